@@ -1,0 +1,94 @@
+// A converter unplugged and plugged in again 50 times in quick succession:
+// Portvane follows and binds it again at the end, and its resident memory
+// and open descriptors are what they were before.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <cstdio>
+#include <thread>
+
+#include "boxwatch.h"
+#include "childprocess.h"
+#include "portvanerig.h"
+#include "procstatus.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+// Both converters bound in their slots for two seconds in a row.
+bool SettledBound(PortvaneRig& rig, int waitMs)
+{
+    auto since = std::chrono::steady_clock::now();
+    return WaitUntil(
+        [&] {
+            std::map<std::string, std::string> box = rig.Box();
+            const bool bound = box["eParamID_DeviceCount"] == "2" && box["eParamID_Device_1_Type"] == "6" &&
+                               box["eParamID_Device_2_Type"] == "20";
+            const auto now = std::chrono::steady_clock::now();
+            if (!bound)
+                since = now;
+            return bound && now - since >= std::chrono::seconds(2);
+        },
+        waitMs);
+}
+
+TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
+{
+    PortvaneRig rig("tovik-replug");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("ttyA", 5));
+    ASSERT_TRUE(rig.Plug("ttyB", 19));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    const pid_t pid = rig.Daemon().Pid();
+
+    // One round first, so that what a cycle allocates for good is there.
+    ASSERT_TRUE(rig.Tell("ttyA", "replug 300"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 added with config id 1\"") == 2; }, 15000))
+        << rig.DaemonLog();
+    ASSERT_TRUE(SettledBound(rig, 15000)) << rig.DaemonLog();
+    ASSERT_TRUE(tovik::test::WaitUntilIdle(pid, 1000, 10000));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long rssBefore = tovik::test::StatusKiB(pid, "VmRSS");
+    const int descriptorsBefore = tovik::test::OpenDescriptors(pid);
+
+    // The replugged converter never takes a second slot.
+    BoxWatch others({3, 4});
+    ASSERT_TRUE(others.Ok());
+    const int leftBefore = CountOf(rig.DaemonLog(), "(configid 1) left");
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 2 ? 120 : 300));
+    }
+    ASSERT_TRUE(SettledBound(rig, 30000)) << rig.DaemonLog();
+    const int losses = CountOf(rig.DaemonLog(), "(configid 1) left") - leftBefore;
+    std::printf("the daemon let the converter go %d times in 50 cycles\n", losses);
+    EXPECT_GE(losses, 3) << "the daemon took the converter again during the cycles";
+
+    ASSERT_TRUE(tovik::test::WaitUntilIdle(pid, 1000, 20000));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long rssAfter = tovik::test::StatusKiB(pid, "VmRSS");
+    const int descriptorsAfter = tovik::test::OpenDescriptors(pid);
+    std::printf("resident %ld -> %ld kB, descriptors %d -> %d\n", rssBefore, rssAfter, descriptorsBefore,
+                descriptorsAfter);
+    EXPECT_EQ(descriptorsAfter, descriptorsBefore);
+    std::string changes;
+    for (const std::string& change : others.Changes())
+        changes += change + " ";
+    EXPECT_TRUE(changes.empty()) << changes << "\n" << rig.DaemonLog();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer holds freed memory back on purpose: only the release
+    // build's figure says something.
+    (void)rssAfter;
+#else
+    EXPECT_LE(rssAfter, rssBefore + 1024);
+#endif
+
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << rig.DaemonLog();
+}
+
+} // namespace
