@@ -1,0 +1,17 @@
+#include "stopsignals.h"
+
+#include <pthread.h>
+
+namespace toolcli {
+
+sigset_t BlockStopSignals()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
+
+} // namespace toolcli
