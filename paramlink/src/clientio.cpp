@@ -86,7 +86,8 @@ void ClientIO::Poll(int timeoutMs)
     if (n < 0) {
         if (errno != EINTR) {
             Log(std::string("cannot wait for the configs' sockets: ") + std::strerror(errno));
-            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            // Not spinning on a descriptor that keeps failing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFailedPollPauseMs));
         }
         return;
     }

@@ -29,6 +29,8 @@ public:
 
 class ClientIO {
 public:
+    static constexpr int kFailedPollPauseMs = 1000;
+
     static ClientIO& Instance();
 
     // A key for the link's socket events.
@@ -41,7 +43,8 @@ public:
     void Disarm(int fd, std::uint64_t key);
     void Forget(int fd);
 
-    // Waits up to timeoutMs for socket data (or WakePoller) and reads it.
+    // Waits for socket data (or WakePoller), up to timeoutMs unless it is
+    // negative, and reads it.
     void Poll(int timeoutMs);
     // Ends a Poll in progress.
     void WakePoller();

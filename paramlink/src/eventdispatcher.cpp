@@ -3,15 +3,19 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 #include "clientio.h"
 #include "listenerqueue.h"
+#include "netutil.h"
 
 namespace paramlink {
 
 namespace {
-thread_local bool tWorker = false;
+// This thread waits for or reads socket data (ClientIO::Poll), and looks
+// at the ready strands once that round ends.
+thread_local bool tPolling = false;
 } // namespace
 
 EventDispatcher& EventDispatcher::Instance()
@@ -31,7 +35,7 @@ void EventDispatcher::Start()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_threads == 0)
-        startThreadLocked();
+        startThreadLocked(false);
 }
 
 void EventDispatcher::Schedule(std::shared_ptr<ListenerQueue> strand)
@@ -40,96 +44,117 @@ void EventDispatcher::Schedule(std::shared_ptr<ListenerQueue> strand)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _ready.push_back(std::move(strand));
-        // A library thread runs it once done with what it is doing.
-        if (tWorker)
-            return;
-        if (_threads == 0) {
-            startThreadLocked();
-        } else if (_idle > 0) {
-            _workReady.notify_one();
-        } else if (_polling) {
-            wakePoller = !_pollerWoken;
+        if (tPolling && !_pollerWoken)
             _pollerWoken = true;
-        } else {
-            // Everyone is busy: the watcher starts a thread if that lasts.
-            _watchWake.notify_one();
-        }
+        else
+            wakePoller = claimLocked();
     }
     if (wakePoller)
         ClientIO::Instance().WakePoller();
 }
 
-void EventDispatcher::startThreadLocked()
+int EventDispatcher::freeLocked() const
 {
-    ++_threads;
-    std::thread([this] { work(); }).detach();
-    if (!_watching) {
-        _watching = true;
-        std::thread([this] { watch(); }).detach();
+    return (_idle - _wakes) + (_polling && !_pollerWoken ? 1 : 0) + (_starting - _startsClaimed);
+}
+
+bool EventDispatcher::claimLocked()
+{
+    if (_idle > _wakes) {
+        ++_wakes;
+        _workReady.notify_one();
+        return false;
     }
+    if (_polling && !_pollerWoken) {
+        _pollerWoken = true;
+        return true;
+    }
+    if (_starting > _startsClaimed) {
+        ++_startsClaimed;
+        return false;
+    }
+    startThreadLocked(true);
+    return false;
+}
+
+bool EventDispatcher::coverLocked()
+{
+    bool wakePoller = false;
+    // Every thread on its way looks at the ready strands first, and polls
+    // when it finds none; the one that takes a strand covers itself.
+    if (!_polling && _wakes == 0 && _starting == 0)
+        wakePoller = claimLocked();
+    if (freeLocked() == 0)
+        startThreadLocked(false);
+    return wakePoller;
+}
+
+bool EventDispatcher::startThreadLocked(bool claimed)
+{
+    if (_threads >= kMaxThreads)
+        return false;
+    try {
+        std::thread([this] { work(); }).detach();
+    } catch (const std::system_error& e) {
+        Log(std::string("cannot start an event thread: ") + e.what());
+        return false;
+    }
+    // The new thread counts itself in once it holds the lock we hold.
+    ++_threads;
+    ++_starting;
+    if (claimed)
+        ++_startsClaimed;
+    return true;
 }
 
 void EventDispatcher::work()
 {
     pthread_setname_np(pthread_self(), "paramlink-ev");
-    tWorker = true;
     std::unique_lock<std::mutex> lock(_mutex);
+    --_starting;
+    if (_startsClaimed > 0)
+        --_startsClaimed;
     for (;;) {
         if (!_ready.empty()) {
             std::shared_ptr<ListenerQueue> strand = std::move(_ready.front());
             _ready.pop_front();
+            const bool wakePoller = coverLocked();
             lock.unlock();
+            if (wakePoller)
+                ClientIO::Instance().WakePoller();
             const bool more = strand->RunTurn();
             lock.lock();
-            ++_progress;
-            // Behind the others, so one busy config does not starve them.
+            // Behind the others, so one busy config does not starve them;
+            // this thread looks at the list again at once.
             if (more)
                 _ready.push_back(std::move(strand));
             continue;
         }
         if (!_polling) {
-            // This thread waits for socket data, and reads it.
+            // This thread waits for socket data, and reads it, until woken.
             _polling = true;
             _pollerWoken = false;
+            tPolling = true;
             lock.unlock();
-            ClientIO::Instance().Poll(kIdleMs);
+            ClientIO::Instance().Poll(-1);
             lock.lock();
+            tPolling = false;
             _polling = false;
-            ++_progress;
-            // A thread waiting for work watches the sockets meanwhile.
-            if (_idle > 0 && !_ready.empty())
-                _workReady.notify_one();
+            _pollerWoken = false;
             continue;
         }
         ++_idle;
-        const bool woken = _workReady.wait_for(lock, std::chrono::milliseconds(kIdleMs),
-                                               [this] { return !_ready.empty() || !_polling; });
+        const bool woken =
+            _workReady.wait_for(lock, std::chrono::milliseconds(kIdleMs), [this] { return _wakes > 0; });
         --_idle;
-        if (!woken && _threads > 1) {
+        if (woken) {
+            --_wakes;
+            continue;
+        }
+        if (_threads > 1) {
             --_threads;
             return;
         }
-    }
-}
-
-void EventDispatcher::watch()
-{
-    pthread_setname_np(pthread_self(), "paramlink-evw");
-    std::unique_lock<std::mutex> lock(_mutex);
-    for (;;) {
-        // Busy: nobody waits for work or for socket data. Looked at often
-        // while so, seldom otherwise.
-        const bool busy = _idle == 0 && !_polling;
-        const bool behind = busy && !_ready.empty();
-        const std::uint64_t before = _progress;
-        _watchWake.wait_for(lock, std::chrono::milliseconds(busy ? kStuckMs : 5 * kStuckMs));
-        if (!busy || _idle > 0 || _polling)
-            continue;
-        // A listener that does not return, or more events than one thread
-        // delivers (as many threads as cores then).
-        if ((_progress == before && _threads < kMaxThreads) ||
-            (behind && !_ready.empty() && _threads < int(std::thread::hardware_concurrency())))
-            startThreadLocked();
     }
 }
 

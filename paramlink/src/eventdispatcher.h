@@ -1,18 +1,23 @@
 // The library threads of this process's configs: they read the sockets of
 // the socket configs while no caller is waiting on them (ClientIO), and
-// call every config's listeners. One thread does both as a rule: it waits
-// for socket data, reads it and calls the listeners of what it read at
-// once. When every thread has been busy for kStuckMs, another is started:
-// when no event was delivered meanwhile (a listener that does not return),
-// so one stuck listener never holds up the others' events, and when events
-// kept waiting (more than one thread delivers), up to one per core.
-// Threads beyond the first end after kIdleMs without work. Each config's events go through one strand (ListenerQueue), never
-// run by two threads at once, so the order per config is kept.
+// call every config's listeners. Each config's events go through one
+// strand (ListenerQueue), never run by two threads at once, so the order
+// per config is kept.
+//
+// A listener that does not return costs its own thread and nothing else:
+// - a strand that becomes ready is taken by a thread that is really free
+//   (waiting for work, waiting for socket data, or just started), one
+//   thread per strand; when none is, one is started at once;
+// - before a thread calls into listeners it makes sure that another thread
+//   reads the sockets and that one more is free, starting one if need be.
+// So whatever the listeners do and however fast the writers are, a queue
+// that becomes ready finds a thread at once. Nothing here waits on a timer
+// to decide that; threads beyond the first end after kIdleMs without work.
+// At kMaxThreads, strands wait for a thread to come back from a listener.
 #ifndef PARAMLINK_EVENTDISPATCHER_H
 #define PARAMLINK_EVENTDISPATCHER_H
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -23,7 +28,6 @@ class ListenerQueue;
 
 class EventDispatcher {
 public:
-    static constexpr int kStuckMs = 50;
     static constexpr int kIdleMs = 2000;
     static constexpr int kMaxThreads = 64;
 
@@ -39,22 +43,32 @@ public:
 
 private:
     EventDispatcher() = default;
-    void startThreadLocked();
     void work();
-    void watch();
+    // With _mutex held. Threads neither calling listeners nor promised to
+    // a strand.
+    int freeLocked() const;
+    // Promises a free thread to one strand on the ready list, starting one
+    // when none is free; true when the polling thread is to be woken.
+    bool claimLocked();
+    // Before this thread calls listeners: someone reads the sockets, and
+    // one thread more is free.
+    bool coverLocked();
+    bool startThreadLocked(bool claimed);
 
     std::mutex _mutex;
     std::condition_variable _workReady;
-    std::condition_variable _watchWake;
     std::deque<std::shared_ptr<ListenerQueue>> _ready;
     int _threads = 0;
+    // Waiting on _workReady; _wakes of them are promised to strands.
     int _idle = 0;
-    // A thread waits for socket data; woken through ClientIO.
+    int _wakes = 0;
+    // A thread waits for socket data in ClientIO::Poll; woken through
+    // ClientIO once promised to a strand.
     bool _polling = false;
     bool _pollerWoken = false;
-    // Turns and socket rounds done; the watcher compares it.
-    std::uint64_t _progress = 0;
-    bool _watching = false;
+    // Started, not yet looking for work; _startsClaimed of them promised.
+    int _starting = 0;
+    int _startsClaimed = 0;
 };
 
 } // namespace paramlink

@@ -227,8 +227,9 @@ TEST_F(ClientLinkTest, EventsTellTheirWriter)
     mine->RemoveEventListener(&atMine);
 }
 
-// Many configs share one event thread; a listener that holds its thread
-// gets the others another one, and order per config is kept throughout.
+// Many configs share the event threads: a burst of events to many configs
+// at once is delivered by several, each config's in order, and once it is
+// over the threads it took end again: one is left, not one per config.
 TEST_F(ClientLinkTest, ConfigsShareTheEventThread)
 {
     Config* writer = local();
@@ -251,10 +252,9 @@ TEST_F(ClientLinkTest, ConfigsShareTheEventThread)
             threads.insert(events[i].thread);
         }
     }
-    EXPECT_LE(threads.size(), size_t(paramlink::EventDispatcher::Instance().Threads()));
-    // One thread, and another only while one is held up (as on a loaded
-    // machine): never one per config.
-    EXPECT_LT(threads.size(), recorders.size() / 2);
+    EXPECT_LE(threads.size(), size_t(paramlink::EventDispatcher::kMaxThreads));
+    EXPECT_TRUE(WaitUntil([] { return paramlink::EventDispatcher::Instance().Threads() == 1; }, 60000))
+        << paramlink::EventDispatcher::Instance().Threads() << " threads left";
 }
 
 } // namespace

@@ -1,23 +1,47 @@
 // A listener that stops taking events: it loses its oldest ones (with a
 // logged count), keeps the newest in order, and never holds up a writer or
 // another config's listeners.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "childprocess.h"
+#include "eventdispatcher.h"
 #include "eventrecorder.h"
 #include "listenerqueue.h"
 #include "paramlink/paramlink.h"
 #include "testtable.h"
 
 using namespace storetest;
+using paramlink::EventDispatcher;
 using paramlink::ListenerQueue;
 using tovik::test::WaitUntil;
 
 namespace {
+
+// The threads of this process now, as the system numbers them.
+std::set<long> ProcessThreads()
+{
+    std::set<long> tids;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return tids;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.')
+            tids.insert(std::atol(entry->d_name));
+    closedir(dir);
+    return tids;
+}
+
+// Threads left waiting for work by earlier cases have ended: one event
+// thread at most is left. Whatever a case then finds free, the dispatcher made
+// free for it.
+bool DispatcherQuiet() { return WaitUntil([] { return EventDispatcher::Instance().Threads() <= 1; }, 60000); }
 
 class ListenerQueueTest : public ::testing::Test {
 protected:
@@ -68,25 +92,45 @@ TEST_F(ListenerQueueTest, StuckListenerLosesTheOldestEventsNeverTheWriterItsTime
     LetGoAtEnd letGo(stuck);
     Config* otherConfig = open();
     ASSERT_NE(otherConfig, nullptr);
-    ASSERT_TRUE(otherConfig->AddEventListener(&other));
+    ASSERT_TRUE(DispatcherQuiet());
     stuck.Hold();
     ASSERT_TRUE(_watched->AddEventListener(&stuck));
     ASSERT_TRUE(_writer->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(stuck.WaitFor(1)) << "inside its first callback";
 
+    // Another config's change is taken at once by a thread that was free
+    // before it came: no thread has to be started for it after a while.
+    const std::set<long> before = ProcessThreads();
+    ASSERT_TRUE(otherConfig->AddEventListener(&other));
+    ASSERT_TRUE(_writer->SetIntegerValue(kIntId, 2));
+    ASSERT_TRUE(other.WaitFor(1, 60000)) << "another config's listener was held up";
+    EXPECT_EQ(before.count(other.Events()[0].tid), 1u) << "its event waited for a thread started after it";
+
+    // The burst, paced against the other config's listener alone: what
+    // either listener loses is the stuck one's doing.
     const int extra = 1000;
     const int total = int(ListenerQueue::kMaxEvents) + extra;
+    const int pace = 1024;
     testing::internal::CaptureStderr();
+    bool otherKeptUp = true;
     EXPECT_TRUE(writesFinish([&] {
-        for (int v = 2; v <= total + 1; ++v)
+        for (int v = 3; v <= total + 1 && otherKeptUp; ++v) {
             _writer->SetIntegerValue(kIntId, v);
+            if (v % pace == 0)
+                otherKeptUp = other.WaitFor(size_t(v) - 1, 60000);
+        }
     })) << "a writer waited for the stuck listener";
-    EXPECT_TRUE(other.WaitFor(size_t(total) + 1, 60000)) << "another config's listener was held up";
+    EXPECT_TRUE(otherKeptUp) << "another config's listener was held up";
+    EXPECT_TRUE(other.WaitFor(size_t(total), 60000)) << "another config's listener was held up";
     stuck.Let();
     ASSERT_TRUE(stuck.WaitFor(size_t(ListenerQueue::kMaxEvents) + 1, 60000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The count is logged before the turn that follows the drop delivers.
     const std::string said = testing::internal::GetCapturedStderr();
 
+    const auto otherEvents = other.Events();
+    ASSERT_EQ(otherEvents.size(), size_t(total)) << "the other config lost none";
+    for (size_t i = 0; i < otherEvents.size(); ++i)
+        ASSERT_EQ(otherEvents[i].intValue, int(i) + 2) << i;
     const auto events = stuck.Events();
     ASSERT_EQ(events.size(), ListenerQueue::kMaxEvents + 1);
     EXPECT_EQ(events[0].intValue, 1);
@@ -96,6 +140,52 @@ TEST_F(ListenerQueueTest, StuckListenerLosesTheOldestEventsNeverTheWriterItsTime
     EXPECT_NE(said.find("config 6 (local): a listener fell behind; " + std::to_string(extra) + " oldest events dropped"),
               std::string::npos)
         << said;
+    EXPECT_EQ(said.find("fell behind", said.find("fell behind") + 1), std::string::npos) << "one loss only: " << said;
+}
+
+// Queues that become ready at once are each taken by a thread of their
+// own, whatever the threads were doing before: both listeners are called
+// while both hold their threads. No timer stands in for a lost wake-up
+// here, so a queue left on the list waits until the bound.
+TEST_F(ListenerQueueTest, QueuesReadyAtOnceAreTakenAtOnce)
+{
+    const struct {
+        const char* name;
+        bool quiet;
+    } cases[] = {
+        {"after a quiet spell", true},
+        {"right after other events", false},
+    };
+    int value = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config* first = open();
+        Config* second = open();
+        ASSERT_TRUE(first && second);
+        EventRecorder& warmup = _recorders.New();
+        ASSERT_TRUE(_watched->AddEventListener(&warmup));
+        ASSERT_TRUE(_writer->SetIntegerValue(kIntId, ++value));
+        ASSERT_TRUE(warmup.WaitFor(1));
+        ASSERT_TRUE(_watched->RemoveEventListener(&warmup));
+        if (c.quiet)
+            ASSERT_TRUE(DispatcherQuiet());
+
+        EventRecorder& a = _recorders.New();
+        EventRecorder& b = _recorders.New();
+        LetGoAtEnd letGoA(a);
+        LetGoAtEnd letGoB(b);
+        a.Hold();
+        b.Hold();
+        ASSERT_TRUE(first->AddEventListener(&a));
+        ASSERT_TRUE(second->AddEventListener(&b));
+        ASSERT_TRUE(_writer->SetIntegerValue(kIntId, ++value));
+        EXPECT_TRUE(a.WaitFor(1, 60000)) << "the first queue waited";
+        EXPECT_TRUE(b.WaitFor(1, 60000)) << "the second queue waited";
+        a.Let();
+        b.Let();
+        ASSERT_TRUE(first->RemoveEventListener(&a));
+        ASSERT_TRUE(second->RemoveEventListener(&b));
+    }
 }
 
 // The queue alone, with small bounds: by count and by bytes the oldest go
@@ -142,7 +232,7 @@ TEST(ListenerQueueBoundsTest, OldestGoFirstByCountAndByBytes)
         }
         recorder.Let();
         ASSERT_TRUE(recorder.WaitFor(1 + c.kept));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Logged before the turn that follows the drop delivers.
         const std::string said = testing::internal::GetCapturedStderr();
         const auto events = recorder.Events();
         ASSERT_EQ(events.size(), 1 + c.kept);

@@ -3,6 +3,9 @@
 #ifndef STORE_EVENTRECORDER_H
 #define STORE_EVENTRECORDER_H
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +28,8 @@ struct RecordedEvent {
     std::string bytes;
     timeval when;
     std::thread::id thread;
+    // The same thread as the system numbers it (/proc/self/task).
+    long tid = 0;
 };
 
 class EventRecorder : public ConfigEventListener {
@@ -82,6 +87,7 @@ public:
 private:
     void record(RecordedEvent e)
     {
+        e.tid = long(syscall(SYS_gettid));
         std::unique_lock<std::mutex> lock(_mutex);
         _events.push_back(std::move(e));
         _cv.notify_all();
