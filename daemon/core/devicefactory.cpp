@@ -1,6 +1,7 @@
 #include "devicefactory.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
 #include "modeldirectory.h"
+#include "probeverdict.h"
 #include "platform/cappif.h"
 #include "base/quoteddebug.h"
 #include "serial/cserialif.h"
@@ -27,10 +29,15 @@ qint64 WrapperSource::NextProbeDelayMs()
     return -1;
 }
 
-DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models)
-    : _platform(platform), _errorReport(errorReport), _models(models)
+DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
+                             Clock clock)
+    : _platform(platform), _errorReport(errorReport), _models(models), _clock(std::move(clock))
 {
-    _clock.start();
+    if (!_clock) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        _clock = [started] { return started->elapsed(); };
+    }
 }
 
 QString DeviceFactory::PortKey(const CSerialIF& port, int index)
@@ -39,13 +46,31 @@ QString DeviceFactory::PortKey(const CSerialIF& port, int index)
     return name.isEmpty() ? QStringLiteral("#%1").arg(index) : name;
 }
 
-void DeviceFactory::PortFailed(const QString& key)
+void DeviceFactory::ReportFailure(const QString& key, qint64 pause)
 {
-    const qint64 pause = _schedule.Failed(key, _clock.elapsed());
     if (_schedule.Failures(key) == 1)
         qWarning("No converter taken on %s; probing it again in %lld ms, then at growing pauses up to %lld ms",
                  qUtf8Printable(key), static_cast<long long>(pause),
                  static_cast<long long>(ProbeSchedule::kLongestPauseMs));
+}
+
+void DeviceFactory::PortFailed(const QString& key)
+{
+    ReportFailure(key, _schedule.Failed(key, _clock()));
+}
+
+void DeviceFactory::PortLost(const QString& key, int result)
+{
+    ReportFailure(key, _schedule.Lost(key, result, _clock()));
+}
+
+void DeviceFactory::PortLeftOut(const QString& key, int result, bool firstInARow)
+{
+    ReportFailure(key, _schedule.LeftOut(key, _clock()));
+    if (firstInARow)
+        qWarning("The converter on %s answers with result %d again and is left out; probing it at growing pauses "
+                 "until it answers with 0 or is plugged again",
+                 qUtf8Printable(key), result);
 }
 
 void DeviceFactory::PortSettled(const QString& key)
@@ -55,14 +80,14 @@ void DeviceFactory::PortSettled(const QString& key)
         qWarning("The converter on %s answers again after %d failed probes", qUtf8Printable(key), failures);
 }
 
-void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
+void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key, int result)
 {
     ++_bound[key];
     // A wrapper may report its loss more than once before it goes.
     auto reported = std::make_shared<bool>(false);
-    QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, reported] {
+    QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, result, reported] {
         if (!*reported)
-            PortFailed(key);
+            PortLost(key, result);
         *reported = true;
     });
     // Its slot is free again only once it is gone.
@@ -75,13 +100,15 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 void DeviceFactory::PortsChanged()
 {
     // Every port is due again but a held one: it is not looked at anyway,
-    // and what its loss scheduled must stay.
+    // and what its loss scheduled must stay. Every port is new to the
+    // verdict.
     _schedule.KeepOnly(_bound.keys());
+    _schedule.ForgetHistories();
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
 {
-    return _schedule.NextDueIn(_clock.elapsed());
+    return _schedule.NextDueIn(_clock());
 }
 
 DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
@@ -102,7 +129,7 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
         const QString& key = keys.at(i);
         // A bound port is not opened again, also when hot-plug says its
         // path leads to a new node: its wrapper notices the loss first.
-        if (_bound.contains(key) || !_schedule.IsDue(key, _clock.elapsed()))
+        if (_bound.contains(key) || !_schedule.IsDue(key, _clock()))
             continue;
         port->Open(i);
         if (!port->IsOpen()) {
@@ -113,10 +140,13 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
         const int result = engine->Open(QString());
         if (connectionStatus)
             *connectionStatus = ConnectResult::ConnectionStatusFor(result);
+        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(_schedule.HistoryOf(key), result);
+        _schedule.Answered(key, result);
 
         if (ConnectResult::IsFatal(result)) {
             port->Close();
-            WarnQuoted(QString("Fatal Connect result: %1").arg(result));
+            if (verdict.logResult)
+                WarnQuoted(QString("Fatal Connect result: %1").arg(result));
             PortFailed(key);
             delete records;
             delete moduleRecord;
@@ -124,21 +154,25 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
             delete engine;
             return nullptr;
         }
-        if (result != 0)
+        if (verdict.logResult)
             WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
 
         const WrapperMaker make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
-        if (make) {
+        if (make && verdict.take) {
             DeviceWrapper* wrapper = make(engine, records, moduleRecord, parent);
             if (wrapper->HasCommError()) {
-                PortFailed(key);
+                PortLost(key, result);
             } else {
                 PortSettled(key);
-                WatchForLoss(wrapper, key);
+                WatchForLoss(wrapper, key, result);
             }
             return wrapper;
         }
-        PortSettled(key);
+        // Left out, or a model without a wrapper: the search goes on.
+        if (make)
+            PortLeftOut(key, result, verdict.logLeftOut);
+        else
+            PortSettled(key);
         engine->CloseLink();
     }
 

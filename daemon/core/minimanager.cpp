@@ -39,6 +39,9 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
       _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this))
 {
     _probeTimer->setSingleShot(true);
+    // A coarse timer may fire a little early, before the port is due: one
+    // scan more for nothing.
+    _probeTimer->setTimerType(Qt::PreciseTimer);
     connect(_probeTimer, &QTimer::timeout, this, &MiniManager::ScanMinis);
     Lumo::registerTimeStampMetaType();
     _server = new ConfigServer(this);

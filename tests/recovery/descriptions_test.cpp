@@ -1,7 +1,8 @@
 // Hostile hardware description files beside a Portvane: each is refused
-// with a line in the log, costs next to no memory, and the daemon goes on.
+// with a line in the log, costs next to no memory, and the daemon goes on;
+// a converter whose module-type file is refused settles out of its slot.
 // The program is copied into a tree of its own, whose types/ folder holds
-// the shipped descriptions with one of them replaced.
+// the shipped descriptions with some of them replaced.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,9 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <thread>
 #include <string>
+#include <vector>
 
+#include "boxwatch.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 #include "procstatus.h"
@@ -22,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using tovik::test::BuildDir;
 using tovik::test::BuildProgram;
+using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
@@ -98,6 +101,9 @@ public:
     std::string Program() const { return _root + "/bin/Portvane"; }
     std::string Types() const { return _root + "/bin/types"; }
     void UseAssembly(const std::string& text) { WriteText(Types() + "/hestra/assembly.xml", text.empty() ? _shipped : text); }
+    // A file under types/, read and written.
+    std::string Type(const std::string& file) const { return ReadText(Types() + "/" + file); }
+    void SetType(const std::string& file, const std::string& text) { WriteText(Types() + "/" + file, text); }
 
     static std::string ReadText(const std::string& path) { return tovik::test::ReadFile(path); }
     static void WriteText(const std::string& path, const std::string& text)
@@ -123,22 +129,19 @@ TEST(DescriptionsTest, HostileFilesAreRefusedAtLittleCost)
         SCOPED_TRACE(c.name);
         tree.UseAssembly(c.assembly);
         ASSERT_TRUE(rig.StartDaemon(tree.Program()));
-        // The first scan is over once the first slot is taken or found free.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                const std::string log = rig.DaemonLog();
-                return log.find("\"Rozo 0 added") != std::string::npos || log.find("No mini found for pos 0") != std::string::npos;
-            },
-            30000))
+        // The first scan has read every description and is over once it
+        // finds a slot it cannot fill: slot 1 when the converter was bound.
+        ASSERT_TRUE(WaitUntil([&] { return rig.DaemonLog().find("No mini found for pos ") != std::string::npos; },
+                              30000))
             << rig.DaemonLog();
-        // The first scan has read every description; a moment for the probes
-        // that follow.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(rig.Daemon().Running());
         const long peak = tovik::test::StatusKiB(rig.Daemon().Pid(), "VmHWM");
+        if (c.described) {
+            EXPECT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_CxnStatus"] == "0"; }, 10000));
+        } else {
+            EXPECT_NE(rig.Box()["eParamID_Device_1_CxnStatus"], "0");
+        }
         const std::string log = rig.DaemonLog();
-        std::map<std::string, std::string> box = rig.Box();
-        EXPECT_EQ(box["eParamID_Device_1_CxnStatus"] == "0", c.described) << log;
         if (*c.logged) {
             EXPECT_EQ(tovik::test::CountOf(log, c.logged), 1) << log;
         }
@@ -150,6 +153,107 @@ TEST(DescriptionsTest, HostileFilesAreRefusedAtLittleCost)
         }
         EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << log;
     }
+}
+
+// A module-type file refused by a limit, for one of the four scaler models.
+struct RefusedTypeCase {
+    const char* link;
+    int type;
+    const char* file; // under types/
+    std::function<std::string(const std::string&)> refuse;
+    const char* logged; // the refusal, once
+};
+
+std::string InsertedBefore(const std::string& text, const std::string& mark, const std::string& piece)
+{
+    const size_t at = text.find(mark);
+    return at == std::string::npos ? text : text.substr(0, at) + piece + text.substr(at);
+}
+
+std::string Attributes(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + std::to_string(i) + "=\"1\"";
+    return out;
+}
+
+std::vector<RefusedTypeCase> RefusedTypeCases()
+{
+    return {
+        {"hestra", 5, "hestra/hestra.xml",
+         [](const std::string& t) { return InsertedBefore(t, "<FPGA", Repeated("<a>", 40) + Repeated("</a>", 40)); },
+         "hestra.xml refused: elements nested more than 32 deep"},
+        {"mardex", 14, "mardex/mardex.xml",
+         [](const std::string& t) { return InsertedBefore(t, "</ModuleTypes>", "<!--" + std::string(70000, 'x') + "-->"); },
+         "mardex.xml refused: more than 65536 bytes"},
+        {"pendro", 18, "pendro/pendro.xml",
+         [](const std::string& t) { return InsertedBefore(t, "<FPGA", "<Extra" + Attributes(41) + "/>"); },
+         "pendro.xml refused: 41 attributes on one element, more than 32"},
+        {"quastel", 19, "quastel/quastel.xml",
+         [](const std::string& t) { return InsertedBefore(t, "<FPGA", std::string("<Note>\x01\x02</Note>")); },
+         "quastel.xml refused: "},
+    };
+}
+
+// Each converter answers without its configuration blocks ("Data config
+// disabled"): it is taken once, its wrapper lets it go, and from then on it
+// is left out while it answers so, probed at the growing pause. The window
+// holds three probes of every converter after its loss, each of which used
+// to add it to a slot again.
+TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
+{
+    PortvaneRig rig("tovik-refusedtype");
+    ASSERT_TRUE(rig.StartStore());
+    OwnTree tree(rig.Dir().File("tree"));
+    const std::vector<RefusedTypeCase> cases = RefusedTypeCases();
+    for (const RefusedTypeCase& c : cases) {
+        const std::string refused = c.refuse(tree.Type(c.file));
+        ASSERT_NE(refused, tree.Type(c.file)) << c.file;
+        tree.SetType(c.file, refused);
+        ASSERT_TRUE(rig.Plug(c.link, c.type, {"-v"}));
+    }
+    BoxWatch slots({1, 2, 3, 4});
+    ASSERT_TRUE(slots.Ok());
+    ASSERT_TRUE(rig.StartDaemon(tree.Program()));
+
+    // Identifications each converter saw: the first, then one per probe.
+    const auto probes = [&](const RefusedTypeCase& c) { return CountOf(rig.Converter(c.link)->Output(), " 0x80:"); };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const RefusedTypeCase& c : cases)
+                if (probes(c) < 4)
+                    return false;
+            return true;
+        },
+        90000))
+        << rig.DaemonLog();
+
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, " added with config id "), 4) << log;
+    EXPECT_EQ(CountOf(log, ") left\""), 4) << log;
+    EXPECT_EQ(CountOf(log, "\"Non-Fatal Connect result: -9\""), 4) << log;
+    for (const RefusedTypeCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(CountOf(log, c.logged), 1) << log;
+        const std::string link = rig.Link(c.link);
+        EXPECT_EQ(CountOf(log, "No converter taken on " + link + ";"), 1) << log;
+        EXPECT_EQ(CountOf(log, "The converter on " + link + " answers with result -9 again and is left out"), 1)
+            << log;
+    }
+
+    // What clients of config 0 saw: each slot shown once with the reason,
+    // then free.
+    std::map<std::string, int> statuses;
+    for (const std::string& change : slots.Changes())
+        if (change.find("_CxnStatus=") != std::string::npos)
+            ++statuses[change.substr(change.find('=') + 1)];
+    EXPECT_EQ(statuses, (std::map<std::string, int>{{"1", 4}, {"8", 4}}));
+    std::map<std::string, std::string> box = rig.Box();
+    EXPECT_EQ(box["eParamID_DeviceCount"], "0");
+    for (int slot = 1; slot <= 4; ++slot)
+        EXPECT_EQ(box["eParamID_Device_" + std::to_string(slot) + "_CxnStatus"], "1") << slot;
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << log;
 }
 
 } // namespace

@@ -105,6 +105,18 @@ protected:
         ::unsetenv("PORTVANE_SERIAL_PORTS");
     }
 
+    // Sets the release of the converter on the first port, as an update
+    // tool would, while no search holds the port.
+    void SetRelease(UByte major, UByte minor)
+    {
+        auto* port = new LinSerialIF;
+        port->EnumeratePorts();
+        ASSERT_TRUE(port->Open(0));
+        CCmdEngine engine(port, &_errors, nullptr, 0);
+        EXPECT_EQ(engine.WriteReleaseVersion(major, minor), 0);
+        engine.CloseLink();
+    }
+
     // Every port the search tried is given back.
     void ExpectPortsFree()
     {
@@ -119,7 +131,9 @@ protected:
     LinIF _platform;
     MyErrorReportIF _errors;
     TestModels _models;
-    DeviceFactory _factory{&_platform, &_errors, &_models};
+    // The factory's clock: it moves only when a test moves it.
+    qint64 _now = 0;
+    DeviceFactory _factory{&_platform, &_errors, &_models, [this] { return _now; }};
 };
 
 TEST_F(DeviceFactoryTest, SearchResults)
@@ -239,11 +253,11 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
     EXPECT_TRUE(messages.Contains(QtWarningMsg, "\"Fatal Connect result: -1\""));
     EXPECT_TRUE(messages.Has(QStringLiteral("No converter taken on %1; probing it again in 2000 ms").arg(port)));
-    const qint64 delay = _factory.NextProbeDelayMs();
-    EXPECT_GT(delay, 1000);
-    EXPECT_LE(delay, 2000);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 
     // Not due yet: the converter is not asked.
+    _now += 1999;
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 1);
     const size_t asked = Asked(*_rig, 0);
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
     EXPECT_EQ(Asked(*_rig, 0), asked);
@@ -251,7 +265,8 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
 
     // It answers again; once due, the next search takes it.
     _rig->Sim(0).ClearFaults();
-    ASSERT_TRUE(tovik::test::WaitUntil([&] { return _factory.NextProbeDelayMs() == 0; }, 3000));
+    _now += 1;
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 0);
     std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(status, 0u);
@@ -268,7 +283,7 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
     static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
     EXPECT_EQ(_factory.Schedule().Failures(port), 1) << "one loss, however often reported";
-    EXPECT_GT(_factory.NextProbeDelayMs(), 1000);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "still held by the lost wrapper";
     wrapper.reset();
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "not due yet";
@@ -278,6 +293,88 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     EXPECT_NE(wrapper, nullptr) << "gone, and hot-plug makes it due";
     wrapper.reset();
     ExpectPortsFree();
+}
+
+// A converter taken with a degraded answer (release 1.3 has no description:
+// result -9) and let go by its wrapper: while it answers so, the probes
+// that follow leave it out, the pause grows and the log says so once. A
+// clean answer (its release set to one described) or hot-plug brings it
+// back.
+TEST_F(DeviceFactoryTest, ConverterLostAfterADegradedAnswerIsLeftOutWhileItAnswersSo)
+{
+    const struct {
+        const char* name;
+        bool byHotPlug;
+        quint32 statusBack;
+    } cases[] = {{"a clean answer brings it back", false, 0}, {"hot-plug brings it back", true, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _models.withWrapper = {5};
+        Plug({WithRelease(5, 1, 3)});
+        const QString port = QString::fromStdString(_rig->Link(0));
+        MessageLog messages;
+        quint32 status = 0;
+        std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(status, 8u);
+        static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
+        wrapper.reset();
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+
+        for (qint64 pause : {2000, 4000, 8000}) {
+            SCOPED_TRACE(pause);
+            _now += pause;
+            const size_t asked = Asked(*_rig, 0);
+            status = 99;
+            EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+            EXPECT_GT(Asked(*_rig, 0), asked) << "probed";
+            EXPECT_EQ(status, 8u);
+            EXPECT_EQ(_factory.NextProbeDelayMs(), 2 * pause);
+        }
+        EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 1);
+        EXPECT_EQ(messages.Count(QStringLiteral("No converter taken on %1").arg(port)), 1);
+        EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 answers with result -9 again and is left out")
+                                     .arg(port)),
+                  1);
+        EXPECT_EQ(_factory.Schedule().Failures(port), 4);
+        ExpectPortsFree();
+
+        if (c.byHotPlug) {
+            _factory.PortsChanged();
+        } else {
+            SetRelease(1, 2);
+            _now += 16000;
+        }
+        wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(status, c.statusBack);
+        if (!c.byHotPlug) {
+            EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 answers again after 4 failed probes").arg(port)));
+        }
+        EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
+        wrapper.reset();
+        TearDown();
+    }
+}
+
+TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedWhenItChanges)
+{
+    _models.withWrapper = {5};
+    Plug({Converter(5)});
+    _rig->Sim(0).AddFault(Silence());
+    MessageLog messages;
+    quint32 status = 0;
+    for (qint64 pause : {2000, 4000, 8000}) {
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        _now += pause;
+    }
+    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 1) << "three probes, one result";
+    EXPECT_EQ(messages.Count(QStringLiteral("No converter taken on")), 1);
+
+    // Hot-plug makes the port new: its result is said again.
+    _factory.PortsChanged();
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 2);
 }
 
 } // namespace
