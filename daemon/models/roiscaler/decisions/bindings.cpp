@@ -296,6 +296,11 @@ struct SetterOf<RoiOutcome (*)(const RoiContext&, RoiScene, T)> {
     typedef T Value;
 };
 
+template <typename T>
+struct SetterOf<RoiStep (*)(const RoiContext&, RoiScene, T)> {
+    typedef T Value;
+};
+
 // A typed setter as a row's setter.
 template <auto S>
 RoiOutcome Adapt(const RoiContext& context, RoiScene scene, const QVariant& value)
