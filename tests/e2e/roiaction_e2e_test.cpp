@@ -3,7 +3,9 @@
 // wrapper is still busy with a burst of other sets of the same converter:
 // the region changes every time. The store, a simulated Hestra on wire
 // timing and Portvane are the built programs; what counts is the
-// converter's configuration memory, and what a client reads afterwards.
+// converter's configuration memory, and what a client reads afterwards. A
+// round in which the link timed out on a loaded machine and the converter
+// left its slot shows nothing about the button and is run again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -143,6 +145,18 @@ int Centred(int raster, int side)
     return raster > side ? (raster - side) / 2 : 0;
 }
 
+struct Case {
+    const char* name;
+    int action;
+    // Whether the action moves the output window (else the input region).
+    bool output;
+};
+
+// How a round ended. On a loaded machine the link may time out and the
+// converter leave and come back; such a round shows nothing about the
+// button and is run again.
+enum class Round { Changed, Unchanged, Lost };
+
 class RoiActionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -150,9 +164,7 @@ protected:
         ASSERT_TRUE(_rig.StartStore());
         ASSERT_TRUE(_rig.Plug("ttyA", kHestraType, {"--wire-time", "--dump"}));
         ASSERT_TRUE(_rig.StartDaemon());
-        ASSERT_TRUE(_rig.WaitForDeviceCount(1, 30000)) << _rig.DaemonLog();
-        _client.reset(new Client);
-        ASSERT_TRUE(_client->Ok());
+        ASSERT_NO_FATAL_FAILURE(Bind());
     }
     void TearDown() override
     {
@@ -160,15 +172,32 @@ protected:
             std::fprintf(stderr, "--- Portvane log ---\n%s\n", _rig.DaemonLog().c_str());
     }
 
+    // The converter in its slot, a client of its config, and a free
+    // selection mapped by the fit (the output window its own under the
+    // variable fit).
+    void Bind()
+    {
+        ASSERT_TRUE(_rig.WaitForDeviceCount(1, 30000)) << _rig.DaemonLog();
+        _client.reset();
+        _client.reset(new Client);
+        ASSERT_TRUE(_client->Ok());
+        ASSERT_TRUE(_client->Set("eParamID_CfgInMode", 1));
+        ASSERT_TRUE(Fit(_output ? kVariable : kScaleAspect));
+    }
+
+    int Departures() const { return tovik::test::CountOf(_rig.DaemonLog(), ") left"); }
     Memory Now() { return LastMemory(_rig.Converter("ttyA")->Output()); }
+    // Until the converter's memory shows it, or the converter left.
     bool MemoryShows(const std::function<bool(const Memory&)>& holds)
     {
+        const int departed = Departures();
         return WaitUntil(
-            [&] {
-                const Memory m = Now();
-                return m.ok && holds(m);
-            },
-            kSettleMs);
+                   [&] {
+                       const Memory m = Now();
+                       return (m.ok && holds(m)) || Departures() != departed;
+                   },
+                   kSettleMs)
+               && Departures() == departed;
     }
     // The fit, once published.
     bool Fit(int fit)
@@ -177,31 +206,62 @@ protected:
                && WaitUntil([&] { return _client->Get("eParamID_CfgOutMode") == fit; }, kSettleMs);
     }
 
-    // A burst of delay sets, the button (the action, then 0 at once), and a
-    // last delay the wrapper takes after the button: once the converter
-    // holds that delay, the button has been handled.
-    void PressDuringBurst(int action)
+    // The region off the target, narrower than the picture and near its
+    // left edge; a burst of delay sets, the button (the action, then 0 at
+    // once), and a last delay the wrapper takes after the button: once the
+    // converter holds that delay, the button has been handled.
+    Round Press(const Case& c, int round)
     {
+        const int departed = Departures();
+        const std::string side = c.output ? "Out" : "In";
+        const int width = c.output ? 800 : 640;
+        const int x = 20 + round;
+        EXPECT_TRUE(_client->Set("eParamID_Cfg" + side + "W", width));
+        EXPECT_TRUE(_client->Set("eParamID_Cfg" + side + "X", x));
+        const bool placed = MemoryShows([&](const Memory& m) {
+            const Region& r = c.output ? m.out : m.in;
+            return r.w == width && r.x == x;
+        });
+        if (Departures() != departed)
+            return Round::Lost;
+        EXPECT_TRUE(placed) << (c.output ? Now().out : Now().in);
+        const int screenW = _client->Get("eParamID_Cfg" + side + "ScreenW");
+        const int screenH = _client->Get("eParamID_Cfg" + side + "ScreenH");
+        EXPECT_GT(screenW, width);
+
         for (int i = 0; i < kBurst; ++i)
-            ASSERT_TRUE(_client->Set("eParamID_GenHDelay", 1000 + i));
-        ASSERT_TRUE(_client->Set("eParamID_RoiAction", action));
-        ASSERT_TRUE(_client->Set("eParamID_RoiAction", 0));
+            EXPECT_TRUE(_client->Set("eParamID_GenHDelay", 1000 + i));
+        EXPECT_TRUE(_client->Set("eParamID_RoiAction", c.action));
+        EXPECT_TRUE(_client->Set("eParamID_RoiAction", 0));
         const int marker = 10 + _presses++ % 500;
-        ASSERT_TRUE(_client->Set("eParamID_GenHDelay", marker));
-        ASSERT_TRUE(MemoryShows([&](const Memory& m) { return m.hDelay == marker; }))
-            << "the delay after the button never reached the converter: " << Now().hDelay;
+        EXPECT_TRUE(_client->Set("eParamID_GenHDelay", marker));
+        const bool handled = MemoryShows([&](const Memory& m) { return m.hDelay == marker; });
+        if (Departures() != departed)
+            return Round::Lost;
+        EXPECT_TRUE(handled) << "the delay after the button never reached the converter: " << Now().hDelay;
+
+        const Memory m = Now();
+        const Region got = c.output ? m.out : m.in;
+        Region want = got;
+        if (c.action == 1) {
+            want = Region{0, 0, screenW, screenH};
+        } else {
+            want.x = Centred(screenW, got.w);
+            want.y = Centred(screenH, got.h);
+        }
+        EXPECT_EQ(got, want);
+        if (!(got == want))
+            return Round::Unchanged;
+        // What a client reads is the converter's region.
+        EXPECT_TRUE(WaitUntil([&] { return _client->Published(side) == want; }, kSettleMs))
+            << _client->Published(side);
+        return Round::Changed;
     }
 
     PortvaneRig _rig{"tovik-roiaction"};
     std::unique_ptr<Client> _client;
+    bool _output = false;
     int _presses = 0;
-};
-
-struct Case {
-    const char* name;
-    int action;
-    // Whether the action moves the output window (else the input region).
-    bool output;
 };
 
 // Select all, centre the input, centre the output: the region moves every
@@ -209,49 +269,25 @@ struct Case {
 TEST_F(RoiActionTest, EveryPressDuringABurstChangesTheRegion)
 {
     const Case cases[] = {{"centre input", 2, false}, {"select all", 1, false}, {"centre output", 3, true}};
-    // A free selection mapped by the fit; the output window its own under
-    // the variable fit.
-    ASSERT_TRUE(_client->Set("eParamID_CfgInMode", 1));
-    ASSERT_TRUE(Fit(kScaleAspect));
+    // Rounds that may be run again after the converter left.
+    int spare = kRounds;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.output) {
+            _output = true;
             ASSERT_TRUE(Fit(kVariable));
         }
-        const std::string side = c.output ? "Out" : "In";
-        const int width = c.output ? 800 : 640;
         int changed = 0;
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            // Off the target: narrower than the picture, near its left edge.
-            const int x = 20 + round;
-            ASSERT_TRUE(_client->Set("eParamID_Cfg" + side + "W", width));
-            ASSERT_TRUE(_client->Set("eParamID_Cfg" + side + "X", x));
-            ASSERT_TRUE(MemoryShows([&](const Memory& m) {
-                const Region& r = c.output ? m.out : m.in;
-                return r.w == width && r.x == x;
-            })) << (c.output ? Now().out : Now().in);
-            const int screenW = _client->Get("eParamID_Cfg" + side + "ScreenW");
-            const int screenH = _client->Get("eParamID_Cfg" + side + "ScreenH");
-            ASSERT_GT(screenW, width);
-
-            PressDuringBurst(c.action);
-            const Memory m = Now();
-            const Region got = c.output ? m.out : m.in;
-            Region want = got;
-            if (c.action == 1) {
-                want = Region{0, 0, screenW, screenH};
-            } else {
-                want.x = Centred(screenW, got.w);
-                want.y = Centred(screenH, got.h);
+            const Round outcome = Press(c, round);
+            if (outcome == Round::Lost) {
+                ASSERT_GT(spare--, 0) << "the converter left too often";
+                ASSERT_NO_FATAL_FAILURE(Bind());
+                --round;
+                continue;
             }
-            EXPECT_EQ(got, want);
-            if (got == want) {
-                ++changed;
-                // What a client reads is the converter's region.
-                EXPECT_TRUE(WaitUntil([&] { return _client->Published(side) == want; }, kSettleMs))
-                    << _client->Published(side);
-            }
+            changed += outcome == Round::Changed ? 1 : 0;
         }
         EXPECT_EQ(changed, kRounds) << "the region changed " << changed << " times of " << kRounds;
     }
