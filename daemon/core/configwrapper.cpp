@@ -265,6 +265,12 @@ ConfigWrapper::Sent ConfigWrapper::Put(quint32 id, const QVariant& value, const 
     return sent;
 }
 
+void ConfigWrapper::SetActingIds(const QSet<quint32>& ids)
+{
+    QMutexLocker lock(&_cacheMutex);
+    _acting = ids;
+}
+
 bool ConfigWrapper::SetParamValue(quint32 id, quint32 value)
 {
     return Write(id, StoreForm(QVariant(uint(value)), ValueKind::Integer));
@@ -323,14 +329,18 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
                 _cache.insert(id, value);
             return;
         }
+        // Each event of an action is a write the store took: it is never
+        // taken for a repeat of the cached value.
+        const bool acts = _acting.contains(id);
         auto it = _cache.constFind(id);
-        if (it != _cache.constEnd() && it.value() == value)
+        if (!acts && it != _cache.constEnd() && it.value() == value)
             return;
         _cache.insert(id, value);
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        wake = _backlog.Add(id, value, LumoTimeStamp(when));
+        wake = _backlog.Add(id, value, LumoTimeStamp(when),
+                            acts ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
@@ -342,6 +352,12 @@ void ConfigWrapper::DeliverNext()
     bool more = false;
     if (!_backlog.Take(event, more))
         return;
+    const int dropped = _backlog.TakeDropped();
+    if (dropped > 0)
+        WarnQuoted(QString("Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)")
+                       .arg(_configId)
+                       .arg(dropped)
+                       .arg(EventBacklog::kMaxActions));
     // One change per turn of the event loop: the rest keep folding, and
     // the daemon's other work goes on between them.
     if (more)

@@ -1,12 +1,14 @@
 // The daemon's connection to one config of the parameter store. Store
-// events become ParamValueChanged, on the main thread, folded to the newest
-// value per id while they wait for it (eventbacklog.h); values go out
-// through typed setters. A cache of the store's value per id, kept in the
-// store's order of changes, drops unchanged writes. The store says who
-// wrote each change: the echoes of the daemon's own writes never come back
-// as ParamValueChanged. A value the device wrapper publishes for an id
-// whose newer change by another writer still waits for the main thread is
-// not written: it would put an older value over one the store already
+// events become ParamValueChanged, on the main thread: changes of settings
+// folded to the newest value per id while they wait for it, changes of the
+// ids that act (SetActingIds) each on its own, in the store's order
+// (eventbacklog.h). Values go out through typed setters. A cache of the
+// store's value per id, kept in the store's order of changes, drops
+// unchanged writes. The store says who wrote each change: the echoes of
+// the daemon's own writes never come back as ParamValueChanged. A value
+// the device wrapper publishes for an id whose newer change by another
+// writer (a setting or an action) still waits for the main thread is not
+// written: it would put an older value over one the store already
 // acknowledged, and the waiting change is handled in turn. For a config of
 // this process the store itself decides, under its lock, also for a change
 // whose event has not come in yet (SetValueUnlessChangedSince).
@@ -24,6 +26,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -51,6 +54,11 @@ public:
 
     // The store URL of a config id.
     static QString UrlFor(int configId);
+
+    // The ids whose every write asks for something done (the device
+    // wrapper's ActingIds): their changes are never folded. Given before
+    // Connect.
+    void SetActingIds(const QSet<quint32>& ids);
 
     // True when the store handed out a connection. When it did not, a
     // config of another process's store is asked for again later.
@@ -123,9 +131,10 @@ private:
     int _configId;
     QTimer* _retryTimer;
     int _retryMs;
-    // Guards the five below and the additions to the backlog; never held
+    // Guards the six below and the additions to the backlog; never held
     // across a store call.
     QMutex _cacheMutex;
+    QSet<quint32> _acting;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.

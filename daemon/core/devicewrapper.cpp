@@ -139,6 +139,11 @@ void DeviceWrapper::StopDevice()
     emit CommError();
 }
 
+QSet<quint32> DeviceWrapper::ActingIds() const
+{
+    return QSet<quint32>();
+}
+
 bool DeviceWrapper::UpdateFirmware()
 {
     qDebug("Firmware update stub");

@@ -6,6 +6,7 @@
 #define PORTVANE_DEVICEWRAPPER_H
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -70,6 +71,12 @@ public slots:
     virtual void DisconnectDevice() = 0;
     virtual void StatusTimer();
     void StartStatusTimer();
+
+public:
+    // The ids of the model whose every write asks for something done once
+    // (an action, an upload) rather than leaving a value: each change of
+    // one reaches SetParam on its own, in the store's order. None here.
+    virtual QSet<quint32> ActingIds() const;
 
 protected:
     bool EngineConnected() const;

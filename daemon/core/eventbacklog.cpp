@@ -2,18 +2,64 @@
 
 #include <QMutexLocker>
 
-bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when)
+bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind)
 {
     QMutexLocker lock(&_mutex);
-    auto it = _where.find(id);
-    if (it != _where.end())
-        _order.erase(it.value());
-    _order.push_back(Event{id, value, when});
-    _where.insert(id, std::prev(_order.end()));
+    if (kind == Kind::Action) {
+        _order.push_back(Entry{Event{id, value, when}, true});
+        ++_waiting[id];
+        ++_actions;
+        // Settings from now on wait after the action.
+        _tail.clear();
+        if (_actions > kMaxActions)
+            DropOldestAction();
+    } else {
+        auto it = _tail.find(id);
+        if (it != _tail.end())
+            _order.erase(it.value());
+        else
+            ++_waiting[id];
+        _order.push_back(Entry{Event{id, value, when}, false});
+        _tail.insert(id, std::prev(_order.end()));
+    }
     if (_wakeDue)
         return false;
     _wakeDue = true;
     return true;
+}
+
+void EventBacklog::Forget(quint32 id)
+{
+    auto it = _waiting.find(id);
+    if (--it.value() == 0)
+        _waiting.erase(it);
+}
+
+void EventBacklog::DropOldestAction()
+{
+    // Only settings wait before the oldest action.
+    Order::iterator action = _order.begin();
+    while (!action->action)
+        ++action;
+    QHash<quint32, Order::iterator> before;
+    for (auto it = _order.begin(); it != action; ++it)
+        before.insert(it->event.id, it);
+    Forget(action->event.id);
+    --_actions;
+    ++_dropped;
+    Order::iterator it = _order.erase(action);
+    // The settings after it join those before it: a value of an id that
+    // waits before gives way to the newer one after.
+    // The action just added stays, so the joined stretch is not the newest
+    // and the settings that fold with later ones are unchanged.
+    for (; !it->action; ++it) {
+        auto older = before.find(it->event.id);
+        if (older == before.end())
+            continue;
+        _order.erase(older.value());
+        before.erase(older);
+        Forget(it->event.id);
+    }
 }
 
 bool EventBacklog::Take(Event& event, bool& more)
@@ -24,9 +70,17 @@ bool EventBacklog::Take(Event& event, bool& more)
     // while more wait.
     if (_order.empty())
         return false;
-    event = std::move(_order.front());
+    const Order::iterator front = _order.begin();
+    if (front->action) {
+        --_actions;
+    } else {
+        auto it = _tail.find(front->event.id);
+        if (it != _tail.end() && it.value() == front)
+            _tail.erase(it);
+    }
+    Forget(front->event.id);
+    event = std::move(front->event);
     _order.pop_front();
-    _where.remove(event.id);
     more = !_order.empty();
     _wakeDue = more;
     return true;
@@ -35,11 +89,19 @@ bool EventBacklog::Take(Event& event, bool& more)
 bool EventBacklog::Holds(quint32 id) const
 {
     QMutexLocker lock(&_mutex);
-    return _where.contains(id);
+    return _waiting.contains(id);
 }
 
 int EventBacklog::Size() const
 {
     QMutexLocker lock(&_mutex);
     return int(_order.size());
+}
+
+int EventBacklog::TakeDropped()
+{
+    QMutexLocker lock(&_mutex);
+    const int dropped = _dropped;
+    _dropped = 0;
+    return dropped;
 }

@@ -1,16 +1,36 @@
-// Store changes by other writers waiting for the main thread, folded to the
-// newest value per id: settings are absolute, so a burst of changes of one
-// parameter comes down to its last value. Whatever the rate of the
-// writers, at most one value per parameter id waits, so memory stays
-// bounded by the config's table.
+// Store changes by other writers waiting for the main thread. A change is a
+// setting or an action, as the device wrapper says of its id.
 //
-// The ids wait in the order of their last change, not their first. A
-// setting may depend on another one set before it (a region after its
-// constraint, a delay after the output format): with the last-change order
-// the device wrapper applies each id's final value after the final values
-// that preceded it in the writers' own order, so the converter ends as the
+// Settings are absolute, so a burst of changes of one parameter comes down
+// to its last value: a setting replaces the waiting value of its id. The
+// ids wait in the order of their last change, not their first. A setting
+// may depend on another one set before it (a region after its constraint,
+// a delay after the output format): with the last-change order the device
+// wrapper applies each id's final value after the final values that
+// preceded it in the writers' own order, so the converter ends as the
 // unfolded sequence of sets would have left it. The order of first changes
 // would apply a final value before settings that the writers made after it.
+//
+// An action asks for something done once per write (centre the region,
+// run an upload), so each one waits on its own, never folded, and all
+// changes are taken in the order the store took them relative to the
+// actions. An action is a barrier: a setting folds only with the changes
+// of its id made since the newest action that waits. One made before an
+// action is taken before it, one made after is taken after it, whatever
+// their ids: the action works on the settings made before it and on none
+// made after it, as it would have without any waiting. Between two actions
+// the settings fold as above.
+//
+//   settings A, B and action X changed   A=1 B=1 A=2 X=2 B=2 A=3 B=3 X=0 A=4
+//   are taken as                         B=1 A=2 X=2 A=3 B=3 X=0 A=4
+//
+// Memory stays bounded whatever the rate of the writers: at most
+// kMaxActions actions wait, and before, between and after them at most one
+// value per id of the config's table. An action beyond the bound drops the
+// oldest waiting one; the settings on both sides of it then wait as one
+// stretch and fold as one. Dropped actions are counted until the taker
+// asks (TakeDropped) and reports them.
+//
 // Thread-safe.
 #ifndef PORTVANE_EVENTBACKLOG_H
 #define PORTVANE_EVENTBACKLOG_H
@@ -25,15 +45,21 @@
 
 class EventBacklog {
 public:
+    // The most actions that wait; the next drops the oldest.
+    static constexpr int kMaxActions = 64;
+
+    enum class Kind { Setting, Action };
+
     struct Event {
         quint32 id;
         QVariant value;
         LumoTimeStamp when;
     };
 
-    // Takes a change, replacing one of the same id that still waits. True
+    // Takes a change: a setting replaces the value of its id that waits
+    // since the newest waiting action; an action waits on its own. True
     // when the taker is to be woken: nothing waited and no wake-up was due.
-    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when);
+    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind = Kind::Setting);
     // The change that waited longest; more says whether others still wait.
     // False when none waits. Once it answers that none (or no other) waits,
     // the next Add wakes the taker again.
@@ -41,13 +67,28 @@ public:
     // Whether a change of the id waits.
     bool Holds(quint32 id) const;
     int Size() const;
+    // The actions dropped since the last call.
+    int TakeDropped();
 
 private:
-    typedef std::list<Event> Order;
+    struct Entry {
+        Event event;
+        bool action;
+    };
+    typedef std::list<Entry> Order;
+
+    // Drops the oldest waiting action and folds the settings around it.
+    void DropOldestAction();
+    void Forget(quint32 id);
 
     mutable QMutex _mutex;
     Order _order;
-    QHash<quint32, Order::iterator> _where;
+    // The settings that wait since the newest waiting action, by id.
+    QHash<quint32, Order::iterator> _tail;
+    // Per id, how many of its changes wait.
+    QHash<quint32, int> _waiting;
+    int _actions = 0;
+    int _dropped = 0;
     bool _wakeDue = false;
 };
 

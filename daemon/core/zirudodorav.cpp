@@ -25,6 +25,8 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     }
 
     _config = new ConfigWrapper(_configId, this);
+    if (_wrapper)
+        _config->SetActingIds(_wrapper->ActingIds());
     _config->Connect();
     _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), _connectionStatus);
 

@@ -62,6 +62,142 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventBacklogFoldTest, ::testing::ValuesIn(kFoldC
                              return name;
                          });
 
+// A script against the backlog: settings (S) and actions (A) added, takes
+// (T) of the change that waited longest between them.
+struct Op {
+    char what;
+    quint32 id;
+    int value;
+};
+
+Op S(quint32 id, int value) { return {'S', id, value}; }
+Op A(quint32 id, int value) { return {'A', id, value}; }
+Op T() { return {'T', 0, 0}; }
+
+struct ActionCase {
+    const char* name;
+    std::vector<Op> ops;
+    // Every change taken: by the takes of the script, then the rest.
+    std::vector<Change> taken;
+};
+
+const quint32 kAct = 9;
+const quint32 kOtherAct = 8;
+
+// Actions are never folded and keep their place among the settings; a
+// setting folds only with the values of its id since the newest waiting
+// action, in the order of the last change.
+const ActionCase kActionCases[] = {
+    {"an action and its reset both count", {A(kAct, 2), A(kAct, 0)}, {{kAct, 2}, {kAct, 0}}},
+    {"the same action twice counts twice", {A(kAct, 2), A(kAct, 2)}, {{kAct, 2}, {kAct, 2}}},
+    {"settings before an action are taken before it", {S(1, 1), S(2, 1), A(kAct, 2)}, {{1, 1}, {2, 1}, {kAct, 2}}},
+    {"a setting after an action is taken after it", {A(kAct, 2), S(1, 1), A(kAct, 0)},
+     {{kAct, 2}, {1, 1}, {kAct, 0}}},
+    {"a setting does not fold across an action", {S(1, 1), A(kAct, 2), S(1, 2)}, {{1, 1}, {kAct, 2}, {1, 2}}},
+    {"a setting changed after an action leaves the one before in place", {S(1, 1), S(2, 1), A(kAct, 2), S(1, 2)},
+     {{1, 1}, {2, 1}, {kAct, 2}, {1, 2}}},
+    {"settings fold between actions in last-change order",
+     {S(1, 1), S(2, 1), S(1, 2), A(kAct, 2), S(2, 2), S(1, 3), S(2, 3), A(kAct, 0), S(1, 4)},
+     {{2, 1}, {1, 2}, {kAct, 2}, {1, 3}, {2, 3}, {kAct, 0}, {1, 4}}},
+    {"actions of two ids keep the store's order", {A(kAct, 2), A(kOtherAct, 1), A(kAct, 0)},
+     {{kAct, 2}, {kOtherAct, 1}, {kAct, 0}}},
+    {"a setting taken from before an action does not stop the fold after it",
+     {S(1, 1), A(kAct, 2), S(1, 2), T(), S(1, 3)}, {{1, 1}, {kAct, 2}, {1, 3}}},
+    {"once the action is taken the settings after it fold as before",
+     {S(1, 1), A(kAct, 2), S(1, 2), T(), T(), S(2, 1), S(1, 3)}, {{1, 1}, {kAct, 2}, {2, 1}, {1, 3}}},
+    {"an action after everything was taken", {S(1, 1), T(), A(kAct, 1), S(1, 2), S(1, 3)},
+     {{1, 1}, {kAct, 1}, {1, 3}}},
+};
+
+class EventBacklogActionTest : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(EventBacklogActionTest, ActionsKeepTheirPlaceAndSettingsFoldBetweenThem)
+{
+    EventBacklog backlog;
+    std::vector<Change> taken;
+    for (const Op& op : GetParam().ops) {
+        if (op.what == 'T') {
+            EventBacklog::Event event;
+            bool more = false;
+            ASSERT_TRUE(backlog.Take(event, more));
+            taken.push_back({event.id, event.value.toInt()});
+            continue;
+        }
+        backlog.Add(op.id, op.value, LumoTimeStamp(),
+                    op.what == 'A' ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+    }
+    const std::vector<Change> rest = TakeAll(backlog);
+    taken.insert(taken.end(), rest.begin(), rest.end());
+    EXPECT_EQ(taken, GetParam().taken);
+    EXPECT_EQ(backlog.Size(), 0);
+    EXPECT_EQ(backlog.TakeDropped(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventBacklogActionTest, ::testing::ValuesIn(kActionCases),
+                         [](const ::testing::TestParamInfo<ActionCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+// A waiting action of an id counts as a waiting change of it until the
+// last of its writes is taken.
+TEST(EventBacklogTest, HoldsAnActionUntilItsLastWriteIsTaken)
+{
+    EventBacklog backlog;
+    backlog.Add(kAct, 2, LumoTimeStamp(), EventBacklog::Kind::Action);
+    backlog.Add(1, 1, LumoTimeStamp());
+    backlog.Add(kAct, 0, LumoTimeStamp(), EventBacklog::Kind::Action);
+    EventBacklog::Event event;
+    bool more = false;
+    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_EQ(event.id, kAct);
+    EXPECT_TRUE(backlog.Holds(kAct)) << "its reset still waits";
+    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_FALSE(backlog.Holds(1));
+    EXPECT_TRUE(backlog.Holds(kAct));
+    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_FALSE(more);
+    EXPECT_FALSE(backlog.Holds(kAct));
+}
+
+// Beyond the bound the oldest actions go, counted; the settings around a
+// dropped action fold as one stretch, so memory stays bounded however
+// many actions and settings pile up.
+TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
+{
+    const int kOver = 5;
+    const int count = EventBacklog::kMaxActions + kOver;
+    EventBacklog backlog;
+    backlog.Add(1, 0, LumoTimeStamp());
+    for (int i = 1; i <= count; ++i) {
+        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+        backlog.Add(1, i, LumoTimeStamp());
+        backlog.Add(2, i, LumoTimeStamp());
+    }
+    EXPECT_EQ(backlog.TakeDropped(), kOver);
+    EXPECT_EQ(backlog.TakeDropped(), 0) << "counted once";
+
+    // The settings of the dropped actions' stretches come down to their
+    // newest values, before the oldest action kept.
+    std::vector<Change> expected = {{1, kOver}, {2, kOver}};
+    for (int i = kOver + 1; i <= count; ++i)
+        expected.insert(expected.end(), {{kAct, i}, {1, i}, {2, i}});
+    EXPECT_EQ(backlog.Size(), int(expected.size()));
+    EXPECT_EQ(TakeAll(backlog), expected);
+
+    const int kIds = 3;
+    for (int i = 1; i <= 10000; ++i) {
+        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+        for (int id = 1; id <= kIds; ++id)
+            backlog.Add(quint32(id), i, LumoTimeStamp());
+    }
+    EXPECT_EQ(backlog.Size(), EventBacklog::kMaxActions * (1 + kIds) + kIds);
+    EXPECT_EQ(backlog.TakeDropped(), 10000 - EventBacklog::kMaxActions);
+}
+
 TEST(EventBacklogTest, TheChangeKeepsItsTimeAndValueForm)
 {
     EventBacklog backlog;
@@ -178,6 +314,59 @@ TEST(EventBacklogTest, NoChangeIsStrandedBetweenThreads)
     writer.join();
     EXPECT_EQ(backlog.Size(), 0) << "a change waits and nobody was woken for it";
     EXPECT_TRUE(ordered);
+    for (int id = 0; id < kIds; ++id)
+        EXPECT_EQ(last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
+}
+
+// A writer thread adds actions among settings faster than the taker
+// takes them: every action is taken or counted as dropped, none twice and
+// in the order written; each setting ends with its last value.
+TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
+{
+    EventBacklog backlog;
+    std::atomic<int> wakes{0};
+    std::atomic<bool> written{false};
+    const int kIds = 3;
+    const int kWrites = 20000;
+    std::thread writer([&] {
+        for (int i = 1; i <= kWrites; ++i) {
+            if (backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action))
+                ++wakes;
+            if (backlog.Add(quint32(i % kIds), i, LumoTimeStamp()))
+                ++wakes;
+        }
+        written = true;
+    });
+    std::map<quint32, int> last;
+    int actions = 0;
+    int dropped = 0;
+    bool ordered = true;
+    int handled = 0;
+    for (;;) {
+        const bool done = written.load();
+        if (handled == wakes.load()) {
+            if (done)
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        ++handled;
+        EventBacklog::Event event;
+        bool more = true;
+        while (more && backlog.Take(event, more)) {
+            ordered = ordered && event.value.toInt() > last[event.id];
+            last[event.id] = event.value.toInt();
+            if (event.id == kAct)
+                ++actions;
+        }
+        dropped += backlog.TakeDropped();
+    }
+    writer.join();
+    dropped += backlog.TakeDropped();
+    EXPECT_EQ(backlog.Size(), 0);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(actions + dropped, kWrites) << actions << " taken, " << dropped << " dropped";
+    EXPECT_EQ(last[kAct], kWrites) << "the newest action is never the one dropped";
     for (int id = 0; id < kIds; ++id)
         EXPECT_EQ(last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
 }

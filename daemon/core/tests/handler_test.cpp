@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "engine/ccmdengine.h"
+#include "eventbacklog.h"
 #include "myerrorreportif.h"
 #include "paramlink/descriptortable.h"
 #include "qtwait.h"
@@ -70,6 +71,26 @@ TEST_F(HandlerTest, BindsTheWrapperToTheConvertersConfig)
     wrapper->EmitModuleNameChange();
     ASSERT_EQ(renamed.count(), 1);
     EXPECT_EQ(std::get<0>(renamed.last()), &handler);
+}
+
+// The ids the wrapper says act reach it write by write: a burst written
+// while this thread takes nothing would otherwise fold to its last value.
+TEST_F(HandlerTest, TheWrappersActingIdsAreNeverFolded)
+{
+    const quint32 kAction = kCxnStatus;
+    const int kWrites = 40;
+    ASSERT_LE(kWrites, EventBacklog::kMaxActions);
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->acting = {kAction};
+    ZiruDodorav handler(0, wrapper, kConfigId);
+    QList<QPair<quint32, QVariant>> expected;
+    for (int i = 1; i <= kWrites; ++i) {
+        ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kAction), i));
+        expected.append(qMakePair(kAction, QVariant(uint(i))));
+    }
+    ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() >= kWrites; }, 10000)) << wrapper->params.size();
+    Spin(50);
+    EXPECT_EQ(wrapper->params, expected);
 }
 
 TEST_F(HandlerTest, LostConverterDeletesTheHandlerLater)

@@ -19,6 +19,9 @@ struct JastelParam {
     Binding binding;
     int field;  // JastelField number of Field and AudioOffset rows
     int sector; // LUT sector of SlotName rows
+    // Each write asks for something done once (an upload), rather than
+    // leaving a value: never folded with the next.
+    bool acts;
 };
 
 RowList<JastelParam> JastelParams();

@@ -50,6 +50,15 @@ void JastelWrapper::InitDeviceDescriptors(int configId)
     FillModelDescriptors(configId, kModelNumber);
 }
 
+QSet<quint32> JastelWrapper::ActingIds() const
+{
+    QSet<quint32> ids;
+    for (const JastelParam& param : JastelParams())
+        if (param.acts)
+            ids.insert(param.id);
+    return ids;
+}
+
 void JastelWrapper::InitDevice()
 {
     for (bool& refresh : _refreshSlotName)

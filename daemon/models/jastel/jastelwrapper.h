@@ -44,6 +44,8 @@ public:
                   QObject* parent = nullptr);
 
     void InitDeviceDescriptors(int configId) override;
+    // The slot names: each write runs an upload.
+    QSet<quint32> ActingIds() const override;
 
     // "name.ext" of the table stored in a sector (0..3), read from the
     // converter's flash; "Slot Empty" when the sector holds no table or its

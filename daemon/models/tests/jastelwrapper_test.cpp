@@ -291,6 +291,14 @@ TEST_F(JastelTest, OtherIdsAreRefusedAndLogged)
     }
 }
 
+// Each write of a slot name runs an upload: those four ids act, and no
+// setting does.
+TEST_F(JastelTest, OnlyTheSlotNamesAct)
+{
+    Plug();
+    EXPECT_EQ(_w->ActingIds(), QSet<quint32>(std::begin(kSlotParam), std::end(kSlotParam)));
+}
+
 TEST_F(JastelTest, DisconnectStopsTheDevice)
 {
     Plug();

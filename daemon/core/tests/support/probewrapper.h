@@ -43,6 +43,7 @@ public:
     }
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
+    QSet<quint32> ActingIds() const override { return acting; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
@@ -74,6 +75,7 @@ public:
     int updateStatus = 0;
     int disconnects = 0;
     QList<int> descriptorsFor;
+    QSet<quint32> acting;
     QList<QPair<quint32, QVariant>> params;
 };
 

@@ -296,6 +296,11 @@ struct SetterOf<RoiOutcome (*)(const RoiContext&, RoiScene, T)> {
     typedef T Value;
 };
 
+template <typename T>
+struct SetterOf<RoiStep (*)(const RoiContext&, RoiScene, T)> {
+    typedef T Value;
+};
+
 // A typed setter as a row's setter.
 template <auto S>
 RoiOutcome Adapt(const RoiContext& context, RoiScene scene, const QVariant& value)
@@ -307,7 +312,7 @@ RoiOutcome Adapt(const RoiContext& context, RoiScene scene, const QVariant& valu
 
 // A row under construction: its parameter and kind, then named parts; a
 // part left out is none (no setter, no getter, never published, no
-// default, reread after a change).
+// default, reread after a change, a setting).
 struct Row {
     Binding b;
 
@@ -341,6 +346,13 @@ struct Row {
     {
         Row r = *this;
         r.b.after = After::Publish;
+        return r;
+    }
+    // Each write is a one-shot request, never folded with the next.
+    constexpr Row Acts() const
+    {
+        Row r = *this;
+        r.b.acts = true;
         return r;
     }
     constexpr Row In(Group group) const
@@ -421,7 +433,7 @@ constexpr Binding kBindings[] = {
     TextRow(Param::ImageSdiOutGenLock).Gets(SdiOutGenLock).Status(Always),
     TextRow(Param::ImageSdiOutFit),
     TextRow(Param::ImageSdiOutAudio).Gets(SdiOutAudio).Status(Always),
-    NumberRow(Param::RoiAction).Sets<Act>().Default(0),
+    NumberRow(Param::RoiAction).Sets<Act>().Acts().Default(0),
     TextRow(Param::RefImageInputStatus).Gets(RefInput).Status(Always),
     FlagRow(Param::RefInValidColorState).Gets(RefValid).Status(Always),
     TextRow(Param::GenlockStatusStr).Gets(GenlockStatus).Status(Always),
@@ -570,6 +582,15 @@ void PublishStatus(const RoiContext& context, const BlockImage& block, ParamValu
                    std::initializer_list<Group> groups)
 {
     PublishRows(context, block, values, &Binding::status, false, &groups);
+}
+
+QSet<quint32> ActingIds(const RoiModel& model)
+{
+    QSet<quint32> ids;
+    for (const Binding& row : kBindings)
+        if (row.acts && model.Has(row.param))
+            ids.insert(model.Id(row.param));
+    return ids;
 }
 
 void PutDefaults(const RoiModel& model, ParamValues& values)

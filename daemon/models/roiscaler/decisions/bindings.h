@@ -1,5 +1,6 @@
 // The ROI scaler parameters bound to the converter: one row per parameter
-// with how its value converts, what a client's change does (its setter),
+// with how its value converts, what a client's change does (its setter,
+// and whether it acts: a one-shot request rather than a value),
 // where its value comes from (its getter over the block and the status
 // image), when the readback and the status pass publish it, and which
 // partial pass (its group) publishes it too. Dispatch, readback and status
@@ -11,6 +12,8 @@
 #define PORTVANE_ROISCALER_DECISIONS_BINDINGS_H
 
 #include <initializer_list>
+
+#include <QSet>
 
 #include "blocksupport/rowlist.h"
 #include "roiscaler/decisions/scene.h"
@@ -54,6 +57,10 @@ struct Binding {
     Rule status = Rule::Never;
     After after = After::Reread;
     Group group = Group::None;
+    // Each write asks for something done once, rather than leaving a
+    // value: the store's changes of it reach Dispatch one by one, never
+    // folded to the newest.
+    bool acts = false;
     // The value a new wrapper holds before the first readback.
     bool hasDefault = false;
     quint32 defaultValue = 0;
@@ -77,6 +84,9 @@ void PublishReadback(const RoiContext& context, const BlockImage& block, ParamVa
                      std::initializer_list<Group> groups);
 void PublishStatus(const RoiContext& context, const BlockImage& block, ParamValues& values,
                    std::initializer_list<Group> groups);
+
+// The ids of the model's parameters whose rows act.
+QSet<quint32> ActingIds(const RoiModel& model);
 
 // The defaults of the model's parameters that have one.
 void PutDefaults(const RoiModel& model, ParamValues& values);

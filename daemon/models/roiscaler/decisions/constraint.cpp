@@ -117,7 +117,7 @@ QString DebugItems(std::initializer_list<QString> items)
 // A selection other than the one last refitted: the region refitted to the
 // new constraint (the first step keeps it as read; one-index models never
 // refit here).
-void RefitNewSelection(const RoiContext& context, RoiOutcome& o, QRect& r)
+void RefitNewSelection(const RoiContext& context, RoiStep& o, QRect& r)
 {
     const RoiModel& model = context.model;
     RoiMemory& memory = o.scene.memory;
@@ -171,7 +171,7 @@ void StepRegion(const RoiContext& context, RoiScene& scene, Choice& choice, QRec
 
 // The choice's device code and the region into the block, streamed, then
 // streamed and written with the stored timing refreshed.
-void WriteRegion(const RoiContext& context, RoiOutcome& o, const Choice& choice, const QRect& r)
+void WriteRegion(const RoiContext& context, RoiStep& o, const Choice& choice, const QRect& r)
 {
     BlockImage& block = o.scene.block;
     const int code = context.model.oneIndexSelection
@@ -186,7 +186,7 @@ void WriteRegion(const RoiContext& context, RoiOutcome& o, const Choice& choice,
 
 // The constraint step up to the fit it implies: the region for the choice,
 // into the block and out to the converter.
-FitFollows ConstrainRegion(const RoiContext& context, RoiOutcome& o, Choice& choice, bool apply)
+FitFollows ConstrainRegion(const RoiContext& context, RoiStep& o, Choice& choice, bool apply)
 {
     const RoiModel& model = context.model;
     RoiScene& scene = o.scene;
@@ -225,7 +225,7 @@ FitFollows ConstrainRegion(const RoiContext& context, RoiOutcome& o, Choice& cho
 
 // The rest of the constraint step: the input proxy and the published
 // selection.
-void ConstrainShown(const RoiContext& context, RoiOutcome& o, const Choice& choice)
+void ConstrainShown(const RoiContext& context, RoiStep& o, const Choice& choice)
 {
     const RoiModel& model = context.model;
     RoiScene& scene = o.scene;
@@ -240,7 +240,7 @@ void ConstrainShown(const RoiContext& context, RoiOutcome& o, const Choice& choi
 
 // The constraint step with the fit step it implies, which runs no
 // constraint step of its own.
-void Constrain(const RoiContext& context, RoiOutcome& o, Choice choice, bool apply)
+void Constrain(const RoiContext& context, RoiStep& o, Choice choice, bool apply)
 {
     const FitFollows follows = ConstrainRegion(context, o, choice, apply);
     if (follows.runs)
@@ -252,14 +252,14 @@ void Constrain(const RoiContext& context, RoiOutcome& o, Choice choice, bool app
 
 namespace steps {
 
-void ConstrainStored(const RoiContext& context, RoiOutcome& o, int selection, bool apply)
+void ConstrainStored(const RoiContext& context, RoiStep& o, int selection, bool apply)
 {
     Choice choice;
     if (ResolveStored(context, o.scene, selection, choice))
         Constrain(context, o, choice, apply);
 }
 
-void ConstrainStoredAlone(const RoiContext& context, RoiOutcome& o, int selection, bool apply)
+void ConstrainStoredAlone(const RoiContext& context, RoiStep& o, int selection, bool apply)
 {
     Choice choice;
     if (ResolveStored(context, o.scene, selection, choice)) {
@@ -270,19 +270,19 @@ void ConstrainStoredAlone(const RoiContext& context, RoiOutcome& o, int selectio
 
 } // namespace steps
 
-RoiOutcome SelectConstraints(const RoiContext& context, RoiScene scene, int selection, int aspectIndex,
-                             int sizeIndex, bool apply)
+RoiStep SelectConstraints(const RoiContext& context, RoiScene scene, int selection, int aspectIndex,
+                          int sizeIndex, bool apply)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     Choice choice;
     if (context.connected && Resolve(o.scene, selection, aspectIndex, sizeIndex, choice))
         Constrain(context, o, choice, apply);
     return o;
 }
 
-RoiOutcome SelectConstraintIndex(const RoiContext& context, RoiScene scene, int index, bool apply)
+RoiStep SelectConstraintIndex(const RoiContext& context, RoiScene scene, int index, bool apply)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     Choice choice;
     if (context.connected && ResolveIndex(o.scene, index, choice))
         Constrain(context, o, choice, apply);
@@ -308,9 +308,9 @@ RoiOutcome SelectFixedSize(const RoiContext& context, RoiScene scene, int index)
     return SelectConstraints(context, std::move(scene), selection, aspect, index, true);
 }
 
-RoiOutcome ReapplyConstraint(const RoiContext& context, RoiScene scene, int selection, bool apply)
+RoiStep ReapplyConstraint(const RoiContext& context, RoiScene scene, int selection, bool apply)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     ConstrainStored(context, o, selection, apply);
     return o;
 }

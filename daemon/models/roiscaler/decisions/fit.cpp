@@ -31,7 +31,7 @@ bool FitRuns(const RoiContext& context, int fit)
 
 // The fit step up to the selection it implies: the window for the fit, into
 // the block and out to the converter.
-SelectionFollows FitWindow(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs)
+SelectionFollows FitWindow(const RoiContext& context, RoiStep& o, int fit, bool usePrefs)
 {
     const RoiModel& model = context.model;
     RoiScene& scene = o.scene;
@@ -80,7 +80,7 @@ SelectionFollows FitWindow(const RoiContext& context, RoiOutcome& o, int fit, bo
 }
 
 // The rest of the fit step: the output proxy and the published fit.
-void FitShown(const RoiContext& context, RoiOutcome& o, int fit)
+void FitShown(const RoiContext& context, RoiStep& o, int fit)
 {
     const RoiModel& model = context.model;
     RoiScene& scene = o.scene;
@@ -95,7 +95,7 @@ void FitShown(const RoiContext& context, RoiOutcome& o, int fit)
 
 namespace steps {
 
-void Fit(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs)
+void Fit(const RoiContext& context, RoiStep& o, int fit, bool usePrefs)
 {
     if (!FitRuns(context, fit))
         return;
@@ -106,7 +106,7 @@ void Fit(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs)
     FitShown(context, o, fit);
 }
 
-void FitAlone(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs)
+void FitAlone(const RoiContext& context, RoiStep& o, int fit, bool usePrefs)
 {
     if (!FitRuns(context, fit))
         return;
@@ -116,9 +116,9 @@ void FitAlone(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs)
 
 } // namespace steps
 
-RoiOutcome SelectFit(const RoiContext& context, RoiScene scene, int fit, bool usePrefs)
+RoiStep SelectFit(const RoiContext& context, RoiScene scene, int fit, bool usePrefs)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     Fit(context, o, fit, usePrefs);
     return o;
 }

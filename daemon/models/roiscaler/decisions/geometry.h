@@ -5,8 +5,9 @@
 // each other in step: a fit step that leaves or enters Auto Scale runs the
 // constraint step its selection implies, and a constraint step whose
 // region changed runs the fit step once; neither enters itself again.
-// The fit step is in fit.cpp, the constraint step in constraint.cpp, the
-// rest in setters.cpp.
+// Both give a step (scene.h), so that the decisions that run them can
+// compose them. The fit step is in fit.cpp, the constraint step in
+// constraint.cpp, the rest in setters.cpp.
 #ifndef PORTVANE_ROISCALER_DECISIONS_GEOMETRY_H
 #define PORTVANE_ROISCALER_DECISIONS_GEOMETRY_H
 
@@ -26,23 +27,23 @@ void ShowOutRegion(const RoiModel& model, RoiScene& scene);
 
 // The fit step: the output window for fit 0 to 4 (any other fit changes
 // nothing); usePrefs insets a full-raster variable window.
-RoiOutcome SelectFit(const RoiContext& context, RoiScene scene, int fit, bool usePrefs);
+RoiStep SelectFit(const RoiContext& context, RoiScene scene, int fit, bool usePrefs);
 
 // The constraint step by selection 0 to 4 with the fixed-aspect and
 // fixed-size indices (a selection or index outside the lists changes
 // nothing); apply writes the device even for the whole input.
-RoiOutcome SelectConstraints(const RoiContext& context, RoiScene scene, int selection, int aspectIndex,
-                             int sizeIndex, bool apply);
+RoiStep SelectConstraints(const RoiContext& context, RoiScene scene, int selection, int aspectIndex,
+                          int sizeIndex, bool apply);
 // The constraint step of a one-index model by its index into the merged
 // list.
-RoiOutcome SelectConstraintIndex(const RoiContext& context, RoiScene scene, int index, bool apply);
+RoiStep SelectConstraintIndex(const RoiContext& context, RoiScene scene, int index, bool apply);
 // A selection with the stored indices (one-index models: the index), applied.
 RoiOutcome SelectConstraint(const RoiContext& context, RoiScene scene, int selection);
 // The stored selection with a new fixed-aspect or fixed-size index.
 RoiOutcome SelectFixedAspect(const RoiContext& context, RoiScene scene, int index);
 RoiOutcome SelectFixedSize(const RoiContext& context, RoiScene scene, int index);
 // The constraint step again with the stored indices.
-RoiOutcome ReapplyConstraint(const RoiContext& context, RoiScene scene, int selection, bool apply);
+RoiStep ReapplyConstraint(const RoiContext& context, RoiScene scene, int selection, bool apply);
 
 RoiOutcome SetInX(const RoiContext& context, RoiScene scene, int x);
 RoiOutcome SetInY(const RoiContext& context, RoiScene scene, int y);

@@ -21,17 +21,17 @@ inline int StoredFit(const RoiContext& context, const RoiScene& scene)
 
 // The fit step with the constraint step its selection implies, which runs
 // no fit step of its own.
-void Fit(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs);
+void Fit(const RoiContext& context, RoiStep& o, int fit, bool usePrefs);
 // The fit step alone: what the constraint step runs when its region
 // changed. A fit outside the five modes changes nothing.
-void FitAlone(const RoiContext& context, RoiOutcome& o, int fit, bool usePrefs);
+void FitAlone(const RoiContext& context, RoiStep& o, int fit, bool usePrefs);
 
 // The constraint step for a selection with the stored indices (one-index
 // models: the index), with the fit step it implies.
-void ConstrainStored(const RoiContext& context, RoiOutcome& o, int selection, bool apply);
+void ConstrainStored(const RoiContext& context, RoiStep& o, int selection, bool apply);
 // The same without the fit step: what the fit step runs when it leaves or
 // enters Auto Scale.
-void ConstrainStoredAlone(const RoiContext& context, RoiOutcome& o, int selection, bool apply);
+void ConstrainStoredAlone(const RoiContext& context, RoiStep& o, int selection, bool apply);
 
 } // namespace steps
 } // namespace roiscaler

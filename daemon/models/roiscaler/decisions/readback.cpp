@@ -166,7 +166,7 @@ RoiOutcome FitReadBack(const RoiContext& context, RoiScene scene, int fit)
 
 RoiOutcome ClampDelays(const RoiContext& context, RoiScene scene, int hDelay, int vDelay)
 {
-    RoiOutcome o = SetHorizontalDelay(context, std::move(scene), hDelay);
+    RoiStep o = SetHorizontalDelay(context, std::move(scene), hDelay);
     o.Then(SetVerticalDelay(context, o.scene, vDelay));
     return o;
 }

@@ -42,7 +42,7 @@ RoiMemory FirstMemory(const RoiModel& model)
     return memory;
 }
 
-void RoiOutcome::Send(bool stream, bool write)
+void RoiStep::Send(bool stream, bool write)
 {
     if (stream)
         effects.push_back(effect::StreamOut{scene.block});
@@ -50,9 +50,8 @@ void RoiOutcome::Send(bool stream, bool write)
         effects.push_back(effect::Write{scene.block});
 }
 
-void RoiOutcome::Then(RoiOutcome after)
+void RoiStep::Then(RoiStep after)
 {
-    Q_ASSERT(!next && !after.next);
     scene = std::move(after.scene);
     effects.insert(effects.end(), std::make_move_iterator(after.effects.begin()),
                    std::make_move_iterator(after.effects.end()));

@@ -3,8 +3,10 @@
 // and a scene (the block's fields, the published values, the two region
 // proxies and what the wrapper remembers), and gives the scene it leaves
 // with the effects the wrapper then takes, in order (sends of the block,
-// timer starts, rereads, debug lines), and at most one decision to run
-// after them (next).
+// timer starts, rereads, debug lines): a step (RoiStep). An outcome
+// (RoiOutcome) is a step that may also name one decision to run after
+// them (next). Steps compose (Then); an outcome is never taken for a step,
+// so no next decision is lost on the way.
 #ifndef PORTVANE_ROISCALER_DECISIONS_SCENE_H
 #define PORTVANE_ROISCALER_DECISIONS_SCENE_H
 
@@ -178,20 +180,50 @@ typedef std::variant<next::Fit, next::ClampDelays, next::RevertToAuto, next::Res
                      next::ReapplyInput>
     RoiNext;
 
-struct RoiOutcome {
+struct RoiOutcome;
+
+// What a decision that names no next decision gives: the scene it leaves
+// and its effects.
+struct RoiStep {
     // The scene unchanged, nothing to take.
-    explicit RoiOutcome(RoiScene start) : scene(std::move(start)) {}
+    explicit RoiStep(RoiScene start) : scene(std::move(start)) {}
+    RoiStep(const RoiStep&) = default;
+    RoiStep(RoiStep&&) = default;
+    RoiStep& operator=(const RoiStep&) = default;
+    RoiStep& operator=(RoiStep&&) = default;
+    // An outcome is no step: its next decision would be cut off.
+    RoiStep(const RoiOutcome&) = delete;
+    RoiStep(RoiOutcome&&) = delete;
+    RoiStep& operator=(const RoiOutcome&) = delete;
+    RoiStep& operator=(RoiOutcome&&) = delete;
 
     RoiScene scene;
     std::vector<RoiEffect> effects;
-    std::optional<RoiNext> next;
 
     // The block as it stands, streamed and/or written.
     void Send(bool stream, bool write);
     void Add(RoiEffect effect) { effects.push_back(std::move(effect)); }
-    // A decision made on this scene: its scene, its effects after these.
-    // Neither names a next decision.
-    void Then(RoiOutcome after);
+    // A step decided on this scene: its scene, its effects after these.
+    // Only a step: an outcome, which may name a next decision, is refused.
+    void Then(RoiStep after);
+};
+
+// A step and at most one decision to run after its effects.
+struct RoiOutcome : RoiStep {
+    explicit RoiOutcome(RoiScene start) : RoiStep(std::move(start)) {}
+    // A step, naming no next decision.
+    RoiOutcome(const RoiStep& step) : RoiStep(step) {}
+    RoiOutcome(RoiStep&& step) : RoiStep(std::move(step)) {}
+    RoiOutcome(const RoiOutcome&) = default;
+    RoiOutcome(RoiOutcome&&) = default;
+    RoiOutcome& operator=(const RoiOutcome&) = default;
+    RoiOutcome& operator=(RoiOutcome&&) = default;
+
+    std::optional<RoiNext> next;
+
+    // Steps compose before the next decision is named, never after: what
+    // follows a next decision is decided by it.
+    void Then(RoiStep after) = delete;
 };
 
 // A visitor of the alternatives' lambdas.

@@ -18,17 +18,17 @@ const int kRotation270 = 3;
 
 // The block changed: it goes out (streamed first when stream is set) and
 // the configuration timer restarts.
-RoiOutcome Changed(RoiScene scene, bool stream)
+RoiStep Changed(RoiScene scene, bool stream)
 {
-    RoiOutcome outcome(std::move(scene));
+    RoiStep outcome(std::move(scene));
     outcome.Send(stream, true);
     outcome.Add(effect::RestartTimer{});
     return outcome;
 }
 
-RoiOutcome Unchanged(RoiScene scene)
+RoiStep Unchanged(RoiScene scene)
 {
-    return RoiOutcome(std::move(scene));
+    return RoiStep(std::move(scene));
 }
 
 // Undoes a 180-degree rotation: the marker goes, the flips come back.
@@ -174,7 +174,7 @@ RoiOutcome SetGenlockSource(const RoiContext& context, RoiScene scene, int value
     return Changed(std::move(scene), context.model.genlockSourceStreams);
 }
 
-RoiOutcome SetHorizontalDelay(const RoiContext& context, RoiScene scene, int value)
+RoiStep SetHorizontalDelay(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
         return Unchanged(std::move(scene));
@@ -182,7 +182,7 @@ RoiOutcome SetHorizontalDelay(const RoiContext& context, RoiScene scene, int val
     return Changed(std::move(scene), true);
 }
 
-RoiOutcome SetVerticalDelay(const RoiContext& context, RoiScene scene, int value)
+RoiStep SetVerticalDelay(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
         return Unchanged(std::move(scene));

@@ -23,8 +23,9 @@ RoiOutcome SetVertFlip(const RoiContext& context, RoiScene scene, int value);
 // Written at once, without a stream-out or a timer start.
 RoiOutcome SetEdid(const RoiContext& context, RoiScene scene, int value);
 RoiOutcome SetGenlockSource(const RoiContext& context, RoiScene scene, int value);
-RoiOutcome SetHorizontalDelay(const RoiContext& context, RoiScene scene, int value);
-RoiOutcome SetVerticalDelay(const RoiContext& context, RoiScene scene, int value);
+// Steps (scene.h): the readback composes the two when it cuts the delays.
+RoiStep SetHorizontalDelay(const RoiContext& context, RoiScene scene, int value);
+RoiStep SetVerticalDelay(const RoiContext& context, RoiScene scene, int value);
 RoiOutcome SetAudio(const RoiContext& context, RoiScene scene, int value);
 RoiOutcome SetAnalogMap(const RoiContext& context, RoiScene scene, int value);
 RoiOutcome SetAudioConversion(const RoiContext& context, RoiScene scene, int value);

@@ -137,7 +137,7 @@ RoiOutcome PublishPass(const RoiContext& context, RoiScene scene, const StatusSa
 
 RoiOutcome RevertToAuto(const RoiContext& context, RoiScene scene)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     o.Add(effect::Debug{QStringLiteral("Revert to auto mode")});
     PutU(o.scene.values, context.model.Id(Param::CfgOutMode), quint32(0));
     if (context.connected)
@@ -150,7 +150,7 @@ RoiOutcome RevertToAuto(const RoiContext& context, RoiScene scene)
 RoiOutcome RestoreInput(const RoiContext& context, RoiScene scene, int width, int height)
 {
     const RoiModel& model = context.model;
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     const RoiMemory& memory = o.scene.memory;
     const int selection = memory.lastInMode[0];
     const int aspect = memory.lastInMode[1];
@@ -179,7 +179,7 @@ RoiOutcome RestoreInput(const RoiContext& context, RoiScene scene, int width, in
 
 RoiOutcome ReapplyInput(const RoiContext& context, RoiScene scene)
 {
-    RoiOutcome o(std::move(scene));
+    RoiStep o(std::move(scene));
     if (!context.connected)
         return o;
     const RoiModel& model = context.model;

@@ -59,6 +59,16 @@ TEST(RoiBindings, DefaultsOfANewWrapper)
     }
 }
 
+// Each write of the region action asks for it once; every other
+// parameter of the four models is a setting.
+TEST(RoiBindings, OnlyTheRegionActionActs)
+{
+    for (const RoiModel* model : kModels) {
+        SCOPED_TRACE(model->name);
+        EXPECT_EQ(ActingIds(*model), QSet<quint32>({model->Id(Param::RoiAction)}));
+    }
+}
+
 // A tab's refresh and the delay availability publish their groups' rows
 // and nothing else: forced, on a converter without a reference (so the
 // alarm has a text), into no values published before.

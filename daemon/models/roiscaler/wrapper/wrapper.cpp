@@ -146,6 +146,11 @@ void RoiScalerWrapper::InitDeviceDescriptors(int configId)
     tovikconfig::TovikConfig::AddParamDescriptors(table, _model.modelNumber);
 }
 
+QSet<quint32> RoiScalerWrapper::ActingIds() const
+{
+    return roiscaler::ActingIds(_model);
+}
+
 void RoiScalerWrapper::InitDevice()
 {
     const RoiMemory first = FirstMemory(_model);

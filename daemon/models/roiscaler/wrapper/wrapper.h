@@ -37,6 +37,7 @@ public:
     const roiscaler::RoiModel& Model() const { return _model; }
 
     void InitDeviceDescriptors(int configId) override;
+    QSet<quint32> ActingIds() const override;
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
     void InitDevice() override;
     void UpdateDevice() override;
