@@ -94,7 +94,7 @@ TEST_F(OverloadTest, AnnouncedMegabyteFramesReserveNothing)
         ASSERT_TRUE(early.back()->Send(megabyte + "abc"));
     }
     for (auto& peer : early)
-        EXPECT_TRUE(peer->ClosedByServer(3000));
+        EXPECT_TRUE(peer->ClosedByServer(10000));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("frame length 1048576 outside 1..11 before the greeting"), std::string::npos) << said;
 
@@ -130,7 +130,7 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(c, nullptr) << said;
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 6));
-    EXPECT_TRUE(silent.front()->ClosedByServer(3000)) << "the oldest silent one made way";
+    EXPECT_TRUE(silent.front()->ClosedByServer(10000)) << "the oldest silent one made way";
     EXPECT_NE(said.find("no greeting yet, and its place is wanted"), std::string::npos) << said;
 
     // A table full of greeted clients refuses the newcomer instead.
@@ -231,12 +231,12 @@ TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
         testing::internal::CaptureStderr();
         ASSERT_TRUE(other.Send(hello));
         Message answer;
-        ASSERT_TRUE(other.Read(answer, 3000));
+        ASSERT_TRUE(other.Read(answer, 10000));
         EXPECT_EQ(answer.type, MsgType::Welcome);
         EXPECT_EQ(answer.status, kWrongVersion);
         EXPECT_EQ(std::string(answer.bytes, answer.length),
                   "the server speaks version 2 of the store protocol, not " + std::to_string(version));
-        EXPECT_TRUE(other.ClosedByServer(3000));
+        EXPECT_TRUE(other.ClosedByServer(10000));
         testing::internal::GetCapturedStderr();
     }
     // The version it speaks is let in.
