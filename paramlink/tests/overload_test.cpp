@@ -147,6 +147,37 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
               std::string::npos);
 }
 
+// Each server counts the lines it leaves out: one that has just said many
+// never holds back another's first, nor adds its count to it.
+TEST_F(OverloadTest, EachServerThrottlesItsOwnLines)
+{
+    velora::stackline::config::access::SocketServer other(0);
+    ASSERT_NE(other.Initialize(), 0);
+    ASSERT_NE(other.Start(), 0);
+    // Newcomers on a server of one place, each making the one before it,
+    // which never greeted, make way.
+    auto evictions = [](velora::stackline::config::access::SocketServer& server, int newcomers) {
+        server.SetMaxClients(1);
+        std::unique_ptr<RawPeer> last;
+        for (int i = 0; i < newcomers; ++i) {
+            std::unique_ptr<RawPeer> next(new RawPeer(server.GetPort()));
+            ASSERT_TRUE(next->Connected());
+            if (last) {
+                EXPECT_TRUE(last->ClosedByServer(10000)) << i;
+            }
+            last = std::move(next);
+        }
+    };
+    testing::internal::CaptureStderr();
+    evictions(*_server, 6);
+    const std::string first = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    evictions(other, 2);
+    const std::string second = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("no greeting yet, and its place is wanted"), std::string::npos) << first;
+    EXPECT_EQ(tovik::test::CountOf(second, "no greeting yet, and its place is wanted\n"), 1) << second;
+}
+
 // Clients that never read cost their own queues only: a watcher that
 // reads and the writer keep their connections and every change, and past
 // the server's budget the deaf ones are closed, biggest first.

@@ -160,6 +160,24 @@ TEST_F(UnansweredTest, FailedReadsAreCountedNotEachSaid)
     EXPECT_NE(said.find("more reads failed since the last line)"), std::string::npos) << said;
 }
 
+// The count is each config's own: one config's flood of failed reads
+// never holds back, nor adds its count to, another's first line.
+TEST_F(UnansweredTest, OneConfigsFailedReadsHoldBackNoOther)
+{
+    Config* busy = local();
+    Config* quiet = local();
+    ASSERT_TRUE(busy && quiet);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(busy->GetIntegerValue(kUnknownId), 0);
+    int value = 17;
+    EXPECT_FALSE(quiet->GetIntegerValue(kStringId, value));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("paramlink: config 5 holds another kind of value there; eParamID_TestString unknown\n"),
+              std::string::npos)
+        << said;
+}
+
 TEST(UnreadLineTest, NamesTheConfigTheReasonAndTheParameter)
 {
     using paramlink::ReadResult;
