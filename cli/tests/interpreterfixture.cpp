@@ -11,6 +11,10 @@ namespace knobtest {
 
 namespace {
 
+// The local config ids the tests take turns with.
+const eConfigID_t kFirstConfigID = 20;
+const eConfigID_t kLastConfigID = 255;
+
 void Common(ParamDescriptor* d, eParam_t id, const char* idName, const char* name)
 {
     d->SetParamID(id);
@@ -141,17 +145,27 @@ bool ScriptedConfig::SetDataValue(eParam_t id, std::string bytes)
 
 void InterpreterTest::SetUp()
 {
-    // Local stores live for the whole process; a fresh id per test.
+    // Local stores live for the whole process: the ids take turns, and each
+    // test puts every value of its table back to the factory default, so
+    // however many tests a process runs, each starts as a fresh store.
     static std::mutex mutex;
-    static eConfigID_t next = 20;
+    static int turn = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        _configID = next++;
+        _configID = kFirstConfigID + turn;
+        turn = (turn + 1) % (kLastConfigID - kFirstConfigID + 1);
     }
-    ASSERT_LE(_configID, 255) << "more interpreter tests than local config ids";
-    FillTestTable(DescriptorRegistry::GetDescriptorTable(_configID));
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(_configID);
+    FillTestTable(table);
     _local = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(_configID), "");
     ASSERT_NE(_local, nullptr);
+    for (const DescriptorTable::Summary& param : table->Summaries()) {
+        const DescriptorKindInfo& info = param.kind;
+        const bool reset = info.kind == ValueKind::Integer ? _local->SetIntegerValue(param.id, info.integerDefault)
+                           : info.kind == ValueKind::String ? _local->SetStringValue(param.id, info.stringDefault)
+                                                            : _local->SetDataValue(param.id, info.stringDefault);
+        ASSERT_TRUE(reset) << param.idName;
+    }
     _config.reset(new ScriptedConfig(_local));
     ActiveConfig = _config.get();
     _knobctl.reset(new Knobctl(0, nullptr, _config.get(), _config.get(), _out.File(), _err.File()));

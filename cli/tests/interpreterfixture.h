@@ -95,8 +95,8 @@ struct CommandRow {
     std::string err;
 };
 
-// Each test gets a config id of its own, so values set by one test never
-// reach another.
+// Each test starts from the table's factory defaults, so values set by one
+// test never reach another.
 class InterpreterTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -414,11 +414,26 @@ public:
     void ForgetParameters() override { Fill(0); }
 
 private:
+    // The model's table, each value at its factory default: the store keeps
+    // its values for the life of this process, so each case starts from
+    // what a fresh converter's store holds, whatever cases came before.
     static void Fill(tovikconfig::ViveRode_t model)
     {
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(1);
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, model);
+        Config* store = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=1", "");
+        ASSERT_NE(store, nullptr);
+        for (const DescriptorTable::Summary& param : table->Summaries()) {
+            const DescriptorKindInfo& info = param.kind;
+            if (info.kind == ValueKind::Integer)
+                EXPECT_TRUE(store->SetIntegerValue(param.id, info.integerDefault)) << param.idName;
+            else if (info.kind == ValueKind::String)
+                EXPECT_TRUE(store->SetStringValue(param.id, info.stringDefault)) << param.idName;
+            else
+                EXPECT_TRUE(store->SetDataValue(param.id, info.stringDefault)) << param.idName;
+        }
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(store);
     }
 
     std::unique_ptr<velora::stackline::config::access::SocketServer> _server;

@@ -70,10 +70,21 @@ int main(int argc, char** argv)
         && Write(dir, "reply_status", 3, [](S& o) { AppendReply(o, 10, kUnknownId); })
         && Write(dir, "reply_refused_reason", 0x13,
                  [](S& o) { AppendRefusedReply(o, 14, "a value of 30 bytes is too long (at most 20)"); })
+        // Reasons of the longest length read, cut so by the encoders.
+        && Write(dir, "reply_refused_longest_reason", 0x21,
+                 [&](S& o) { AppendRefusedReply(o, 15, std::string(kMaxReasonBytes + 40, 'r')); })
+        && Write(dir, "welcome_refused_longest_reason", 0x8B,
+                 [&](S& o) { AppendRefusal(o, kServerFull, std::string(kMaxReasonBytes + 40, 'f')); })
         && Write(dir, "reply_value", 0x90,
                  [&](S& o) { AppendReplyValue(o, 11, ValueKind::String, 0, text.data(), text.size()); })
         && Write(dir, "event_integer", 4,
                  [&](S& o) { AppendEvent(o, 0x0A000001, ValueKind::Integer, when, origin, 42, nullptr, 0); })
+        // Microseconds one past the last of the second.
+        && Write(dir, "event_whole_second", 0x0E,
+                 [&](S& o) {
+                     AppendEvent(o, 0x0A000001, ValueKind::Integer, timeval{1700000000, 1000000}, origin, 42, nullptr,
+                                 0);
+                 })
         && Write(dir, "event_data", 0xA0,
                  [&](S& o) { AppendEvent(o, 0x0A000003, ValueKind::Data, when, origin, 0, data.data(), data.size()); })
         && Write(dir, "list", 5, [](S& o) { AppendList(o, 12); })

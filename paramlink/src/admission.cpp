@@ -79,16 +79,8 @@ int boundSocket(const sockaddr* address, socklen_t length, int* bindError)
 
 } // namespace
 
-LogThrottle& UngreetedLog()
-{
-    // Never destroyed, as the servers that log through it may outlive
-    // statics at exit.
-    static auto* throttle = new LogThrottle;
-    return *throttle;
-}
-
-Admission::Admission(int port, int epollFd)
-    : _port(port), _epollFd(epollFd), _spareFd(open("/dev/null", O_RDONLY | O_CLOEXEC))
+Admission::Admission(int port, int epollFd, LogThrottle& ungreeted)
+    : _port(port), _epollFd(epollFd), _ungreeted(ungreeted), _spareFd(open("/dev/null", O_RDONLY | O_CLOEXEC))
 {
 }
 
@@ -223,8 +215,8 @@ bool Admission::evictUngreeted(AdmissionHost& host)
     });
     if (!oldest)
         return false;
-    UngreetedLog().Log("closing connection from " + oldest->Peer() + ": no greeting yet, and its place is wanted",
-                       "more closed for want of a greeting since the last line");
+    _ungreeted.Log("closing connection from " + oldest->Peer() + ": no greeting yet, and its place is wanted",
+                   "more closed for want of a greeting since the last line");
     host.Evict(oldest->Fd());
     return true;
 }

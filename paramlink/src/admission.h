@@ -41,8 +41,10 @@ public:
 
 class Admission {
 public:
-    // epollFd: the loop's set, where refused newcomers wait to be read.
-    Admission(int port, int epollFd);
+    // epollFd: the loop's set, where refused newcomers wait to be read;
+    // ungreeted: the server's lines about connections closed for want of a
+    // greeting.
+    Admission(int port, int epollFd, LogThrottle& ungreeted);
     // Closes the listening socket, the spare one and the refused ones.
     ~Admission();
     Admission(const Admission&) = delete;
@@ -89,6 +91,7 @@ private:
     const int _port;
     ListenAddress _address;
     const int _epollFd;
+    LogThrottle& _ungreeted;
     int _boundPort = 0;
     int _listenFd = -1;
     // Given up to accept one client when no descriptor is left, so even
@@ -99,9 +102,6 @@ private:
     std::unordered_map<int, long long> _refused; // socket -> when to give up
     std::vector<int> _closedRefused;
 };
-
-// The servers' lines about connections closed for want of a greeting.
-LogThrottle& UngreetedLog();
 
 } // namespace paramlink
 

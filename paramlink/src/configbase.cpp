@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "logthrottle.h"
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 
@@ -16,13 +15,6 @@ struct LastSet {
     std::string refusal;
 };
 thread_local LastSet tLastSet;
-
-LogThrottle& unreadLog()
-{
-    // Never destroyed: configs may be read while the process exits.
-    static LogThrottle* throttle = new LogThrottle(3);
-    return *throttle;
-}
 
 } // namespace
 
@@ -114,7 +106,7 @@ bool ConfigBase::readOrSay(eParam_t id, ValueKind wanted, StoredValue& out)
         std::snprintf(number, sizeof number, "parameter 0x%08X", unsigned(id));
         param = number;
     }
-    unreadLog().Log(UnreadLine(_configID, param, result), "more reads failed since the last line");
+    _unread.Log(UnreadLine(_configID, param, result), "more reads failed since the last line");
     return false;
 }
 

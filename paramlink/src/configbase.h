@@ -12,6 +12,7 @@
 
 #include "listenerhub.h"
 #include "listenerqueue.h"
+#include "logthrottle.h"
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 #include "paramlink/heldparams.h"
@@ -90,12 +91,13 @@ protected:
 
 private:
     // read, and a line on standard error when it finds no value (a few a
-    // second at most, for every config of the process).
+    // second at most for this config).
     bool readOrSay(eParam_t id, ValueKind wanted, StoredValue& out);
 
     std::mutex _idListMutex;
     std::list<eParam_t> _idList;
     std::uint64_t _idListGeneration = ~std::uint64_t(0);
+    LogThrottle _unread{3};
 };
 
 } // namespace paramlink

@@ -8,7 +8,6 @@
 
 #include "paramlink/descriptortable.h"
 #include "paramlink/maxconfigid.h"
-#include "logthrottle.h"
 #include "storeurl.h"
 #include "valuelimit.h"
 #include "wireformat.h"
@@ -41,14 +40,6 @@ const char* kindName(ValueKind kind)
         return "data";
     }
     return "?";
-}
-
-// Over-long values are refused with a line in this process's log, one a
-// second at most whoever sends them.
-LogThrottle& lengthRefusals()
-{
-    static LogThrottle* throttle = new LogThrottle;
-    return *throttle;
 }
 
 } // namespace
@@ -97,10 +88,10 @@ std::string ConfigStore::Refusal(eConfigID_t configID)
     return "no config " + std::to_string(configID) + " here (configs 0 to " + std::to_string(GetMaxConfigID()) + ")";
 }
 
-bool ConfigStore::Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
-                      const Origin& origin, std::string* refusal)
+ConfigStore::Outcome ConfigStore::Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
+                                      size_t length, const Origin& origin, std::string* refusal)
 {
-    return SetIf(id, kind, intValue, bytes, length, origin, ConditionFn(), refusal) != Outcome::Refused;
+    return SetIf(id, kind, intValue, bytes, length, origin, ConditionFn(), refusal);
 }
 
 ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
@@ -121,10 +112,9 @@ ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_
     if (kind != ValueKind::Integer) {
         std::string why = LengthRefusal(info, length, id, _configID);
         if (!why.empty()) {
-            lengthRefusals().Log("refused " + why);
             if (refusal)
                 refusal->swap(why);
-            return Outcome::Refused;
+            return Outcome::TooLong;
         }
     }
 

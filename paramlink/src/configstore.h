@@ -40,18 +40,19 @@ public:
     eConfigID_t GetConfigID() const { return _configID; }
     DescriptorTable* GetTable() const { return _table; }
 
-    // Refused when the table holds no descriptor for the id, its kind
-    // differs or a string or data value is longer than the parameter allows
-    // (see valuelimit.h); refusal, when given, then says why. A change of
+    // Refused when the table holds no descriptor for the id or its kind
+    // differs; TooLong, also a refusal, when a string or data value is
+    // longer than the parameter allows (see valuelimit.h), which the caller
+    // may say in its log. refusal, when given, then says why. A change of
     // the value is posted to every sink, naming origin as its writer, and
     // becomes the value's last change. Setting the value the store holds
     // changes nothing: no event, and the last change stays.
-    bool Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
-             const Origin& origin, std::string* refusal = nullptr);
+    enum class Outcome { Written, Refused, TooLong, GaveWay };
+    Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
+                const Origin& origin, std::string* refusal = nullptr);
 
     // Set, when mayWrite, asked under the store's lock with the value's
-    // last change, says yes; else nothing is written.
-    enum class Outcome { Written, Refused, GaveWay };
+    // last change, says yes; else nothing is written (GaveWay).
     typedef std::function<bool(const LastChange&)> ConditionFn;
     Outcome SetIf(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                   const Origin& origin, const ConditionFn& mayWrite, std::string* refusal = nullptr);

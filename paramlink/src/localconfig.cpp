@@ -60,7 +60,9 @@ ConfigStore::Outcome LocalConfig::write(eParam_t id, ValueKind kind, std::int32_
     noteWrite(origin.sequence);
     std::string refusal;
     const ConfigStore::Outcome outcome = _store->SetIf(id, kind, intValue, bytes, length, origin, mayWrite, &refusal);
-    if (outcome == ConfigStore::Outcome::Refused)
+    if (outcome == ConfigStore::Outcome::TooLong)
+        _overLong.Log("refused " + refusal);
+    if (outcome == ConfigStore::Outcome::Refused || outcome == ConfigStore::Outcome::TooLong)
         noteRefusal(std::move(refusal));
     return outcome;
 }
@@ -88,6 +90,7 @@ ConditionalSet LocalConfig::SetUnlessChanged(eParam_t id, ValueKind kind, std::i
     case ConfigStore::Outcome::GaveWay:
         return ConditionalSet::GaveWay;
     case ConfigStore::Outcome::Refused:
+    case ConfigStore::Outcome::TooLong:
         break;
     }
     return ConditionalSet::Failed;

@@ -6,6 +6,7 @@
 
 #include "configbase.h"
 #include "configstore.h"
+#include "logthrottle.h"
 
 namespace paramlink {
 
@@ -38,6 +39,8 @@ private:
     // change dropped from their queue since; no earlier change is waited
     // for.
     std::uint64_t _listeningSince = 0;
+    // Its sets refused as too long, said in the log.
+    LogThrottle _overLong;
 };
 
 } // namespace paramlink

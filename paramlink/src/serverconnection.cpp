@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "logthrottle.h"
 #include "netutil.h"
 #include "paramlink/descriptortable.h"
 #include "serverchannel.h"
@@ -16,12 +15,6 @@ namespace {
 
 // Reads per readiness report before other clients get a turn.
 const int kReadsPerTurn = 16;
-
-LogThrottle& behindLog()
-{
-    static LogThrottle* throttle = new LogThrottle;
-    return *throttle;
-}
 
 } // namespace
 
@@ -208,10 +201,15 @@ void ServerConnection::onSet(const wire::Message& msg)
     origin.writer = _id;
     origin.sequence = msg.tag;
     std::string refusal;
-    if (_store->Set(eParam_t(msg.paramID), msg.kind, msg.intValue, msg.bytes, msg.length, origin, &refusal))
+    const ConfigStore::Outcome outcome =
+        _store->Set(eParam_t(msg.paramID), msg.kind, msg.intValue, msg.bytes, msg.length, origin, &refusal);
+    if (outcome == ConfigStore::Outcome::Written) {
         wire::AppendReply(_reply, msg.tag, wire::kOk);
-    else
+    } else {
+        if (outcome == ConfigStore::Outcome::TooLong)
+            _host.Lines().overLong.Log("refused " + refusal);
         wire::AppendRefusedReply(_reply, msg.tag, refusal);
+    }
     answer(_reply);
 }
 
@@ -261,7 +259,7 @@ void ServerConnection::QueueEvents(const char* frames, size_t length, size_t lim
     _out.AppendEvents(frames, length, limit);
     if (!was && _out.Conflating() && !_warnedBehind) {
         _warnedBehind = true;
-        behindLog().Log(_peer + " falls behind its events; it is sent only the latest value of each parameter until "
+        _host.Lines().behind.Log(_peer + " falls behind its events; it is sent only the latest value of each parameter until "
                                 "it catches up");
     }
     _host.Dirty(this);

@@ -9,6 +9,7 @@
 
 #include "configstore.h"
 #include "outqueue.h"
+#include "serverlines.h"
 #include "wireformat.h"
 
 namespace paramlink {
@@ -30,6 +31,8 @@ public:
     virtual void Held(long long delta) = 0;
     // The connection was greeted.
     virtual void Greeted(ServerConnection* connection) = 0;
+    // The server's throttled lines.
+    virtual ServerLines& Lines() = 0;
 };
 
 class ServerConnection {

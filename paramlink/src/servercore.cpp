@@ -10,7 +10,6 @@
 #include <pthread.h>
 
 #include "heaptrim.h"
-#include "logthrottle.h"
 #include "netutil.h"
 #include "serverbudget.h"
 
@@ -25,7 +24,7 @@ const int kMaxEvents = 256;
 ServerCore::ServerCore(int port)
     : _epollFd(epoll_create1(EPOLL_CLOEXEC)),
       _wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      _admission(port, _epollFd)
+      _admission(port, _epollFd, _lines.ungreeted)
 {
 }
 
@@ -308,8 +307,8 @@ void ServerCore::closeStalled(long long now, int stallMs)
         if (conn.Greeted())
             conn.Closing("stalled in the middle of a frame");
         else
-            UngreetedLog().Log("closing connection from " + conn.Peer() + ": no greeting",
-                               "more closed for want of a greeting since the last line");
+            _lines.ungreeted.Log("closing connection from " + conn.Peer() + ": no greeting",
+                                 "more closed for want of a greeting since the last line");
         closeClient(fd);
     }
 }

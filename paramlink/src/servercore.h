@@ -21,6 +21,7 @@
 #include "listenaddress.h"
 #include "serverchannel.h"
 #include "serverconnection.h"
+#include "serverlines.h"
 #include "trimpacer.h"
 
 namespace paramlink {
@@ -67,6 +68,7 @@ private:
     void Dirty(ServerConnection* connection) override;
     void Held(long long delta) override { _held += delta; }
     void Greeted(ServerConnection* connection) override;
+    ServerLines& Lines() override { return _lines; }
 
     // AdmissionHost
     size_t Connections() const override { return _clients.size(); }
@@ -95,6 +97,8 @@ private:
 
     int _epollFd = -1;
     int _wakeFd = -1;
+    // Before _admission, which logs through it.
+    ServerLines _lines;
     Admission _admission;
     std::atomic<int> _stallTimeoutMs{10000};
     std::thread _thread;

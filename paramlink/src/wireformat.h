@@ -11,7 +11,7 @@
 //   4 GET      client->server  u32 tag, u32 paramId, u8 kind
 //   5 REPLY    server->client  u32 tag, u8 status [, u8 kind, value]
 //                              or u32 tag, u8 status 0, reason text
-//   6 EVENT    server->client  u32 paramId, u8 kind, i64 sec, i32 usec,
+//   6 EVENT    server->client  u32 paramId, u8 kind, i64 sec, i32 usec (0..999999),
 //                              u64 writer, u32 sequence, value
 //   7 LIST     client->server  u32 tag
 //   8 LISTING  server->client  u32 tag, u8 status, entries

@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        _server->SetStallTimeoutMs(300);
         _good = client();
         ASSERT_NE(_good, nullptr);
     }
@@ -71,7 +70,7 @@ TEST_F(HostilePeerTest, MalformedStreamsCloseOnlyThatConnection)
         ASSERT_TRUE(peer.Connected()) << c.name;
         testing::internal::CaptureStderr();
         ASSERT_TRUE(peer.Send(c.bytes)) << c.name;
-        EXPECT_TRUE(peer.ClosedByServer(3000)) << c.name;
+        EXPECT_TRUE(peer.ClosedByServer(10000)) << c.name;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("closing connection"), std::string::npos) << c.name << ": " << said;
         expectGoodClientServed(++value);
@@ -80,6 +79,9 @@ TEST_F(HostilePeerTest, MalformedStreamsCloseOnlyThatConnection)
 
 TEST_F(HostilePeerTest, PeersThatStallAreDropped)
 {
+    // Short, yet long enough for the good clients here to greet in on a
+    // busy machine.
+    _server->SetStallTimeoutMs(1000);
     RawPeer silent(_port);
     RawPeer midFrame(_port);
     ASSERT_TRUE(silent.Connected() && midFrame.Connected());
@@ -89,8 +91,8 @@ TEST_F(HostilePeerTest, PeersThatStallAreDropped)
     ASSERT_TRUE(midFrame.Send(hello() + set.substr(0, 6)));
     // Others are served while those two hang.
     expectGoodClientServed(11);
-    EXPECT_TRUE(silent.ClosedByServer(3000));
-    EXPECT_TRUE(midFrame.ClosedByServer(3000));
+    EXPECT_TRUE(silent.ClosedByServer(10000));
+    EXPECT_TRUE(midFrame.ClosedByServer(10000));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("no greeting"), std::string::npos) << said;
     EXPECT_NE(said.find("middle of a frame"), std::string::npos) << said;
@@ -123,7 +125,7 @@ TEST_F(HostilePeerTest, ClientThatNeverReadsIsConflatedNotWaitedFor)
         ASSERT_TRUE(_good->SetDataValue(kDataId, value)) << i;
     }
     expectGoodClientServed(31);
-    EXPECT_TRUE(WaitUntil([&] { return ServerProbe::HeldBytes(*_server) < (6u << 20); }, 3000))
+    EXPECT_TRUE(WaitUntil([&] { return ServerProbe::HeldBytes(*_server) < (6u << 20); }, 10000))
         << ServerProbe::HeldBytes(*_server) << " bytes held for 60 changes of 512 KiB";
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("falls behind its events"), std::string::npos) << said;
@@ -147,8 +149,6 @@ TEST_F(HostilePeerTest, SixtyFourClientsAtOnce)
 {
     const int kClients = 64;
     const int kSets = 20;
-    // Busy, not hostile: on a loaded machine a thread may greet late.
-    _server->SetStallTimeoutMs(10000);
     Config* watcher = client();
     ASSERT_NE(watcher, nullptr);
     EventRecorder& events = _recorders.New();

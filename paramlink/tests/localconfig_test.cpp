@@ -126,12 +126,15 @@ TEST_F(LocalConfigTest, ChangesReachEveryListenerOnALibraryThreadInOrder)
     ASSERT_TRUE(_config->SetStringValue(kStringId, std::string("s\0t", 3)));
     ASSERT_TRUE(_config->SetDataValue(kDataId, std::string("\0\0", 2)));
     const timeval after = now();
+    // A last change: once it is heard, nothing more came before it.
+    ASSERT_TRUE(other->SetIntegerValue(kEnumId, int(kEnumDefault) + 1));
 
     for (EventRecorder* r : {&mine, &theirs}) {
-        ASSERT_TRUE(r->WaitFor(22));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(r->WaitFor(23));
         auto events = r->Events();
-        ASSERT_EQ(events.size(), 22u);
+        ASSERT_EQ(events.size(), 23u);
+        EXPECT_EQ(events[22].id, kEnumId);
+        events.pop_back();
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(events[i].id, kIntId);
             EXPECT_EQ(events[i].intValue, i + 1);
@@ -171,8 +174,7 @@ TEST_F(LocalConfigTest, ReleaseWaitsForACallbackInProgressAndStopsDelivery)
     auto* listener = new SlowListener;
     ASSERT_TRUE(watched->AddEventListener(listener));
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 1));
-    while (!listener->entered)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return listener->entered.load(); }, 10000));
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 2));
     std::thread releaser([&] { ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

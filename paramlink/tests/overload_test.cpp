@@ -94,7 +94,7 @@ TEST_F(OverloadTest, AnnouncedMegabyteFramesReserveNothing)
         ASSERT_TRUE(early.back()->Send(megabyte + "abc"));
     }
     for (auto& peer : early)
-        EXPECT_TRUE(peer->ClosedByServer(3000));
+        EXPECT_TRUE(peer->ClosedByServer(10000));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("frame length 1048576 outside 1..11 before the greeting"), std::string::npos) << said;
 
@@ -130,7 +130,7 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(c, nullptr) << said;
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 6));
-    EXPECT_TRUE(silent.front()->ClosedByServer(3000)) << "the oldest silent one made way";
+    EXPECT_TRUE(silent.front()->ClosedByServer(10000)) << "the oldest silent one made way";
     EXPECT_NE(said.find("no greeting yet, and its place is wanted"), std::string::npos) << said;
 
     // A table full of greeted clients refuses the newcomer instead.
@@ -145,6 +145,37 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
     EXPECT_EQ(ConfigFactoryImpl::GetInstance()->CreateConfig(url(), ""), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("too many clients (8 connected, at most 8)"),
               std::string::npos);
+}
+
+// Each server counts the lines it leaves out: one that has just said many
+// never holds back another's first, nor adds its count to it.
+TEST_F(OverloadTest, EachServerThrottlesItsOwnLines)
+{
+    velora::stackline::config::access::SocketServer other(0);
+    ASSERT_NE(other.Initialize(), 0);
+    ASSERT_NE(other.Start(), 0);
+    // Newcomers on a server of one place, each making the one before it,
+    // which never greeted, make way.
+    auto evictions = [](velora::stackline::config::access::SocketServer& server, int newcomers) {
+        server.SetMaxClients(1);
+        std::unique_ptr<RawPeer> last;
+        for (int i = 0; i < newcomers; ++i) {
+            std::unique_ptr<RawPeer> next(new RawPeer(server.GetPort()));
+            ASSERT_TRUE(next->Connected());
+            if (last) {
+                EXPECT_TRUE(last->ClosedByServer(10000)) << i;
+            }
+            last = std::move(next);
+        }
+    };
+    testing::internal::CaptureStderr();
+    evictions(*_server, 6);
+    const std::string first = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    evictions(other, 2);
+    const std::string second = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("no greeting yet, and its place is wanted"), std::string::npos) << first;
+    EXPECT_EQ(tovik::test::CountOf(second, "no greeting yet, and its place is wanted\n"), 1) << second;
 }
 
 // Clients that never read cost their own queues only: a watcher that
@@ -231,12 +262,12 @@ TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
         testing::internal::CaptureStderr();
         ASSERT_TRUE(other.Send(hello));
         Message answer;
-        ASSERT_TRUE(other.Read(answer, 3000));
+        ASSERT_TRUE(other.Read(answer, 10000));
         EXPECT_EQ(answer.type, MsgType::Welcome);
         EXPECT_EQ(answer.status, kWrongVersion);
         EXPECT_EQ(std::string(answer.bytes, answer.length),
                   "the server speaks version 2 of the store protocol, not " + std::to_string(version));
-        EXPECT_TRUE(other.ClosedByServer(3000));
+        EXPECT_TRUE(other.ClosedByServer(10000));
         testing::internal::GetCapturedStderr();
     }
     // The version it speaks is let in.

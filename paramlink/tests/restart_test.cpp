@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -187,24 +188,27 @@ TEST_F(StoreRestartTest, ClientReconnectsRefreshesAndHearsAgain)
 }
 
 // A client whose store stays away tries again with growing pauses (0.25,
-// 0.5, 1, 2 s ...), never at a steady rate: over 4 s that is four
-// attempts, where a client without the back-off makes sixteen.
+// 0.5, 1, 2 s ...), never at a steady rate: its fourth attempt comes 3.75 s
+// after the loss at the soonest, where a client without the back-off makes
+// it within a second. A busy machine only makes the pauses longer.
 TEST_F(StoreRestartTest, AttemptsAgainstAnAbsentStoreBackOff)
 {
     Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(url(false), "");
     ASSERT_NE(c, nullptr);
     testing::internal::CaptureStderr();
+    const auto beforeLoss = std::chrono::steady_clock::now();
     _server.reset();
     ClosingListener absent;
     ASSERT_TRUE(absent.Listening());
     ASSERT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    const bool kept = WaitUntil([&] { return absent.Accepted() >= 4; }, 30000);
+    const auto took = std::chrono::steady_clock::now() - beforeLoss;
     const int attempts = absent.Accepted();
     EXPECT_FALSE(ConfigConnected(c));
     ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
     testing::internal::GetCapturedStderr();
-    EXPECT_GE(attempts, 2) << "it keeps trying";
-    EXPECT_LE(attempts, 6) << "attempts in 4 s";
+    EXPECT_TRUE(kept) << "it keeps trying: " << attempts << " attempts";
+    EXPECT_GE(took, std::chrono::milliseconds(3700)) << "four attempts, " << attempts << " by then";
 }
 
 // A config released while its store is away stops trying.

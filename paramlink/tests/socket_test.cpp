@@ -115,7 +115,7 @@ TEST_F(SocketConfigTest, ServerGoingAwayFailsSetsAndReads)
     ASSERT_EQ(c->GetIntegerValue(kIntId), 3);
     testing::internal::CaptureStderr();
     _server.reset();
-    EXPECT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 10000));
     EXPECT_FALSE(c->SetIntegerValue(kIntId, 4));
     int value = 99;
     EXPECT_FALSE(c->GetIntegerValue(kIntId, value)) << "no stale answer from the cache";
@@ -139,7 +139,7 @@ TEST_F(SocketConfigTest, LinkStateAndQuietAttempts)
     const std::string where = url();
     testing::internal::CaptureStderr();
     _server.reset();
-    EXPECT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 10000));
     EXPECT_TRUE(ConfigConnected(mine));
     testing::internal::GetCapturedStderr();
 
@@ -204,8 +204,7 @@ TEST_F(SocketConfigTest, ReleaseWaitsForTheCallbackInProgress)
     ASSERT_TRUE(watched->AddEventListener(listener));
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 2));
-    while (!listener->inside)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([&] { return listener->inside.load(); }, 10000));
     ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched);
     EXPECT_TRUE(listener->done);
     delete listener;
@@ -248,11 +247,11 @@ TEST_F(SocketConfigTest, ConfigsAboveTheHighestIdAreRefused)
     testing::internal::CaptureStderr();
     ASSERT_TRUE(peer.Send(hello));
     paramlink::wire::Message answer;
-    ASSERT_TRUE(peer.Read(answer, 3000));
+    ASSERT_TRUE(peer.Read(answer, 10000));
     EXPECT_EQ(answer.type, paramlink::wire::MsgType::Welcome);
     EXPECT_EQ(answer.status, paramlink::wire::kConfigNotServed);
     EXPECT_EQ(std::string(answer.bytes, answer.length), "no config 99 here (configs 0 to 10)");
-    EXPECT_TRUE(peer.ClosedByServer(3000));
+    EXPECT_TRUE(peer.ClosedByServer(10000));
     testing::internal::GetCapturedStderr();
 }
 

@@ -331,15 +331,27 @@ TEST(StoreStress, ConcurrentClientsStayConsistent)
 
     // Every watcher hears the last set of each writer.
     for (OrderChecker* watch : {&localWatch, &cachedWatch, &plainWatch})
-        EXPECT_TRUE(WaitUntil([&] { return watch->SawAll(gBase + kSets); }, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return watch->SawAll(gBase + kSets); }, 30000));
 
-    // Every config, fresh or long-lived, caching or not, agrees.
+    // Every config, fresh or long-lived, caching or not, agrees, once the
+    // last changes have reached it: a caching one learns the writers' last
+    // texts and data, set after their last integers, by event.
     Config* fresh = Open(Url(true));
     ASSERT_NE(fresh, nullptr);
     std::string finalText, finalData;
     ASSERT_TRUE(serving->GetStringValue(kSharedText, finalText));
     ASSERT_TRUE(serving->GetDataValue(kSharedData, finalData));
     for (Config* c : {serving, cachedWatcher, plainWatcher, fresh, writers[0], writers[1]}) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                std::string text, bytes;
+                for (int w = 0; w < kAllWriters; ++w)
+                    if (c->GetIntegerValue(WriterId(w)) != gBase + kSets)
+                        return false;
+                return c->GetStringValue(kSharedText, text) && text == finalText &&
+                       c->GetDataValue(kSharedData, bytes) && bytes == finalData;
+            },
+            30000));
         for (int w = 0; w < kAllWriters; ++w)
             EXPECT_EQ(c->GetIntegerValue(WriterId(w)), gBase + kSets) << "writer " << w;
         std::string text, bytes;

@@ -90,8 +90,9 @@ TEST_F(UnansweredTest, TheCallerTellsARefusalFromAnUnknownOutcome)
 }
 
 // Every failed read is said on standard error, a few lines a second at
-// most, whichever getter was called: the one-argument getter answers 0,
-// the others false, as before.
+// most for each config, whichever getter was called: the one-argument
+// getter answers 0, the others false, as before. Each case's config is a
+// new one, whatever others read before it.
 TEST_F(UnansweredTest, AFailedReadSaysWhy)
 {
     const struct {
@@ -120,8 +121,6 @@ TEST_F(UnansweredTest, AFailedReadSaysWhy)
         SCOPED_TRACE(c.name);
         Config* config = c.config();
         ASSERT_NE(config, nullptr);
-        // Lines of earlier reads in this second could hold this one back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         testing::internal::CaptureStderr();
         if (c.integer) {
             int value = 17;
@@ -138,7 +137,6 @@ TEST_F(UnansweredTest, AFailedReadSaysWhy)
 
     Config* away = awayClient();
     ASSERT_NE(away, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     testing::internal::CaptureStderr();
     EXPECT_EQ(away->GetIntegerValue(kIntId), 0);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -149,17 +147,35 @@ TEST_F(UnansweredTest, FailedReadsAreCountedNotEachSaid)
 {
     Config* mine = local();
     ASSERT_NE(mine, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     testing::internal::CaptureStderr();
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(mine->GetIntegerValue(kUnknownId), 0);
-    // The next second's first line counts those left out.
+    // The next second's first line counts those left out: past the
+    // throttle's second, however long the reads took.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(mine->GetIntegerValue(kUnknownId), 0);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_LE(tovik::test::CountOf(said, "\n"), 10) << said;
     EXPECT_GE(tovik::test::CountOf(said, "has no such parameter"), 2) << said;
     EXPECT_NE(said.find("more reads failed since the last line)"), std::string::npos) << said;
+}
+
+// The count is each config's own: one config's flood of failed reads
+// never holds back, nor adds its count to, another's first line.
+TEST_F(UnansweredTest, OneConfigsFailedReadsHoldBackNoOther)
+{
+    Config* busy = local();
+    Config* quiet = local();
+    ASSERT_TRUE(busy && quiet);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(busy->GetIntegerValue(kUnknownId), 0);
+    int value = 17;
+    EXPECT_FALSE(quiet->GetIntegerValue(kStringId, value));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("paramlink: config 5 holds another kind of value there; eParamID_TestString unknown\n"),
+              std::string::npos)
+        << said;
 }
 
 TEST(UnreadLineTest, NamesTheConfigTheReasonAndTheParameter)

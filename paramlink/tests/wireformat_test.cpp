@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "wireformat.h"
@@ -204,10 +205,8 @@ TEST(WireFormatTest, MalformedBodiesAreRefused)
         {"event with bad microseconds",
          body({6, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x7f, 0, 0, 0}) + std::string(12, '\0') + body({0, 0, 0, 0})},
         {"event with bad kind", body({6, 0, 0, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + std::string(12, '\0')},
-        {"welcome with an over-long reason", body({2, 0}) + std::string(kMaxReasonBytes + 1, 'r')},
         {"welcome without its connection id", body({2, 1})},
         {"welcome with a short connection id", body({2, 1, 0, 0, 0, 0, 0, 0, 0})},
-        {"refusal with an over-long reason", body({5, 0, 0, 0, 1, 0}) + std::string(kMaxReasonBytes + 1, 'r')},
         {"short list", body({7, 0, 0, 1})},
         {"long list", body({7, 0, 0, 0, 1, 0})},
         {"short listing", body({8, 0, 0, 0, 1})},
@@ -219,6 +218,99 @@ TEST(WireFormatTest, MalformedBodiesAreRefused)
         EXPECT_FALSE(ParseMessage(reinterpret_cast<const std::uint8_t*>(c.body.data()), c.body.size(), msg, reason))
             << c.name;
         EXPECT_NE(reason, nullptr) << c.name;
+    }
+}
+
+// An EVENT's microseconds lie in 0..999999: a whole second is malformed,
+// as is a negative count.
+TEST(WireFormatTest, EventMicrosecondsStayWithinTheSecond)
+{
+    const struct {
+        std::int32_t usec;
+        bool ok;
+    } cases[] = {
+        {0, true}, {999999, true}, {1000000, false}, {-1, false}, {INT32_MIN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.usec);
+        std::string frame;
+        AppendEvent(frame, 1, ValueKind::Integer, timeval{1700000000, suseconds_t(c.usec)}, paramlink::Origin(), 5,
+                    nullptr, 0);
+        Message msg;
+        const char* reason = nullptr;
+        EXPECT_EQ(ParseMessage(reinterpret_cast<const std::uint8_t*>(frame.data()) + kLengthBytes,
+                               frame.size() - kLengthBytes, msg, reason),
+                  c.ok)
+            << (reason ? reason : "");
+        if (c.ok) {
+            EXPECT_EQ(msg.when.tv_usec, c.usec);
+        } else {
+            EXPECT_STREQ(reason, "bad EVENT time");
+        }
+    }
+}
+
+// A refusal's reason, in a WELCOME or a REPLY, is read up to the longest
+// the encoders write (kMaxReasonBytes); one byte more is malformed. The
+// encoders cut a longer reason to that length, and what they write reads
+// back as the reason's start.
+TEST(WireFormatTest, RefusalReasonsUpToTheLongestWrittenAreRead)
+{
+    static_assert(kMaxReasonBytes == 255, "the cases below name the edge");
+    const std::string welcomeHead("\x02\x00", 2);
+    const std::string replyHead("\x05\x00\x00\x00\x01\x00", 6);
+    const struct {
+        const char* name;
+        std::string head;
+        size_t length;
+        bool ok;
+    } read[] = {
+        {"welcome, one byte", welcomeHead, 1, true},
+        {"welcome, 254", welcomeHead, 254, true},
+        {"welcome, 255", welcomeHead, 255, true},
+        {"welcome, 256", welcomeHead, 256, false},
+        {"reply, one byte", replyHead, 1, true},
+        {"reply, 254", replyHead, 254, true},
+        {"reply, 255", replyHead, 255, true},
+        {"reply, 256", replyHead, 256, false},
+    };
+    for (const auto& c : read) {
+        SCOPED_TRACE(c.name);
+        const std::string body = c.head + std::string(c.length, 'r');
+        Message msg;
+        const char* reason = nullptr;
+        EXPECT_EQ(ParseMessage(reinterpret_cast<const std::uint8_t*>(body.data()), body.size(), msg, reason), c.ok)
+            << (reason ? reason : "");
+        if (c.ok) {
+            EXPECT_EQ(msg.status, kRefused);
+            EXPECT_EQ(std::string(msg.bytes, msg.length), std::string(c.length, 'r'));
+        } else {
+            EXPECT_NE(reason, nullptr);
+        }
+    }
+
+    std::string given;
+    for (int i = 0; given.size() < 1000; ++i)
+        given += std::to_string(i) + " ";
+    for (const size_t length : {size_t(0), size_t(254), size_t(255), size_t(256), size_t(1000)}) {
+        SCOPED_TRACE(length);
+        const std::string reason = given.substr(0, length);
+        const std::string kept = reason.substr(0, kMaxReasonBytes);
+        std::string frames;
+        AppendRefusal(frames, kServerFull, reason);
+        AppendRefusedReply(frames, 9, reason);
+        Feed f = feed(frames, frames.size());
+        ASSERT_FALSE(f.error) << f.reason;
+        ASSERT_EQ(f.bodies.size(), 2u);
+        Message welcome = parse(f.bodies[0]);
+        EXPECT_EQ(welcome.type, MsgType::Welcome);
+        EXPECT_EQ(welcome.status, kServerFull);
+        EXPECT_EQ(std::string(welcome.bytes, welcome.length), kept);
+        Message reply = parse(f.bodies[1]);
+        EXPECT_EQ(reply.type, MsgType::Reply);
+        EXPECT_EQ(reply.tag, 9u);
+        EXPECT_EQ(reply.status, kRefused);
+        EXPECT_EQ(std::string(reply.bytes, reply.length), kept);
     }
 }
 

@@ -160,9 +160,9 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
     ASSERT_GT(idle, 0);
 
     long swollen = 0;
-    // A client that comes while the deaf ones are there, and stays: what
-    // the store allocates for it lies above their queues in its heap.
-    RawPeer late(43110);
+    // A client that comes once the deaf ones' queues are full, and stays:
+    // what the store allocates for it lies above their queues in its heap.
+    std::unique_ptr<RawPeer> late;
     {
         std::vector<std::unique_ptr<RawPeer>> deaf;
         std::string hello;
@@ -181,8 +181,11 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             value[2] = char('a' + i / 676);
             ASSERT_TRUE(writer->SetStringValue(name, value)) << i;
         }
+        // Connected only now, so the flood, however long it takes, never
+        // counts against its greeting's deadline.
+        late.reset(new RawPeer(43110));
         paramlink::wire::Message welcome;
-        ASSERT_TRUE(late.Send(hello) && late.Read(welcome, 5000));
+        ASSERT_TRUE(late->Send(hello) && late->Read(welcome, 5000));
         swollen = tovik::test::StatusKiB(pid, "VmRSS");
         ASSERT_GT(swollen, idle + 40 * 1024) << "the deaf clients' queues, idle at " << idle << " kB";
     }

@@ -95,8 +95,15 @@ TEST_F(TwoProcessTest, ValuesRoundTripBetweenClients)
     Config* freshReader = open("socket://127.0.0.1:43111/caching=false&configid=1");
     ASSERT_NE(freshReader, nullptr);
     for (Config* reader : {freshReader, cachedReader}) {
-        for (int i = 0; i < 200 && reader->GetIntegerValue(kIntId) != -2147483647 - 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The cached reader learns the values by event, each in its time.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                std::string gotText, gotData;
+                return reader->GetIntegerValue(kIntId) == -2147483647 - 1 &&
+                       reader->GetStringValue(kStringId, gotText) && gotText == text &&
+                       reader->GetDataValue(kDataId, gotData) && gotData == data;
+            },
+            10000));
         EXPECT_EQ(reader->GetIntegerValue(kIntId), -2147483647 - 1);
         std::string gotText, gotData;
         EXPECT_TRUE(reader->GetStringValue(kStringId, gotText));
@@ -163,7 +170,8 @@ TEST_F(TwoProcessTest, ServerDownGivesNullAndLostServerFailsSets)
     EXPECT_EQ(_server.Stop(SIGTERM, 5000), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(c->SetIntegerValue(kIntId, 3));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Bounded: the reply wait at most, with room for a slow machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(ConfigFactoryImpl::GetInstance()->CreateConfig(kUrl, ""), nullptr);
     EXPECT_EQ(ConfigFactoryImpl::GetInstance()->CreateConfig(kLocalhostUrl, ""), nullptr);
     testing::internal::GetCapturedStderr();

@@ -28,7 +28,7 @@ public:
 // table does not hold, or of the wrong kind, is refused. A value never set
 // reads as its descriptor's factory default. A read that finds no value
 // (link away, no answer, no such parameter, another kind) says why on
-// standard error, a few lines a second at most.
+// standard error, a few lines a second at most for each config.
 class PARAMLINK_EXPORT Config {
 public:
     virtual ~Config();
