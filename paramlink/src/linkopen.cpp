@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "netutil.h"
@@ -74,7 +75,9 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
             return fd;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0 || !WaitReadable(fd, int(left))) {
+        // Past the deadline (this thread may have woken late), an answer
+        // that came in time is still read.
+        if (!WaitReadable(fd, int(std::max<long long>(left, 0)))) {
             error = sent ? where + " did not answer" : "cannot greet " + where;
             break;
         }

@@ -111,6 +111,10 @@ void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_p
         result = readOnce(fd, 0, why);
     while (!w.done.load(std::memory_order_acquire) && result != Read::Lost && Clock::now() < deadline)
         result = readOnce(fd, kReadSliceMs, why);
+    // Past the deadline (this thread may have woken late), a reply that
+    // came in time is still read.
+    if (!w.done.load(std::memory_order_acquire) && result != Read::Lost)
+        result = readOnce(fd, 0, why);
     if (result == Read::Lost)
         lost(generation, why);
     lock.lock();
