@@ -13,10 +13,12 @@ list(SORT shipped)
 if(NOT written STREQUAL shipped)
   message(FATAL_ERROR "generate.py writes ${written}\nbut the tree holds ${shipped}")
 endif()
+# Compared by their hashes in this process: one process per file made the
+# check slow on a loaded machine.
 foreach(name ${written})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/${name}" "${DAEMON}/${name}"
-                  RESULT_VARIABLE same)
-  if(NOT same EQUAL 0)
+  file(SHA256 "${OUT}/${name}" ours)
+  file(SHA256 "${DAEMON}/${name}" theirs)
+  if(NOT ours STREQUAL theirs)
     execute_process(COMMAND diff -u "${DAEMON}/${name}" "${OUT}/${name}")
     message(FATAL_ERROR "daemon/${name} is not what generate.py writes")
   endif()
