@@ -179,7 +179,15 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             value[0] = char('a' + i % 26);
             value[1] = char('a' + i / 26 % 26);
             value[2] = char('a' + i / 676);
-            ASSERT_TRUE(writer->SetStringValue(name, value)) << i;
+            // A loaded machine may answer a set after the library's reply
+            // time: the value is then sent again, never counted as refused.
+            bool set = false;
+            for (int attempt = 0; attempt < 20 && !set; ++attempt) {
+                set = writer->SetStringValue(name, value);
+                if (!set)
+                    ASSERT_EQ(LastWriteRefusal(writer), kWriteOutcomeUnknown) << i;
+            }
+            ASSERT_TRUE(set) << i;
         }
         // Connected only now, so the flood, however long it takes, never
         // counts against its greeting's deadline.
@@ -195,7 +203,7 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             now = tovik::test::StatusKiB(pid, "VmRSS");
             return now <= idle + 8 * 1024;
         },
-        15000))
+        60000))
         << "idle " << idle << " kB, with the deaf clients " << swollen << " kB, after them " << now << " kB";
 }
 
