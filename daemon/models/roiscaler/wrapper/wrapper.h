@@ -57,10 +57,9 @@ public slots:
     bool ParseScreenProxy(QString text, QString key, int& value);
 
 public:
-    // Frame. Both timer starters (re)start the single-shot configuration
-    // timer with 2000 ms.
+    // Frame. (Re)starts the single-shot configuration timer with 2000 ms;
+    // both timer starters a model names call it.
     void StartConfigTimer();
-    void StartConfigTimerMinTime();
     // The timer's expiry: write the block once more (while an input is
     // measured), then reread the converter.
     void UpdateConfig();
@@ -147,7 +146,7 @@ public:
     bool GetRoiFormatMatches();
     bool GetRoiInConnectedAndFormatMatches();
 
-    // What tests look at.
+    // Its parts as they stand, read only.
     const ConfigDeviceState_t& State() const { return _state; }
     CRoiScalerBlock* Block() const { return _block; }
     CCmdEngine* Engine() const { return _engine; }
