@@ -32,7 +32,9 @@ std::unique_ptr<RoiScalerWrapper> Offline(int type)
 
 uint32_t Address(const convsim::LogEntry& e)
 {
-    return e.bytes.size() >= 10 ? uint32_t(e.bytes[5]) << 24 | uint32_t(e.bytes[6]) << 16 | uint32_t(e.bytes[7]) << 8 | e.bytes[8] : ~0u;
+    return e.bytes.size() >= 10
+               ? uint32_t(e.bytes[5]) << 24 | uint32_t(e.bytes[6]) << 16 | uint32_t(e.bytes[7]) << 8 | e.bytes[8]
+               : ~0u;
 }
 
 TEST(RoiWrapperFrame, ConstructionReadsStatusThenConfigurationAndStartsPolling)
