@@ -32,9 +32,9 @@ const int kEdidNameBytes = 13;
 
 } // namespace
 
-RoiScalerWrapper::RoiScalerWrapper(const RoiModel& model, CCmdEngine* engine, AssemblyRecords* records,
-                                   CModuleType* moduleRecord, CRoiScalerBlock* block, QObject* parent)
-    : DeviceWrapper(engine, records, moduleRecord, parent), _model(model), _block(block)
+RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
+                                   CRoiScalerBlock* block, QObject* parent)
+    : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block)
 {
     _configBlock = block;
 }

@@ -28,10 +28,11 @@ class RoiScalerWrapper : public DeviceWrapper {
 public:
     static constexpr int kConfigTimerMs = 2000;
 
-    // Takes over the engine, the records, the module record and the block.
-    // The model class calls StartDevice() once it is built.
-    RoiScalerWrapper(const roiscaler::RoiModel& model, CCmdEngine* engine, AssemblyRecords* records,
-                     CModuleType* moduleRecord, CRoiScalerBlock* block, QObject* parent);
+    // Takes over the engine, the records, the module record and the block,
+    // whose model row is the wrapper's. The model class calls StartDevice()
+    // once it is built.
+    RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord, CRoiScalerBlock* block,
+                     QObject* parent);
     ~RoiScalerWrapper() override;
 
     const roiscaler::RoiModel& Model() const { return _model; }

@@ -96,6 +96,9 @@ TEST(RoiWrapperFrame, DefaultsWithoutALink)
         const ConfigDeviceState_t& state = w->State();
         EXPECT_EQ(state.size(), type == kHestra ? 23 : 30);
         const RoiModel& p = w->Model();
+        // The module type's row, the one its block was made for.
+        EXPECT_EQ(&p, FindRoiModel(type));
+        EXPECT_EQ(&w->Block()->Model(), &p);
         EXPECT_EQ(state.value(p.Id(Param::OutEdgeFiltering)), QVariant(true));
         EXPECT_EQ(state.value(p.Id(Param::OutFlickerFiltering)), QVariant(false));
         EXPECT_EQ(state.value(p.Id(Param::CfgInScreenH)), QVariant(1200u));
