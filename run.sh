@@ -134,6 +134,8 @@ echo "--- Device slots in config 0 ---"
 wait_for "$DAEMON" "\"$BIN/tovik-storedump\" | grep -q '^eParamID_DeviceCount=4'" 200 || true
 "$BIN/tovik-storedump" | grep -E '^eParamID_Device' || true
 # Each bound converter's config: what it is and a few live values.
+shown='ModuleName|ModuleType|VoruZevezoZerazi|ImageSdiOutFormat|Image(Dp|Dvi|Hdmi)In(Enabled|Size)'
+shown="$shown|CfgOutMode|InScreenProxy|RefImageInputStatus|GenlockStatusStr"
 for slot in 1 2 3 4; do
     type=$("$BIN/tovik-storedump" | sed -n "s/^eParamID_Device_${slot}_Type=//p")
     [ -n "$type" ] && [ "$type" != 0 ] || continue
@@ -142,7 +144,7 @@ for slot in 1 2 3 4; do
     wait_for "$DAEMON" "\"$BIN/tovik-storedump\" '$url' | grep -q '^eParamID_ModuleName=.'" 50 || true
     echo "--- Config $slot (model $type) ---"
     "$BIN/tovik-storedump" "$url" |
-        grep -E '^eParamID_(ModuleName|ModuleType|VoruZevezoZerazi|ImageSdiOutFormat|Image(Dp|Dvi|Hdmi)In(Enabled|Size)|CfgOutMode|InScreenProxy|RefImageInputStatus|GenlockStatusStr)=' || true
+        grep -E "^eParamID_($shown)=" || true
 done
 echo "--------------------------------"
 echo "Running: store, Portvane (pid $DAEMON) and converters on $PORTS."

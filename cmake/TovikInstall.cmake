@@ -35,8 +35,8 @@ if(NOT installed_program_rpath AND NOT installed_library_rpath)
     else()
       set(dir ${CMAKE_INSTALL_LIBDIR})
     endif()
-    install(CODE "file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\")"
-            COMPONENT Runtime)
+    set(installed_file "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>")
+    install(CODE "file(RPATH_REMOVE FILE \"${installed_file}\")" COMPONENT Runtime)
   endforeach()
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/descriptors/include/ ${PROJECT_SOURCE_DIR}/config/include/
@@ -77,7 +77,8 @@ install(FILES ${CMAKE_BINARY_DIR}/cmake/TovikConfig.cmake ${CMAKE_BINARY_DIR}/cm
 set(TOVIK_PKGCONFIG_ROWS
   "tovikdescriptors|Tovik parameter descriptor classes|||"
   "paramlink|Tovik parameter store: descriptor tables, configs and the TCP transport||-pthread|"
-  "tovikconfig|Tovik parameter tables: fills a config's descriptor table for a model number|tovikdescriptors paramlink||"
+  "tovikconfig|Tovik parameter tables: fills a config's descriptor table for a model number|\
+tovikdescriptors paramlink||"
   "lumo|liblumo, the media utility library|Qt5Core|-pthread|-fPIC")
 if(TOVIK_RELOCATABLE)
   file(RELATIVE_PATH pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

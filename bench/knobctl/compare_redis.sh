@@ -40,7 +40,8 @@ measure() {
     REDIS=0
     if command -v redis-server >/dev/null 2>&1 && command -v redis-cli >/dev/null 2>&1; then
         REDIS=1
-        PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()') ||
+        free_port='import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+        PORT=$(python3 -c "$free_port") ||
             fail "no free loopback port"
         redis-server --bind 127.0.0.1 --port "$PORT" --save '' --appendonly no --daemonize no \
             --dir "$TMP" >"$TMP/redis.log" 2>&1 &
@@ -50,7 +51,8 @@ measure() {
     until grep -q "serving config 0" "$TMP/store.log" &&
         { [ $REDIS = 0 ] || redis-cli -h 127.0.0.1 -p "$PORT" ping >/dev/null 2>&1; }; do
         i=$((i + 1))
-        if [ $i -gt 50 ] || ! kill -0 "$STORE_PID" 2>/dev/null || { [ $REDIS = 1 ] && ! kill -0 "$REDIS_PID" 2>/dev/null; }; then
+        if [ $i -gt 50 ] || ! kill -0 "$STORE_PID" 2>/dev/null ||
+            { [ $REDIS = 1 ] && ! kill -0 "$REDIS_PID" 2>/dev/null; }; then
             cat "$TMP/store.log" >&2
             [ $REDIS = 0 ] || cat "$TMP/redis.log" >&2
             fail "redis-server or the config-0 store did not start"
@@ -106,7 +108,8 @@ if [ "$SMOKE" != 1 ] && { ! command -v redis-server >/dev/null 2>&1 || ! command
 fi
 command -v python3 >/dev/null 2>&1 || fail "python3 is needed"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
     fail "cmake configure failed"
 cmake --build "$BUILD" -j 4 --target knobctl_bench knobctl tovik-configstore >/dev/null ||
     fail "cannot build knobctl_bench"

@@ -38,7 +38,8 @@ command -v python3 >/dev/null 2>&1 || fail "python3 is needed"
 JEMALLOC=$(dpkg -L libjemalloc2 2>/dev/null | grep '/libjemalloc\.so\.2$' | head -n 1)
 [ -n "$JEMALLOC" ] || [ "$SMOKE" = 1 ] || fail "libjemalloc.so.2 not found"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
     fail "cmake configure failed"
 cmake --build "$BUILD" -j 4 --target lumo_pool_bench lumo_xml_bench >/dev/null || fail "build failed"
 
@@ -47,7 +48,8 @@ trap 'rm -rf "$OUT"' EXIT
 run() {
     name=$1
     shift
-    "$@" --benchmark_min_time="$MIN_TIME" --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
+    "$@" --benchmark_min_time="$MIN_TIME" --benchmark_repetitions="$REPETITIONS" \
+        --benchmark_report_aggregates_only=true \
         --benchmark_format=json --benchmark_out="$OUT/$name.json" --benchmark_out_format=json >/dev/null ||
         fail "$name failed"
 }
@@ -101,7 +103,8 @@ for write, label in ((0, "untouched"), (1, "written")):
     for tenths in (14, 83, 330):
         for threads in (1, 2, 8):
             key = "BM_Frame<%%s>/%d/%d/real_time/threads:%d" % (tenths, write, threads)
-            p, m, a, j = ns(pool, key % "Pool"), ns(pool, key % "Malloc"), ns(pool, key % "Memalign"), ns(jem, key % "Malloc")
+            p, m = ns(pool, key % "Pool"), ns(pool, key % "Malloc")
+            a, j = ns(pool, key % "Memalign"), ns(jem, key % "Malloc")
             print("| %.1f MiB | %s | %d | %s | %s | %s | %s | %.2f |" %
                   (tenths / 10, label, threads, fmt(p), fmt(m), fmt(a), fmt(j), p / m))
 for threads in (1, 2, 8):
@@ -121,7 +124,8 @@ def col(v):
 
 print("\nXML (MB/s, median). Not the same work: liblumo checks neither that close tags match nor")
 print("encodings, and knows the five predefined entities only; expat checks both and reads the DTD's.\n")
-print("| document | liblumo events | expat events | liblumo / expat | liblumo tree (bytes) | liblumo stringToXML | pugixml tree |")
+print("| document | liblumo events | expat events | liblumo / expat | liblumo tree (bytes) | liblumo stringToXML"
+      " | pugixml tree |")
 print("|---|---|---|---|---|---|---|")
 for i, doc in enumerate(("10 KB config-like", "10 MB small elements", "10 MB text-heavy")):
     ev, ex = mbs("BM_EventsLumo/%d" % i), mbs("BM_EventsExpat/%d" % i)

@@ -112,7 +112,9 @@ void BM_CallerLumo(benchmark::State& state)
     {
         Latencies lat(state, paceOf(state, 1));
         for (auto _ : state)
-            lat.time([&] { lumoLogOutput(passed ? 3 : 4, QStringLiteral("bench"), __LINE__, "value %d of %s\n", ++i, "bench"); });
+            lat.time([&] {
+                lumoLogOutput(passed ? 3 : 4, QStringLiteral("bench"), __LINE__, "value %d of %s\n", ++i, "bench");
+            });
     }
     state.SetLabel(std::string(passed ? "passed, " : "filtered, ") + paceLabel(state, 1));
     lumoLogOpenFile(QStringLiteral("/nonexistent/dir/x.log"));

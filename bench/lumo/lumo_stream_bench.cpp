@@ -179,7 +179,8 @@ void BM_StreamOneAtATime(benchmark::State& state)
     LumoStream stream;
     openForReading(stream, latencyOf(state));
     int done = 0;
-    QObject::connect(&stream, &LumoStream::readIsDone, [&done](int, LumoFrame const&, LumoError const&, void*) { ++done; });
+    QObject::connect(&stream, &LumoStream::readIsDone,
+                     [&done](int, LumoFrame const&, LumoError const&, void*) { ++done; });
     int fnum = 0;
     for (auto _ : state) {
         for (int i = 0; i < frames; ++i) {
@@ -199,7 +200,8 @@ void BM_StreamPipelined(benchmark::State& state)
     LumoStream stream;
     openForReading(stream, latency);
     int done = 0;
-    QObject::connect(&stream, &LumoStream::readIsDone, [&done](int, LumoFrame const&, LumoError const&, void*) { ++done; });
+    QObject::connect(&stream, &LumoStream::readIsDone,
+                     [&done](int, LumoFrame const&, LumoError const&, void*) { ++done; });
     int fnum = 0;
     for (auto _ : state) {
         const int start = done;

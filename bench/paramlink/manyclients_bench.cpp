@@ -233,8 +233,8 @@ void BM_RedisManyClients(benchmark::State& state)
                     ssize_t n;
                     while ((n = recv(events[i].data.fd, chunk, sizeof chunk, MSG_DONTWAIT)) > 0) {
                         std::int64_t count = 0;
-                        for (const char* p = chunk; (p = static_cast<const char*>(
-                                                         memmem(p, size_t(chunk + n - p), marker.data(), marker.size())));
+                        for (const char* p = chunk; (p = static_cast<const char*>(memmem(
+                                                         p, size_t(chunk + n - p), marker.data(), marker.size())));
                              p += marker.size())
                             ++count;
                         heard.fetch_add(count, std::memory_order_relaxed);

@@ -144,7 +144,8 @@ protected:
             struct stat st;
             return ::stat(link.c_str(), &st) == 0;
         }, 10000)) << _sim.Output();
-        ASSERT_TRUE(_daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", link}}));
+        ASSERT_TRUE(
+            _daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", link}}));
         ASSERT_TRUE(WaitUntil([this] { return _daemon.Output().find("No mini found for pos") != std::string::npos; },
                               20000))
             << _daemon.Output();

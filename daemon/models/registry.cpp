@@ -5,6 +5,7 @@
 
 #include "devicewrapper.h"
 #include "modeldeclarations.h"
+#include "roiscaler/block/scalerblock.h"
 #include "tovikconfig/models/modellist.h"
 
 namespace {
@@ -64,6 +65,11 @@ constexpr bool InModuleTypeOrder()
 static_assert(InModuleTypeOrder(), "row i of the model list is module type i");
 
 } // namespace
+
+ModelRegistry::ModelRegistry()
+{
+    roiscaler::RequireBlocks();
+}
 
 RowList<ModelRow> ModelRegistry::Rows()
 {

@@ -31,6 +31,9 @@ struct ModelRow {
 
 class ModelRegistry : public ModelDirectory {
 public:
+    // Ends the process when a ROI scaler row has no block of its own.
+    ModelRegistry();
+
     // Every row, in module-type order (row i is module type i).
     static RowList<ModelRow> Rows();
     // The row of a module type; null outside 0 to 33.

@@ -17,7 +17,8 @@ struct CodecSizes {
 };
 
 const CodecSizes kCodecs[] = {
-    {202, {255590, 298188, 447283, 894566, 1022361}, [](double w, double h) { return (w * h * 0.5 + w * h * 0.5) / 3; }},
+    {202, {255590, 298188, 447283, 894566, 1022361},
+     [](double w, double h) { return (w * h * 0.5 + w * h * 0.5) / 3; }},
     {203, {383385, 447283, 670924, 1341849, 1533542}, [](double w, double h) { return w * h * 0.5; }},
     {204, {177999, 207667, 311500, 623001, 708198}, [](double w, double h) { return w * h * 0.5 * 13 / 28; }},
     {205, {79110, 92296, 138444, 276889, 314163}, [](double w, double h) { return w * h * 0.5 * 13 / 63; }},

@@ -295,7 +295,8 @@ TEST_F(LumoSeamTest, MemoryTotalTable)
     QFile::remove(path(QStringLiteral("meminfo")));
     EXPECT_EQ(Lumo::totalSystemMemorySize(), 0u);
     ASSERT_TRUE(LogCapture::waitSystem(1));
-    EXPECT_EQ(LogCapture::system()[0].msg, "Failed to open '" + QFile::encodeName(path(QStringLiteral("meminfo"))) + "'\n");
+    EXPECT_EQ(LogCapture::system()[0].msg,
+              "Failed to open '" + QFile::encodeName(path(QStringLiteral("meminfo"))) + "'\n");
     EXPECT_TRUE(LogCapture::system()[0].prefix.startsWith("E ["));
 
     Lumo::setProcRoot(QStringLiteral("/proc"));

@@ -143,7 +143,8 @@ TEST(LumoImageDesc, TextForms)
     crypto->encrypted = true;
     crypto->plaintextOffset = 16;
     crypto->sourceLength = 4096;
-    EXPECT_EQ(crypto->toString(), QStringLiteral("Encrypted: 1, Plaintext offset: 16, Source Length: 4096, Has MIC: 0, "));
+    EXPECT_EQ(crypto->toString(),
+              QStringLiteral("Encrypted: 1, Plaintext offset: 16, Source Length: 4096, Has MIC: 0, "));
 }
 
 TEST(LumoImageDesc, EqualityComparesRatesByValueAndEveryOtherField)

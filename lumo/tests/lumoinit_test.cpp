@@ -34,7 +34,9 @@ Probe runProbe(std::vector<std::string> flags)
     for (QString const& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("log ")))
             probe.log << line.mid(4);
-        else if (QRegularExpression(QStringLiteral("^(before|pool|aligned|type|builtin|engine) ")).match(line).hasMatch())
+        else if (QRegularExpression(QStringLiteral("^(before|pool|aligned|type|builtin|engine) "))
+                     .match(line)
+                     .hasMatch())
             probe.facts << line;
     }
     return probe;

@@ -110,7 +110,8 @@ TEST_F(LumoLogTest, EachLevelHasItsLetterColourAndPriority)
         const QString expected = QStringLiteral("^%1 %2 %3$")
                                      .arg(kTime, QRegularExpression::escape(QString::fromLatin1(prefix)),
                                           QRegularExpression::escape(QString::fromLatin1(c.colour + msg + "\x1b[0m")));
-        EXPECT_TRUE(QRegularExpression(expected).match(QString::fromLatin1(console[i])).hasMatch()) << console[i].constData();
+        EXPECT_TRUE(QRegularExpression(expected).match(QString::fromLatin1(console[i])).hasMatch())
+            << console[i].constData();
     }
 }
 
@@ -198,7 +199,8 @@ TEST_F(LumoLogTest, EightThreadsKeepTheirOrderAndTheFormat)
     }
     const QStringList lines = fileLines(path("threads.log"));
     ASSERT_EQ(lines.size(), kThreads * kLines);
-    const QRegularExpression pattern(QStringLiteral("^%1 I \\[(\\d+)\\] \\[worker(\\d):(\\d+)\\]: line (\\d+) of thread (\\d)$").arg(kTime));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1 I \\[(\\d+)\\] \\[worker(\\d):(\\d+)\\]: line (\\d+) of thread (\\d)$").arg(kTime));
     std::vector<int> next(kThreads, 0);
     for (QString const& line : lines) {
         const QRegularExpressionMatch m = pattern.match(line);

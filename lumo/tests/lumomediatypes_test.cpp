@@ -228,7 +228,8 @@ TEST(LumoTimecode, RoundTripProperty)
     const Rate rates[] = {{24, false}, {25, false}, {30, false}, {30, true},
                           {48, false}, {50, false}, {60, false}, {60, true}};
     for (Rate const& rate : rates) {
-        std::uniform_int_distribution<int> frames(0, 24 * 3600 * rate.fps - 1 - (rate.drop ? 24 * 6 * 18 * rate.fps / 30 : 0));
+        std::uniform_int_distribution<int> frames(0, 24 * 3600 * rate.fps - 1
+                                                         - (rate.drop ? 24 * 6 * 18 * rate.fps / 30 : 0));
         for (int i = 0; i < 2000; ++i) {
             const int n = i < 40 ? i * 1797 % (24 * 3600 * 24) : frames(random);
             SCOPED_TRACE(testing::Message() << n << "@" << rate.fps << (rate.drop ? " drop" : ""));

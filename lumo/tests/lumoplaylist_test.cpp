@@ -29,7 +29,8 @@ TEST(LumoPlayList, Arithmetic)
     const int firsts[][2] = {{0, 0}, {1, 10}, {2, 10}, {3, -1}, {-1, -1}};
     for (auto const& f : firsts)
         EXPECT_EQ(list.firstFrameOfEntry(f[0]), f[1]) << f[0];
-    const int indexes[][3] = {{0, 0, 0}, {9, 0, 9}, {10, 2, 0}, {14, 2, 4}, {15, -1, -1}, {-3, 0, -3}, {INT_MAX, -1, -1}};
+    const int indexes[][3] = {{0, 0, 0},    {9, 0, 9},   {10, 2, 0},       {14, 2, 4},
+                              {15, -1, -1}, {-3, 0, -3}, {INT_MAX, -1, -1}};
     for (auto const& i : indexes) {
         const LumoPlayListIndex index = list.indexOfFrameNumber(i[0]);
         EXPECT_EQ(index->entryIndex, i[1]) << i[0];
@@ -299,7 +300,9 @@ TEST(LumoRegistry, StreamFactoriesInInstallationOrder)
 
 class FakeVideoFactory : public LumoVideoDeviceFactory {
 public:
-    FakeVideoFactory(char const* name, LumoVideoDeviceEngine* engine) : name(QString::fromLatin1(name)), engine(engine) {}
+    FakeVideoFactory(char const* name, LumoVideoDeviceEngine* engine) : name(QString::fromLatin1(name)), engine(engine)
+    {
+    }
     bool accepts(QString const& n) override { return n == name; }
     LumoVideoDeviceEngine* create(QString const&) override
     {

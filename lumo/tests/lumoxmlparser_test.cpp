@@ -117,7 +117,8 @@ const Case kCases[] = {
     {"<a=1>", false, "error 2: illegal character in node name at line 1, char 2"},
     {"<", false, "error 1: reached the end of data and node did not close at line 1, char 1"},
     {"<a", false, "error 2: reached the end of data and node did not close at line 1, char 2"},
-    {"<a>text<", false, "open:a | data:text | error 8: reached the end of data and node did not close at line 1, char 8"},
+    {"<a>text<", false,
+     "open:a | data:text | error 8: reached the end of data and node did not close at line 1, char 8"},
     {"<a><b", false, "open:a | error 5: reached the end of data and node did not close at line 1, char 5"},
     // Positions on later lines count from the last line feed; a NUL stops the count.
     {"<a>\n<b x=1/>", false,
@@ -153,7 +154,8 @@ TEST(LumoXMLParser, NullAndEmptyFailSilentlyAndTheParserIsReusable)
     EXPECT_TRUE(parser.events.empty());
     EXPECT_FALSE(parser.parse(QByteArray("<a b>")));
     EXPECT_TRUE(parser.parse(QStringLiteral("<b>\u00e9</b>")));
-    EXPECT_EQ(joined(parser.events), "open:a | error 4: mangled property at line 1, char 4 | open:b | data:\xe9 | close:b");
+    EXPECT_EQ(joined(parser.events),
+              "open:a | error 4: mangled property at line 1, char 4 | open:b | data:\xe9 | close:b");
 }
 
 TEST(LumoXMLParser, RefusingHookEndsTheParseWithoutReport)

@@ -27,14 +27,19 @@ public:
     {
         QObject::connect(stream, &LumoStream::openIsDone, &_context,
                          [this](int mode, LumoError const& e) { add({"open", mode, e, {}, nullptr, {}}); });
-        QObject::connect(stream, &LumoStream::closeIsDone, &_context, [this] { add({"close", 0, 0, {}, nullptr, {}}); });
-        QObject::connect(stream, &LumoStream::readIsDone, &_context, [this](int fnum, LumoFrame const& f, LumoError const& e, void* p) {
-            add({"read", fnum, e, f, p, {}});
+        QObject::connect(stream, &LumoStream::closeIsDone, &_context, [this] {
+            add({"close", 0, 0, {}, nullptr, {}});
         });
+        QObject::connect(stream, &LumoStream::readIsDone, &_context,
+                         [this](int fnum, LumoFrame const& f, LumoError const& e, void* p) {
+                             add({"read", fnum, e, f, p, {}});
+                         });
         QObject::connect(stream, &LumoStream::writeIsDone, &_context, [this](int fnum, LumoError const& e, void* p) {
             add({"write", fnum, e, {}, p, {}});
         });
-        QObject::connect(stream, &LumoStream::flushDone, &_context, [this](LumoError const& e) { add({"flush", 0, e, {}, nullptr, {}}); });
+        QObject::connect(stream, &LumoStream::flushDone, &_context, [this](LumoError const& e) {
+            add({"flush", 0, e, {}, nullptr, {}});
+        });
         QObject::connect(stream, &LumoStream::benchmark, &_context,
                          [this](int id, LumoTimeStamp const& ts) { add({"benchmark", id, 0, {}, nullptr, ts}); });
     }

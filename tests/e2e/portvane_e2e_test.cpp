@@ -104,7 +104,8 @@ protected:
             ports += (ports.empty() ? "" : ":") + s.link;
         if (ports.empty())
             ports = LinkPath("ttyNONE");
-        ASSERT_TRUE(_daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
+        ASSERT_TRUE(
+            _daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
         // The first scan ends with a free slot: no converter gets a wrapper yet.
         ASSERT_TRUE(WaitUntil([this] { return Log().find("No mini found for pos") != std::string::npos; }, 20000))
             << Log();
@@ -180,7 +181,8 @@ const std::vector<ScanCase>& ScanCases()
 {
     static const std::vector<ScanCase> cases = {
         {"plain non-scaler is skipped", {{"--type", "7"}}, {}, {"\"Fatal Connect", "\"Non-Fatal Connect"}, {true}, ""},
-        {"search goes on past non-scalers", {{"--type", "7"}, {"--type", "5"}}, {}, {"\"Fatal Connect"}, {true, true}, "6"},
+        {"search goes on past non-scalers", {{"--type", "7"}, {"--type", "5"}}, {}, {"\"Fatal Connect"}, {true, true},
+         "6"},
         {"protocol mismatch stops the search",
          {{"--type", "7", "--protocol-version", "2"}, {"--type", "5"}},
          {"\"Fatal Connect result: -2\""},
@@ -197,7 +199,8 @@ const std::vector<ScanCase>& ScanCases()
          {"\"Fatal Connect result:"},
          {true, true},
          ""},
-        {"unconfigured converter", {{"--type", "5", "--module-state", "0"}}, {}, {"\"Fatal Connect", "\"Non-Fatal Connect"}, {true}, ""},
+        {"unconfigured converter", {{"--type", "5", "--module-state", "0"}}, {},
+         {"\"Fatal Connect", "\"Non-Fatal Connect"}, {true}, ""},
     };
     return cases;
 }

@@ -142,7 +142,8 @@ protected:
         std::string ports;
         for (const Sim& s : _sims)
             ports += (ports.empty() ? "" : ":") + Link(s.name);
-        ASSERT_TRUE(_daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
+        ASSERT_TRUE(
+            _daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
         ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "4"; }, 30000)) << _daemon.Output();
     }
 

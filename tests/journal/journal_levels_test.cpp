@@ -73,7 +73,8 @@ TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
     EXPECT_EQ(second.Output(), "<4>paramlink: port 43110 is in use\n<3>configstore: cannot serve on port 43110\n");
 
     EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
-    EXPECT_EQ(store.Output(), "<6>configstore: serving config 0 on port 43110\n<6>configstore: stopping on signal 15\n");
+    EXPECT_EQ(store.Output(),
+              "<6>configstore: serving config 0 on port 43110\n<6>configstore: stopping on signal 15\n");
 }
 
 TEST_F(JournalLevelsTest, StoreLinesElsewhereAreUnchanged)
@@ -86,7 +87,8 @@ TEST_F(JournalLevelsTest, StoreLinesElsewhereAreUnchanged)
     for (const std::string& other : {std::string("1:1"), named + "1", std::string()}) {
         ChildProcess store;
         const ChildProcess::Environment env = {{"JOURNAL_STREAM", other}};
-        ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore")}, log, other.empty() ? ChildProcess::Environment{} : env));
+        ASSERT_TRUE(
+            store.Start({BuildProgram("tovik-configstore")}, log, other.empty() ? ChildProcess::Environment{} : env));
         ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, 10000)) << store.Output();
         EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
         EXPECT_EQ(store.Output(), "configstore: serving config 0 on port 43110\nconfigstore: stopping on signal 15\n")

@@ -99,8 +99,8 @@ wait_for 20 sh -c "[ \"\$('$ROOT/usr/bin/knobctl' -get eParamID_DeviceCount 2>/d
     || fail "knobctl -get eParamID_DeviceCount: $("$ROOT/usr/bin/knobctl" -get eParamID_DeviceCount 2>&1)"
 module=$(printf 'get ModuleName\n' | env -u HOME "$ROOT/usr/bin/knobctl" --config 1 2>&1)
 echo "$module" | grep -q '^eParamID_ModuleName == "' || fail "knobctl --config 1 read: $module"
-"$ROOT/usr/bin/tovik-storedump" 'socket://localhost:43111?caching=true&configid=1' 2>&1 | grep -q '^eParamID_ModuleName=' \
-    || fail "tovik-storedump of config 1"
+"$ROOT/usr/bin/tovik-storedump" 'socket://localhost:43111?caching=true&configid=1' 2>&1 |
+    grep -q '^eParamID_ModuleName=' || fail "tovik-storedump of config 1"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- Portvane log ---"

@@ -34,7 +34,8 @@ for library in $LIBRARIES; do
     [ -n "$one" ] && [ -n "$two" ] || { fail "lib$library was not built"; continue; }
     cmp -s "$one" "$two" || fail "the two builds of lib$library differ"
 done
-signature=$(strings -e l "$OUT/build-one/lib/liblumo.so."*.*.* | grep -x 'Mar  5 2026\|07:08:09\|reproducible' | sort | tr '\n' ' ')
+signature=$(strings -e l "$OUT/build-one/lib/liblumo.so."*.*.* | grep -x 'Mar  5 2026\|07:08:09\|reproducible' |
+    sort | tr '\n' ' ')
 [ "$signature" = "07:08:09 Mar  5 2026 reproducible " ] || fail "the build signature's values: $signature"
 strings -e l "$OUT/build-one/lib/liblumo.so."*.*.* | grep -q builder- && fail "the builder's name is in liblumo"
 [ "$failures" -eq 0 ] || exit 1

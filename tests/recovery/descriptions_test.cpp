@@ -100,7 +100,10 @@ public:
     }
     std::string Program() const { return _root + "/bin/Portvane"; }
     std::string Types() const { return _root + "/bin/types"; }
-    void UseAssembly(const std::string& text) { WriteText(Types() + "/hestra/assembly.xml", text.empty() ? _shipped : text); }
+    void UseAssembly(const std::string& text)
+    {
+        WriteText(Types() + "/hestra/assembly.xml", text.empty() ? _shipped : text);
+    }
     // A file under types/, read and written.
     std::string Type(const std::string& file) const { return ReadText(Types() + "/" + file); }
     void SetType(const std::string& file, const std::string& text) { WriteText(Types() + "/" + file, text); }
@@ -185,7 +188,9 @@ std::vector<RefusedTypeCase> RefusedTypeCases()
          [](const std::string& t) { return InsertedBefore(t, "<FPGA", Repeated("<a>", 40) + Repeated("</a>", 40)); },
          "hestra.xml refused: elements nested more than 32 deep"},
         {"mardex", 14, "mardex/mardex.xml",
-         [](const std::string& t) { return InsertedBefore(t, "</ModuleTypes>", "<!--" + std::string(70000, 'x') + "-->"); },
+         [](const std::string& t) {
+             return InsertedBefore(t, "</ModuleTypes>", "<!--" + std::string(70000, 'x') + "-->");
+         },
          "mardex.xml refused: more than 65536 bytes"},
         {"pendro", 18, "pendro/pendro.xml",
          [](const std::string& t) { return InsertedBefore(t, "<FPGA", "<Extra" + Attributes(41) + "/>"); },

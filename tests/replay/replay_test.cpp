@@ -176,7 +176,8 @@ protected:
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         if (!c.process->Start(argv, _dir + "/" + name + ".log"))
             return ::testing::AssertionFailure() << "cannot start the simulator of " << name;
-        if (!WaitUntil([&] { return PathExists(Link(name)) || !c.process->Running(); }, kWaitMs) || !PathExists(Link(name)))
+        if (!WaitUntil([&] { return PathExists(Link(name)) || !c.process->Running(); }, kWaitMs)
+            || !PathExists(Link(name)))
             return ::testing::AssertionFailure() << name << " did not come up: " << c.process->Output();
         return ::testing::AssertionSuccess();
     }

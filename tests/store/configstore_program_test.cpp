@@ -119,7 +119,8 @@ TEST_F(ConfigStoreProgramTest, OverLongValueIsRefusedAndKnobctlSaysSo)
                                ->GetDescriptor(std::string("eParamID_SystemName"))
                                ->GetParamID()));
     EXPECT_EQ(refused.err, std::string("Set failed\n") + reason);
-    const ProgramResult taken = RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", "box b"}, env, 20000);
+    const ProgramResult taken =
+        RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", "box b"}, env, 20000);
     EXPECT_EQ(taken.status, 0) << taken.err;
     Config* c = open(kClientUrl);
     ASSERT_NE(c, nullptr);

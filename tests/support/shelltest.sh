@@ -46,7 +46,8 @@ start_box() {
     PORTVANE_SERIAL_PORTS=$RUN/tty0 $as_user "$bin/Portvane" >"$RUN/portvane.log" 2>&1 &
     PORTVANE=$!
     PIDS="$PIDS $PORTVANE"
-    wait_for 60 grep -q "Rozo 0 added with config id 1" "$RUN/portvane.log" || fail "Portvane did not take the converter"
+    wait_for 60 grep -q "Rozo 0 added with config id 1" "$RUN/portvane.log" ||
+        fail "Portvane did not take the converter"
     grep -q "not run properly as root" "$RUN/portvane.log" && fail "Portvane ran as root"
     grep -q "Failed to locate resource" "$RUN/portvane.log" && fail "Portvane did not find types/"
     grep -q "Fatal Connect" "$RUN/portvane.log" && fail "Portvane could not identify the converter"

@@ -61,7 +61,10 @@ constexpr eParam_t eParamID_UploadPath = ParamID(0x20f);
 // Presets and persistence. Preset n (1..kPresetNameCount) has its name at
 // PresetNameParamID(n), id name "eParamID_PresetName_%d".
 constexpr int kPresetNameCount = 20;
-constexpr eParam_t PresetNameParamID(int preset) { return ParamID(0x65000000u | (static_cast<std::uint32_t>(preset) * 0x100u)); }
+constexpr eParam_t PresetNameParamID(int preset)
+{
+    return ParamID(0x65000000u | (static_cast<std::uint32_t>(preset) * 0x100u));
+}
 constexpr eParam_t eParamID_RegisterRecall = ParamID(0x5b010000);
 constexpr eParam_t eParamID_RegisterRecallResult = ParamID(0x5d020000);
 constexpr eParam_t eParamID_RegisterSave = ParamID(0x5c010000);

@@ -52,7 +52,10 @@ struct Marker {
     const char* text;
 };
 constexpr Marker ClassName(const char* name) { return Marker{MarkerKind::ClassName, name, 0, nullptr}; }
-constexpr Marker NumberAttr(const char* key, unsigned int value) { return Marker{MarkerKind::Number, key, value, nullptr}; }
+constexpr Marker NumberAttr(const char* key, unsigned int value)
+{
+    return Marker{MarkerKind::Number, key, value, nullptr};
+}
 constexpr Marker TextAttr(const char* key, const char* text) { return Marker{MarkerKind::Text, key, 0, text}; }
 
 // Integer and enumeration values.

@@ -339,8 +339,8 @@ TEST(ConverterTraps, StoreTakesWhatTheTablesAllow)
 
     const std::string alarm = "Reference is incompatible with the Output Format";
     ASSERT_EQ(alarm.size(), 48u);
-    const std::string roi =
-        "{\"mode\":\"1\",\"x\":\"440\",\"y\":\"360\",\"w\":\"1040\",\"h\":\"480\",\"screenw\":\"1920\",\"screenh\":\"1200\"}";
+    const std::string roi = "{\"mode\":\"1\",\"x\":\"440\",\"y\":\"360\",\"w\":\"1040\",\"h\":\"480\",\"screenw\":"
+                            "\"1920\",\"screenh\":\"1200\"}";
     EXPECT_TRUE(config->SetStringValue(mardex::eParamID_GenlockRefAlarmStr, alarm));
     EXPECT_TRUE(config->SetStringValue(mardex::eParamID_InScreenProxy, roi));
     EXPECT_TRUE(config->SetIntegerValue(mardex::eParamID_CfgInW, 2));

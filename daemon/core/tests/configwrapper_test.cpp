@@ -110,7 +110,8 @@ TEST(ConfigWrapperUrlTest, BoxConfigGoesThroughTheBoxStorePort)
 
     RawClient local(0);
     int value = -1;
-    ASSERT_TRUE(WaitFor([&] { return local->GetIntegerValue(tovikconfig::eParamID_DeviceCount, value) && value == 2; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return local->GetIntegerValue(tovikconfig::eParamID_DeviceCount, value) && value == 2; }));
 }
 
 // The box's store restarted: the daemon writes back the values it wrote,

@@ -349,7 +349,8 @@ TEST_F(DeviceFactoryTest, ConverterLostAfterADegradedAnswerIsLeftOutWhileItAnswe
         ASSERT_NE(wrapper, nullptr);
         EXPECT_EQ(status, c.statusBack);
         if (!c.byHotPlug) {
-            EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 answers again after 4 failed probes").arg(port)));
+            EXPECT_TRUE(
+                messages.Has(QStringLiteral("The converter on %1 answers again after 4 failed probes").arg(port)));
         }
         EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
         wrapper.reset();

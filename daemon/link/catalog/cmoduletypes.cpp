@@ -17,7 +17,8 @@ void CModuleTypes::FindTypes()
     const QString typesPath = DescriptionPaths::TypesDir(_resourceDir);
     QDir dir(typesPath);
     if (!dir.exists()) {
-        qDebug().noquote() << "CModuleTypes::FindTypes - ERROR - Failed to locate resource director " << Quoted(typesPath);
+        qDebug().noquote() << "CModuleTypes::FindTypes - ERROR - Failed to locate resource director "
+                           << Quoted(typesPath);
         return;
     }
     const QStringList entries =

@@ -41,7 +41,9 @@ QString ElementBreach(const QXmlStreamReader& reader, const Limits& limits)
         return TooLong("element name", reader.qualifiedName().size(), limits.nameLength);
     const QXmlStreamAttributes attributes = reader.attributes();
     if (attributes.size() > limits.attributes)
-        return QStringLiteral("%1 attributes on one element, more than %2").arg(attributes.size()).arg(limits.attributes);
+        return QStringLiteral("%1 attributes on one element, more than %2")
+            .arg(attributes.size())
+            .arg(limits.attributes);
     for (const QXmlStreamAttribute& attribute : attributes) {
         if (attribute.qualifiedName().size() > limits.nameLength)
             return TooLong("attribute name", attribute.qualifiedName().size(), limits.nameLength);

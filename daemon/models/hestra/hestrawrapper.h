@@ -18,7 +18,7 @@ public:
 public slots:
     void HestraUpdateConfig() { UpdateConfig(); }
     void StartConfigTimerHestra() { StartConfigTimer(); }
-    void StartConfigTimerMinTimeHestra() { StartConfigTimerMinTime(); }
+    void StartConfigTimerMinTimeHestra() { StartConfigTimer(); }
     void SetHestraInputControlsEnable(bool enable) { SetInputControlsEnable(enable); }
     void SetHestraOutputControlsEnable(bool enable) { SetOutputControlsEnable(enable); }
 

@@ -80,7 +80,8 @@ void JastelWrapper::UploadLutTableSingleThread(QString fileName, int writeToLutS
         return;
     }
     if (!IsPlainFileName(fileName)) {
-        DebugLine() << QStringLiteral("LUT upload refused: \"%1\" is not a file name in the LUT folder").arg(Printable(fileName));
+        DebugLine() << QStringLiteral("LUT upload refused: \"%1\" is not a file name in the LUT folder")
+                           .arg(Printable(fileName));
         return;
     }
 

@@ -17,7 +17,7 @@ public:
 public slots:
     void MardexUpdateConfig() { UpdateConfig(); }
     void StartConfigTimerMardex() { StartConfigTimer(); }
-    void StartConfigTimerMinTimeMardex() { StartConfigTimerMinTime(); }
+    void StartConfigTimerMinTimeMardex() { StartConfigTimer(); }
     void UpdateInMardexProxy(int x, int y, int w, int h) { UpdateInProxy(x, y, w, h); }
     void UpdateInMardexProxy() { UpdateInProxy(); }
     void UpdateOutMardexProxy(int x, int y, int w, int h) { UpdateOutProxy(x, y, w, h); }

@@ -17,7 +17,7 @@ public:
 public slots:
     void PendroUpdateConfig() { UpdateConfig(); }
     void StartConfigTimerPendro() { StartConfigTimer(); }
-    void StartConfigTimerMinTimePendro() { StartConfigTimerMinTime(); }
+    void StartConfigTimerMinTimePendro() { StartConfigTimer(); }
     void UpdateInPendroProxy(int x, int y, int w, int h) { UpdateInProxy(x, y, w, h); }
     void UpdateInPendroProxy() { UpdateInProxy(); }
     void UpdateOutPendroProxy(int x, int y, int w, int h) { UpdateOutProxy(x, y, w, h); }

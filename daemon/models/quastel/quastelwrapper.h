@@ -16,7 +16,7 @@ public:
 public slots:
     void QuastelUpdateConfig() { UpdateConfig(); }
     void StartConfigTimerQuastel() { StartConfigTimer(); }
-    void StartConfigTimerMinTimeQuastel() { StartConfigTimerMinTime(); }
+    void StartConfigTimerMinTimeQuastel() { StartConfigTimer(); }
     void UpdateInQuastelProxy(int x, int y, int w, int h) { UpdateInProxy(x, y, w, h); }
     void UpdateInQuastelProxy() { UpdateInProxy(); }
     void UpdateOutQuastelProxy(int x, int y, int w, int h) { UpdateOutProxy(x, y, w, h); }

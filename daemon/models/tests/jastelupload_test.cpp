@@ -348,8 +348,9 @@ TEST_F(JastelUploadTest, NamesOutsideTheFolderAreRefused)
         const size_t mark = Mark();
         tovik::test::MessageLog messages;
         _w->UploadLutTableSingleThread(n.name, 2);
-        EXPECT_EQ(messages.Lines(),
-                  QStringList({QString("LUT upload refused: \"%1\" is not a file name in the LUT folder ").arg(n.shown)}));
+        EXPECT_EQ(
+            messages.Lines(),
+            QStringList({QString("LUT upload refused: \"%1\" is not a file name in the LUT folder ").arg(n.shown)}));
         EXPECT_EQ(Mark(), mark);
         EXPECT_TRUE(Timer()->isActive());
         EXPECT_FALSE(QDir(Folder()).exists());

@@ -26,7 +26,8 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"single image: Estrow", 7, [](CCmdEngine* e) { return new CEstrow(e, 0, 0); }, EstrowField::_outputAudioDelay, 0x9C},
+    {"single image: Estrow", 7, [](CCmdEngine* e) { return new CEstrow(e, 0, 0); }, EstrowField::_outputAudioDelay,
+     0x9C},
     {"HDR: Dovrin", 6, [](CCmdEngine* e) { return new CDovrin(e, 0, 0); }, DovrinField::_maxFall, 0x1F4},
     {"status decoding: Nolvar", 16, [](CCmdEngine* e) { return new CNolvar(e, 0, 0); }, NolvarField::_genlock, 1},
     {"status decoding: Kelvro", 13, [](CCmdEngine* e) { return new CKelvro(e, 0, 0); }, KelvroField::_audLevel, 2},

@@ -117,7 +117,8 @@ TEST(StatusDecoding, FalcrinOtherBytes)
 TEST(StatusDecoding, GesmorCodes)
 {
     using F = GesmorField;
-    const int byte8[29] = {4, 5, 6, 7, 8, 0, 10, 11, 0, 18, 20, 12, 19, 21, 15, 23, 27, 25, 13, 17, 16, 14, 1, 2, 9, 3, 22, 24, 26};
+    const int byte8[29] = {4,  5,  6,  7,  8,  0,  10, 11, 0, 18, 20, 12, 19, 21, 15,
+                           23, 27, 25, 13, 17, 16, 14, 1,  2, 9,  3,  22, 24, 26};
     std::vector<int> seen;
     for (int value = 0; value < 256; ++value) {
         const int code = Decoded<CGesmor>(9, {{8, UByte(value)}})->Field(F::_status8Code);

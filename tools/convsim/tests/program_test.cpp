@@ -130,7 +130,8 @@ TEST(Program, ControlPipeChangesTheRunningConverter)
     // The lines take effect one by one while the converter serves: wait
     // for the last good one, then the first has too.
     ASSERT_TRUE(tovik::test::WaitUntil(
-        [&] { return Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 3B 02"))) == "DE 00 07 00 02 A0 07"; }, 3000));
+        [&] { return Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 3B 02"))) == "DE 00 07 00 02 A0 07"; },
+        3000));
     EXPECT_EQ(Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 2B 01"))), "DE 00 06 00 01 00");
     // The converter stops answering.
     ASSERT_TRUE(Tell(pipe, "fault silence\n"));
@@ -194,7 +195,8 @@ TEST(Program, RefusesBadOptions)
 {
     TempDir dir;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--type", "5"}, std::vector<std::string>{"--link", dir.Path() + "/x", "--fault", "boom"}}) {
+         {std::vector<std::string>{"--type", "5"},
+          std::vector<std::string>{"--link", dir.Path() + "/x", "--fault", "boom"}}) {
         Child child(args, dir.Path() + "/out");
         EXPECT_EQ(child.Wait(5000), 2);
     }

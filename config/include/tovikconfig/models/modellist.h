@@ -5,8 +5,8 @@
 // link's module-type names, daemon/models/CMakeLists.txt (a model row's
 // folder) and daemon/types/generate.py (the hardware description files).
 // The last two read the rows as text: one row a line, written as below.
-// Besides its row, a ROI scaler has one in daemon/models/roiscaler/
-// roimodels.cpp and an identity-only model one in
+// Besides its row, a ROI scaler has one in daemon/models/roiscaler/model/
+// models.cpp and an identity-only model one in
 // daemon/models/versiononlywrappers.h; the simulator (tools/convsim) keeps
 // its own copy, which the registry's tests hold equal to this one.
 //

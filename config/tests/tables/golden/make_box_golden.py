@@ -21,7 +21,8 @@ PRESET_ID_COUNT = 20
 # interface to query (a cleared hardware-address request).
 MAC_FALLBACK = "00:00:00:00:00:00"
 
-# Limits the tables leave open, as libtovikconfig sets them: triggers take any value, the network-connected flag covers its items.
+# Limits the tables leave open, as libtovikconfig sets them: triggers take any value, the
+# network-connected flag covers its items.
 OPEN_LIMITS = {
     "eParamID_IPChangeCommit": (0, 0xFFFFFFFF),
     "eParamID_NetworkConnected": (0, 1),

@@ -58,8 +58,9 @@ TEST(ModuleTypesScan, MissingTypesDirectoryLeavesCatalogueEmpty)
     for (int type = 0; type <= 33; ++type)
         EXPECT_TRUE(types.FindType(type).isEmpty());
     ASSERT_EQ(debug.Lines(QtDebugMsg).size(), 1);
-    EXPECT_EQ(debug.Lines(QtDebugMsg)[0], QStringLiteral("CModuleTypes::FindTypes - ERROR - Failed to locate resource director  \"") +
-                             resources + QStringLiteral("/types\""));
+    EXPECT_EQ(debug.Lines(QtDebugMsg)[0],
+              QStringLiteral("CModuleTypes::FindTypes - ERROR - Failed to locate resource director  \"") + resources
+                  + QStringLiteral("/types\""));
 }
 
 } // namespace
@@ -126,8 +127,9 @@ TEST(ModuleTypesScan, FoldersLinkedOutOfTheTypesFolderAreNotRead)
     EXPECT_EQ(types.FindType(14), base + "mardex2/") << "a link inside the folder is fine";
     EXPECT_FALSE(types.HasType(5));
     EXPECT_FALSE(types.HasType(18));
-    EXPECT_TRUE(log.Contains(QStringLiteral("Hardware description %1hestra/assembly.xml lies outside %2/types; not read")
-                                 .arg(base, fx.root())));
+    EXPECT_TRUE(
+        log.Contains(QStringLiteral("Hardware description %1hestra/assembly.xml lies outside %2/types; not read")
+                         .arg(base, fx.root())));
     EXPECT_TRUE(log.Has(QStringLiteral("Hardware description %1pendro/assembly.xml lies outside").arg(base)));
 }
 

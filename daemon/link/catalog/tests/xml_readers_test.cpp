@@ -173,7 +173,8 @@ TEST(CommonXML, AttributeGettersLeaveValueOnMissing)
     EXPECT_TRUE(CCommonXML::getStringAttribute(root, QStringLiteral("s"), text));
     EXPECT_EQ(text, QStringLiteral("text"));
 
-    EXPECT_EQ(CCommonXML::getChildElement(root, QStringLiteral("x")).attribute(QStringLiteral("n")), QStringLiteral("1"));
+    EXPECT_EQ(CCommonXML::getChildElement(root, QStringLiteral("x")).attribute(QStringLiteral("n")),
+              QStringLiteral("1"));
     const QDomElement y = CCommonXML::getChildElement(root, QStringLiteral("y"));
     EXPECT_EQ(CCommonXML::getChildElement(y, QStringLiteral("x")).attribute(QStringLiteral("n")), QStringLiteral("2"));
     EXPECT_TRUE(CCommonXML::getChildElement(root, QStringLiteral("z")).isNull());
@@ -209,7 +210,8 @@ TEST(AssembliesXML, FormatChecksAndErrorTexts)
 
     // The document element named Module passes the check but lists nothing.
     CAssembliesXML root;
-    ASSERT_TRUE(root.load(fx.write("root.xml", "<Module version=\"0.1\" type=\"HESTRA\"><Assembly id=\"1\"/></Module>")));
+    ASSERT_TRUE(
+        root.load(fx.write("root.xml", "<Module version=\"0.1\" type=\"HESTRA\"><Assembly id=\"1\"/></Module>")));
     EXPECT_EQ(root.getModuleType(), 5);
     Owned<CAssemblyXMLIF> assemblies;
     root.getAssemblies(assemblies.items);
@@ -332,8 +334,8 @@ TEST(DescriptionLimitsTest, HostileShapesAreRefusedWithTheReason)
             EXPECT_TRUE(error.endsWith(QLatin1Char('\n'))) << error.toStdString();
             CModuleTypeXML moduleType;
             EXPECT_FALSE(moduleType.load(path));
-            EXPECT_TRUE(moduleType.takeError().startsWith(QLatin1String(c.reason) +
-                                                          QLatin1String("\nCModuleTypeXML::load - Parse failed line=")));
+            EXPECT_TRUE(moduleType.takeError().startsWith(
+                QLatin1String(c.reason) + QLatin1String("\nCModuleTypeXML::load - Parse failed line=")));
         }
         const QString warning = QStringLiteral("Hardware description %1 refused: %2 (limits: ").arg(path, c.reason);
         EXPECT_EQ(log.Count(warning), 1) << "logged once however often the file is read";
@@ -349,9 +351,9 @@ TEST(DescriptionLimitsTest, DocumentsAtTheLimitsLoad)
 {
     XmlFixture fx;
     const int depth = CCommonXML::kMaxDepth - 3; // r, Module and Assembly are levels too
-    QByteArray atLimits = "<r><Module version=\"0.1\" type=\"MARDEX\"><Assembly id=\"3\">" + Repeated("<g>", depth - 1) +
-                          "<FPGA id=\"4\" filename=\"" + QByteArray(1024, 'f') + "\" " + QByteArray(64, 'n') + "=\"1\"/>" +
-                          Repeated("</g>", depth - 1) + "</Assembly>";
+    QByteArray atLimits = "<r><Module version=\"0.1\" type=\"MARDEX\"><Assembly id=\"3\">" + Repeated("<g>", depth - 1)
+                          + "<FPGA id=\"4\" filename=\"" + QByteArray(1024, 'f') + "\" " + QByteArray(64, 'n')
+                          + "=\"1\"/>" + Repeated("</g>", depth - 1) + "</Assembly>";
     // Up to the node limit with siblings.
     atLimits += Repeated("<Assembly/>", DescriptionLimits::kMaxNodes - 3 - depth - 1);
     atLimits += "</Module></r>";
@@ -386,7 +388,8 @@ TEST(DescriptionLimitsTest, HugeFilesAndSpecialFilesAreNotRead)
     const QString pipe = fx.path("pipe.xml");
     ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
     EXPECT_FALSE(reader.load(pipe));
-    EXPECT_EQ(reader.takeError(), QStringLiteral("CAssembliesXML::load - File open failed: %1 fileError=5\n").arg(pipe));
+    EXPECT_EQ(reader.takeError(),
+              QStringLiteral("CAssembliesXML::load - File open failed: %1 fileError=5\n").arg(pipe));
     EXPECT_TRUE(log.Has(QStringLiteral("Hardware description %1 refused: not a regular file").arg(pipe)));
 }
 
@@ -491,8 +494,8 @@ TEST(ModuleTypeXML, FormatChecksAndErrorTexts)
         {"wrong version", "<r><ModuleType version=\"1.0\"/></r>", false,
          "Expected data format version '0.1', received '1.0\n"},
         {"no ModuleType", "<r/>", false, "Expected data format version '0.1', received 'unknown\n"},
-        {"root ModuleType", "<ModuleType version=\"0.1\" type=\"HESTRA\" fpgaID=\"4\" addr=\"9\"><FPGA id=\"1\"/></ModuleType>",
-         true, ""},
+        {"root ModuleType",
+         "<ModuleType version=\"0.1\" type=\"HESTRA\" fpgaID=\"4\" addr=\"9\"><FPGA id=\"1\"/></ModuleType>", true, ""},
     };
     XmlFixture fx;
     for (const Case& c : cases) {

@@ -258,7 +258,8 @@ void WriteTwoFPGADescription(const QString& dir)
     WriteTextFile(dir, QStringLiteral("types/jastel/jastel.xml"), QStringLiteral(
         "<?xml version=\"1.0\"?>\n<ModuleTypes><ModuleType version=\"0.1\" type=\"JASTEL\" fpgaID=\"0\" addr=\"0\">"
         "<FPGA id=\"0\" name=\"Main\" interfaceID=\"SPI Control\" deviceID=\"0\">"
-        "<FirmwareRevision start=\"1\"/><LookupTable id=\"0\" name=\"Lut\" deviceID=\"0\" start=\"16\" length=\"4\"/></FPGA>"
+        "<FirmwareRevision start=\"1\"/>"
+        "<LookupTable id=\"0\" name=\"Lut\" deviceID=\"0\" start=\"16\" length=\"4\"/></FPGA>"
         "<FPGA id=\"1\" name=\"Aux\" interfaceID=\"SPI Control\" deviceID=\"1\"><FirmwareRevision start=\"1\"/></FPGA>"
         "</ModuleType></ModuleTypes>\n"));
 }

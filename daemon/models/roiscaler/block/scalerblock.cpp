@@ -2,6 +2,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QtGlobal>
 
 #include "protocol/ccommprotocol.h"
 
@@ -13,7 +19,6 @@ constexpr unsigned kHestra = roiscaler::kHestraBlockBit, kMardex = roiscaler::kM
                    kPendro = roiscaler::kPendroBlockBit, kQuastel = roiscaler::kQuastelBlockBit;
 constexpr unsigned kAll = kHestra | kMardex | kPendro | kQuastel;
 constexpr unsigned kNotHestra = kMardex | kPendro | kQuastel;
-constexpr std::size_t kModelCount = 4;
 
 // A field of the models whose bit is in `models`; a model without a row
 // for a field lacks it.
@@ -243,17 +248,42 @@ struct ModelTables {
     ModelTables& operator=(const ModelTables&) = delete;
 };
 
+std::string NameOf(const roiscaler::RoiModel& model)
+{
+    return model.name ? model.name : "?";
+}
+
+[[noreturn]] void NoBlock(const std::string& fault)
+{
+    qFatal("ROI model without a block of its own: %s", fault.c_str());
+    std::abort(); // qFatal has ended the process already
+}
+
+bool SelectsFieldRows(unsigned bit)
+{
+    for (const FieldRow& row : kFields)
+        if (row.models & bit)
+            return true;
+    return false;
+}
+
+// The tables of every model row, made with the first block; a row without
+// a block of its own ends the process first. A model is found by its bit,
+// never given another's tables.
 const ModelTables& TablesOf(const roiscaler::RoiModel& model)
 {
-    const RowList<roiscaler::RoiModel> models = roiscaler::RoiModels();
-    static_assert(kModelCount == 4, "one table per model");
-    static const ModelTables tables[kModelCount] = {
-        ModelTables(models.data[0].blockBit), ModelTables(models.data[1].blockBit),
-        ModelTables(models.data[2].blockBit), ModelTables(models.data[3].blockBit)};
-    for (std::size_t i = 0; i < kModelCount; ++i)
-        if (models.data[i].blockBit == model.blockBit)
-            return tables[i];
-    return tables[0];
+    static const std::vector<std::unique_ptr<ModelTables>> tables = [] {
+        roiscaler::RequireBlocks();
+        std::vector<std::unique_ptr<ModelTables>> all;
+        for (const roiscaler::RoiModel& row : roiscaler::RoiModels())
+            all.push_back(std::make_unique<ModelTables>(row.blockBit));
+        return all;
+    }();
+    const RowList<roiscaler::RoiModel> rows = roiscaler::RoiModels();
+    for (std::size_t i = 0; i < rows.size; ++i)
+        if (rows.data[i].blockBit == model.blockBit)
+            return *tables[i];
+    NoBlock(NameOf(model) + ": block bit " + std::to_string(model.blockBit) + " is no model row's");
 }
 
 } // namespace
@@ -300,6 +330,34 @@ int CRoiScalerBlock::WriteBlock(CCommProtocol& comm, bool toFpga) const
     const UByte followUp = UByte(PackRegister(kFollowUpRegister) | kFollowUpBit);
     return comm.WriteDeviceDataImmediate(kSpiControl, _fpgaId, kFollowUpRegister, &followUp, 1);
 }
+
+namespace roiscaler {
+
+std::string BlockFault(RowList<RoiModel> rows)
+{
+    for (std::size_t i = 0; i < rows.size; ++i) {
+        const RoiModel& row = rows.data[i];
+        const std::string name = NameOf(row);
+        const std::string bit = std::to_string(row.blockBit);
+        if (row.blockBit == 0 || (row.blockBit & (row.blockBit - 1)) != 0)
+            return name + ": block bit " + bit + " is not one bit";
+        if (!SelectsFieldRows(row.blockBit))
+            return name + ": block bit " + bit + " selects no field of the block";
+        for (std::size_t j = 0; j < i; ++j)
+            if (rows.data[j].blockBit == row.blockBit)
+                return name + ": block bit " + bit + " is " + NameOf(rows.data[j]) + "'s too";
+    }
+    return "";
+}
+
+void RequireBlocks(RowList<RoiModel> rows)
+{
+    const std::string fault = BlockFault(rows);
+    if (!fault.empty())
+        NoBlock(fault);
+}
+
+} // namespace roiscaler
 
 CHestra::CHestra(CCmdEngine* owner, UByte fpgaId, UByte blockId)
     : CRoiScalerBlock(owner, fpgaId, blockId, roiscaler::kHestraModel)

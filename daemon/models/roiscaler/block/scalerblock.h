@@ -17,9 +17,24 @@
 #ifndef PORTVANE_ROISCALER_BLOCK_SCALERBLOCK_H
 #define PORTVANE_ROISCALER_BLOCK_SCALERBLOCK_H
 
+#include <string>
+
 #include "blocksupport/registerblock.h"
 #include "roiscaler/model/fields.h"
 #include "roiscaler/model/models.h"
+
+namespace roiscaler {
+
+// Why a model row has no block of its own: its block bit is not one bit,
+// selects no field of the block's tables, or is an earlier row's too.
+// Empty when every row has its block.
+std::string BlockFault(RowList<RoiModel> rows);
+// Ends the process (qFatal) naming the fault when a row has no block of its
+// own, so that no model runs on another's layout. The model registry checks
+// at start-up; the first block made checks too.
+void RequireBlocks(RowList<RoiModel> rows = RoiModels());
+
+} // namespace roiscaler
 
 class CRoiScalerBlock : public RegisterBlock {
 public:
@@ -31,6 +46,8 @@ public:
     static constexpr UByte kStatusRegister = 44;  // first status mirror register
     static constexpr UByte kMaxStatusRead = 43;
 
+    // The block of a model row; a row without a block of its own ends the
+    // process (RequireBlocks).
     CRoiScalerBlock(CCmdEngine* owner, UByte fpgaId, UByte blockId, const roiscaler::RoiModel& model);
 
     const roiscaler::RoiModel& Model() const { return _model; }

@@ -1,26 +1,6 @@
 #include "roiscaler/decisions/blockimage.h"
 
-#include <memory>
-
 namespace roiscaler {
-
-namespace {
-
-CRoiScalerBlock* NewBlock(const RoiModel& model)
-{
-    switch (model.blockBit) {
-    case kHestraBlockBit:
-        return new CHestra(nullptr, 0, 0);
-    case kMardexBlockBit:
-        return new CMardex(nullptr, 0, 0);
-    case kPendroBlockBit:
-        return new CPendro(nullptr, 0, 0);
-    default:
-        return new CQuastel(nullptr, 0, 0);
-    }
-}
-
-} // namespace
 
 BlockImage::BlockImage(const CRoiScalerBlock& block) : _layout(&block.Layout())
 {
@@ -28,7 +8,7 @@ BlockImage::BlockImage(const CRoiScalerBlock& block) : _layout(&block.Layout())
         _values[std::size_t(f)] = block.Field(f);
 }
 
-BlockImage::BlockImage(const RoiModel& model) : BlockImage(*std::unique_ptr<CRoiScalerBlock>(NewBlock(model)))
+BlockImage::BlockImage(const RoiModel& model) : BlockImage(CRoiScalerBlock(nullptr, 0, 0, model))
 {
 }
 

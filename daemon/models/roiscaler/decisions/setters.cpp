@@ -209,7 +209,8 @@ RoiOutcome SelectAllIn(const RoiContext& context, RoiScene scene)
         o.scene.in.GetConstraint(&cw, &ch);
         QRect fitted;
         FitRectToAspect(cw, ch, raster.width(), raster.height(), &fitted);
-        roi = QRect(fitted.left(), fitted.top(), fitted.right() - fitted.left() + 1, fitted.bottom() - fitted.top() + 1);
+        roi =
+            QRect(fitted.left(), fitted.top(), fitted.right() - fitted.left() + 1, fitted.bottom() - fitted.top() + 1);
     }
     PutInRegion(o.scene.block, roi.x(), roi.y(), roi.width(), roi.height());
     o.Send(true, true);

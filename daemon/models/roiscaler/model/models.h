@@ -32,8 +32,9 @@ struct RoiModel {
     // From the model's id list.
     ParamIndices indices;
 
-    // The block: the model's bit in the block's field and bit tables, the
-    // status bytes it reads from register 44, the settings keys it saves.
+    // The block: the model's bit in the block's field and bit tables (one
+    // bit, no other row's; a row without one stops Portvane at start-up),
+    // the status bytes it reads from register 44, the settings keys it saves.
     unsigned blockBit;
     UByte statusReadCount;
     UWord settingsKeys;

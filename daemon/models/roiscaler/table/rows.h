@@ -3,7 +3,7 @@
 // set it apart, and adds its own rows between them. They expand inside the
 // model's namespace, so TOVIK_ID names the model's own ids, and they use
 // the model's M (RoiMarkers<Word>) and the items and attributes of
-// roiscaler.h.
+// items.h.
 #ifndef TOVIKCONFIG_ROISCALER_TABLE_ROWS_H
 #define TOVIKCONFIG_ROISCALER_TABLE_ROWS_H
 

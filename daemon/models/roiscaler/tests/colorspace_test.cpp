@@ -55,8 +55,10 @@ TEST(ColorSpace, RgbToYCbCrGivesTheStandardValues)
         {{128, 128, 128}, {126, 128, 128}, {126, 128, 128}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ToYCbCr(c.rgb[0], c.rgb[1], c.rgb[2], false), c.bt601) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
-        EXPECT_EQ(ToYCbCr(c.rgb[0], c.rgb[1], c.rgb[2], true), c.bt709) << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
+        EXPECT_EQ(ToYCbCr(c.rgb[0], c.rgb[1], c.rgb[2], false), c.bt601)
+            << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
+        EXPECT_EQ(ToYCbCr(c.rgb[0], c.rgb[1], c.rgb[2], true), c.bt709)
+            << c.rgb[0] << "," << c.rgb[1] << "," << c.rgb[2];
     }
 }
 
@@ -76,7 +78,8 @@ TEST(ColorSpace, YCbCrToRgbRoundsAndClamps)
         {{1000, 128, 128}, {255, 255, 255}, {255, 255, 255}}, // wider than a byte
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ToRgb(c.ycc[0], c.ycc[1], c.ycc[2], false), c.bt601) << c.ycc[0] << "," << c.ycc[1] << "," << c.ycc[2];
+        EXPECT_EQ(ToRgb(c.ycc[0], c.ycc[1], c.ycc[2], false), c.bt601)
+            << c.ycc[0] << "," << c.ycc[1] << "," << c.ycc[2];
         EXPECT_EQ(ToRgb(c.ycc[0], c.ycc[1], c.ycc[2], true), c.bt709) << c.ycc[0] << "," << c.ycc[1] << "," << c.ycc[2];
     }
 }

@@ -41,7 +41,8 @@ TEST(RoiGeometry, FitModesMapIntoTheOutput)
         {"auto scale: the whole input", 0, false, {1920, 1200}, 6, {10, 10, 100, 100}, {}, {96, 0, 1728, 1080}},
         {"scale aspect of a 525-line region", 1, false, {720, 486}, 6, {0, 0, 720, 486}, {}, {240, 0, 1440, 1080}},
         {"full screen", 2, false, {1920, 1080}, 2, {0, 0, 720, 486}, {}, {0, 0, 1280, 720}},
-        {"no scale, region wider than the output", 3, false, {1920, 1080}, 2, {0, 0, 1920, 600}, {}, {0, 60, 1280, 600}},
+        {"no scale, region wider than the output", 3, false, {1920, 1080}, 2, {0, 0, 1920, 600}, {},
+         {0, 60, 1280, 600}},
         {"no scale, region of the output's size", 3, false, {1920, 1080}, 2, {5, 5, 1280, 720}, {}, {0, 0, 1280, 720}},
         {"variable, clipped", 4, false, {1920, 1080}, 6, {}, {1800, 0, 400, 1080}, {1520, 0, 400, 1080}},
         {"variable, the preferred inset", 4, true, {1920, 1080}, 6, {}, {0, 0, 1920, 1080}, {192, 108, 1536, 864}},
@@ -79,9 +80,10 @@ TEST(RoiGeometry, FitModesMapIntoTheOutput)
     EXPECT_EQ(Actions(o), "");
 }
 
-// A fit change tells the device the measured input timing again: the
-// stored timing bytes take the measured ones, and the misc byte carries
-// the delays' high bits beside the measured misc bits.
+// A fit change, and a new selection, tell the device the measured input
+// timing again: the stored timing bytes take the measured ones, and the
+// misc byte carries the delays' high bits beside the measured misc bits.
+// Every write carries them.
 TEST(RoiGeometry, FitChangeStoresTheMeasuredTimingAndTheDelaysHighBits)
 {
     const Status status = Typical();
@@ -92,16 +94,28 @@ TEST(RoiGeometry, FitChangeStoresTheMeasuredTimingAndTheDelaysHighBits)
     scene.block.Set(F::_horizontalDelay, 0xDA3);
     scene.block.Set(F::_verticalDelay, 0x1C0);
     scene.block.Set(F::_fpgaInputMiscSignal, 0xFD);
-    const RoiOutcome o = SelectFit(context, scene, 2, false);
-    ASSERT_NE(Actions(o), "");
-    const BlockImage& block = o.scene.block;
-    for (int i = 0; i <= F::_stHzThousandsReg2 - F::_stInputHStartLSB; ++i) {
-        if (F::_stInputHStartLSB + i == F::_stInputMiscSignal)
-            continue;
-        EXPECT_EQ(block[F::_stInputHStartLSB + i], block[F::_fpgaInputHStartLSB + i]) << i;
+    const struct {
+        const char* what;
+        RoiOutcome o;
+    } cases[] = {
+        {"a fit change", SelectFit(context, scene, 2, false)},
+        {"a new selection", SelectConstraints(context, scene, 3, 0, 0, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(Writes(c.o).empty()) << Actions(c.o);
+        std::vector<BlockImage> blocks = Writes(c.o);
+        blocks.push_back(c.o.scene.block);
+        for (const BlockImage& block : blocks) {
+            for (int i = 0; i <= F::_stHzThousandsReg2 - F::_stInputHStartLSB; ++i) {
+                if (F::_stInputHStartLSB + i == F::_stInputMiscSignal)
+                    continue;
+                EXPECT_EQ(block[F::_stInputHStartLSB + i], block[F::_fpgaInputHStartLSB + i]) << i;
+            }
+            // v delay bit 8 in bit 7, h delay bits 11..8 in bits 6..3, measured 2..0.
+            EXPECT_EQ(block[F::_stInputMiscSignal], 0x80 | 0xD << 3 | 0x05);
+        }
     }
-    // v delay bit 8 in bit 7, h delay bits 11..8 in bits 6..3, measured 2..0.
-    EXPECT_EQ(block[F::_stInputMiscSignal], 0x80 | 0xD << 3 | 0x05);
 }
 
 // The fit step sends the block as the model does.
@@ -134,8 +148,14 @@ TEST(RoiGeometry, SelectionsRoundTripThroughTheDeviceCode)
     RoiScene scene = Started(c, NewScene(M));
     for (const Selection& s : selections) {
         SCOPED_TRACE(std::to_string(s.selection) + " " + std::to_string(s.aspect) + " " + std::to_string(s.size));
+        scene.in.SetEnabled(false);
         scene = SelectConstraints(c, scene, s.selection, s.aspect, s.size, true).scene;
         EXPECT_EQ(scene.block[F::_swStateSelect] & 0x0F, InputModeCode(s.selection, s.aspect, s.size));
+        // Shown at once: the input proxy enabled, the selection and its indices.
+        EXPECT_TRUE(scene.in.IsEnabled());
+        EXPECT_EQ(Value(scene, M, Param::CfgInMode), quint32(s.selection));
+        EXPECT_EQ(Value(scene, M, Param::CfgInFixedAspectMode), quint32(s.aspect));
+        EXPECT_EQ(Value(scene, M, Param::CfgInFixedSizeMode), quint32(s.size));
         RoiScene reread = scene;
         reread.values.clear();
         reread = Readback(c, reread, LinkState{true, false}).scene;
@@ -177,21 +197,39 @@ TEST(RoiGeometry, OutputSizedSelectionOn720p)
     EXPECT_EQ(QSize(w, hh), QSize(1280, 720));
 }
 
-// A fixed size the source cannot hold becomes a free selection.
+// A fixed size the source cannot hold, in width or in height, becomes a
+// free selection; one it holds exactly stays.
 TEST(RoiGeometry, FixedSizeLargerThanTheSourceIsDemoted)
 {
-    for (const RoiModel* model : {&M, &H}) {
-        SCOPED_TRACE(model->name);
+    const struct {
+        const char* what;
+        const RoiModel& model;
+        QSize source;
+        int size; // fixed-size index; Hestra: its index into the merged list
+        bool demoted;
+        QRect expected;
+    } cases[] = {
+        {"1920 x 1080 in 1280 x 720", M, {1280, 720}, 4, true, {0, 0, 1280, 720}},
+        {"Hestra: 1920 x 1080 in 1280 x 720", H, {1280, 720}, 14, true, {0, 0, 1280, 720}},
+        {"only too tall: 720 x 576 in 1920 x 540", M, {1920, 540}, 2, true, {0, 0, 720, 540}},
+        {"only too wide: 720 x 480 in 700 x 1080", M, {700, 1080}, 0, true, {0, 0, 700, 480}},
+        {"exactly the source: 720 x 480 in 720 x 480", M, {720, 480}, 0, false, {0, 0, 720, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         const Status status = Typical();
-        const RoiContext c = Linked(*model, status);
-        RoiScene scene = Started(c, NewScene(*model));
-        scene.in.SetSourceSize(1280, 720);
-        const RoiOutcome o = model->oneIndexSelection ? SelectConstraintIndex(c, scene, 14, true)
-                                                      : SelectConstraints(c, scene, 3, 0, 4, true);
-        EXPECT_EQ(Value(o.scene, *model, Param::CfgInMode), 1u);
-        EXPECT_EQ(o.scene.block[F::_swStateSelect] & 0x0F, 1);
-        EXPECT_EQ(o.scene.in.ConstraintMode(), 1);
-        EXPECT_EQ(InRegion(o.scene.block), QRect(0, 0, 1280, 720));
+        const RoiContext context = Linked(c.model, status);
+        RoiScene scene = Started(context, NewScene(c.model));
+        scene.in.SetSourceSize(c.source.width(), c.source.height());
+        PutInRegion(scene.block, 0, 0, 640, 360);
+        const RoiOutcome o = c.model.oneIndexSelection ? SelectConstraintIndex(context, scene, c.size, true)
+                                                       : SelectConstraints(context, scene, 3, 0, c.size, true);
+        const int code = c.model.oneIndexSelection ? c.size : InputModeCode(3, 0, c.size);
+        const quint32 selection = c.model.oneIndexSelection ? quint32(c.size) : 3u;
+        EXPECT_EQ(Value(o.scene, c.model, Param::CfgInMode), c.demoted ? 1u : selection);
+        EXPECT_EQ(o.scene.block[F::_swStateSelect] & 0x0F, c.demoted ? 1 : code);
+        EXPECT_EQ(o.scene.in.ConstraintMode(), c.demoted ? 1 : 3);
+        EXPECT_EQ(InRegion(o.scene.block), c.expected);
     }
 }
 
@@ -226,6 +264,50 @@ TEST(RoiGeometry, WholeInputAndAutoScaleStayPaired)
     EXPECT_EQ(InRegion(SelectFit(c, scene, 0, true).scene.block), QRect(0, 0, 1920, 1080));
 }
 
+// The whole input is the measured raster, whatever the output's: taller
+// or smaller than 1920 x 1080.
+TEST(RoiGeometry, WholeInputIsTheMeasuredRaster)
+{
+    for (const QSize measured : {QSize(1920, 1200), QSize(1280, 720)}) {
+        SCOPED_TRACE(std::to_string(measured.width()) + " x " + std::to_string(measured.height()));
+        Status status = Typical();
+        status.Measured(measured.width(), measured.height());
+        const RoiContext c = Linked(M, status);
+        RoiScene scene = SelectConstraints(c, Started(c, NewScene(M)), 1, 0, 0, true).scene;
+        ASSERT_EQ(OutRaster(scene.block), QSize(1920, 1080));
+        scene = SelectConstraints(c, scene, 0, 0, 0, true).scene;
+        EXPECT_EQ(InRegion(scene.block), QRect(QPoint(0, 0), measured));
+        EXPECT_EQ(Value(scene, M, Param::CfgInW), quint32(measured.width()));
+        EXPECT_EQ(Value(scene, M, Param::CfgInH), quint32(measured.height()));
+    }
+}
+
+// Whether the region was in use is bit 1 of the ROI control: leaving it
+// selects Auto Scale, entering it Scale Aspect, whatever bit 0 says.
+TEST(RoiGeometry, TheRegionWasInUseByBit1)
+{
+    const struct {
+        const char* what;
+        int roiCtrlBits; // bits 1..0 before the step
+        int selection;
+        quint32 fit; // published after
+    } cases[] = {
+        {"bit 1 alone: in use, left for the whole input", 0x02, 0, 0},
+        {"bit 0 alone: not in use, a free selection entered", 0x01, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status status = Typical();
+        const RoiContext context = Linked(M, status);
+        RoiScene scene = Started(context, NewScene(M));
+        PutU(scene.values, M.Id(Param::CfgOutMode), 3u);
+        scene.block.Set(F::_roiCtrl, (scene.block[F::_roiCtrl] & ~0x03) | c.roiCtrlBits);
+        const RoiOutcome o = SelectConstraints(context, scene, c.selection, 0, 0, true);
+        EXPECT_EQ(Value(o.scene, M, Param::CfgOutMode), c.fit);
+        EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, int(c.fit));
+    }
+}
+
 // The fit step runs the constraint step its selection implies, which runs
 // no fit step of its own; the other way round likewise.
 TEST(RoiGeometry, FitAndConstraintStepsDoNotEnterThemselves)
@@ -248,22 +330,53 @@ TEST(RoiGeometry, FitAndConstraintStepsDoNotEnterThemselves)
     EXPECT_EQ(Actions(o), "SSWSWTT");
     EXPECT_EQ(Value(o.scene, Q, Param::CfgOutMode), 1u);
     EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, 1);
+    // The fit step entering Auto Scale from a smaller free region: its
+    // window, then the constraint step for the whole input, whose new size
+    // runs no second fit step.
+    PutInRegion(o.scene.block, 100, 100, 640, 360);
+    o = SelectFit(c, o.scene, 0, false);
+    EXPECT_EQ(Actions(o), "SWTT");
+    EXPECT_EQ(Value(o.scene, Q, Param::CfgInMode), 0u);
 }
 
-// A selection that changes the region's size maps the window again.
+// A selection that changes the region's width, its height or both runs
+// the fit step once with the fit the block holds: the window is mapped
+// again. One that keeps the size leaves the window as it was, and so does
+// the fit step for a variable window (never inset here) or for a fit code
+// outside the five modes.
 TEST(RoiGeometry, NewRegionSizeMapsTheWindowAgain)
 {
-    const Status status = Typical();
-    const RoiContext c = Linked(P, status);
-    RoiScene scene = SelectConstraints(c, Started(c, NewScene(P)), 1, 0, 0, true).scene;
-    PutInRegion(scene.block, 0, 0, 1920, 1080);
-    scene = SelectFit(c, scene, 1, false).scene;
-    ASSERT_EQ(OutRegion(scene.block), QRect(0, 0, 1920, 1080));
-    // 720 x 480 of a 1920 x 1080 input, scaled by its aspect into the output.
-    const RoiOutcome o = SelectConstraints(c, scene, 3, 0, 0, true);
-    EXPECT_EQ(InRegion(o.scene.block).size(), QSize(720, 480));
-    EXPECT_EQ(OutRegion(o.scene.block), QRect(150, 0, 1620, 1080));
-    EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, 1);
+    const struct {
+        const char* what;
+        int fit; // held in the block
+        QSize before;
+        QRect window; // before the selection
+        int size; // fixed-size index
+        QRect expected;
+    } cases[] = {
+        // 720 x 480 of a 1920 x 1080 input, scaled by its aspect into the output.
+        {"both: 1920 x 1080 to 720 x 480", 1, {1920, 1080}, {0, 0, 1920, 1080}, 0, {150, 0, 1620, 1080}},
+        {"only the height: 720 x 486 to 720 x 480", 1, {720, 486}, {0, 0, 1920, 1080}, 0, {150, 0, 1620, 1080}},
+        {"only the width: 640 x 480 to 720 x 480", 1, {640, 480}, {0, 0, 1920, 1080}, 0, {150, 0, 1620, 1080}},
+        {"only the height, to 720 x 576", 1, {720, 480}, {0, 0, 1920, 1080}, 2, {285, 0, 1350, 1080}},
+        {"neither: 720 x 480 kept", 1, {720, 480}, {0, 0, 1920, 1080}, 0, {0, 0, 1920, 1080}},
+        {"only the width, variable: the window kept", 4, {640, 480}, {0, 0, 1920, 1080}, 0, {0, 0, 1920, 1080}},
+        {"only the height, a fit code past the modes", 9, {720, 486}, {0, 0, 1920, 1080}, 0, {0, 0, 1920, 1080}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status status = Typical();
+        const RoiContext context = Linked(P, status);
+        RoiScene scene = SelectConstraints(context, Started(context, NewScene(P)), 1, 0, 0, true).scene;
+        PutInRegion(scene.block, 0, 0, c.before.width(), c.before.height());
+        PutOutRegion(scene.block, c.window.x(), c.window.y(), c.window.width(), c.window.height());
+        scene.block.Set(F::_swStateSelect, (scene.block[F::_swStateSelect] & 0x0F) | c.fit << 4);
+        const RoiOutcome o = SelectConstraints(context, scene, 3, 0, c.size, true);
+        const ConstraintRow* size = RowAt(FixedSizes(), c.size);
+        EXPECT_EQ(InRegion(o.scene.block), QRect(0, 0, size->width, size->height));
+        EXPECT_EQ(OutRegion(o.scene.block), c.expected);
+        EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, c.fit);
+    }
 }
 
 TEST(RoiGeometry, CoordinateSettersStayInsideTheRasters)
@@ -433,6 +546,35 @@ TEST(RoiGeometry, ReFitsAfterASelectionChange)
         PutInRegion(again.block, 0, 0, 720, 486);
         EXPECT_EQ(InRegion(SelectConstraints(c, again, 2, 0, 0, true).scene.block).size(),
                   model->refitsAspectEveryStep ? QSize(720, 480) : QSize(720, 486));
+    }
+}
+
+// Mardex refits a fixed aspect when the selection or the stored index
+// changes, never on the first step, and keeps the region for the same
+// index. The index is stored before the step, as a client's write stores it.
+TEST(RoiGeometry, AFixedAspectIsRefittedWhenItsIndexChanges)
+{
+    const struct {
+        const char* what;
+        int aspect;
+        QSize expected; // of a 720 x 486 region
+    } steps[] = {
+        {"the first step keeps the region as read", 1, {720, 486}},
+        {"a new selection: refitted to 16:9", 1, {720, 405}},
+        {"the same index: kept", 1, {720, 486}},
+        {"a new index: refitted to 720:480", 0, {720, 480}},
+        {"the same index again: kept", 0, {720, 486}},
+    };
+    const Status status = Typical();
+    const RoiContext c = Linked(M, status);
+    // A new wrapper's scene: its first constraint step is still to come.
+    RoiScene scene = NewScene(M);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        PutInRegion(scene.block, 0, 0, 720, 486);
+        PutU(scene.values, M.Id(Param::CfgInFixedAspectMode), quint32(step.aspect));
+        scene = SelectConstraints(c, scene, 2, step.aspect, 0, true).scene;
+        EXPECT_EQ(InRegion(scene.block).size(), step.expected);
     }
 }
 

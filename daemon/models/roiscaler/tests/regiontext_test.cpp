@@ -10,8 +10,8 @@ using namespace roiscaler;
 
 namespace {
 
-const char kGolden[] =
-    "{\"mode\":\"0\",\"x\":\"440\",\"y\":\"360\",\"w\":\"720\",\"h\":\"480\",\"screenw\":\"1920\",\"screenh\":\"1200\"}";
+const char kGolden[] = "{\"mode\":\"0\",\"x\":\"440\",\"y\":\"360\",\"w\":\"720\",\"h\":\"480\",\"screenw\":\"1920\","
+                       "\"screenh\":\"1200\"}";
 const char kZeros[] =
     "{\"mode\":\"0\",\"x\":\"0\",\"y\":\"0\",\"w\":\"0\",\"h\":\"0\",\"screenw\":\"0\",\"screenh\":\"0\"}";
 
@@ -58,8 +58,8 @@ TEST(RoiText, WritesARegionFromTheWrapperState)
     }
     state.insert(pendro | 0x0B, 99u); // the index between them is no member
     EXPECT_EQ(ScreenProxyText(state, pendro, 0), QLatin1String(kGolden));
-    const QString out = QStringLiteral(
-        "{\"mode\":\"4\",\"x\":\"240\",\"y\":\"0\",\"w\":\"1440\",\"h\":\"1080\",\"screenw\":\"1920\",\"screenh\":\"1080\"}");
+    const QString out = QStringLiteral("{\"mode\":\"4\",\"x\":\"240\",\"y\":\"0\",\"w\":\"1440\",\"h\":\"1080\","
+                                       "\"screenw\":\"1920\",\"screenh\":\"1080\"}");
     EXPECT_EQ(ScreenProxyText(state, pendro, 1), out);
     EXPECT_EQ(ScreenProxyText(state, pendro, 2), out);
     // Another model's base finds nothing of these.
@@ -101,8 +101,8 @@ TEST(RoiText, ReadsBackWhatItWrites)
 TEST(RoiText, SevenMemberReaderKeepsTheLowBits)
 {
     Outputs out;
-    ASSERT_TRUE(out.Parse(Text(
-        "{\"mode\":\"300\",\"x\":\"70000\",\"y\":\"65536\",\"w\":\"4294967295\",\"h\":\"1\",\"screenw\":\"0\",\"screenh\":\"65535\"}")));
+    ASSERT_TRUE(out.Parse(Text("{\"mode\":\"300\",\"x\":\"70000\",\"y\":\"65536\",\"w\":\"4294967295\",\"h\":\"1\","
+                               "\"screenw\":\"0\",\"screenh\":\"65535\"}")));
     EXPECT_EQ(out.Values(), (ScreenProxyValues{44, 4464, 0, 65535, 1, 0, 65535}));
 }
 
@@ -190,8 +190,8 @@ TEST(RoiText, AMissingMemberFailsOnlyTheReaderThatNeedsIt)
     EXPECT_EQ(value, 77);
 
     // A member set to null counts as missing.
-    const QString nullH = Text(
-        "{\"mode\":\"0\",\"x\":\"440\",\"y\":\"360\",\"w\":\"720\",\"h\":null,\"screenw\":\"1920\",\"screenh\":\"1200\"}");
+    const QString nullH = Text("{\"mode\":\"0\",\"x\":\"440\",\"y\":\"360\",\"w\":\"720\",\"h\":null,\"screenw\":"
+                               "\"1920\",\"screenh\":\"1200\"}");
     EXPECT_FALSE(out.Parse(nullH));
     EXPECT_TRUE(out.Untouched());
     EXPECT_FALSE(ParseScreenProxy(nullH, QStringLiteral("h"), value));

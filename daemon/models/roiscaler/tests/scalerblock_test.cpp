@@ -46,6 +46,51 @@ TEST(RoiScalerBlock, ProfilesAndClasses)
     EXPECT_EQ(block.BlockID(), 3);
 }
 
+// A fifth model row, as a copy of Quastel's with the bit given.
+roiscaler::RoiModel Fifth(unsigned blockBit)
+{
+    roiscaler::RoiModel fifth = roiscaler::kQuastelModel;
+    fifth.name = "Fifth";
+    fifth.blockBit = blockBit;
+    return fifth;
+}
+
+// Every model row has a block of its own; a row without one is named.
+TEST(RoiScalerBlock, EveryModelRowHasABlockOfItsOwn)
+{
+    EXPECT_EQ(roiscaler::BlockFault(roiscaler::RoiModels()), "");
+    const struct {
+        const char* what;
+        roiscaler::RoiModel fifth;
+        std::string fault;
+    } cases[] = {
+        {"another model's bit", Fifth(roiscaler::kQuastelBlockBit), "Fifth: block bit 8 is Quastel's too"},
+        {"no bit: the row names no block", Fifth(0), "Fifth: block bit 0 is not one bit"},
+        {"two models' bits", Fifth(roiscaler::kPendroBlockBit | roiscaler::kQuastelBlockBit),
+         "Fifth: block bit 12 is not one bit"},
+        {"a bit the block's tables lack", Fifth(16), "Fifth: block bit 16 selects no field of the block"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const roiscaler::RoiModel rows[] = {roiscaler::kHestraModel, roiscaler::kQuastelModel, c.fifth};
+        EXPECT_EQ(roiscaler::BlockFault(RowsOf(rows)), c.fault);
+    }
+}
+
+// A row without a block of its own stops the process, at start-up (the
+// registry's check) or at its first block; it never runs on another
+// model's layout.
+TEST(RoiScalerBlockDeathTest, ARowWithoutABlockStopsTheProcess)
+{
+    const roiscaler::RoiModel rows[] = {roiscaler::kHestraModel, Fifth(16)};
+    EXPECT_DEATH(roiscaler::RequireBlocks(RowsOf(rows)), "Fifth: block bit 16 selects no field of the block");
+    for (unsigned bit : {0u, 16u, 32u}) {
+        SCOPED_TRACE(bit);
+        const roiscaler::RoiModel fifth = Fifth(bit);
+        EXPECT_DEATH(CRoiScalerBlock(nullptr, 0, 0, fifth), "Fifth: block bit [0-9]+ is no model row's");
+    }
+}
+
 TEST(RoiScalerBlock, FreshBlocksGiveTheDefaultImage)
 {
     const Image common = Hex("D0 21 E6 58 21 65 40 64 38 A0 00 00 57 04 80 10 80 00");
@@ -89,17 +134,21 @@ TEST(RoiScalerBlock, PacksEachFieldIntoItsRegisters)
         bool allModels; // else Mardex, Pendro and Quastel only
     };
     const Case cases[] = {
-        {"12-bit pair", {{F::_inputActivePixels, 0x9AB}, {F::_inputActiveLines, 0x456}}, {{3, 0xAB}, {4, 0x94}, {5, 0x56}}, true},
+        {"12-bit pair", {{F::_inputActivePixels, 0x9AB}, {F::_inputActiveLines, 0x456}},
+         {{3, 0xAB}, {4, 0x94}, {5, 0x56}}, true},
         {"12-bit fields keep 12 bits", {{F::_outputHStartOffset, 0x1ABC}, {F::_outputVStartOffset, 0xF123}},
          {{12, 0xBC}, {13, 0xA1}, {14, 0x23}}, true},
-        {"vertical delay", {{F::_verticalDelay, 0xFFF}, {F::_genLockCtrl, 0}, {F::_edidSwitch, 0}}, {{22, 0xFF}, {35, 0x80}, {20, 0x80}, {41, 0xC0}}, true},
+        {"vertical delay", {{F::_verticalDelay, 0xFFF}, {F::_genLockCtrl, 0}, {F::_edidSwitch, 0}},
+         {{22, 0xFF}, {35, 0x80}, {20, 0x80}, {41, 0xC0}}, true},
         {"horizontal delay", {{F::_horizontalDelay, 0xFFF}}, {{21, 0xFF}, {35, 0x78}}, true},
         {"genlock bit 7 never sent", {{F::_genLockCtrl, 0xFF}}, {{20, 0x7F}}, true},
         {"misc signal sends bits 2..0 beside the delays",
-         {{F::_stInputMiscSignal, 0xFF}, {F::_horizontalDelay, 0x500}, {F::_verticalDelay, 0x100}}, {{35, 0xAF}, {21, 0}}, true},
+         {{F::_stInputMiscSignal, 0xFF}, {F::_horizontalDelay, 0x500}, {F::_verticalDelay, 0x100}},
+         {{35, 0xAF}, {21, 0}}, true},
         {"filters", {{F::_sharpBlanking, 1}, {F::_isSmpte, 1}, {F::_flickerFiltering, 1}}, {{23, 0xE0}}, true},
         {"colours, format and audio",
-         {{F::_sdiOutVideoCtrl, 0x47}, {F::_backColorCr, 1}, {F::_backColorY, 2}, {F::_backColorCb, 3}, {F::_audioControl, 0xDE}},
+         {{F::_sdiOutVideoCtrl, 0x47}, {F::_backColorCr, 1}, {F::_backColorY, 2}, {F::_backColorCb, 3},
+          {F::_audioControl, 0xDE}},
          {{16, 0x47}, {17, 1}, {18, 2}, {19, 3}, {39, 0xDE}}, true},
         {"timing bytes", {{F::_stInputHStartLSB, 0x11}, {F::_stInputVTotalLSB, 0x99}, {F::_stHzThousandsReg2, 0x06}},
          {{26, 0x11}, {34, 0x99}, {38, 0x06}}, true},
@@ -258,7 +307,8 @@ TEST(RoiScalerBlockOnConverter, ReadsTheStatusMirrors)
             if (e.code == 0x9E)
                 statusReads.push_back(e.bytes);
         ASSERT_EQ(statusReads.size(), 1u);
-        EXPECT_EQ(HexText(statusReads[0]), IsMardex(m) ? "9E 00 0A 01 00 00 00 00 2C 2B" : "9E 00 0A 01 00 00 00 00 2C 10");
+        EXPECT_EQ(HexText(statusReads[0]),
+                  IsMardex(m) ? "9E 00 0A 01 00 00 00 00 2C 2B" : "9E 00 0A 01 00 00 00 00 2C 10");
     }
 }
 

@@ -1,12 +1,14 @@
-// Steps and outcomes: steps compose in order, and no composition can drop
-// the next decision an outcome names. What the compiler refuses is checked
-// here too: an outcome is never taken for a step, and nothing is composed
-// after an outcome's next decision.
+// Steps and outcomes: a new scene's block is its model's own, steps compose
+// in order, and no composition can drop the next decision an outcome names.
+// What the compiler refuses is checked here too: an outcome is never taken
+// for a step, and nothing is composed after an outcome's next decision.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "blockmodels.h"
 #include "rulestesting.h"
 
 using namespace rulestesting;
@@ -30,6 +32,27 @@ static_assert(!std::is_constructible<RoiStep, const RoiOutcome&>::value, "an out
 static_assert(!std::is_assignable<RoiStep&, RoiOutcome>::value, "an outcome is no step");
 static_assert(!std::is_assignable<RoiStep&, const RoiOutcome&>::value, "an outcome is no step");
 static_assert(std::is_convertible<RoiStep, RoiOutcome>::value, "a step is an outcome naming nothing");
+
+// The block image of a model row holds the defaults of the block class its
+// registry row names; a row without a block of its own stops the process
+// rather than take another model's defaults.
+TEST(RoiScene, ANewBlockImageIsTheModelsOwnBlock)
+{
+    for (const BlockModel& m : kBlockModels) {
+        SCOPED_TRACE(m.name);
+        const std::unique_ptr<CRoiScalerBlock> block(m.make(nullptr, 0));
+        EXPECT_EQ(BlockImage(block->Model()), BlockImage(*block));
+    }
+    EXPECT_NE(BlockImage(M), BlockImage(H));
+}
+
+TEST(RoiSceneDeathTest, AModelRowWithoutABlockStopsTheProcess)
+{
+    RoiModel fifth = Q;
+    fifth.name = "Fifth";
+    fifth.blockBit = 16;
+    EXPECT_DEATH(BlockImage{fifth}, "ROI model without a block of its own: Fifth");
+}
 
 // A composed step: its effects after the first step's, its scene the
 // later one; an outcome made of it names no next decision, and a next

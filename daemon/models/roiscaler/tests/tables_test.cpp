@@ -116,7 +116,8 @@ TEST(ConstraintLists, Rows)
         return out;
     };
     using T = std::vector<std::tuple<int, int, int>>;
-    EXPECT_EQ(rows(ConstraintKinds()), (T{{0, 1920, 1080}, {1, 1920, 1080}, {2, 1920, 1080}, {3, 1920, 1080}, {3, 1920, 1080}}));
+    EXPECT_EQ(rows(ConstraintKinds()),
+              (T{{0, 1920, 1080}, {1, 1920, 1080}, {2, 1920, 1080}, {3, 1920, 1080}, {3, 1920, 1080}}));
     EXPECT_EQ(rows(FixedAspects()), (T{{2, 720, 480}, {2, 1920, 1080}, {2, 320, 480}, {2, 607, 1080}}));
     EXPECT_EQ(rows(FixedSizes()), (T{{3, 720, 480}, {3, 720, 486}, {3, 720, 576}, {3, 1280, 720}, {3, 1920, 1080}}));
     EXPECT_EQ(rows(ConstraintMenu()),

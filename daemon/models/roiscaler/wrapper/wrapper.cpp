@@ -32,9 +32,9 @@ const int kEdidNameBytes = 13;
 
 } // namespace
 
-RoiScalerWrapper::RoiScalerWrapper(const RoiModel& model, CCmdEngine* engine, AssemblyRecords* records,
-                                   CModuleType* moduleRecord, CRoiScalerBlock* block, QObject* parent)
-    : DeviceWrapper(engine, records, moduleRecord, parent), _model(model), _block(block)
+RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
+                                   CRoiScalerBlock* block, QObject* parent)
+    : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block)
 {
     _configBlock = block;
 }
@@ -82,7 +82,7 @@ bool RoiScalerWrapper::Take(const RoiEffect& effect)
             [&](const effect::RestartTimer&) { StartConfigTimer(); return true; },
             [&](const effect::StartTimerIfIdle&) {
                 if (!_configTimer->isActive())
-                    StartConfigTimerMinTime();
+                    StartConfigTimer();
                 return true;
             },
             [&](const effect::Debug& e) { qDebug().noquote() << e.line; return true; },
@@ -188,11 +188,6 @@ void RoiScalerWrapper::StartConfigTimer()
     _configTimer->start(kConfigTimerMs);
 }
 
-void RoiScalerWrapper::StartConfigTimerMinTime()
-{
-    _configTimer->start(kConfigTimerMs);
-}
-
 void RoiScalerWrapper::UpdateConfig()
 {
     if (_engine && InputMeasured(BlockImage(*_block)))
@@ -212,7 +207,7 @@ void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTim
     // reread is due so that the wrapper recovers and the store shows what
     // the converter holds.
     if (_configReadFailed) {
-        StartConfigTimerMinTime();
+        StartConfigTimer();
         return;
     }
     Run(Dispatch, id, value);

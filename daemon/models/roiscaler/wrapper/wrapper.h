@@ -28,10 +28,11 @@ class RoiScalerWrapper : public DeviceWrapper {
 public:
     static constexpr int kConfigTimerMs = 2000;
 
-    // Takes over the engine, the records, the module record and the block.
-    // The model class calls StartDevice() once it is built.
-    RoiScalerWrapper(const roiscaler::RoiModel& model, CCmdEngine* engine, AssemblyRecords* records,
-                     CModuleType* moduleRecord, CRoiScalerBlock* block, QObject* parent);
+    // Takes over the engine, the records, the module record and the block,
+    // whose model row is the wrapper's. The model class calls StartDevice()
+    // once it is built.
+    RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord, CRoiScalerBlock* block,
+                     QObject* parent);
     ~RoiScalerWrapper() override;
 
     const roiscaler::RoiModel& Model() const { return _model; }
@@ -57,10 +58,9 @@ public slots:
     bool ParseScreenProxy(QString text, QString key, int& value);
 
 public:
-    // Frame. Both timer starters (re)start the single-shot configuration
-    // timer with 2000 ms.
+    // Frame. (Re)starts the single-shot configuration timer with 2000 ms;
+    // both timer starters a model names call it.
     void StartConfigTimer();
-    void StartConfigTimerMinTime();
     // The timer's expiry: write the block once more (while an input is
     // measured), then reread the converter.
     void UpdateConfig();
@@ -147,7 +147,7 @@ public:
     bool GetRoiFormatMatches();
     bool GetRoiInConnectedAndFormatMatches();
 
-    // What tests look at.
+    // Its parts as they stand, read only.
     const ConfigDeviceState_t& State() const { return _state; }
     CRoiScalerBlock* Block() const { return _block; }
     CCmdEngine* Engine() const { return _engine; }

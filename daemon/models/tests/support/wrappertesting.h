@@ -100,7 +100,8 @@ inline void ExpectUpdateGuarded(DeviceWrapper* w, const convsim::Simulator& sim,
     const struct {
         const char* name;
         bool busy, connected, engineLink;
-    } guards[] = {{"busy", true, true, true}, {"not connected", false, false, true}, {"link closed", false, true, false}};
+    } guards[] = {
+        {"busy", true, true, true}, {"not connected", false, false, true}, {"link closed", false, true, false}};
     for (const auto& g : guards) {
         SCOPED_TRACE(g.name);
         Inside::Busy(w) = g.busy;

@@ -32,7 +32,9 @@ std::unique_ptr<RoiScalerWrapper> Offline(int type)
 
 uint32_t Address(const convsim::LogEntry& e)
 {
-    return e.bytes.size() >= 10 ? uint32_t(e.bytes[5]) << 24 | uint32_t(e.bytes[6]) << 16 | uint32_t(e.bytes[7]) << 8 | e.bytes[8] : ~0u;
+    return e.bytes.size() >= 10
+               ? uint32_t(e.bytes[5]) << 24 | uint32_t(e.bytes[6]) << 16 | uint32_t(e.bytes[7]) << 8 | e.bytes[8]
+               : ~0u;
 }
 
 TEST(RoiWrapperFrame, ConstructionReadsStatusThenConfigurationAndStartsPolling)
@@ -94,6 +96,9 @@ TEST(RoiWrapperFrame, DefaultsWithoutALink)
         const ConfigDeviceState_t& state = w->State();
         EXPECT_EQ(state.size(), type == kHestra ? 23 : 30);
         const RoiModel& p = w->Model();
+        // The module type's row, the one its block was made for.
+        EXPECT_EQ(&p, FindRoiModel(type));
+        EXPECT_EQ(&w->Block()->Model(), &p);
         EXPECT_EQ(state.value(p.Id(Param::OutEdgeFiltering)), QVariant(true));
         EXPECT_EQ(state.value(p.Id(Param::OutFlickerFiltering)), QVariant(false));
         EXPECT_EQ(state.value(p.Id(Param::CfgInScreenH)), QVariant(1200u));
