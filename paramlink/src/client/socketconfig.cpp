@@ -4,7 +4,7 @@
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "store/configstore.h"
-#include "store/valuelimit.h"
+#include "store/setcheck.h"
 
 namespace paramlink {
 
@@ -65,17 +65,9 @@ bool SocketConfig::set(eParam_t id, ValueKind kind, std::int32_t intValue, const
     const std::uint32_t tag = _link->NextTag();
     noteWrite(tag);
     // What this process's table refuses is not sent.
-    DescriptorKindInfo info;
-    if (!_table->LookupKind(id, info)) {
-        noteRefusal(UnknownIdRefusal(id, _configID));
-        return false;
-    }
-    if (info.kind != kind) {
-        noteRefusal(WrongKindRefusal(id, _configID, info.kind));
-        return false;
-    }
-    if (kind != ValueKind::Integer && length > wire::kMaxValueBytes) {
-        noteRefusal(LengthRefusal(info, length, id, _configID));
+    SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Frame);
+    if (check.verdict != SetCheck::Verdict::Taken) {
+        noteRefusal(std::move(check.refusal));
         return false;
     }
     std::string frame;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <memory>
 
 #include "paramlink/descriptortable.h"
 #include "paramlink/maxconfigid.h"
-#include "store/valuelimit.h"
+#include "store/setcheck.h"
 #include "wire/storeurl.h"
 #include "wire/wireformat.h"
 
@@ -18,40 +17,6 @@ std::uint64_t NextWriterID()
 {
     static std::atomic<std::uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-namespace {
-
-std::string idText(eParam_t id)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", unsigned(id));
-    return text;
-}
-
-const char* kindName(ValueKind kind)
-{
-    switch (kind) {
-    case ValueKind::Integer:
-        return "an integer";
-    case ValueKind::String:
-        return "a string";
-    case ValueKind::Data:
-        return "data";
-    }
-    return "?";
-}
-
-} // namespace
-
-std::string UnknownIdRefusal(eParam_t id, eConfigID_t configID)
-{
-    return "config " + std::to_string(configID) + " has no parameter " + idText(id);
-}
-
-std::string WrongKindRefusal(eParam_t id, eConfigID_t configID, ValueKind held)
-{
-    return "parameter " + idText(id) + " of config " + std::to_string(configID) + " holds " + kindName(held);
 }
 
 bool KindsCompatible(ValueKind wanted, ValueKind held)
@@ -98,25 +63,13 @@ ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_
                                         size_t length, const Origin& origin, const ConditionFn& mayWrite,
                                         std::string* refusal)
 {
-    DescriptorKindInfo info;
-    if (!_table->LookupKind(id, info)) {
+    SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Parameter);
+    if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
-            *refusal = UnknownIdRefusal(id, _configID);
-        return Outcome::Refused;
+            refusal->swap(check.refusal);
+        return check.verdict == SetCheck::Verdict::TooLong ? Outcome::TooLong : Outcome::Refused;
     }
-    if (info.kind != kind) {
-        if (refusal)
-            *refusal = WrongKindRefusal(id, _configID, info.kind);
-        return Outcome::Refused;
-    }
-    if (kind != ValueKind::Integer) {
-        std::string why = LengthRefusal(info, length, id, _configID);
-        if (!why.empty()) {
-            if (refusal)
-                refusal->swap(why);
-            return Outcome::TooLong;
-        }
-    }
+    const DescriptorKindInfo& info = check.info;
 
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = _values.find(id);

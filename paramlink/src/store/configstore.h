@@ -42,11 +42,11 @@ public:
 
     // Refused when the table holds no descriptor for the id or its kind
     // differs; TooLong, also a refusal, when a string or data value is
-    // longer than the parameter allows (see valuelimit.h), which the caller
-    // may say in its log. refusal, when given, then says why. A change of
-    // the value is posted to every sink, naming origin as its writer, and
-    // becomes the value's last change. Setting the value the store holds
-    // changes nothing: no event, and the last change stays.
+    // longer than the parameter allows (the check of setcheck.h), which the
+    // caller may say in its log. refusal, when given, then says why. A
+    // change of the value is posted to every sink, naming origin as its
+    // writer, and becomes the value's last change. Setting the value the
+    // store holds changes nothing: no event, and the last change stays.
     enum class Outcome { Written, Refused, TooLong, GaveWay };
     Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                 const Origin& origin, std::string* refusal = nullptr);
@@ -95,11 +95,6 @@ private:
     std::vector<EventSinkIF*> _sinks;
     std::string _frame;
 };
-
-// Why a set of an id the table does not hold, or of the wrong kind, is
-// refused.
-std::string UnknownIdRefusal(eParam_t id, eConfigID_t configID);
-std::string WrongKindRefusal(eParam_t id, eConfigID_t configID, ValueKind held);
 
 bool KindsCompatible(ValueKind wanted, ValueKind held);
 

@@ -15,6 +15,7 @@
 #include "paramlink/configlink.h"
 #include "serverfixture.h"
 #include "store/configstore.h"
+#include "store/setcheck.h"
 #include "values/lastchange.h"
 
 using namespace storetest;
