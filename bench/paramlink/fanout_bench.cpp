@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "benchserver.h"
-#include "wireformat.h"
+#include "wire/wireformat.h"
 
 using namespace bench;
 namespace wire = paramlink::wire;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wireformat.h"
+#include "wire/wireformat.h"
 
 using namespace paramlink::wire;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "wireformat.h"
+#include "wire/wireformat.h"
 
 using namespace paramlink;
 using namespace paramlink::wire;

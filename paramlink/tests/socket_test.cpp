@@ -6,7 +6,7 @@
 
 #include "childprocess.h"
 #include "eventrecorder.h"
-#include "listenerqueue.h"
+#include "events/listenerqueue.h"
 #include "rawpeer.h"
 #include "serverfixture.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "wireformat.h"
+#include "wire/wireformat.h"
 
 namespace storetest {
 
@@ -53,7 +53,10 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool Connected() const { return _fd >= 0; }
-    bool Send(const std::string& bytes) { return send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    bool Send(const std::string& bytes)
+    {
+        return send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
 
     // The next message from the server within timeoutMs; false on time-out,
     // close or a malformed frame. msg's bytes stay valid until the next
@@ -102,7 +105,9 @@ private:
     bool waitReadable(std::chrono::steady_clock::time_point deadline)
     {
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0)
                 return false;
             pollfd p{_fd, POLLIN, 0};

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "wireformat.h"
+#include "wire/wireformat.h"
 
 namespace storetest {
 
