@@ -9,14 +9,18 @@
 # clang present it also runs every fuzz target for TOVIK_FUZZ_SECONDS
 # (default 5) over its seed corpus (build-test-fuzz/). Last it builds the
 # Debian packages (with CMake's default generator, as debhelper does, from a
-# copy of the tree), lists them, runs lintian, runs the programs from the
-# unpacked packages with a simulated converter, and builds the libraries
-# twice to compare them byte for byte (build-test-package/).
+# copy of the tree; without their unit tests, which the first two stages
+# ran), lists them, runs lintian, runs the programs from the unpacked
+# packages with a simulated converter, and builds the packages from two more
+# copies, inside and outside a git repository, to compare them byte for byte
+# (build-test-package/).
 #
 #   STAGES="sanitize release tsan fuzz package"   the stages to run, in this order
 #   BUILD_DIR=build-test             prefix of the build directories
 #   CTEST_ARGS="-L unit"             passed on to ctest (e.g. -R, -L, -LE)
 #   JOBS=4                           parallel compile and test jobs (nproc)
+#   DEB_BUILD_OPTIONS=               the package build's (default nocheck;
+#                                    empty runs its unit tests)
 set -e
 cd "$(dirname "$0")"
 BUILD=${BUILD_DIR:-build-test}
@@ -105,8 +109,8 @@ for stage in $STAGES; do
         ctest --test-dir "$BUILD-fuzz" --output-on-failure -j "$JOBS" -L fuzz </dev/null
         ;;
     package)
-        echo "== Debian packages, run from their files; the libraries built twice ($BUILD-package/)"
-        JOBS=$JOBS scripts/package.sh "$BUILD-package"
+        echo "== Debian packages, run from their files, built twice more to compare ($BUILD-package/)"
+        DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} JOBS=$JOBS scripts/package.sh "$BUILD-package"
         tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
         JOBS=$JOBS tests/package/reproducible_test.sh . "$BUILD-package/reproducible"
         ;;

@@ -2,11 +2,14 @@
 # Builds the Debian packages from a copy of the tree (the tree itself stays
 # clean), checks that debian/changelog carries the version of the
 # top-level project(VERSION), lists what each package holds and runs
-# lintian over them (an error fails; warnings are printed).
+# lintian over them, its experimental checks included (an error fails;
+# warnings are printed). The build runs the unit tests.
 #
 #   scripts/package.sh OUT    packages in OUT/debs/, the build's log in
 #                             OUT/build.log, contents in OUT/contents.txt
 #   JOBS=4                    parallel build jobs (nproc)
+#   DEB_BUILD_OPTIONS=nocheck passed on (noddebs and parallel=JOBS added):
+#                             nocheck builds no tests and runs none
 set -eu
 cd "$(dirname "$0")/.."
 OUT=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -19,20 +22,13 @@ if [ -z "$version" ] || [ "$version" != "$changelog" ]; then
     exit 1
 fi
 
-# The tree as git sees it (changes not yet committed included, build
-# directories and other ignored files left out).
 rm -rf "$OUT/src" "$OUT/debs"
 SRC=$OUT/src/tovik-$version
-mkdir -p "$SRC" "$OUT/debs"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard |
-        tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$SRC"
-else
-    tar --exclude='./build*' --exclude=./.run --exclude='./obj-*' -cf - . | tar -xf - -C "$SRC"
-fi
+mkdir -p "$OUT/debs"
+scripts/copy-tree.sh . "$SRC"
 
 echo "building the packages of tovik $version (log: $OUT/build.log)"
-if ! (cd "$SRC" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=$JOBS" dpkg-buildpackage -us -uc -b) \
+if ! (cd "$SRC" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} noddebs parallel=$JOBS" dpkg-buildpackage -us -uc -b) \
     >"$OUT/build.log" 2>&1 </dev/null; then
     tail -n 60 "$OUT/build.log"
     echo "dpkg-buildpackage failed; its whole output is in $OUT/build.log"
@@ -54,14 +50,15 @@ done
 rm -f "$OUT/files"
 cat "$OUT/contents.txt"
 
-# Every tag down to the informational ones, and the overridden ("O:");
-# an error that no override explains ("E:") fails.
+# Every tag down to the informational and experimental ("X:") ones, and the
+# overridden ("O:"); an error that no override explains ("E:") fails.
 echo "lintian:"
-if ! lintian --fail-on none --display-info --show-overrides "$OUT"/debs/*.changes >"$OUT/lintian.log" 2>&1 ||
+if ! lintian --fail-on none --display-info --display-experimental --show-overrides "$OUT"/debs/*.changes \
+        >"$OUT/lintian.log" 2>&1 ||
    grep -q '^E:' "$OUT/lintian.log"; then
     cat "$OUT/lintian.log"
     echo "lintian reports errors"
     exit 1
 fi
-tags=$(grep '^[EWIOP]:' "$OUT/lintian.log" || true)
+tags=$(grep '^[EWIXOP]:' "$OUT/lintian.log" || true)
 echo "${tags:-nothing to report}" | sed 's/^/  /'

@@ -1,42 +1,83 @@
 #!/bin/sh
-# Two builds of the libraries from one tree with SOURCE_DATE_EPOCH set, by
-# different users at different times in different build folders, give
-# byte-identical libraries; the build signature then names the epoch's date
-# and time (UTC) and no user, and no __DATE__ or __TIME__ is used
-# (-Werror=date-time). Each folder is mapped to one name in the debug
-# information (-ffile-prefix-map), as a package build maps its own. CMake's
-# default generator builds them.
+# Two copies of the tree at different paths, one unpacked inside a git
+# repository of its own (another branch, other commits) and one outside any,
+# built into Debian packages with SOURCE_DATE_EPOCH set, by different users
+# with different umasks at different times: every library (as installed,
+# debug information kept) and every .deb are byte-identical. The build
+# signature then names the epoch's date and time (UTC), the builder
+# "reproducible", the package's version as revision and no branch: nothing
+# from the repository around the sources nor the user's name. No __DATE__ or
+# __TIME__ is used (-Werror=date-time). The packages are built without their
+# tests (nocheck): the two builds run one after the other, JOBS jobs each.
 # Usage: reproducible_test.sh SOURCE_DIR OUT_DIR
 set -u
 SOURCE=$(cd "$1" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-LIBRARIES="tovikdescriptors paramlink tovikconfig lumo"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovik-reproducible-XXXXXX")
 # 2026-03-05 07:08:09 UTC
 export SOURCE_DATE_EPOCH=1772694489
 . "$SOURCE/tests/support/shelltest.sh"
 
-for build in one two; do
-    dir=$OUT/build-$build
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    if ! USER=builder-$build cmake -S "$SOURCE" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_TESTS=OFF \
-            "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$dir=/build -Werror=date-time" >"$dir/configure.log" 2>&1 ||
-       ! cmake --build "$dir" -j "$JOBS" --target $LIBRARIES >"$dir/build.log" 2>&1; then
-        tail -n 40 "$dir/configure.log" "$dir/build.log"
-        echo "FAIL: build $build"
+version=$(sed -n 's/^project(Tovik VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
+REPO=$OUT/repo
+rm -rf "$REPO" "$OUT/debs-repo" "$OUT/debs-plain"
+"$SOURCE/scripts/copy-tree.sh" "$SOURCE" "$REPO/tovik-$version"
+"$SOURCE/scripts/copy-tree.sh" "$SOURCE" "$WORK/tovik-$version"
+if ! git -C "$REPO" init -q -b elsewhere ||
+   ! git -C "$REPO" add -A ||
+   ! git -C "$REPO" -c user.name=someone -c user.email=someone@elsewhere.example commit -q -m one; then
+    echo "FAIL: the repository around the first copy"
+    exit 1
+fi
+if git -C "$WORK" rev-parse --git-dir >/dev/null 2>&1; then
+    echo "FAIL: $WORK is inside a git repository: set TMPDIR to a folder outside any"
+    exit 1
+fi
+
+# build NAME DIR USER UMASK: packages of the copy in DIR into OUT/debs-NAME.
+build() {
+    mkdir -p "$OUT/debs-$1"
+    if ! (cd "$2/tovik-$version" && umask "$4" && USER=$3 LOGNAME=$3 DEB_CXXFLAGS_APPEND=-Werror=date-time \
+            DEB_BUILD_OPTIONS="nocheck noddebs parallel=$JOBS" dpkg-buildpackage -us -uc -b) \
+            >"$OUT/build-$1.log" 2>&1 </dev/null; then
+        tail -n 40 "$OUT/build-$1.log"
+        echo "FAIL: the package build of the copy in $2 (log: $OUT/build-$1.log)"
         exit 1
     fi
-done
-for library in $LIBRARIES; do
-    one=$(ls "$OUT/build-one/lib/lib$library.so."*.*.* 2>/dev/null)
-    two=$(ls "$OUT/build-two/lib/lib$library.so."*.*.* 2>/dev/null)
+    mv "$2"/*.deb "$OUT/debs-$1/"
+}
+build repo "$REPO" builder-one 022
+build plain "$WORK" builder-two 002
+
+# The libraries as installed, before they are stripped into the packages.
+for library in tovikdescriptors paramlink tovikconfig lumo; do
+    one=$(ls "$REPO/tovik-$version"/debian/tmp/usr/lib/*/lib$library.so.*.*.* 2>/dev/null)
+    two=$(ls "$WORK/tovik-$version"/debian/tmp/usr/lib/*/lib$library.so.*.*.* 2>/dev/null)
     [ -n "$one" ] && [ -n "$two" ] || { fail "lib$library was not built"; continue; }
     cmp -s "$one" "$two" || fail "the two builds of lib$library differ"
 done
-signature=$(strings -e l "$OUT/build-one/lib/liblumo.so."*.*.* | grep -x 'Mar  5 2026\|07:08:09\|reproducible' |
-    sort | tr '\n' ' ')
-[ "$signature" = "07:08:09 Mar  5 2026 reproducible " ] || fail "the build signature's values: $signature"
-strings -e l "$OUT/build-one/lib/liblumo.so."*.*.* | grep -q builder- && fail "the builder's name is in liblumo"
+
+# differing DEB: the files of the two builds of DEB that differ.
+differing() {
+    for side in repo plain; do
+        mkdir -p "$WORK/x-$side" && dpkg-deb -R "$OUT/debs-$side/$1" "$WORK/x-$side/$1"
+    done
+    diff -rq "$WORK/x-repo/$1" "$WORK/x-plain/$1" | sed 's/^/    /'
+}
+debs=$(cd "$OUT/debs-repo" && ls)
+[ "$debs" = "$(cd "$OUT/debs-plain" && ls)" ] || fail "the two builds made different packages"
+[ "$(echo "$debs" | wc -w)" -eq 8 ] || fail "not 8 packages: $debs"
+for deb in $debs; do
+    cmp -s "$OUT/debs-repo/$deb" "$OUT/debs-plain/$deb" || { fail "the two builds of $deb differ"; differing "$deb"; }
+done
+
+lumo=$(ls "$REPO/tovik-$version"/debian/tmp/usr/lib/*/liblumo.so.*.*.*)
+signature=$(strings -e l "$lumo" |
+            grep -Fx -e 'Mar  5 2026' -e '07:08:09' -e reproducible -e "$version" -e unknown -e elsewhere |
+            LC_ALL=C sort -u | tr '\n' ' ')
+[ "$signature" = "07:08:09 $version Mar  5 2026 reproducible unknown " ] ||
+    fail "the build signature's values: $signature"
+strings -e l "$lumo" | grep -q builder- && fail "the builder's name is in liblumo"
 [ "$failures" -eq 0 ] || exit 1
-echo "two builds of the libraries are byte-identical"
+echo "two builds of the packages, from inside and outside a git repository, are byte-identical"
