@@ -50,14 +50,15 @@ int main(int argc, char** argv)
                 printDump();
             std::fflush(stdout);
         });
-    if (!sim.Start(opts.link, &error)) {
-        std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
-        return 1;
-    }
+    // The control pipe comes first: whoever sees the terminal link takes the
+    // converter as ready, its pipe included.
     convsim::ControlChannel control;
     if (!opts.control.empty() && !control.Open(opts.control, &error)) {
         std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
-        sim.Stop();
+        return 1;
+    }
+    if (!sim.Start(opts.link, &error)) {
+        std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
         return 1;
     }
     std::printf("tovik-convsim: type %d serving %s at %s\n", opts.personality.moduleType,

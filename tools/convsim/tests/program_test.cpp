@@ -146,6 +146,33 @@ TEST(Program, ControlPipeChangesTheRunningConverter)
     EXPECT_NE(text.find("control: reg: not a byte: 256"), std::string::npos) << text;
 }
 
+// The link is the sign that the converter is ready: its control pipe takes
+// lines from the moment the link appears, start after start.
+TEST(Program, ControlPipeIsThereOnceTheLinkIs)
+{
+    for (int start = 0; start < 20; ++start) {
+        SCOPED_TRACE(start);
+        TempDir dir;
+        const std::string link = dir.Path() + "/ttyCONV7";
+        const std::string pipe = dir.Path() + "/control";
+        Child child({"--link", link, "--type", "5", "--control", pipe}, dir.Path() + "/out");
+        ASSERT_TRUE(WaitFor(link, 5000));
+        struct stat st{};
+        ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(Tell(pipe, "reg 43 0x00\n"));
+        child.Signal(SIGTERM);
+        EXPECT_EQ(child.Wait(5000), 0);
+    }
+    // A pipe that cannot be made: no link ever appears.
+    TempDir dir;
+    const std::string link = dir.Path() + "/ttyCONV8";
+    Child child({"--link", link, "--control", dir.Path() + "/missing/control"}, dir.Path() + "/out");
+    EXPECT_EQ(child.Wait(5000), 1);
+    EXPECT_FALSE(PathExists(link));
+    EXPECT_NE(ReadFile(dir.Path() + "/out").find("cannot make"), std::string::npos);
+}
+
 TEST(Program, ReplugGivesAFreshTerminalAtTheSameLink)
 {
     TempDir dir;
