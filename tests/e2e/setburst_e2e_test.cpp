@@ -2,29 +2,38 @@
 // the store answers: once the last one is acknowledged, no read and no
 // event of the parameter shows an older value, through the daemon's
 // rereads and its configuration timer, and the converter holds the last
-// value. The store, a simulated Hestra and Portvane are the built programs.
+// value. The store, a simulated Hestra and Portvane are the built programs;
+// the converter's verbose log tells when the daemon's timer has done its
+// work.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "childprocess.h"
 #include "portvanerig.h"
 #include "setburst.h"
+#include "simlog.h"
 
 namespace {
 
 using tovik::test::BurstOutcome;
+using tovik::test::ChildProcess;
 using tovik::test::PortvaneRig;
 using tovik::test::SetBurst;
+using tovik::test::SimCommand;
+using tovik::test::SimCommands;
+using tovik::test::TimerRereadSince;
+using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
 const int kHestraModelNumber = 6;
-// Past the configuration timer's rewrite and reread (2000 ms) and the
-// readback and status pass after it.
-const int kWatchMs = 3000;
+// The wrapper's configuration timer: it rewrites and rereads the converter
+// this long after the last change.
+const int kConfigTimerMs = 2000;
+// Reads of the parameter at the least, one every 10 ms.
+const int kMinReads = 100;
 
 std::string Values(const std::vector<int>& values)
 {
@@ -65,19 +74,37 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
     const int count = GetParam();
     PortvaneRig rig("tovik-setburst");
     ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump"}));
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump", "-v"}));
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
-    // The wrapper's first rereads are over.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The wrapper's first rereads are over: its configuration timer has
+    // rewritten and reread the converter once, as the converter saw.
+    ChildProcess* converter = rig.Converter("ttyA");
+    ASSERT_TRUE(WaitUntil([&] { return TimerRereadSince(SimCommands(converter->Output()), 0, kConfigTimerMs); },
+                          30000))
+        << converter->Output();
 
     SetBurst burst(1, kHestraModelNumber, "eParamID_GenHDelay");
     ASSERT_TRUE(burst.Ok());
-    const BurstOutcome out = burst.Run(1000, count, kWatchMs);
+    // Watched past the configuration timer's rewrite and reread that
+    // follow the burst, and the readback and status pass after them.
+    size_t mark = 0;
+    bool marked = false;
+    const BurstOutcome out = burst.Run(
+        1000, count,
+        [&] {
+            const std::vector<SimCommand> commands = SimCommands(converter->Output());
+            if (!marked) {
+                mark = commands.size();
+                marked = true;
+            }
+            return TimerRereadSince(commands, mark, kConfigTimerMs);
+        },
+        kMinReads, 60000);
     EXPECT_EQ(out.refused, 0);
+    EXPECT_TRUE(out.watched) << out.reads << " reads\n" << converter->Output();
     EXPECT_TRUE(out.lastEventSeen);
     EXPECT_TRUE(out.eventsAfterLast.empty()) << "events after the last value: " << Values(out.eventsAfterLast);
-    EXPECT_GT(out.reads, 100);
     EXPECT_TRUE(out.staleReads.empty()) << out.staleReads.size() << " of " << out.reads
                                         << " reads answered another value: " << Values(out.staleReads);
 

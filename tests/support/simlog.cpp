@@ -1,0 +1,77 @@
+#include "simlog.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace tovik {
+namespace test {
+
+namespace {
+
+const int kStatusRead = 0x9E;
+const int kConfigRead = 0x8C;
+
+} // namespace
+
+std::vector<SimCommand> SimCommands(const std::string& output)
+{
+    std::vector<SimCommand> commands;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        unsigned long long index = 0;
+        long long atMs = 0;
+        int code = 0;
+        if (std::sscanf(line.c_str(), "#%llu +%lldms 0x%x:", &index, &atMs, &code) == 3)
+            commands.push_back({code, atMs});
+    }
+    return commands;
+}
+
+namespace {
+
+// How far, from command index `from` on, a timer's run has come.
+enum class TimerRun { None, Began, Reread, Done };
+
+TimerRun TimerRunSince(const std::vector<SimCommand>& commands, size_t from, int timerMs)
+{
+    TimerRun furthest = TimerRun::None;
+    TimerRun run = TimerRun::None; // of the current run of other commands
+    long long lastOther = -1;      // the time of the last command other than a status read
+    bool inRun = false;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const SimCommand& c = commands[i];
+        if (c.code == kStatusRead) {
+            if (run == TimerRun::Reread)
+                return TimerRun::Done;
+            inRun = false;
+            continue;
+        }
+        if (!inRun) {
+            inRun = true;
+            const bool timer = i >= from && lastOther >= 0 && c.atMs - lastOther >= timerMs;
+            run = timer ? TimerRun::Began : TimerRun::None;
+        }
+        if (run == TimerRun::Began && c.code == kConfigRead)
+            run = TimerRun::Reread;
+        if (run > furthest)
+            furthest = run;
+        lastOther = c.atMs;
+    }
+    return furthest;
+}
+
+} // namespace
+
+bool TimerBeganSince(const std::vector<SimCommand>& commands, size_t from, int timerMs)
+{
+    return TimerRunSince(commands, from, timerMs) != TimerRun::None;
+}
+
+bool TimerRereadSince(const std::vector<SimCommand>& commands, size_t from, int timerMs)
+{
+    return TimerRunSince(commands, from, timerMs) == TimerRun::Done;
+}
+
+} // namespace test
+} // namespace tovik
