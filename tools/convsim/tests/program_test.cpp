@@ -99,6 +99,8 @@ TEST(Program, DumpShowsTheBytesAsTheyChange)
     EXPECT_NE(status, std::string::npos) << text;
     EXPECT_LT(first, changed);
     EXPECT_LT(changed, status);
+    // The serving line comes before anything the serving thread prints.
+    EXPECT_LT(text.find(" serving "), changed) << text;
     // Nothing changed with the last command: no further line.
     EXPECT_EQ(text.find("\n", status), text.size() - 1) << text;
 }
