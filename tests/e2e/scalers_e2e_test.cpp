@@ -6,11 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +25,8 @@
 using tovik::test::BuildProgram;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
+using tovik::test::DumpAt;
+using tovik::test::FirstDumpWhere;
 using tovik::test::RunAndCapture;
 using tovik::test::SimCommands;
 using tovik::test::TimerBeganSince;
@@ -166,35 +166,7 @@ protected:
     bool Tell(const Sim& sim, const std::string& line) { return tovik::test::WriteControlLine(Pipe(sim.name), line); }
 
     // The converter's configuration memory as its last dump line shows it.
-    std::vector<int> Memory(const Sim& sim) { return MemoryAt(sim.process->Output(), std::string::npos); }
-
-    // The memory as the dump line at `at` (its "config 0/0: " or the last
-    // one before `at` when npos) shows it.
-    static std::vector<int> MemoryAt(const std::string& out, size_t at)
-    {
-        if (at == std::string::npos)
-            at = out.rfind("config 0/0: ");
-        std::vector<int> bytes;
-        if (at == std::string::npos)
-            return bytes;
-        std::istringstream hex(out.substr(at + 12, out.find('\n', at) - at - 12));
-        std::string word;
-        while (hex >> word)
-            bytes.push_back(std::stoi(word, nullptr, 16));
-        return bytes;
-    }
-
-    // Where in the output, from `from` on, the first dump line whose memory
-    // satisfies shows; npos when none does yet.
-    static size_t FirstDumpWhere(const std::string& out, size_t from,
-                                 const std::function<bool(const std::vector<int>&)>& satisfies)
-    {
-        for (size_t at = out.find("config 0/0: ", from); at != std::string::npos;
-             at = out.find("config 0/0: ", at + 1))
-            if (satisfies(MemoryAt(out, at)))
-                return at;
-        return std::string::npos;
-    }
+    std::vector<int> Memory(const Sim& sim) { return DumpAt(sim.process->Output(), "config 0/0: "); }
 
     std::map<std::string, std::string> Box() { return tovik::test::StoreValues(); }
 
@@ -259,7 +231,7 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
         EXPECT_TRUE(WaitUntil(
             [&] {
                 out = sim.process->Output();
-                reached = FirstDumpWhere(out, before.size(), regionSet);
+                reached = FirstDumpWhere(out, before.size(), "config 0/0: ", regionSet);
                 return reached != std::string::npos;
             },
             30000));

@@ -20,9 +20,10 @@ namespace {
 
 using tovik::test::BurstOutcome;
 using tovik::test::ChildProcess;
+using tovik::test::DumpAt;
+using tovik::test::FirstDumpWhere;
 using tovik::test::PortvaneRig;
 using tovik::test::SetBurst;
-using tovik::test::SimCommand;
 using tovik::test::SimCommands;
 using tovik::test::TimerRereadSince;
 using tovik::test::WaitUntil;
@@ -41,21 +42,6 @@ std::string Values(const std::vector<int>& values)
     for (int v : values)
         text << v << ' ';
     return text.str();
-}
-
-// The bytes of the last dump line that starts with prefix.
-std::vector<int> LastDump(const std::string& output, const std::string& prefix)
-{
-    std::vector<int> bytes;
-    const size_t at = output.rfind("\n" + prefix);
-    if (at == std::string::npos)
-        return bytes;
-    const size_t from = at + 1 + prefix.size();
-    std::istringstream hex(output.substr(from, output.find('\n', from) - from));
-    std::string word;
-    while (hex >> word)
-        bytes.push_back(std::stoi(word, nullptr, 16));
-    return bytes;
 }
 
 // The horizontal delay in a scaler's register image from register 3 on:
@@ -86,19 +72,21 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
 
     SetBurst burst(1, kHestraModelNumber, "eParamID_GenHDelay");
     ASSERT_TRUE(burst.Ok());
-    // Watched past the configuration timer's rewrite and reread that
-    // follow the burst, and the readback and status pass after them.
-    size_t mark = 0;
-    bool marked = false;
+    // Watched until the converter's memory holds the last value and then
+    // past the configuration timer's rewrite and reread, and the readback
+    // and status pass after them.
+    const int last = 1000 + count - 1;
+    const size_t before = converter->Output().size();
     const BurstOutcome out = burst.Run(
         1000, count,
         [&] {
-            const std::vector<SimCommand> commands = SimCommands(converter->Output());
-            if (!marked) {
-                mark = commands.size();
-                marked = true;
-            }
-            return TimerRereadSince(commands, mark, kConfigTimerMs);
+            const std::string output = converter->Output();
+            const size_t held = FirstDumpWhere(output, before, "config 0/0: ",
+                                               [last](const std::vector<int>& memory) {
+                                                   return HorizontalDelay(memory) == last;
+                                               });
+            return held != std::string::npos &&
+                   TimerRereadSince(SimCommands(output), SimCommands(output.substr(0, held)).size(), kConfigTimerMs);
         },
         kMinReads, 60000);
     EXPECT_EQ(out.refused, 0);
@@ -111,8 +99,8 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
     // The converter holds it: in its configuration memory and its live
     // registers (the status image starts at register 0).
     const std::string sim = rig.Converter("ttyA")->Output();
-    EXPECT_EQ(HorizontalDelay(LastDump(sim, "config 0/0: ")), out.last);
-    std::vector<int> registers = LastDump(sim, "status 0-63: ");
+    EXPECT_EQ(HorizontalDelay(DumpAt(sim, "config 0/0: ")), out.last);
+    std::vector<int> registers = DumpAt(sim, "status 0-63: ");
     ASSERT_GE(registers.size(), 3u);
     registers.erase(registers.begin(), registers.begin() + 3);
     EXPECT_EQ(HorizontalDelay(registers), out.last);

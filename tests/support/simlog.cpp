@@ -49,7 +49,7 @@ TimerRun TimerRunSince(const std::vector<SimCommand>& commands, size_t from, int
         }
         if (!inRun) {
             inRun = true;
-            const bool timer = i >= from && lastOther >= 0 && c.atMs - lastOther >= timerMs;
+            const bool timer = i >= from && lastOther >= 0 && 2 * (c.atMs - lastOther) >= timerMs;
             run = timer ? TimerRun::Began : TimerRun::None;
         }
         if (run == TimerRun::Began && c.code == kConfigRead)
@@ -71,6 +71,43 @@ bool TimerBeganSince(const std::vector<SimCommand>& commands, size_t from, int t
 bool TimerRereadSince(const std::vector<SimCommand>& commands, size_t from, int timerMs)
 {
     return TimerRunSince(commands, from, timerMs) == TimerRun::Done;
+}
+
+namespace {
+
+// Whether a line starts with the prefix at `at`.
+bool LineStartsAt(const std::string& output, const std::string& prefix, size_t at)
+{
+    return (at == 0 || output[at - 1] == '\n') && output.compare(at, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::vector<int> DumpAt(const std::string& output, const std::string& prefix, size_t at)
+{
+    if (at == std::string::npos) {
+        for (at = output.rfind(prefix); at != std::string::npos && !LineStartsAt(output, prefix, at);
+             at = at == 0 ? std::string::npos : output.rfind(prefix, at - 1)) {
+        }
+    }
+    std::vector<int> bytes;
+    if (at == std::string::npos)
+        return bytes;
+    const size_t from = at + prefix.size();
+    std::istringstream hex(output.substr(from, output.find('\n', from) - from));
+    std::string word;
+    while (hex >> word)
+        bytes.push_back(std::stoi(word, nullptr, 16));
+    return bytes;
+}
+
+size_t FirstDumpWhere(const std::string& output, size_t from, const std::string& prefix,
+                      const std::function<bool(const std::vector<int>&)>& satisfies)
+{
+    for (size_t at = output.find(prefix, from); at != std::string::npos; at = output.find(prefix, at + 1))
+        if (LineStartsAt(output, prefix, at) && satisfies(DumpAt(output, prefix, at)))
+            return at;
+    return std::string::npos;
 }
 
 } // namespace test

@@ -1,10 +1,11 @@
-// What a simulated converter's verbose log (tovik-convsim -v) shows of the
-// commands it got: their codes and times in order, and whether the
-// daemon's configuration timer has rewritten and reread it. For system
-// tests that wait on what the converter saw rather than for a while.
+// What a simulated converter's output shows: the commands it got, from
+// its verbose log (tovik-convsim -v), and its bytes as its dump lines
+// (--dump) show them. For system tests that wait on what the converter saw
+// rather than for a while.
 #ifndef TOVIK_TEST_SIMLOG_H
 #define TOVIK_TEST_SIMLOG_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,21 @@ struct SimCommand {
 std::vector<SimCommand> SimCommands(const std::string& output);
 
 // A timer's run: from command index `from` on, a run of commands other
-// than status reads (0x9E) that began at least timerMs after the run
-// before it (nothing but status was read in between). Whether one began,
-// and whether one has reread the configuration (0x8C) and a status read
-// followed.
+// than status reads (0x9E) that began at least half of timerMs after the
+// run before it, with nothing but status read in between. A change's own
+// run never pauses that long, and the daemon's timer fires timerMs after
+// the change's handling. Whether one began, and whether one has reread
+// the configuration (0x8C) and a status read followed.
 bool TimerBeganSince(const std::vector<SimCommand>& commands, size_t from, int timerMs);
 bool TimerRereadSince(const std::vector<SimCommand>& commands, size_t from, int timerMs);
+
+// The bytes of the dump line at `at` (where its prefix, e.g. "config 0/0: ",
+// starts); of the output's last line with the prefix when at is npos.
+std::vector<int> DumpAt(const std::string& output, const std::string& prefix, size_t at = std::string::npos);
+// Where, from `from` on, the first dump line with the prefix whose bytes
+// satisfy shows; npos when none does yet.
+size_t FirstDumpWhere(const std::string& output, size_t from, const std::string& prefix,
+                      const std::function<bool(const std::vector<int>&)>& satisfies);
 
 } // namespace test
 } // namespace tovik
