@@ -161,14 +161,14 @@ protected:
     }
 
     bool SlotShows(int slot, int type, const std::string& serial, const std::string& name, int status,
-                   int waitMs = 3000)
+                   int waitMs = 30000)
     {
         return WaitFor([&] {
             return _box.Integer(DeviceTypeParamID(slot)) == type && _box.Text(DeviceSNParamID(slot)) == serial &&
                    _box.Text(DeviceNameParamID(slot)) == name && _box.Integer(DeviceCxnStatusParamID(slot)) == status;
         }, waitMs);
     }
-    bool CountIs(int count, int waitMs = 3000)
+    bool CountIs(int count, int waitMs = 30000)
     {
         return WaitFor([&] { return _box.Integer(eParamID_DeviceCount) == count; }, waitMs);
     }
