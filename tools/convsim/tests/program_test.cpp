@@ -132,7 +132,8 @@ TEST(Program, ControlPipeChangesTheRunningConverter)
     // The lines take effect one by one while the converter serves: wait
     // for the last good one, then the first has too.
     ASSERT_TRUE(tovik::test::WaitUntil(
-        [&] { return Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 3B 02"))) == "DE 00 07 00 02 A0 07"; }, 30000));
+        [&] { return Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 3B 02"))) == "DE 00 07 00 02 A0 07"; },
+        30000));
     EXPECT_EQ(Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 2B 01"))), "DE 00 06 00 01 00");
     // The converter stops answering.
     ASSERT_TRUE(Tell(pipe, "fault silence\n"));
