@@ -60,16 +60,19 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
     ASSERT_TRUE(others.Ok());
     const int leftBefore = CountOf(rig.DaemonLog(), "(configid 1) left");
     // Unplugged for 40 ms at a quick pace, faster than the daemon need
-    // follow; every tenth time the daemon is waited for until it has let
-    // the converter go, so it is seen to follow the replugs and to take the
-    // converter again between them.
+    // follow. Every tenth time the daemon is waited for: it has taken the
+    // converter again, and lets it go at the replug, so it is seen to follow
+    // the replugs and to take the converter again between them.
     for (int cycle = 0; cycle < 50; ++cycle) {
-        const int left = CountOf(rig.DaemonLog(), "(configid 1) left");
-        ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
         if (cycle % 10 == 9) {
+            ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_Type"] == "6"; }, 30000))
+                << "cycle " << cycle << "\n" << rig.DaemonLog();
+            const int left = CountOf(rig.DaemonLog(), "(configid 1) left");
+            ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
             EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 1) left") > left; }, 30000))
                 << "cycle " << cycle << "\n" << rig.DaemonLog();
         } else {
+            ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
             std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 2 ? 120 : 300));
         }
     }
