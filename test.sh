@@ -4,7 +4,10 @@
 # optimized without sanitizers (build-test-release/), where it also builds
 # the benchmarks and runs each once for a few seconds
 # (bench/run-all.sh --smoke: they still build and run; no figure is
-# asserted). Then the parameter store's own tests run under
+# asserted). The stress stage runs the thread-heavy tests of that build
+# again, shuffled and repeated, beside as many busy processes as cores, for
+# a few minutes (tests/stress-run.sh; STRESS_SECONDS sets its budget). Then
+# the parameter store's own tests run under
 # ThreadSanitizer (build-test-tsan/, only what they need is built). With
 # clang present it also runs every fuzz target for TOVIK_FUZZ_SECONDS
 # (default 5) over its seed corpus (build-test-fuzz/). Last it builds the
@@ -15,7 +18,7 @@
 # copies, inside and outside a git repository, to compare them byte for byte
 # (build-test-package/).
 #
-#   STAGES="sanitize release tsan fuzz package"   the stages to run, in this order
+#   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
 #   BUILD_DIR=build-test             prefix of the build directories
 #   CTEST_ARGS="-L unit"             passed on to ctest (e.g. -R, -L, -LE)
 #   JOBS=4                           parallel compile and test jobs (nproc)
@@ -24,9 +27,9 @@
 set -e
 cd "$(dirname "$0")"
 BUILD=${BUILD_DIR:-build-test}
-STAGES=${STAGES:-sanitize release tsan fuzz package}
+STAGES=${STAGES:-sanitize release stress tsan fuzz package}
 extras=""
-case " $STAGES " in *" release "*) extras="bench" ;; esac
+case " $STAGES " in *" release "* | *" stress "*) extras="bench" ;; esac
 case " $STAGES " in *" package "*) extras="$extras package" ;; esac
 # shellcheck disable=SC2086
 ./scripts/deps.sh $extras
@@ -85,6 +88,12 @@ for stage in $STAGES; do
         fi
         grep '^== ' "$BUILD-release/bench-smoke.log"
         ;;
+    stress)
+        echo "== Thread-heavy tests shuffled and repeated beside busy processes ($BUILD-release/)"
+        configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON
+        cmake --build "$BUILD-release" -j "$JOBS"
+        JOBS=$JOBS tests/stress-run.sh "$BUILD-release"
+        ;;
     tsan)
         echo "== The store's tests under ThreadSanitizer ($BUILD-tsan/)"
         configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON \
@@ -115,7 +124,7 @@ for stage in $STAGES; do
         JOBS=$JOBS tests/package/reproducible_test.sh . "$BUILD-package/reproducible"
         ;;
     *)
-        echo "unknown stage: $stage (sanitize, release, tsan, fuzz, package)"
+        echo "unknown stage: $stage (sanitize, release, stress, tsan, fuzz, package)"
         exit 2
         ;;
     esac

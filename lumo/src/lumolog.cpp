@@ -80,6 +80,7 @@ Q_GLOBAL_STATIC(LumoLog, gDefaultLog)
 const int kBusyWaitMs = 1;
 const int kIdleWaitMs = 250;
 const int kQuietTurnsBeforeSleep = 10;
+std::atomic<int> gIdleWaitMs{kIdleWaitMs};
 
 // A forked child's copy of a writer whose thread stayed in the parent;
 // kept reachable until the process ends.
@@ -106,6 +107,11 @@ void lumoLogSetSinks(LumoLogSinks const* sinks)
 {
     gConsoleSink = sinks && sinks->console ? sinks->console : consoleToStdout;
     gSystemSink = sinks && sinks->system ? sinks->system : systemToSyslog;
+}
+
+void lumoLogSetIdleWaitMs(int ms)
+{
+    gIdleWaitMs = ms > 0 ? ms : kIdleWaitMs;
 }
 
 // --- writer -----------------------------------------------------------------
@@ -170,7 +176,7 @@ void LumoLogPrivate::run()
     while (_running) {
         // A wake-up drains everything queued, so spare counts only cost
         // empty turns: take them all at once.
-        if (_wake.tryAcquire(1, _idle.load() ? kIdleWaitMs : kBusyWaitMs))
+        if (_wake.tryAcquire(1, _idle.load() ? gIdleWaitMs.load() : kBusyWaitMs))
             _wake.tryAcquire(_wake.available());
         if (drain()) {
             quietTurns = 0;

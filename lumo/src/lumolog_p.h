@@ -89,4 +89,9 @@ struct LumoLogSinks {
 // output and syslog.
 LUMO_AUTOTEST_EXPORT void lumoLogSetSinks(LumoLogSinks const* sinks);
 
+// How long a sleeping writer waits before it looks at the queue unwoken
+// (250 ms); 0 or less restores that. Tests lengthen it, so that a lost
+// wake-up shows as a line that does not come.
+LUMO_AUTOTEST_EXPORT void lumoLogSetIdleWaitMs(int ms);
+
 #endif

@@ -96,10 +96,10 @@ public:
                 selected.push_back(c);
         return selected;
     }
-    // Waits (without an event loop) up to 5 s for a condition on the log.
+    // Waits (without an event loop) up to 30 s for a condition on the log.
     bool waitFor(std::function<bool()> const& condition)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;

@@ -46,11 +46,11 @@ public:
 
     pid_t pid() const { return _pid; }
 
-    // One message from the child, waiting at most 5 s; empty on time-out.
+    // One message from the child, waiting at most 30 s; empty on time-out.
     std::string receive()
     {
         pollfd p = {_fromChild, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1)
+        if (poll(&p, 1, 30000) != 1)
             return std::string();
         char buffer[256];
         const ssize_t got = read(_fromChild, buffer, sizeof buffer);
@@ -58,10 +58,10 @@ public:
     }
     void send(char c) { (void)!write(_toChild, &c, 1); }
 
-    // Exit status, or -1 when the child did not exit normally within 5 s.
+    // Exit status, or -1 when the child did not exit normally within 30 s.
     int finish()
     {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             int status = 0;
             if (waitpid(_pid, &status, WNOHANG) == _pid) {
                 _reaped = true;
@@ -77,7 +77,7 @@ public:
     {
         char c = 0;
         pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) == 1)
+        if (poll(&p, 1, 30000) == 1)
             (void)!read(fd, &c, 1);
         return c;
     }

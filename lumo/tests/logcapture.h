@@ -47,14 +47,15 @@ public:
         std::lock_guard<std::mutex> lock(state().mutex);
         return state().system;
     }
-    // Waits up to 5 s for at least count system-log entries.
+    // Waits up to 30 s for at least count system-log entries.
     static bool waitSystem(size_t count)
     {
         return waitUntil([count] { return system().size() >= count; });
     }
-    static bool waitUntil(std::function<bool()> const& condition)
+    // The bound only guards against a hang: a loaded machine may take long.
+    static bool waitUntil(std::function<bool()> const& condition, int waitMs = 30000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -62,7 +63,7 @@ public:
         }
         return true;
     }
-    // Waits (up to 5 s) until every line the default log took before has
+    // Waits (up to 30 s) until every line the default log took before has
     // reached the sinks: the writer keeps their order.
     static bool settle()
     {
@@ -132,7 +133,7 @@ public:
     }
 };
 
-// Waits (up to 5 s) until a system-log entry with this message is there.
+// Waits (up to 30 s) until a system-log entry with this message is there.
 inline bool logged(QByteArray const& msg)
 {
     return LogCapture::waitUntil([&msg] {

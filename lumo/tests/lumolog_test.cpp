@@ -299,14 +299,23 @@ TEST_F(LumoLogTest, WriterThreadIsNamedLumoLog)
 
 TEST_F(LumoLogTest, SlowWriterIsReportedAndWaitedFor)
 {
-    // The writer is stuck past the 2000 ms bound when the log is destroyed;
-    // destruction reports it, then waits, and later lines are still written.
+    // The writer is stuck past the 2000 ms bound when the log is destroyed:
+    // it stays stuck until destruction has reported it, then destruction
+    // waits, and later lines are still written.
     std::atomic<bool> stalled{false};
-    LogCapture::consoleHook() = [&stalled](QByteArray const& text) {
-        if (text.contains("stall")) {
-            stalled = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-        }
+    std::atomic<bool> reported{false};
+    LogCapture::consoleHook() = [&stalled, &reported](QByteArray const& text) {
+        if (!text.contains("stall"))
+            return;
+        stalled = true;
+        // Standard error goes to the capture's file: read it through the
+        // descriptor until the report is there.
+        reported = LogCapture::waitUntil(
+            [] {
+                QFile err(QStringLiteral("/proc/self/fd/2"));
+                return err.open(QIODevice::ReadOnly) && err.readAll().contains("thread wait failed");
+            },
+            60000);
     };
     testing::internal::CaptureStderr();
     {
@@ -318,6 +327,7 @@ TEST_F(LumoLogTest, SlowWriterIsReportedAndWaitedFor)
     }
     const std::string err = testing::internal::GetCapturedStderr();
     LogCapture::consoleHook() = nullptr;
+    EXPECT_TRUE(reported.load());
     EXPECT_EQ(err, "LumoLogPrivate thread wait failed!\n");
     const QStringList lines = fileLines(path("slow.log"));
     ASSERT_EQ(lines.size(), 2);
@@ -326,20 +336,20 @@ TEST_F(LumoLogTest, SlowWriterIsReportedAndWaitedFor)
 
 TEST_F(LumoLogTest, SleepingWriterIsWokenByTheNextLine)
 {
-    // After a quiet spell the writer sleeps; the next line must wake it
-    // rather than wait out the writer's 250 ms time-out. A lost wake-up
-    // shows in every round, a busy machine in one at most.
+    // After a quiet spell the writer sleeps; the next line must wake it.
+    // Its own look at the queue is put off far beyond the wait for the
+    // line, so a lost wake-up shows as a line that never comes. A round in
+    // which the writer had not gone to sleep yet only checks less.
+    struct LongIdleWait {
+        LongIdleWait() { lumoLogSetIdleWaitMs(10 * 60 * 1000); }
+        ~LongIdleWait() { lumoLogSetIdleWaitMs(0); }
+    } longIdleWait;
     LumoLog log;
-    int prompt = 0;
     for (int round = 0; round < 5; ++round) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        const auto start = std::chrono::steady_clock::now();
         log.info(QStringLiteral("round %1\n").arg(round));
-        ASSERT_TRUE(LogCapture::waitSystem(size_t(round) + 1));
-        if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150))
-            ++prompt;
+        ASSERT_TRUE(LogCapture::waitSystem(size_t(round) + 1)) << round;
     }
-    EXPECT_GE(prompt, 4);
 }
 
 TEST_F(LumoLogTest, ForkedChildExitsWithoutTheParentsWriter)

@@ -46,10 +46,10 @@ public:
 
     std::vector<StreamEvent> events;
 
-    // Runs the event loop until count events arrived (at most 5 s).
+    // Runs the event loop until count events arrived (at most 30 s).
     bool waitFor(size_t count)
     {
-        return WaitFor([this, count] { return events.size() >= count; }, 5000);
+        return WaitFor([this, count] { return events.size() >= count; }, 30000);
     }
     QString sequence() const
     {

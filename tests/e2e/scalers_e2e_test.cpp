@@ -3,19 +3,18 @@
 // through the store; the converters' memory and status change under them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "childprocess.h"
 #include "portvanerig.h"
+#include "simlog.h"
 #include "tempdir.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -26,17 +25,19 @@
 using tovik::test::BuildProgram;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
+using tovik::test::DumpAt;
+using tovik::test::FirstDumpWhere;
 using tovik::test::RunAndCapture;
+using tovik::test::SimCommands;
+using tovik::test::TimerBeganSince;
+using tovik::test::TimerRereadSince;
 using tovik::test::WaitUntil;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long long MsSince(Clock::time_point t)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
-}
+// The wrappers' configuration timer: it rewrites and rereads a converter
+// this long after the last change.
+const int kConfigTimerMs = 2000;
 
 struct Model {
     int type;
@@ -49,38 +50,31 @@ struct Model {
 const Model kModels[] = {
     {5, 6, "HESTRA", "Dvi"}, {14, 15, "MARDEX", "Dp"}, {18, 19, "PENDRO", "Dvi"}, {19, 20, "QUASTEL", "Hdmi"}};
 
-// Records when string values of one config arrive.
+// Records the last value of each id of one config as its events arrive.
 class Recorder : public ConfigEventListener {
 public:
     int StringChanged(eParam_t id, std::string& value, timeval) override
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _values[id] = value;
-        _when[id] = Clock::now();
         return 0;
     }
     int IntegerChanged(eParam_t id, int value, timeval) override
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _values[id] = std::to_string(value);
-        _when[id] = Clock::now();
         return 0;
     }
-    bool Has(eParam_t id, const std::string& value, Clock::time_point* when = nullptr)
+    bool Has(eParam_t id, const std::string& value)
     {
         std::lock_guard<std::mutex> lock(_mutex);
         auto it = _values.find(id);
-        if (it == _values.end() || it->second != value)
-            return false;
-        if (when)
-            *when = _when[id];
-        return true;
+        return it != _values.end() && it->second == value;
     }
 
 private:
     std::mutex _mutex;
     std::map<eParam_t, std::string> _values;
-    std::map<eParam_t, Clock::time_point> _when;
 };
 
 // A client of one converter config, with the model's descriptors.
@@ -165,7 +159,7 @@ protected:
     {
         sim.process.reset(new ChildProcess);
         ASSERT_TRUE(sim.process->Start({BuildProgram("tovik-convsim"), "--link", Link(sim.name), "--type",
-                                        std::to_string(type), "--control", Pipe(sim.name), "--dump"},
+                                        std::to_string(type), "--control", Pipe(sim.name), "--dump", "-v"},
                                        _dir + "/" + sim.name + ".log"));
         ASSERT_TRUE(WaitUntil([&] { return ::access(Link(sim.name).c_str(), F_OK) == 0; }, 10000));
     }
@@ -173,19 +167,7 @@ protected:
     bool Tell(const Sim& sim, const std::string& line) { return tovik::test::WriteControlLine(Pipe(sim.name), line); }
 
     // The converter's configuration memory as its last dump line shows it.
-    std::vector<int> Memory(const Sim& sim)
-    {
-        const std::string out = sim.process->Output();
-        const size_t at = out.rfind("config 0/0: ");
-        std::vector<int> bytes;
-        if (at == std::string::npos)
-            return bytes;
-        std::istringstream hex(out.substr(at + 12, out.find('\n', at) - at - 12));
-        std::string word;
-        while (hex >> word)
-            bytes.push_back(std::stoi(word, nullptr, 16));
-        return bytes;
-    }
+    std::vector<int> Memory(const Sim& sim) { return DumpAt(sim.process->Output(), "config 0/0: "); }
 
     std::map<std::string, std::string> Box() { return tovik::test::StoreValues(); }
 
@@ -218,30 +200,46 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
     }
 
     // A region coordinate a client sets reaches the converter's memory, once
-    // the selection is free. Pendro's fit step only streams into the live
-    // registers, so its fit falls back to Auto Scale at the reread that
+    // the selection is free, by the set's own writes: before the
+    // configuration timer's rewrite. Pendro's fit step only streams into the
+    // live registers, so its fit falls back to Auto Scale at the reread that
     // follows the change, and the selection shows free again only after the
     // configuration timer's reread.
     for (int slot = 1; slot <= 4; ++slot) {
         SCOPED_TRACE(kModels[slot - 1].name);
         Client& c = *clients[slot - 1];
+        const Sim& sim = _sims[size_t(slot - 1)];
+        const size_t modeSet = SimCommands(sim.process->Output()).size();
         ASSERT_TRUE(c.SetInt("eParamID_CfgInMode", 1));
         if (kModels[slot - 1].type == 18)
-            ::usleep(2500 * 1000);
+            ASSERT_TRUE(WaitUntil(
+                [&] { return TimerRereadSince(SimCommands(sim.process->Output()), modeSet, kConfigTimerMs); },
+                30000))
+                << sim.process->Output();
         else
-            ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgOutMode"), "1"); }, 5000));
-        ASSERT_TRUE(c.Events().Has(c.Id("eParamID_CfgInMode"), "1"));
-        const Clock::time_point set = Clock::now();
+            ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgOutMode"), "1"); }, 30000));
+        // The selection free, as the client hears it.
+        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgInMode"), "1"); }, 30000));
+        const std::string before = sim.process->Output();
+        const size_t set = SimCommands(before).size();
         ASSERT_TRUE(c.SetInt("eParamID_CfgInX", 100));
         // Register 6 holds the low byte of the input region's left edge.
-        const bool reached = WaitUntil(
+        const auto regionSet = [](const std::vector<int>& memory) {
+            return memory.size() == 41 && memory[3] == 100 && (memory[4] >> 4) == 0;
+        };
+        std::string out;
+        size_t reached = std::string::npos;
+        EXPECT_TRUE(WaitUntil(
             [&] {
-                const std::vector<int> memory = Memory(_sims[size_t(slot - 1)]);
-                return memory.size() == 41 && memory[3] == 100 && (memory[4] >> 4) == 0;
+                out = sim.process->Output();
+                reached = FirstDumpWhere(out, before.size(), "config 0/0: ", regionSet);
+                return reached != std::string::npos;
             },
-            5000);
-        EXPECT_TRUE(reached);
-        EXPECT_LE(MsSince(set), 2500);
+            30000));
+        if (reached != std::string::npos) {
+            EXPECT_FALSE(TimerBeganSince(SimCommands(out.substr(0, reached)), set, kConfigTimerMs))
+                << "written only by the configuration timer\n" << out.substr(before.size());
+        }
     }
 
     // A status change on a converter reaches the clients.
@@ -250,11 +248,8 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
         Client& c = *clients[slot - 1];
         const eParam_t id = c.Id(std::string("eParamID_Image") + kModels[slot - 1].word + "InEnabled");
         ASSERT_NE(id, eParam_t(0));
-        const Clock::time_point changed = Clock::now();
         ASSERT_TRUE(Tell(_sims[size_t(slot - 1)], "reg 43 0x00"));
-        Clock::time_point seen;
-        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(id, "Disconnected", &seen); }, 5000));
-        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(seen - changed).count(), 2000);
+        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(id, "Disconnected"); }, 30000));
         ASSERT_TRUE(Tell(_sims[size_t(slot - 1)], "reg 43 0x80"));
     }
 

@@ -2,29 +2,39 @@
 // the store answers: once the last one is acknowledged, no read and no
 // event of the parameter shows an older value, through the daemon's
 // rereads and its configuration timer, and the converter holds the last
-// value. The store, a simulated Hestra and Portvane are the built programs.
+// value. The store, a simulated Hestra and Portvane are the built programs;
+// the converter's verbose log tells when the daemon's timer has done its
+// work.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "childprocess.h"
 #include "portvanerig.h"
 #include "setburst.h"
+#include "simlog.h"
 
 namespace {
 
 using tovik::test::BurstOutcome;
+using tovik::test::ChildProcess;
+using tovik::test::DumpAt;
+using tovik::test::FirstDumpWhere;
 using tovik::test::PortvaneRig;
 using tovik::test::SetBurst;
+using tovik::test::SimCommands;
+using tovik::test::TimerRereadSince;
+using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
 const int kHestraModelNumber = 6;
-// Past the configuration timer's rewrite and reread (2000 ms) and the
-// readback and status pass after it.
-const int kWatchMs = 3000;
+// The wrapper's configuration timer: it rewrites and rereads the converter
+// this long after the last change.
+const int kConfigTimerMs = 2000;
+// Reads of the parameter at the least, one every 10 ms.
+const int kMinReads = 100;
 
 std::string Values(const std::vector<int>& values)
 {
@@ -32,21 +42,6 @@ std::string Values(const std::vector<int>& values)
     for (int v : values)
         text << v << ' ';
     return text.str();
-}
-
-// The bytes of the last dump line that starts with prefix.
-std::vector<int> LastDump(const std::string& output, const std::string& prefix)
-{
-    std::vector<int> bytes;
-    const size_t at = output.rfind("\n" + prefix);
-    if (at == std::string::npos)
-        return bytes;
-    const size_t from = at + 1 + prefix.size();
-    std::istringstream hex(output.substr(from, output.find('\n', from) - from));
-    std::string word;
-    while (hex >> word)
-        bytes.push_back(std::stoi(word, nullptr, 16));
-    return bytes;
 }
 
 // The horizontal delay in a scaler's register image from register 3 on:
@@ -65,27 +60,47 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
     const int count = GetParam();
     PortvaneRig rig("tovik-setburst");
     ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump"}));
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump", "-v"}));
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
-    // The wrapper's first rereads are over.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The wrapper's first rereads are over: its configuration timer has
+    // rewritten and reread the converter once, as the converter saw.
+    ChildProcess* converter = rig.Converter("ttyA");
+    ASSERT_TRUE(WaitUntil([&] { return TimerRereadSince(SimCommands(converter->Output()), 0, kConfigTimerMs); },
+                          30000))
+        << converter->Output();
 
     SetBurst burst(1, kHestraModelNumber, "eParamID_GenHDelay");
     ASSERT_TRUE(burst.Ok());
-    const BurstOutcome out = burst.Run(1000, count, kWatchMs);
+    // Watched until the converter's memory holds the last value and then
+    // past the configuration timer's rewrite and reread, and the readback
+    // and status pass after them.
+    const int last = 1000 + count - 1;
+    const size_t before = converter->Output().size();
+    const BurstOutcome out = burst.Run(
+        1000, count,
+        [&] {
+            const std::string output = converter->Output();
+            const size_t held = FirstDumpWhere(output, before, "config 0/0: ",
+                                               [last](const std::vector<int>& memory) {
+                                                   return HorizontalDelay(memory) == last;
+                                               });
+            return held != std::string::npos &&
+                   TimerRereadSince(SimCommands(output), SimCommands(output.substr(0, held)).size(), kConfigTimerMs);
+        },
+        kMinReads, 60000);
     EXPECT_EQ(out.refused, 0);
+    EXPECT_TRUE(out.watched) << out.reads << " reads\n" << converter->Output();
     EXPECT_TRUE(out.lastEventSeen);
     EXPECT_TRUE(out.eventsAfterLast.empty()) << "events after the last value: " << Values(out.eventsAfterLast);
-    EXPECT_GT(out.reads, 100);
     EXPECT_TRUE(out.staleReads.empty()) << out.staleReads.size() << " of " << out.reads
                                         << " reads answered another value: " << Values(out.staleReads);
 
     // The converter holds it: in its configuration memory and its live
     // registers (the status image starts at register 0).
     const std::string sim = rig.Converter("ttyA")->Output();
-    EXPECT_EQ(HorizontalDelay(LastDump(sim, "config 0/0: ")), out.last);
-    std::vector<int> registers = LastDump(sim, "status 0-63: ");
+    EXPECT_EQ(HorizontalDelay(DumpAt(sim, "config 0/0: ")), out.last);
+    std::vector<int> registers = DumpAt(sim, "status 0-63: ");
     ASSERT_GE(registers.size(), 3u);
     registers.erase(registers.begin(), registers.begin() + 3);
     EXPECT_EQ(HorizontalDelay(registers), out.last);

@@ -4,9 +4,7 @@
 // never changes meanwhile.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "boxwatch.h"
 #include "childprocess.h"
@@ -31,21 +29,29 @@ TEST_P(FaultRecoveryTest, ConverterComesBackAndTheOtherSlotNeverBlinks)
     const FaultCase& c = GetParam();
     PortvaneRig rig("tovik-faults");
     ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("victim", 5));
+    ASSERT_TRUE(rig.Plug("victim", 5, {"-v"}));
     ASSERT_TRUE(rig.Plug("bystander", 19));
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
     BoxWatch bystander({2});
     ASSERT_TRUE(bystander.Ok());
 
+    // The victim's commands, as its log shows them one a line.
+    const auto commands = [&] { return CountOf(rig.Converter("victim")->Output(), "\n#"); };
+    const int before = commands();
     ASSERT_TRUE(rig.Tell("victim", std::string("fault ") + c.fault));
     if (c.lost) {
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, 30000))
             << rig.DaemonLog();
+        // The daemon looks at the port again while the fault lasts, and
+        // does not take the converter.
+        const int lost = commands();
+        EXPECT_TRUE(WaitUntil([&] { return commands() > lost; }, 30000)) << rig.Converter("victim")->Output();
     } else {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Misbehaving for a while: many commands meet the fault.
+        EXPECT_TRUE(WaitUntil([&] { return commands() >= before + 10; }, 30000))
+            << rig.Converter("victim")->Output();
     }
-    std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(rig.Tell("victim", "clearfaults"));
 
     // Back in its slot, the same simulator process: no replug.

@@ -52,7 +52,6 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
         << rig.DaemonLog();
     ASSERT_TRUE(SettledBound(rig, 15000)) << rig.DaemonLog();
     ASSERT_TRUE(tovik::test::WaitUntilIdle(pid, 1000, 10000));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
     const long rssBefore = tovik::test::StatusKiB(pid, "VmRSS");
     const int descriptorsBefore = tovik::test::OpenDescriptors(pid);
 
@@ -60,33 +59,52 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
     BoxWatch others({3, 4});
     ASSERT_TRUE(others.Ok());
     const int leftBefore = CountOf(rig.DaemonLog(), "(configid 1) left");
+    // Unplugged for 40 ms at a quick pace, faster than the daemon need
+    // follow. Every tenth time the daemon is waited for: it has taken the
+    // converter again, and lets it go at the replug, so it is seen to follow
+    // the replugs and to take the converter again between them.
     for (int cycle = 0; cycle < 50; ++cycle) {
-        ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 2 ? 120 : 300));
+        if (cycle % 10 == 9) {
+            ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_Type"] == "6"; }, 30000))
+                << "cycle " << cycle << "\n" << rig.DaemonLog();
+            const int left = CountOf(rig.DaemonLog(), "(configid 1) left");
+            ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
+            EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 1) left") > left; }, 30000))
+                << "cycle " << cycle << "\n" << rig.DaemonLog();
+        } else {
+            ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 2 ? 120 : 300));
+        }
     }
     ASSERT_TRUE(SettledBound(rig, 30000)) << rig.DaemonLog();
     const int losses = CountOf(rig.DaemonLog(), "(configid 1) left") - leftBefore;
     std::printf("the daemon let the converter go %d times in 50 cycles\n", losses);
-    EXPECT_GE(losses, 3) << "the daemon took the converter again during the cycles";
 
-    ASSERT_TRUE(tovik::test::WaitUntilIdle(pid, 1000, 20000));
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const long rssAfter = tovik::test::StatusKiB(pid, "VmRSS");
-    const int descriptorsAfter = tovik::test::OpenDescriptors(pid);
+    // Memory and descriptors go back to what they were, once the daemon
+    // has given freed heap back (its trimmer looks every few seconds).
+    long rssAfter = 0;
+    int descriptorsAfter = 0;
+    const bool flat = WaitUntil(
+        [&] {
+            rssAfter = tovik::test::StatusKiB(pid, "VmRSS");
+            descriptorsAfter = tovik::test::OpenDescriptors(pid);
+#if defined(__SANITIZE_ADDRESS__)
+            // The sanitizer holds freed memory back on purpose: only the
+            // release build's figure says something.
+            return descriptorsAfter == descriptorsBefore;
+#else
+            return descriptorsAfter == descriptorsBefore && rssAfter <= rssBefore + 1024;
+#endif
+        },
+        30000);
     std::printf("resident %ld -> %ld kB, descriptors %d -> %d\n", rssBefore, rssAfter, descriptorsBefore,
                 descriptorsAfter);
+    EXPECT_TRUE(flat);
     EXPECT_EQ(descriptorsAfter, descriptorsBefore);
     std::string changes;
     for (const std::string& change : others.Changes())
         changes += change + " ";
     EXPECT_TRUE(changes.empty()) << changes << "\n" << rig.DaemonLog();
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer holds freed memory back on purpose: only the release
-    // build's figure says something.
-    (void)rssAfter;
-#else
-    EXPECT_LE(rssAfter, rssBefore + 1024);
-#endif
 
     EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << rig.DaemonLog();
 }

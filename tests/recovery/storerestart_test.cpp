@@ -57,22 +57,38 @@ TEST(StoreRestartTest, OnlyTheDaemonsOwnValuesComeBack)
 
     ASSERT_TRUE(SetBoxString("eParamID_SystemName", "before-restart"));
     ASSERT_TRUE(SetBoxString("eParamID_SubnetMask", "255.0.0.0"));
-    // Heard by the daemon.
+    // Heard by the daemon, which shows no sign of it: one that has not
+    // heard them yet only makes the case weaker, never fails it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     ASSERT_EQ(rig.Store().Stop(SIGTERM, 5000), 0);
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreLost) == 1; }, 10000)) << rig.DaemonLog();
-    // Long enough for the daemon's pause between attempts to reach its
-    // longest (4 s): the client below is first on the new store.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The daemon held still while the new store starts: the client below
+    // is first on it, whenever the daemon's next attempt would have come.
+    rig.Daemon().Signal(SIGSTOP);
     ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(SetBoxString("eParamID_SystemName", "newer-written-first"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreBack) == 1; }, 15000)) << rig.DaemonLog();
+    const bool clientFirst = SetBoxString("eParamID_SystemName", "newer-written-first");
+    rig.Daemon().Signal(SIGCONT);
+    ASSERT_TRUE(clientFirst);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreBack) == 1; }, 30000)) << rig.DaemonLog();
 
-    // The slots and the count are back, as the daemon knows them.
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 5000)) << rig.DaemonLog();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::map<std::string, std::string> box = rig.Box();
+    // The slots and the count are back, as the daemon knows them; it
+    // writes them back in one pass, after which nothing it only heard has
+    // come back either.
+    std::map<std::string, std::string> box;
+    const bool back = WaitUntil(
+        [&] {
+            box = rig.Box();
+            bool all = box["eParamID_DeviceCount"] == "1" && box["eParamID_Device_1_Type"] == "6" &&
+                       box["eParamID_Device_1_CxnStatus"] == "0" &&
+                       box["eParamID_Device_1_Name"] == before.at("eParamID_Device_1_Name") &&
+                       box["eParamID_Device_1_SN"] == before.at("eParamID_Device_1_SN");
+            for (int slot = 2; slot <= 4; ++slot)
+                all = all && box["eParamID_Device_" + std::to_string(slot) + "_CxnStatus"] == "1";
+            return all;
+        },
+        30000);
+    EXPECT_TRUE(back) << rig.DaemonLog();
     EXPECT_EQ(box["eParamID_Device_1_Type"], "6");
     EXPECT_EQ(box["eParamID_Device_1_CxnStatus"], "0");
     EXPECT_EQ(box["eParamID_Device_1_Name"], before.at("eParamID_Device_1_Name"));

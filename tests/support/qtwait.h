@@ -1,4 +1,5 @@
-// Runs the Qt event loop until a condition holds or the wait ends.
+// Runs the Qt event loop until a condition holds or the wait ends. The
+// default bound only guards against a hang: a loaded machine may take long.
 #ifndef TOVIK_TEST_QTWAIT_H
 #define TOVIK_TEST_QTWAIT_H
 
@@ -8,7 +9,7 @@
 
 #include <functional>
 
-inline bool WaitFor(const std::function<bool()>& condition, int waitMs = 3000)
+inline bool WaitFor(const std::function<bool()>& condition, int waitMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

@@ -79,6 +79,24 @@ int SetBurst::Read() const
 
 BurstOutcome SetBurst::Run(int first, int count, int watchMs)
 {
+    // The watch's clock starts at the first question, right after the last
+    // acknowledgement.
+    Clock::time_point acknowledged;
+    bool asked = false;
+    return Run(
+        first, count,
+        [&] {
+            if (!asked) {
+                acknowledged = Clock::now();
+                asked = true;
+            }
+            return Clock::now() - acknowledged >= std::chrono::milliseconds(watchMs);
+        },
+        0, watchMs + 60000);
+}
+
+BurstOutcome SetBurst::Run(int first, int count, const std::function<bool()>& enough, int minReads, int waitMs)
+{
     BurstOutcome out;
     {
         std::lock_guard<std::mutex> lock(_mutex);
@@ -94,9 +112,15 @@ BurstOutcome SetBurst::Run(int first, int count, int watchMs)
     const Clock::time_point acknowledged = Clock::now();
     out.burstSeconds = std::chrono::duration<double>(acknowledged - start).count();
 
-    // A fresh reader, again and again, past the daemon's rereads.
+    // A fresh reader, again and again, until the watch is over.
     Config* reader = Open();
-    while (Clock::now() - acknowledged < std::chrono::milliseconds(watchMs)) {
+    for (;;) {
+        if (out.reads >= minReads && enough()) {
+            out.watched = true;
+            break;
+        }
+        if (Clock::now() - acknowledged >= std::chrono::milliseconds(waitMs))
+            break;
         int value = -1;
         if (!reader || !reader->GetIntegerValue(_id, value))
             value = -1;

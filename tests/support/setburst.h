@@ -7,9 +7,11 @@
 //
 //   SetBurst burst(1, 6, "eParamID_GenHDelay");
 //   BurstOutcome out = burst.Run(1000, 300, 3000);
+//   BurstOutcome out = burst.Run(1000, 300, [&] { return ...; }, 100, 60000);
 #ifndef TOVIK_TEST_SETBURST_H
 #define TOVIK_TEST_SETBURST_H
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ struct BurstOutcome {
     // answered another value than the last (or failed: -1).
     int reads = 0;
     std::vector<int> staleReads;
+    // Whether the watch ended as asked (false: its bound ended it).
+    bool watched = false;
 };
 
 class SetBurst : public ConfigEventListener {
@@ -49,6 +53,9 @@ public:
     // Sets first, first + 1, ... (count values), each waiting for its
     // REPLY; then reads the parameter and watches its events for watchMs.
     BurstOutcome Run(int first, int count, int watchMs);
+    // The same, watching until enough() holds (asked between reads) and
+    // at least minReads reads were made, for at most waitMs.
+    BurstOutcome Run(int first, int count, const std::function<bool()>& enough, int minReads, int waitMs);
     // The parameter's value as the store answers a new client; -1 when the
     // read fails.
     int Read() const;

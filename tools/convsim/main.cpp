@@ -42,27 +42,34 @@ int main(int argc, char** argv)
     };
     if (opts.dump)
         printDump();
+    // The serving line comes first: the serving thread's lines wait for it,
+    // however soon a client talks once the link is there.
+    std::mutex output;
+    std::unique_lock<std::mutex> servingLine(output);
     if (opts.verbose || opts.dump)
-        sim.SetObserver([&opts, &printDump](const convsim::LogEntry& e) {
+        sim.SetObserver([&opts, &printDump, &output](const convsim::LogEntry& e) {
+            std::lock_guard<std::mutex> lock(output);
             if (opts.verbose)
                 std::printf("%s\n", convsim::FormatLogEntry(e).c_str());
             if (opts.dump)
                 printDump();
             std::fflush(stdout);
         });
-    if (!sim.Start(opts.link, &error)) {
-        std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
-        return 1;
-    }
+    // The control pipe comes first: whoever sees the terminal link takes the
+    // converter as ready, its pipe included.
     convsim::ControlChannel control;
     if (!opts.control.empty() && !control.Open(opts.control, &error)) {
         std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
-        sim.Stop();
+        return 1;
+    }
+    if (!sim.Start(opts.link, &error)) {
+        std::fprintf(stderr, "tovik-convsim: %s\n", error.c_str());
         return 1;
     }
     std::printf("tovik-convsim: type %d serving %s at %s\n", opts.personality.moduleType,
                 sim.SlaveName().c_str(), opts.link.c_str());
     std::fflush(stdout);
+    servingLine.unlock();
 
     const timespec tick{0, 100 * 1000 * 1000};
     int code = 0;

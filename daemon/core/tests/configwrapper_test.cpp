@@ -62,8 +62,9 @@ protected:
     {
         Lumo::registerTimeStampMetaType();
         Fill(kConfigId);
-        ASSERT_TRUE(_wrapper.Connect());
         ASSERT_TRUE(_raw.ok());
+        ASSERT_TRUE(_raw.PutFactoryDefaults());
+        ASSERT_TRUE(_wrapper.Connect());
         _receiver.Listen(&_wrapper);
     }
 
@@ -338,6 +339,7 @@ protected:
     {
         Lumo::registerTimeStampMetaType();
         Fill(kGatedConfigId);
+        ASSERT_TRUE(_raw.PutFactoryDefaults());
     }
     void TearDown() override { _raw->RemoveEventListener(&_counter); }
 
@@ -682,6 +684,7 @@ TEST(ConfigWrapperUnconnectedTest, WritesWaitUntilConnected)
     const int configId = 4;
     Fill(configId);
     RawClient raw(configId);
+    ASSERT_TRUE(raw.PutFactoryDefaults());
     ASSERT_TRUE(raw->SetIntegerValue(eParam_t(kSigned), 9));
 
     ConfigWrapper wrapper(configId);

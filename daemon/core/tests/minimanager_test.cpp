@@ -124,6 +124,13 @@ protected:
         sPlugged.clear();
         sNextProbeMs = -1;
         sPortsChanged = 0;
+        // The box's store serves the whole process: each test starts from
+        // its whole table at the factory defaults, whatever earlier tests
+        // left.
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+        ASSERT_TRUE(_box.PutFactoryDefaults());
     }
     void TearDown() override
     {
@@ -154,14 +161,14 @@ protected:
     }
 
     bool SlotShows(int slot, int type, const std::string& serial, const std::string& name, int status,
-                   int waitMs = 3000)
+                   int waitMs = 30000)
     {
         return WaitFor([&] {
             return _box.Integer(DeviceTypeParamID(slot)) == type && _box.Text(DeviceSNParamID(slot)) == serial &&
                    _box.Text(DeviceNameParamID(slot)) == name && _box.Integer(DeviceCxnStatusParamID(slot)) == status;
         }, waitMs);
     }
-    bool CountIs(int count, int waitMs = 3000)
+    bool CountIs(int count, int waitMs = 30000)
     {
         return WaitFor([&] { return _box.Integer(eParamID_DeviceCount) == count; }, waitMs);
     }
@@ -232,10 +239,7 @@ TEST_F(MiniManagerTest, ConvertersFillSlotsInOrderAndLeave)
 
 TEST_F(MiniManagerTest, SlotParametersAreWrittenInOrder)
 {
-    // The box's table and slots left occupied by an earlier run of the daemon.
-    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
-    if (table->size() == 0)
-        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    // The box's slots left occupied by an earlier run of the daemon.
     ChangeLog changes;
     _box->AddEventListener(&changes);
     std::vector<quint32> stale;

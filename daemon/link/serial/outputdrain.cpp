@@ -9,12 +9,6 @@
 
 namespace OutputDrain {
 
-namespace {
-
-constexpr int kPollUs = 5000;
-
-}
-
 int Queued(int fd)
 {
     int queued = 0;
@@ -23,10 +17,12 @@ int Queued(int fd)
     return queued;
 }
 
-bool Wait(int fd, const std::function<int(int)>& queued)
+bool Wait(int fd, const std::function<int(int)>& queued, const Clock& given)
 {
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer timer;
+    timer.start();
+    const std::function<qint64()> elapsedMs = given.elapsedMs ? given.elapsedMs : [&timer] { return timer.elapsed(); };
+    const std::function<void()> pause = given.pause ? given.pause : [] { ::usleep(kPollMs * 1000); };
     qint64 lastProgress = 0;
     int last = -1;
     for (;;) {
@@ -35,7 +31,7 @@ bool Wait(int fd, const std::function<int(int)>& queued)
             return false;
         if (now == 0)
             return true;
-        const qint64 elapsed = clock.elapsed();
+        const qint64 elapsed = elapsedMs();
         if (last < 0 || now < last)
             lastProgress = elapsed;
         last = now;
@@ -43,7 +39,7 @@ bool Wait(int fd, const std::function<int(int)>& queued)
             errno = ETIMEDOUT;
             return false;
         }
-        ::usleep(kPollUs);
+        pause();
     }
 }
 

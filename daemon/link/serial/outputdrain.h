@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <QtGlobal>
+
 namespace OutputDrain {
 
 // The bytes still queued for output on a descriptor; -1 with errno set when
@@ -16,9 +18,20 @@ constexpr int kStallMs = 500;
 // ...or after this long in all.
 constexpr int kLimitMs = 2000;
 
+// The time the wait goes by: milliseconds since it began, and the pause
+// between two looks at the queue. Without one, a monotonic clock and a
+// sleep of kPollMs.
+struct Clock {
+    std::function<qint64()> elapsedMs;
+    std::function<void()> pause;
+};
+
+// The pause between two looks at the queue.
+constexpr int kPollMs = 5;
+
 // Waits until nothing is queued for output. False with errno set when the
 // queue cannot be read (its errno) or the wait ends first (ETIMEDOUT).
-bool Wait(int fd, const std::function<int(int)>& queued = Queued);
+bool Wait(int fd, const std::function<int(int)>& queued = Queued, const Clock& clock = Clock());
 
 }
 

@@ -58,6 +58,7 @@ struct Simulator::Impl {
     std::deque<LogEntry> log;
     size_t logBytes = 0;
     uint64_t commands = 0;
+    uint64_t answered = 0;
     uint64_t dropped = 0;
     std::function<void(const LogEntry&)> observer;
     PtyPort port;
@@ -172,6 +173,11 @@ bool Simulator::Impl::Serve(const Bytes& frame)
         if (WaitStop(waitMs))
             return false;
         WriteAll(s.bytes);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++answered;
+        changed.notify_all();
     }
     return !WaitStop(0);
 }
@@ -341,6 +347,13 @@ bool Simulator::WaitForCommands(uint64_t count, int timeoutMs) const
     std::unique_lock<std::mutex> lock(_d->mutex);
     return _d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                 [&] { return _d->commands >= count; });
+}
+
+bool Simulator::WaitForAnswers(uint64_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(_d->mutex);
+    return _d->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return _d->answered >= count; });
 }
 
 void Simulator::SetObserver(std::function<void(const LogEntry&)> observer)

@@ -29,7 +29,7 @@ Bytes Text(const std::string& s, size_t width);
 // One answer, by its header's length field.
 Bytes ReadAnswer(PseudoTerminal& line, int timeoutMs = 2000);
 // Sends a command and reads its answer.
-Bytes Exchange(PseudoTerminal& line, const Bytes& command, int timeoutMs = 2000);
+Bytes Exchange(PseudoTerminal& line, const Bytes& command, int timeoutMs = 10000);
 
 } // namespace convsimtest
 

@@ -56,7 +56,7 @@ TEST(Program, ServesUntilSignalled)
         const std::string out = dir.Path() + "/out";
         Child child({"--link", link, "--type", "18", "--serial", "PENDRO01", "--protocol-version", "2", "-v"},
                     out);
-        ASSERT_TRUE(WaitFor(link, 5000));
+        ASSERT_TRUE(WaitFor(link, 30000));
         PseudoTerminal client(link);
         ASSERT_TRUE(client.Ok());
         EXPECT_EQ(Hex(Exchange(client, FromHex("80 00 03"))), "C0 00 05 00 02");
@@ -64,7 +64,7 @@ TEST(Program, ServesUntilSignalled)
         EXPECT_EQ(Hex(Exchange(client, FromHex("9B 00 03"))), "DB 00 0C 00 50 45 4E 44 52 4F 30 31");
         client.Close();
         child.Signal(sig);
-        EXPECT_EQ(child.Wait(5000), 0);
+        EXPECT_EQ(child.Wait(30000), 0);
         EXPECT_FALSE(PathExists(link));
         const std::string text = ReadFile(out);
         EXPECT_NE(text.find("type 18 serving /dev/pts/"), std::string::npos) << text;
@@ -80,7 +80,7 @@ TEST(Program, DumpShowsTheBytesAsTheyChange)
     const std::string link = dir.Path() + "/ttyCONV4";
     const std::string out = dir.Path() + "/out";
     Child child({"--link", link, "--type", "8", "--dump"}, out);
-    ASSERT_TRUE(WaitFor(link, 5000));
+    ASSERT_TRUE(WaitFor(link, 30000));
     PseudoTerminal client(link);
     ASSERT_TRUE(client.Ok());
     // A configuration parameter write, then a register write.
@@ -89,7 +89,7 @@ TEST(Program, DumpShowsTheBytesAsTheyChange)
     EXPECT_EQ(Hex(Exchange(client, FromHex("80 00 03"))), "C0 00 05 00 01");
     client.Close();
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(5000), 0);
+    EXPECT_EQ(child.Wait(30000), 0);
     const std::string text = ReadFile(out);
     const size_t first = text.find("config 0/0: 00 00 00 14\n");
     const size_t changed = text.find("config 0/0: 00 5A 00 14\n");
@@ -99,6 +99,8 @@ TEST(Program, DumpShowsTheBytesAsTheyChange)
     EXPECT_NE(status, std::string::npos) << text;
     EXPECT_LT(first, changed);
     EXPECT_LT(changed, status);
+    // The serving line comes before anything the serving thread prints.
+    EXPECT_LT(text.find(" serving "), changed) << text;
     // Nothing changed with the last command: no further line.
     EXPECT_EQ(text.find("\n", status), text.size() - 1) << text;
 }
@@ -121,7 +123,7 @@ TEST(Program, ControlPipeChangesTheRunningConverter)
     const std::string pipe = dir.Path() + "/control";
     const std::string out = dir.Path() + "/out";
     Child child({"--link", link, "--type", "19", "--control", pipe}, out);
-    ASSERT_TRUE(WaitFor(link, 5000));
+    ASSERT_TRUE(WaitFor(link, 30000));
     PseudoTerminal client(link);
     ASSERT_TRUE(client.Ok());
     // Register 43 (input present) and 59 of the status image.
@@ -131,20 +133,47 @@ TEST(Program, ControlPipeChangesTheRunningConverter)
     // for the last good one, then the first has too.
     ASSERT_TRUE(tovik::test::WaitUntil(
         [&] { return Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 3B 02"))) == "DE 00 07 00 02 A0 07"; },
-        3000));
+        30000));
     EXPECT_EQ(Hex(Exchange(client, FromHex("9E 00 0A 01 00 00 00 00 2B 01"))), "DE 00 06 00 01 00");
     // The converter stops answering.
     ASSERT_TRUE(Tell(pipe, "fault silence\n"));
-    ASSERT_TRUE(tovik::test::WaitUntil([&] { return Exchange(client, FromHex("80 00 03"), 300).empty(); }, 3000));
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return Exchange(client, FromHex("80 00 03"), 300).empty(); }, 30000));
     ASSERT_TRUE(Tell(pipe, "clearfaults\n"));
-    ASSERT_TRUE(tovik::test::WaitUntil([&] { return !Exchange(client, FromHex("80 00 03"), 300).empty(); }, 3000));
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return !Exchange(client, FromHex("80 00 03"), 300).empty(); }, 30000));
     client.Close();
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(5000), 0);
+    EXPECT_EQ(child.Wait(30000), 0);
     EXPECT_FALSE(PathExists(pipe));
     const std::string text = ReadFile(out);
     EXPECT_NE(text.find("control: unknown command: nonsense"), std::string::npos) << text;
     EXPECT_NE(text.find("control: reg: not a byte: 256"), std::string::npos) << text;
+}
+
+// The link is the sign that the converter is ready: its control pipe takes
+// lines from the moment the link appears, start after start.
+TEST(Program, ControlPipeIsThereOnceTheLinkIs)
+{
+    for (int start = 0; start < 20; ++start) {
+        SCOPED_TRACE(start);
+        TempDir dir;
+        const std::string link = dir.Path() + "/ttyCONV7";
+        const std::string pipe = dir.Path() + "/control";
+        Child child({"--link", link, "--type", "5", "--control", pipe}, dir.Path() + "/out");
+        ASSERT_TRUE(WaitFor(link, 30000));
+        struct stat st{};
+        ASSERT_EQ(::stat(pipe.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(Tell(pipe, "reg 43 0x00\n"));
+        child.Signal(SIGTERM);
+        EXPECT_EQ(child.Wait(30000), 0);
+    }
+    // A pipe that cannot be made: no link ever appears.
+    TempDir dir;
+    const std::string link = dir.Path() + "/ttyCONV8";
+    Child child({"--link", link, "--control", dir.Path() + "/missing/control"}, dir.Path() + "/out");
+    EXPECT_EQ(child.Wait(30000), 1);
+    EXPECT_FALSE(PathExists(link));
+    EXPECT_NE(ReadFile(dir.Path() + "/out").find("cannot make"), std::string::npos);
 }
 
 TEST(Program, ReplugGivesAFreshTerminalAtTheSameLink)
@@ -154,15 +183,15 @@ TEST(Program, ReplugGivesAFreshTerminalAtTheSameLink)
     const std::string pipe = dir.Path() + "/control";
     const std::string out = dir.Path() + "/out";
     Child child({"--link", link, "--type", "5", "--control", pipe}, out);
-    ASSERT_TRUE(WaitFor(link, 5000));
+    ASSERT_TRUE(WaitFor(link, 30000));
     PseudoTerminal first(link);
     ASSERT_TRUE(first.Ok());
     EXPECT_EQ(Hex(Exchange(first, FromHex("80 00 03"))), "C0 00 05 00 01");
 
     ASSERT_TRUE(Tell(pipe, "replug 2x\nreplug 10001\nreplug 300\n"));
     // Unplugged for the pause: the link goes, then comes back.
-    ASSERT_TRUE(tovik::test::WaitUntil([&] { return !PathExists(link); }, 3000));
-    ASSERT_TRUE(WaitFor(link, 5000));
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return !PathExists(link); }, 30000));
+    ASSERT_TRUE(WaitFor(link, 30000));
     EXPECT_TRUE(Exchange(first, FromHex("80 00 03"), 300).empty()) << "the old line is dead";
     PseudoTerminal second(link);
     ASSERT_TRUE(second.Ok());
@@ -170,7 +199,7 @@ TEST(Program, ReplugGivesAFreshTerminalAtTheSameLink)
     EXPECT_TRUE(child.Running());
 
     child.Signal(SIGTERM);
-    EXPECT_EQ(child.Wait(5000), 0);
+    EXPECT_EQ(child.Wait(30000), 0);
     const std::string text = ReadFile(out);
     EXPECT_NE(text.find("control: replug: not a pause in ms up to 10000: 2x"), std::string::npos) << text;
     EXPECT_NE(text.find("control: replug: not a pause in ms up to 10000: 10001"), std::string::npos) << text;
@@ -181,12 +210,12 @@ TEST(Program, ExitsWhenUnplugged)
     TempDir dir;
     const std::string link = dir.Path() + "/ttyCONV3";
     Child child({"--link", link, "--fault", "unplug,code=0x81"}, dir.Path() + "/out");
-    ASSERT_TRUE(WaitFor(link, 5000));
+    ASSERT_TRUE(WaitFor(link, 30000));
     PseudoTerminal client(link);
     ASSERT_TRUE(client.Ok());
     EXPECT_EQ(Hex(Exchange(client, FromHex("80 00 03"))), "C0 00 05 00 01");
     ASSERT_TRUE(client.Send(FromHex("81 00 03")));
-    EXPECT_EQ(child.Wait(5000), 3);
+    EXPECT_EQ(child.Wait(30000), 3);
     EXPECT_FALSE(PathExists(link));
     EXPECT_NE(ReadFile(dir.Path() + "/out").find("unplugged"), std::string::npos);
 }
@@ -198,7 +227,7 @@ TEST(Program, RefusesBadOptions)
          {std::vector<std::string>{"--type", "5"},
           std::vector<std::string>{"--link", dir.Path() + "/x", "--fault", "boom"}}) {
         Child child(args, dir.Path() + "/out");
-        EXPECT_EQ(child.Wait(5000), 2);
+        EXPECT_EQ(child.Wait(30000), 2);
     }
     EXPECT_FALSE(PathExists(dir.Path() + "/x"));
 }

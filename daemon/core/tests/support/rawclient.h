@@ -7,12 +7,14 @@
 
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
+#include "paramlink/descriptortable.h"
+#include "storedefaults.h"
 
 class RawClient {
 public:
     explicit RawClient(int configId)
-        : _config(ConfigFactoryImpl::GetInstance()->CreateConfig(
-              "local://configid=" + std::to_string(configId), ""))
+        : _configId(configId),
+          _config(ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(configId), ""))
     {
     }
     ~RawClient()
@@ -25,6 +27,15 @@ public:
 
     Config* operator->() { return _config; }
     bool ok() const { return _config != nullptr; }
+
+    // Every value of the config's table back to its factory default: the
+    // process's stores outlive each test, and a test starts from known
+    // values.
+    bool PutFactoryDefaults()
+    {
+        return _config && tovik::test::PutFactoryDefaults(
+                              _config, DescriptorRegistry::GetDescriptorTable(eConfigID_t(_configId)));
+    }
 
     int Integer(quint32 id)
     {
@@ -40,6 +51,7 @@ public:
     }
 
 private:
+    int _configId;
     Config* _config;
 };
 

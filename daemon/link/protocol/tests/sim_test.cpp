@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,8 +21,9 @@ using convsim::Personality;
 using tovik::test::SimLink;
 using Clock = std::chrono::steady_clock;
 
-// Generous bound for one command under sanitizers; a hang goes far past it.
-const int kCommandBoundMs = 3000;
+// Generous bound for one command under sanitizers on a loaded machine; a
+// hang goes far past it.
+const int kCommandBoundMs = 10000;
 
 int64_t MsSince(Clock::time_point t)
 {
@@ -270,7 +270,6 @@ struct FaultCase {
     std::function<Probe()> probe;
     int status;
     ULWord busyUnits; // after a successful call
-    int settleMs;     // until a late answer is surely on the line
 };
 
 TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
@@ -283,7 +282,7 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.gapMs = 20;
              return f;
          },
-         ReleaseProbe, kOK, 6, 0},
+         ReleaseProbe, kOK, 6},
         {"busy answers carrying filler",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Busy, code);
@@ -292,7 +291,7 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.gapMs = 20;
              return f;
          },
-         SerialProbe, kOK, 4, 0},
+         SerialProbe, kOK, 4},
         {"busy on a download chunk",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Busy, code);
@@ -300,21 +299,21 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.gapMs = 20;
              return f;
          },
-         [] { return ConfigReadProbe(0x89); }, kOK, 2 * 2 * 3, 0},
+         [] { return ConfigReadProbe(0x89); }, kOK, 2 * 2 * 3},
         {"delay within the read limit",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Delay, code);
              f.delayMs = 150;
              return f;
          },
-         ProtocolVersionProbe, kOK, 0, 0},
+         ProtocolVersionProbe, kOK, 0},
         {"delay past the read limit",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Delay, code);
              f.delayMs = 900;
              return f;
          },
-         SerialProbe, kTimedOut, 0, 700},
+         SerialProbe, kTimedOut, 0},
         {"header split in two, read whole",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Split, code);
@@ -322,14 +321,14 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.gapMs = 100;
              return f;
          },
-         SerialProbe, kOK, 0, 0},
+         SerialProbe, kOK, 0},
         {"answer split after every byte, read whole",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Split, code);
              f.gapMs = 20;
              return f;
          },
-         ModuleInfoProbe, kOK, 0, 0},
+         ModuleInfoProbe, kOK, 0},
         {"header split with a pause past the read limit",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Split, code);
@@ -337,33 +336,33 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.gapMs = 800;
              return f;
          },
-         ProtocolVersionProbe, kTimedOut, 0, 600},
+         ProtocolVersionProbe, kTimedOut, 0},
         {"response code of another command",
          [](int code) { return MakeFault(Fault::Kind::WrongCode, code); }, ReleaseProbe,
-         kWrongResponse, 0, 0},
+         kWrongResponse, 0},
         {"command unknown to the converter",
          [](int code) { return MakeFault(Fault::Kind::UnknownCommand, code); }, SerialProbe,
-         kUnknownCommand, 0, 0},
+         kUnknownCommand, 0},
         {"error status",
          [](int code) { return MakeFault(Fault::Kind::ErrorStatus, code); }, ReleaseProbe,
-         kUnknownError, 0, 0},
+         kUnknownError, 0},
         {"error status of another value",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::ErrorStatus, code);
              f.value = 0x11;
              return f;
          },
-         [] { return ConfigReadProbe(0x8C); }, kUnknownError, 0, 0},
+         [] { return ConfigReadProbe(0x8C); }, kUnknownError, 0},
         {"garbage in place of the answer",
          [](int code) { return MakeFault(Fault::Kind::Garbage, code); }, ProtocolVersionProbe,
-         kWrongResponse, 0, 0},
+         kWrongResponse, 0},
         {"garbage shorter than a header",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Garbage, code);
              f.bytes = {0xC0, 0x00};
              return f;
          },
-         ProtocolVersionProbe, kTimedOut, 0, 0},
+         ProtocolVersionProbe, kTimedOut, 0},
         {"garbage before the answer",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Garbage, code);
@@ -371,10 +370,10 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              f.thenAnswer = true;
              return f;
          },
-         ModuleInfoProbe, kWrongResponse, 0, 0},
+         ModuleInfoProbe, kWrongResponse, 0},
         {"no answer at all",
          [](int code) { return MakeFault(Fault::Kind::Silence, code); }, ModuleInfoProbe,
-         kTimedOut, 0, 0},
+         kTimedOut, 0},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,9 +395,9 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
         }
 
         // Whatever came late or split must not be taken for the answer
-        // to the next command.
+        // to the next command: it is on the line before that is sent.
         link._sim.ClearFaults();
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.settleMs));
+        EXPECT_TRUE(link._sim.WaitForAnswers(link._sim.CommandCount(), 10000));
         const Probe next = ProtocolVersionProbe();
         EXPECT_EQ(kOK, next.call(link._protocol));
         next.checkValues(link._protocol);

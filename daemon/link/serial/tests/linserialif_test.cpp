@@ -1,6 +1,7 @@
 #include "serial/linserialif.h"
 #include "serial/simulatedports.h"
 
+#include "childprocess.h"
 #include "messagelog.h"
 #include "pseudoterminal.h"
 #include "scopedenv.h"
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -318,13 +322,24 @@ TEST_F(SerialPortTest, WriteAfterTheOtherEndVanishedFails)
 
 TEST_F(SerialPortTest, FlushDiscardsUnreadInput)
 {
+    // A second descriptor of the line, opened before the port takes it for
+    // itself, tells how much input waits there: what the master sends
+    // reaches the line some time after the write returns.
+    const int watcher = ::open(_pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watcher, 0);
+    auto waiting = [watcher] {
+        int n = -1;
+        return ::ioctl(watcher, FIONREAD, &n) == 0 ? n : -1;
+    };
     ASSERT_TRUE(_port.Open(0));
     ASSERT_TRUE(_pty.Send("stale"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(tovik::test::WaitUntil([&] { return waiting() == 5; }, 10000)) << waiting();
     _port.Flush();
+    EXPECT_EQ(waiting(), 0);
     ASSERT_TRUE(_pty.Send("new"));
     unsigned char buffer[8];
     const int n = _port.Read(buffer, 3);
+    ::close(watcher);
     ASSERT_EQ(n, 3);
     EXPECT_EQ(std::string(buffer, buffer + n), "new");
 }

@@ -17,38 +17,51 @@ struct DrainCase {
     std::function<int(int)> queue;
     bool drained;
     int error;
-    // Bounds of the time spent waiting.
-    qint64 atLeastMs;
-    qint64 atMostMs;
+    // The waiting time when it ends, on a clock that moves only by the
+    // pauses between looks.
+    qint64 spentMs;
 };
 
 TEST(OutputDrainTest, WaitsWhileTheQueueShrinksAndNoLonger)
 {
     const int stall = OutputDrain::kStallMs;
     const int limit = OutputDrain::kLimitMs;
+    const int poll = OutputDrain::kPollMs;
     const DrainCase cases[] = {
-        {"empty at once", [](int) { return 0; }, true, 0, 0, 100},
-        {"drains", [](int n) { return n < 20 ? 20 - n : 0; }, true, 0, 0, limit},
-        {"held by flow control", [](int) { return 64; }, false, ETIMEDOUT, stall, stall + 500},
-        {"shrinks for ever", [](int n) { return 1000000 - n; }, false, ETIMEDOUT, limit, limit + 500},
-        {"cannot be read", [](int) { errno = EIO; return -1; }, false, EIO, 0, 100},
+        {"empty at once", [](int) { return 0; }, true, 0, 0},
+        {"drains", [](int n) { return n < 20 ? 20 - n : 0; }, true, 0, 20 * poll},
+        {"held by flow control", [](int) { return 64; }, false, ETIMEDOUT, stall},
+        {"held after shrinking", [](int n) { return n < 10 ? 100 - n : 90; }, false, ETIMEDOUT, 10 * poll + stall},
+        {"shrinks for ever", [](int n) { return 1000000 - n; }, false, ETIMEDOUT, limit},
+        {"cannot be read", [](int) { errno = EIO; return -1; }, false, EIO, 0},
     };
     for (const DrainCase& c : cases) {
         SCOPED_TRACE(c.name);
         int looks = 0;
-        QElapsedTimer clock;
-        clock.start();
+        qint64 now = 0;
+        const OutputDrain::Clock clock{[&now] { return now; }, [&now, poll] { now += poll; }};
         errno = 0;
-        const bool drained = OutputDrain::Wait(-1, [&](int) { return c.queue(looks++); });
+        const bool drained = OutputDrain::Wait(-1, [&](int) { return c.queue(looks++); }, clock);
         const int error = errno;
-        const qint64 spent = clock.elapsed();
         EXPECT_EQ(drained, c.drained);
         if (!c.drained) {
             EXPECT_EQ(error, c.error);
         }
-        EXPECT_GE(spent, c.atLeastMs);
-        EXPECT_LE(spent, c.atMostMs);
+        EXPECT_EQ(now, c.spentMs);
     }
+}
+
+// The program's own clock: a queue that is held back is given up once it
+// has waited the stall out, never before.
+TEST(OutputDrainTest, RealClockWaitsTheStallOut)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(OutputDrain::Wait(-1, [](int) { return 0; }));
+    errno = 0;
+    EXPECT_FALSE(OutputDrain::Wait(-1, [](int) { return 64; }));
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_GE(clock.elapsed(), OutputDrain::kStallMs);
 }
 
 TEST(OutputDrainTest, QueueOfADescriptorThatIsNoTerminal)

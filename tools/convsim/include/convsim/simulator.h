@@ -65,6 +65,10 @@ public:
     void ClearLog();
     uint64_t CommandCount() const;
     bool WaitForCommands(uint64_t count, int timeoutMs) const;
+    // Until the answers of count commands are on the wire, the last byte of
+    // each written (a delayed or split one too; a silenced command counts
+    // at once), or the wait ends.
+    bool WaitForAnswers(uint64_t count, int timeoutMs) const;
     // Called on the serving thread after each command is logged and before
     // its answer is written. Keep it short.
     void SetObserver(std::function<void(const LogEntry&)> observer);

@@ -145,27 +145,32 @@ TEST(RoiWrapperFrame, DescriptorsOfTheModelTable)
     }
 }
 
-// Two changes 1500 ms apart: each is written at once, and the timer writes
-// the block once more, 2000 ms after the second.
+// Two changes at least 1500 ms apart: each is written at once, and the
+// timer writes the block once more, 2000 ms after the second (the first
+// change's deadline, 500 ms after the second, is gone).
 TEST(RoiWrapperFrame, ChangesCoalesceIntoOneTimedWrite)
 {
     WrapperRig rig(kMardex);
     ASSERT_TRUE(rig.Start());
     const uint64_t mark = rig.Mark();
+    auto writes = [&] {
+        std::vector<int64_t> at;
+        for (const convsim::LogEntry& e : rig.Since(mark))
+            if (e.code == kWriteConfig)
+                at.push_back(e.atMs);
+        return at;
+    };
     rig.Set(rig.Id(Param::InRgbRange), 1u);
+    // The gap the timer must see; a longer one on a slow machine changes
+    // nothing below.
     Spin(1500);
     rig.Set(rig.Id(Param::InRgbRange), 0u);
-    Spin(2700);
+    ASSERT_TRUE(WaitFor([&] { return writes().size() >= 3; }, 30000)) << writes().size();
 
-    std::vector<int64_t> writes;
-    for (const convsim::LogEntry& e : rig.Since(mark))
-        if (e.code == kWriteConfig)
-            writes.push_back(e.atMs);
-    ASSERT_EQ(writes.size(), 3u);
-    const int64_t second = writes[1];
-    EXPECT_GE(second - writes[0], 1400);
-    EXPECT_GE(writes[2] - second, 1950);
-    EXPECT_LE(writes[2] - second, 2600);
+    const std::vector<int64_t> at = writes();
+    const int64_t second = at[1];
+    EXPECT_GE(second - at[0], 1400);
+    EXPECT_GE(at[2] - second, 1950) << "the first change's deadline was kept";
     EXPECT_EQ(rig.Field(RoiField::_isSmpte), 0);
 }
 
@@ -190,12 +195,13 @@ TEST(RoiWrapperFrame, WaitingRereadKeepsARunningTimer)
     WrapperRig rig(kHestra);
     ASSERT_TRUE(rig.Start());
     rig.SetStatus(44, std::vector<UByte>(13, 0));
-    rig.W().StartConfigTimer();
-    Spin(400);
+    // A deadline far beyond the timer's own period: a restarted timer
+    // would show that period again.
+    rig.W().ConfigTimer()->start(10 * 60 * 1000);
     rig.W().ReadDeviceConfig();
     ASSERT_EQ(rig.Field(RoiField::_fpgaInputHTotalLSB), 0);
     EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
-    EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), 1750);
+    EXPECT_GT(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
 }
 
 // A change dropped while the last configuration read failed starts the

@@ -1,0 +1,123 @@
+#!/bin/sh
+# Runs the thread-heavy tests of a build again, their cases shuffled and
+# repeated, beside as many busy processes as there are cores, so that a test
+# that counts on a quiet or a fast machine fails here before it fails on a
+# user's. First the GoogleTest programs of the store and of Portvane's core
+# (--gtest_repeat, --gtest_shuffle, each in a network namespace of its own),
+# then the system tests that wait on events through ctest, in random order,
+# in up to two rounds.
+#
+#   tests/stress-run.sh BUILD_DIR
+#   STRESS_SECONDS=210   the whole run's budget: what is left unstarted then
+#                        is skipped with a line saying so (not a failure)
+#   STRESS_REPEAT=3      how many times each program runs its cases
+#   STRESS_BUSY=nproc    busy processes beside the tests
+#   JOBS=nproc           parallel ctest jobs
+set -e
+build=${1:?usage: tests/stress-run.sh BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+budget=${STRESS_SECONDS:-210}
+repeat=${STRESS_REPEAT:-3}
+busy=${STRESS_BUSY:-$(nproc 2>/dev/null || echo 2)}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# A program that runs this long hangs: a failure, not the budget's end.
+program_cap=240
+
+# The GoogleTest programs, run whole.
+programs="store_unit_tests store_socket_tests store_restart_tests store_stress_tests
+core_connectresult_tests core_configwrapper_tests core_actions_tests core_slot_tests
+core_devicewrapper_tests core_devicefactory_tests core_heaptrimmer_tests"
+# The system tests that wait on events (converters, the store's programs,
+# Portvane), by ctest name.
+system_tests='^(convsim_program_tests|store_program_tests|store_twoprocess_tests|e2e_setburst_tests|'
+system_tests="${system_tests}e2e_scalers_tests|recovery_tests|engine_sim_tests|replay_tests)\\."
+
+started=$(date +%s)
+left() { echo $((budget - ($(date +%s) - started))); }
+
+# The busy processes end by themselves after the budget, should this script
+# be killed before its trap runs.
+pids=""
+stop_busy() {
+    for pid in $pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap stop_busy EXIT
+trap 'exit 130' INT TERM
+i=0
+while [ "$i" -lt "$busy" ]; do
+    timeout $((budget + 2 * program_cap)) sh -c 'while :; do :; done' &
+    pids="$pids $!"
+    i=$((i + 1))
+done
+echo "$busy busy processes beside the tests; budget ${budget} s"
+
+failed=""
+for name in $programs; do
+    program=$(find "$build" -type f -name "$name" -perm -u+x | head -n 1)
+    if [ -z "$program" ]; then
+        echo "stress: $name is not built in $build"
+        exit 1
+    fi
+    remaining=$(left)
+    if [ "$remaining" -le 0 ]; then
+        echo "stress: budget spent; not run: $name"
+        continue
+    fi
+    limit=$program_cap
+    [ "$remaining" -lt "$limit" ] && limit=$remaining
+    log="$build/stress-$name.log"
+    from=$(date +%s)
+    status=0
+    timeout "$limit" "$here/netns-run.sh" "$program" --gtest_repeat="$repeat" --gtest_shuffle \
+        </dev/null >"$log" 2>&1 || status=$?
+    took=$(($(date +%s) - from))
+    if [ "$status" -eq 0 ]; then
+        echo "stress: $name x$repeat shuffled: passed in $took s"
+    elif [ "$status" -eq 124 ] && [ "$limit" -lt "$program_cap" ]; then
+        echo "stress: budget spent during $name (no failure before it)"
+    else
+        if [ "$status" -eq 124 ]; then
+            echo "stress: $name did not end within $limit s; where it was:"
+            tail -n 15 "$log"
+        else
+            grep -E '^\[  FAILED  \]|: Failure$|^Note: Randomizing tests' "$log" | head -n 40 || true
+        fi
+        echo "stress: $name failed (status $status, $took s); its output is in $log"
+        failed="$failed $name"
+    fi
+done
+
+# Up to two rounds of the system tests, as --repeat until-fail:2 would run
+# them; a round starts only while the budget is not spent, the second only
+# when what is left would hold another like the first. A running test is
+# never cut short: each has ctest's own time-out as its hang guard.
+round=1
+took=0
+while [ "$round" -le 2 ]; do
+    remaining=$(left)
+    if [ "$remaining" -le 0 ] || [ "$remaining" -lt "$took" ]; then
+        echo "stress: budget spent; system tests round $round not run"
+        break
+    fi
+    from=$(date +%s)
+    log="$build/stress-ctest-$round.log"
+    if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -R "$system_tests" \
+        --schedule-random </dev/null >"$log" 2>&1; then
+        took=$(($(date +%s) - from))
+        echo "stress: system tests round $round: $(grep -E 'tests passed' "$log") in $took s"
+    else
+        tail -n 60 "$log"
+        echo "stress: system tests failed in round $round; the whole output is in $log"
+        failed="$failed system-tests"
+        break
+    fi
+    round=$((round + 1))
+done
+
+if [ -n "$failed" ]; then
+    echo "stress: failed:$failed"
+    exit 1
+fi
+echo "stress: passed in $(($(date +%s) - started)) s"
