@@ -49,6 +49,9 @@ TimerRun TimerRunSince(const std::vector<SimCommand>& commands, size_t from, int
         }
         if (!inRun) {
             inRun = true;
+            // The pause counts from a command at `from` or later: the first
+            // run after the mark is the change's own, however long the
+            // converter was idle before it.
             const bool timer = i >= from && lastOther >= 0 && 2 * (c.atMs - lastOther) >= timerMs;
             run = timer ? TimerRun::Began : TimerRun::None;
         }
@@ -56,7 +59,8 @@ TimerRun TimerRunSince(const std::vector<SimCommand>& commands, size_t from, int
             run = TimerRun::Reread;
         if (run > furthest)
             furthest = run;
-        lastOther = c.atMs;
+        if (i >= from)
+            lastOther = c.atMs;
     }
     return furthest;
 }

@@ -22,10 +22,12 @@ std::vector<SimCommand> SimCommands(const std::string& output);
 
 // A timer's run: from command index `from` on, a run of commands other
 // than status reads (0x9E) that began at least half of timerMs after the
-// run before it, with nothing but status read in between. A change's own
-// run never pauses that long, and the daemon's timer fires timerMs after
-// the change's handling. Whether one began, and whether one has reread
-// the configuration (0x8C) and a status read followed.
+// run before it, that run also at `from` or later, with nothing but status
+// read in between. The first run after the mark is the change's own (the
+// caller marks before its change); a change's run never pauses that long,
+// and the daemon's timer fires timerMs after the change's handling.
+// Whether one began, and whether one has reread the configuration (0x8C)
+// and a status read followed.
 bool TimerBeganSince(const std::vector<SimCommand>& commands, size_t from, int timerMs);
 bool TimerRereadSince(const std::vector<SimCommand>& commands, size_t from, int timerMs);
 
