@@ -60,16 +60,22 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
     ASSERT_TRUE(others.Ok());
     const int leftBefore = CountOf(rig.DaemonLog(), "(configid 1) left");
     // Unplugged for 40 ms at a quick pace, faster than the daemon need
-    // follow. Every tenth time the daemon is waited for: it has taken the
-    // converter again, and lets it go at the replug, so it is seen to follow
-    // the replugs and to take the converter again between them.
+    // follow. Every tenth time the daemon is waited for: it takes the
+    // converter of that plug again, whether it still held the one before
+    // (it lets that one go first) or was waiting to probe the port, so it is
+    // seen to follow the replugs. The slot's type alone would not say which
+    // plug the daemon holds.
+    const std::string added = "\"Rozo 0 added with config id 1\"";
     for (int cycle = 0; cycle < 50; ++cycle) {
         if (cycle % 10 == 9) {
-            ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_Type"] == "6"; }, 30000))
-                << "cycle " << cycle << "\n" << rig.DaemonLog();
-            const int left = CountOf(rig.DaemonLog(), "(configid 1) left");
+            const int addedBefore = CountOf(rig.DaemonLog(), added);
             ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
-            EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 1) left") > left; }, 30000))
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return CountOf(rig.DaemonLog(), added) > addedBefore &&
+                           rig.Box()["eParamID_Device_1_Type"] == "6";
+                },
+                30000))
                 << "cycle " << cycle << "\n" << rig.DaemonLog();
         } else {
             ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
