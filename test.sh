@@ -12,11 +12,11 @@
 # clang present it also runs every fuzz target for TOVIK_FUZZ_SECONDS
 # (default 5) over its seed corpus (build-test-fuzz/). Last it builds the
 # Debian packages (with CMake's default generator, as debhelper does, from a
-# copy of the tree; without their unit tests, which the first two stages
-# ran), lists them, runs lintian, runs the programs from the unpacked
-# packages with a simulated converter, and builds the packages from two more
-# copies, inside and outside a git repository, to compare them byte for byte
-# (build-test-package/).
+# copy of the tree outside any git repository; without their unit tests,
+# which the first two stages ran), lists them, runs lintian, runs the
+# programs from the unpacked packages with a simulated converter, and builds
+# the packages once more from a copy inside a git repository of its own, to
+# compare the two byte for byte (build-test-package/).
 #
 #   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
 #   BUILD_DIR=build-test             prefix of the build directories
@@ -118,10 +118,15 @@ for stage in $STAGES; do
         ctest --test-dir "$BUILD-fuzz" --output-on-failure -j "$JOBS" -L fuzz </dev/null
         ;;
     package)
-        echo "== Debian packages, run from their files, built twice more to compare ($BUILD-package/)"
-        DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS-nocheck} JOBS=$JOBS scripts/package.sh "$BUILD-package"
+        echo "== Debian packages, run from their files, built once more to compare ($BUILD-package/)"
+        options=${DEB_BUILD_OPTIONS-nocheck}
+        DEB_BUILD_OPTIONS=$options JOBS=$JOBS scripts/package.sh "$BUILD-package"
         tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
-        JOBS=$JOBS tests/package/reproducible_test.sh . "$BUILD-package/reproducible"
+        # Packages built without their tests stand for the build outside a
+        # repository; built with them, that build is made again.
+        reference=""
+        case " $options " in *" nocheck "*) reference="$BUILD-package" ;; esac
+        JOBS=$JOBS tests/package/reproducible_test.sh . "$BUILD-package/reproducible" $reference
         ;;
     *)
         echo "unknown stage: $stage (sanitize, release, stress, tsan, fuzz, package)"

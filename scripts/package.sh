@@ -1,12 +1,14 @@
 #!/bin/sh
 # Builds the Debian packages from a copy of the tree (the tree itself stays
-# clean), checks that debian/changelog carries the version of the
-# top-level project(VERSION), lists what each package holds and runs
-# lintian over them, its experimental checks included (an error fails;
-# warnings are printed). The build runs the unit tests.
+# clean), made outside any git repository, so that nothing of a repository
+# around the sources can reach them; checks that debian/changelog carries
+# the version of the top-level project(VERSION), lists what each package
+# holds and runs lintian over them, its experimental checks included (an
+# error fails; warnings are printed). The build runs the unit tests.
 #
 #   scripts/package.sh OUT    packages in OUT/debs/, the build's log in
-#                             OUT/build.log, contents in OUT/contents.txt
+#                             OUT/build.log, contents in OUT/contents.txt,
+#                             the built copy in OUT/src/tovik-VERSION
 #   JOBS=4                    parallel build jobs (nproc)
 #   DEB_BUILD_OPTIONS=nocheck passed on (noddebs and parallel=JOBS added):
 #                             nocheck builds no tests and runs none
@@ -23,8 +25,14 @@ if [ -z "$version" ] || [ "$version" != "$changelog" ]; then
 fi
 
 rm -rf "$OUT/src" "$OUT/debs"
-SRC=$OUT/src/tovik-$version
-mkdir -p "$OUT/debs"
+mkdir -p "$OUT/debs" "$OUT/src"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovik-package-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+if git -C "$WORK" rev-parse --git-dir >/dev/null 2>&1; then
+    echo "$WORK is inside a git repository: set TMPDIR to a folder outside any"
+    exit 1
+fi
+SRC=$WORK/tovik-$version
 scripts/copy-tree.sh . "$SRC"
 
 echo "building the packages of tovik $version (log: $OUT/build.log)"
@@ -34,7 +42,9 @@ if ! (cd "$SRC" && DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} noddebs parallel=$J
     echo "dpkg-buildpackage failed; its whole output is in $OUT/build.log"
     exit 1
 fi
-mv "$OUT"/src/*.deb "$OUT"/src/*.changes "$OUT"/src/*.buildinfo "$OUT/debs/"
+mv "$WORK"/*.deb "$WORK"/*.changes "$WORK"/*.buildinfo "$OUT/debs/"
+# The built copy stays for a look at what was installed (debian/tmp).
+mv "$SRC" "$OUT/src/"
 
 # What each package holds (the hardware description files counted).
 : >"$OUT/contents.txt"
