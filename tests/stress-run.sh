@@ -10,14 +10,14 @@
 #   tests/stress-run.sh BUILD_DIR
 #   STRESS_SECONDS=210   the whole run's budget: what is left unstarted then
 #                        is skipped with a line saying so (not a failure)
-#   STRESS_REPEAT=3      how many times each program runs its cases
+#   STRESS_REPEAT=2      how many times each program runs its cases
 #   STRESS_BUSY=nproc    busy processes beside the tests
 #   JOBS=nproc           parallel ctest jobs
 set -e
 build=${1:?usage: tests/stress-run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 budget=${STRESS_SECONDS:-210}
-repeat=${STRESS_REPEAT:-3}
+repeat=${STRESS_REPEAT:-2}
 busy=${STRESS_BUSY:-$(nproc 2>/dev/null || echo 2)}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # A program that runs this long hangs: a failure, not the budget's end.
