@@ -5,6 +5,7 @@
 
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
+#include "storedefaults.h"
 #include "tovikconfig/descriptors.h"
 
 namespace knobtest {
@@ -159,13 +160,8 @@ void InterpreterTest::SetUp()
     FillTestTable(table);
     _local = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(_configID), "");
     ASSERT_NE(_local, nullptr);
-    for (const DescriptorTable::Summary& param : table->Summaries()) {
-        const DescriptorKindInfo& info = param.kind;
-        const bool reset = info.kind == ValueKind::Integer ? _local->SetIntegerValue(param.id, info.integerDefault)
-                           : info.kind == ValueKind::String ? _local->SetStringValue(param.id, info.stringDefault)
-                                                            : _local->SetDataValue(param.id, info.stringDefault);
-        ASSERT_TRUE(reset) << param.idName;
-    }
+    std::string refused;
+    ASSERT_TRUE(tovik::test::PutFactoryDefaults(_local, table, &refused)) << refused;
     _config.reset(new ScriptedConfig(_local));
     ActiveConfig = _config.get();
     _knobctl.reset(new Knobctl(0, nullptr, _config.get(), _config.get(), _out.File(), _err.File()));

@@ -18,6 +18,7 @@
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
+#include "storedefaults.h"
 #include "tempdir.h"
 #include "terminalsession.h"
 #include "tovikconfig/boxparamids.h"
@@ -425,15 +426,8 @@ private:
         tovikconfig::TovikConfig::AddParamDescriptors(table, model);
         Config* store = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=1", "");
         ASSERT_NE(store, nullptr);
-        for (const DescriptorTable::Summary& param : table->Summaries()) {
-            const DescriptorKindInfo& info = param.kind;
-            if (info.kind == ValueKind::Integer)
-                EXPECT_TRUE(store->SetIntegerValue(param.id, info.integerDefault)) << param.idName;
-            else if (info.kind == ValueKind::String)
-                EXPECT_TRUE(store->SetStringValue(param.id, info.stringDefault)) << param.idName;
-            else
-                EXPECT_TRUE(store->SetDataValue(param.id, info.stringDefault)) << param.idName;
-        }
+        std::string refused;
+        EXPECT_TRUE(tovik::test::PutFactoryDefaults(store, table, &refused)) << refused;
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(store);
     }
 

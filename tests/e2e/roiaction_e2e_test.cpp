@@ -20,11 +20,13 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "portvanerig.h"
+#include "simlog.h"
 #include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 
 namespace {
 
+using tovik::test::DumpAt;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
@@ -68,16 +70,7 @@ struct Memory {
 Memory LastMemory(const std::string& output)
 {
     Memory m;
-    const std::string prefix = "config 0/0: ";
-    const size_t at = output.rfind("\n" + prefix);
-    if (at == std::string::npos)
-        return m;
-    const size_t from = at + 1 + prefix.size();
-    std::istringstream hex(output.substr(from, output.find('\n', from) - from));
-    std::vector<int> b;
-    std::string word;
-    while (hex >> word)
-        b.push_back(std::stoi(word, nullptr, 16));
+    const std::vector<int> b = DumpAt(output, "config 0/0: ");
     if (b.size() < 33)
         return m;
     auto region = [&b](size_t i) {
