@@ -2,12 +2,23 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "wire/wireformat.h"
 
 using namespace paramlink::wire;
 
 namespace {
+
+// A string of the given byte values.
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int b : values)
+        s.push_back(char(b));
+    return s;
+}
 
 // Feeds bytes to a buffer in pieces of the given size and collects what
 // comes out.
@@ -177,40 +188,35 @@ TEST(WireFormatTest, BadFrameLengthsFailBeforeAnyRoomIsMade)
 
 TEST(WireFormatTest, MalformedBodiesAreRefused)
 {
-    auto body = [](std::initializer_list<int> bytes) {
-        std::string s;
-        for (int b : bytes)
-            s.push_back(char(b));
-        return s;
-    };
     const struct {
         const char* name;
         std::string body;
     } cases[] = {
-        {"unknown type", body({0x7f})},
-        {"type zero", body({0})},
-        {"short hello", body({1, 0x54, 0x56})},
-        {"long hello", body({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"welcome without status", body({2})},
-        {"set without value", body({3, 0, 0, 0, 1, 0, 0, 0, 1})},
-        {"set with bad kind", body({3, 0, 0, 0, 1, 0, 0, 0, 1, 9, 0, 0, 0, 0})},
-        {"set integer of 3 bytes", body({3, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0})},
-        {"set integer of 5 bytes", body({3, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0})},
-        {"get without kind", body({4, 0, 0, 0, 1, 0, 0, 0, 1})},
-        {"get with bad kind", body({4, 0, 0, 0, 1, 0, 0, 0, 1, 0})},
-        {"short reply", body({5, 0, 0, 0, 1})},
-        {"value in an unknown-id answer", body({5, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0})},
-        {"short event", body({6, 0, 0, 0, 1, 1})},
-        {"event without its writer", body({6, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7})},
+        {"unknown type", Bytes({0x7f})},
+        {"type zero", Bytes({0})},
+        {"short hello", Bytes({1, 0x54, 0x56})},
+        {"long hello", Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        {"welcome without status", Bytes({2})},
+        {"set without value", Bytes({3, 0, 0, 0, 1, 0, 0, 0, 1})},
+        {"set with bad kind", Bytes({3, 0, 0, 0, 1, 0, 0, 0, 1, 9, 0, 0, 0, 0})},
+        {"set integer of 3 bytes", Bytes({3, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0})},
+        {"set integer of 5 bytes", Bytes({3, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0})},
+        {"get without kind", Bytes({4, 0, 0, 0, 1, 0, 0, 0, 1})},
+        {"get with bad kind", Bytes({4, 0, 0, 0, 1, 0, 0, 0, 1, 0})},
+        {"short reply", Bytes({5, 0, 0, 0, 1})},
+        {"value in an unknown-id answer", Bytes({5, 0, 0, 0, 1, 2, 1, 0, 0, 0, 0})},
+        {"short event", Bytes({6, 0, 0, 0, 1, 1})},
+        {"event without its writer", Bytes({6, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7})},
         {"event with bad microseconds",
-         body({6, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x7f, 0, 0, 0}) + std::string(12, '\0') + body({0, 0, 0, 0})},
-        {"event with bad kind", body({6, 0, 0, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + std::string(12, '\0')},
-        {"welcome without its connection id", body({2, 1})},
-        {"welcome with a short connection id", body({2, 1, 0, 0, 0, 0, 0, 0, 0})},
-        {"short list", body({7, 0, 0, 1})},
-        {"long list", body({7, 0, 0, 0, 1, 0})},
-        {"short listing", body({8, 0, 0, 0, 1})},
-        {"entries in a refused listing", body({8, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0})},
+         Bytes({6, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x7f, 0, 0, 0}) + std::string(12, '\0') +
+             Bytes({0, 0, 0, 0})},
+        {"event with bad kind", Bytes({6, 0, 0, 0, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + std::string(12, '\0')},
+        {"welcome without its connection id", Bytes({2, 1})},
+        {"welcome with a short connection id", Bytes({2, 1, 0, 0, 0, 0, 0, 0, 0})},
+        {"short list", Bytes({7, 0, 0, 1})},
+        {"long list", Bytes({7, 0, 0, 0, 1, 0})},
+        {"short listing", Bytes({8, 0, 0, 0, 1})},
+        {"entries in a refused listing", Bytes({8, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0})},
     };
     for (const auto& c : cases) {
         Message msg;
@@ -316,12 +322,6 @@ TEST(WireFormatTest, RefusalReasonsUpToTheLongestWrittenAreRead)
 
 TEST(WireFormatTest, ListingEntriesAreCheckedAgainstTheirLengths)
 {
-    auto bytes = [](std::initializer_list<int> list) {
-        std::string s;
-        for (int b : list)
-            s.push_back(char(b));
-        return s;
-    };
     const struct {
         const char* name;
         std::string entries;
@@ -329,13 +329,13 @@ TEST(WireFormatTest, ListingEntriesAreCheckedAgainstTheirLengths)
         size_t count;
     } cases[] = {
         {"none", "", true, 0},
-        {"one, name of 2", bytes({0, 0, 0, 1, 1, 0, 2, 'a', 'b'}), true, 1},
-        {"two, empty names", bytes({0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 2, 3, 0, 0}), true, 2},
-        {"entry cut short", bytes({0, 0, 0, 1, 1, 0}), false, 0},
-        {"name longer than the rest", bytes({0, 0, 0, 1, 1, 0, 3, 'a', 'b'}), false, 0},
-        {"name claiming 64 KiB", bytes({0, 0, 0, 1, 1, 0xff, 0xff, 'a'}), false, 0},
-        {"bad kind", bytes({0, 0, 0, 1, 9, 0, 0}), false, 0},
-        {"trailing byte", bytes({0, 0, 0, 1, 1, 0, 0, 0}), false, 0},
+        {"one, name of 2", Bytes({0, 0, 0, 1, 1, 0, 2, 'a', 'b'}), true, 1},
+        {"two, empty names", Bytes({0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 2, 3, 0, 0}), true, 2},
+        {"entry cut short", Bytes({0, 0, 0, 1, 1, 0}), false, 0},
+        {"name longer than the rest", Bytes({0, 0, 0, 1, 1, 0, 3, 'a', 'b'}), false, 0},
+        {"name claiming 64 KiB", Bytes({0, 0, 0, 1, 1, 0xff, 0xff, 'a'}), false, 0},
+        {"bad kind", Bytes({0, 0, 0, 1, 9, 0, 0}), false, 0},
+        {"trailing byte", Bytes({0, 0, 0, 1, 1, 0, 0, 0}), false, 0},
     };
     for (const auto& c : cases) {
         std::vector<ListedParam> out;
