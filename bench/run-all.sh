@@ -44,7 +44,8 @@ lumo_threads lumo_thread_bench
 portvane portvane/memory.sh
 portvane_sets portvane_sets_bench
 roiscaler roiscaler/four_scalers.sh
-store_redis paramlink/compare_redis.sh"
+store_redis paramlink/compare_redis.sh
+store_events paramlink_events_bench"
 for script in bench/*/*.sh; do
     script=${script#bench/}
     echo "$SECTIONS" | grep -q " $script\$" || SECTIONS="$SECTIONS

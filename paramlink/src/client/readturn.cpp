@@ -8,6 +8,7 @@ namespace paramlink {
 void ReadTurn::Take(std::uint64_t generation, std::uint64_t connection)
 {
     _busy = true;
+    _again = false;
     _generation = generation;
     _connection = connection;
 }
@@ -21,6 +22,11 @@ void ReadTurn::Give()
 void ReadTurn::WaitFree(std::unique_lock<std::mutex>& lock)
 {
     _free.wait(lock, [this] { return !_busy; });
+}
+
+bool ReadTurn::WaitFreeUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline)
+{
+    return _free.wait_until(lock, deadline, [this] { return !_busy; });
 }
 
 int ReadTurn::SpinUs() const

@@ -11,6 +11,7 @@
 #ifndef PARAMLINK_READTURN_H
 #define PARAMLINK_READTURN_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -28,6 +29,17 @@ public:
     void Take(std::uint64_t generation, std::uint64_t connection);
     void Give();
     void WaitFree(std::unique_lock<std::mutex>& lock);
+    // False when still busy at the deadline.
+    bool WaitFreeUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
+    // The holder reads once more before it gives the turn back: data came
+    // that it may have missed (its last read may have been before it).
+    void AskAgain() { _again = true; }
+    bool TakeAgain()
+    {
+        const bool again = _again;
+        _again = false;
+        return again;
+    }
     // Those waiting for the turn look again (the link closes).
     void Wake() { _free.notify_all(); }
     std::uint64_t Generation() const { return _generation; }
@@ -40,6 +52,7 @@ public:
 
 private:
     bool _busy = false;
+    bool _again = false;
     std::condition_variable _free;
     std::uint64_t _generation = 0;
     std::uint64_t _connection = 0;

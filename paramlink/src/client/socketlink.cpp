@@ -147,11 +147,6 @@ void SocketLink::Watch()
 
 bool SocketLink::Refresh()
 {
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (_watch.Wanted())
-            return _connected.load(std::memory_order_acquire);
-    }
     readWaiting(kRefreshReads, false);
     return _connected.load(std::memory_order_acquire);
 }
@@ -161,24 +156,39 @@ void SocketLink::OnReadable() { readWaiting(kReadsPerTurn, true); }
 void SocketLink::readWaiting(int maxReads, bool watching)
 {
     std::unique_lock<std::mutex> lock(_mutex);
-    // A thread reading now turns the watch on again when done.
-    if (_closed || !_connected.load(std::memory_order_relaxed) || _turn.Busy())
+    if (_closed || !_connected.load(std::memory_order_relaxed))
         return;
+    if (_turn.Busy()) {
+        // What woke this thread may have come after the holder's last read.
+        _turn.AskAgain();
+        if (watching)
+            return;
+        // A reader the same thread holds up cannot free it; an answer of
+        // this long still comes from what the cache held.
+        if (!_turn.WaitFreeUntil(lock, Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs)) || _closed ||
+            !_connected.load(std::memory_order_relaxed))
+            return;
+    }
     takeTurnLocked();
     const int fd = _fd;
     const std::uint64_t generation = _generation;
-    lock.unlock();
     std::string why;
-    Read result;
+    Read result = Read::Data;
     int reads = 0;
-    do
-        result = readOnce(fd, 0, why);
-    while (result == Read::Data && ++reads < maxReads);
-    if (result == Read::Lost)
+    do {
+        lock.unlock();
+        do
+            result = readOnce(fd, 0, why);
+        while (result == Read::Data && ++reads < maxReads);
+        lock.lock();
+    } while (result == Read::Idle && _turn.TakeAgain());
+    if (result == Read::Lost) {
+        lock.unlock();
         lost(generation, why);
-    lock.lock();
+        lock.lock();
+    }
     // Stopped with data maybe left: edge-triggered, so ask again.
-    endTurnLocked(watching && result == Read::Data);
+    endTurnLocked(result == Read::Data && _watch.Wanted());
 }
 
 void SocketLink::readGreetingRest(std::uint64_t generation)

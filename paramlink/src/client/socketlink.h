@@ -59,8 +59,9 @@ public:
     // An event thread reads the socket whenever data comes (the config has
     // listeners to tell).
     void Watch();
-    // Reads what waits on an unwatched socket (the cache and the link's
-    // state catch up); whether the link stands.
+    // Reads what waits on the socket, once the thread reading it now (if
+    // any) is done, so the cache and the link's state hold all the server
+    // sent before this call; whether the link stands.
     bool Refresh();
     std::uint64_t ConnectionID() const { return _connectionID.load(std::memory_order_acquire); }
     const std::string& Where() const { return _where; }
@@ -104,8 +105,10 @@ private:
     // With _mutex held: gives the reading turn back, to a waiting caller,
     // else to the event thread.
     void endTurnLocked(bool rearm);
-    // Takes the reading turn when it is free and reads what waits, at most
-    // maxReads receives, without waiting; watching: for the event thread.
+    // Takes the reading turn and reads what waits, at most maxReads
+    // receives, without waiting for data. The event thread (watching)
+    // leaves a busy turn to its holder, asking it to read once more; a
+    // refresh waits for it.
     void readWaiting(int maxReads, bool watching);
     // With the turn taken for generation: what came with the greeting,
     // then the turn given back.

@@ -1,10 +1,16 @@
 #include "client/socketwatch.h"
 
 #include "events/clientio.h"
+#include "events/eventdispatcher.h"
 
 namespace paramlink {
 
-void SocketWatch::Register(const std::shared_ptr<WatchedLink>& link) { _key = ClientIO::Instance().Register(link); }
+void SocketWatch::Register(const std::shared_ptr<WatchedLink>& link)
+{
+    _key = ClientIO::Instance().Register(link);
+    // Someone must read the socket.
+    EventDispatcher::Instance().Start();
+}
 
 void SocketWatch::Unregister() { ClientIO::Instance().Unregister(_key); }
 

@@ -10,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-// A registered link starts the event threads, which poll here: the tie
-// that keeps both on this floor.
-#include "events/eventdispatcher.h"
 #include "wire/netutil.h"
 
 namespace paramlink {
@@ -37,14 +34,9 @@ ClientIO::ClientIO() : _epoll(epoll_create1(EPOLL_CLOEXEC)), _wake(eventfd(0, EF
 
 std::uint64_t ClientIO::Register(const std::shared_ptr<WatchedLink>& link)
 {
-    std::uint64_t key;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        key = _nextKey++;
-        _links.emplace(key, link);
-    }
-    // Someone must read the socket.
-    EventDispatcher::Instance().Start();
+    std::lock_guard<std::mutex> lock(_mutex);
+    const std::uint64_t key = _nextKey++;
+    _links.emplace(key, link);
     return key;
 }
 
@@ -77,7 +69,7 @@ void ClientIO::Disarm(int fd, std::uint64_t key) { control(EPOLL_CTL_MOD, fd, ke
 
 void ClientIO::Forget(int fd) { epoll_ctl(_epoll, EPOLL_CTL_DEL, fd, nullptr); }
 
-void ClientIO::WakePoller()
+void ClientIO::Wake()
 {
     std::uint64_t one = 1;
     ssize_t ignored = write(_wake, &one, sizeof one);

@@ -1,7 +1,8 @@
-// The sockets of this process's socket configs, watched (edge-triggered)
-// while no caller is waiting on them: the event threads (EventDispatcher)
-// wait for their data in Poll and read it. And the thread that makes lost
-// links again. All live until the process ends.
+// The sockets of this process's socket configs that have listeners,
+// watched (edge-triggered) while no caller is waiting on them: the event
+// thread that polls (EventDispatcher) waits for their data in Poll and
+// reads it, one thread at a time. And the thread that makes lost links
+// again. All live until the process ends.
 #ifndef PARAMLINK_CLIENTIO_H
 #define PARAMLINK_CLIENTIO_H
 
@@ -36,18 +37,18 @@ public:
     // A key for the link's socket events.
     std::uint64_t Register(const std::shared_ptr<WatchedLink>& link);
     void Unregister(std::uint64_t key);
-    // Reading by this thread on (Watch: first time), off, or the socket
-    // forgotten. Data already waiting is reported when turned on.
+    // Reading by the event threads on (Watch: first time), off, or the
+    // socket forgotten. Data already waiting is reported when turned on.
     bool Watch(int fd, std::uint64_t key);
     bool Arm(int fd, std::uint64_t key);
     void Disarm(int fd, std::uint64_t key);
     void Forget(int fd);
 
-    // Waits for socket data (or WakePoller), up to timeoutMs unless it is
-    // negative, and reads it.
+    // Waits for socket data (or Wake), up to timeoutMs unless it is
+    // negative, and reads it; one thread at a time.
     void Poll(int timeoutMs);
-    // Ends a Poll in progress.
-    void WakePoller();
+    // Ends a Poll in progress (or the next one).
+    void Wake();
 
     // Calls link->Reconnect() after delayMs, and again after the delay it
     // returns until it returns 0; the link may go meanwhile.

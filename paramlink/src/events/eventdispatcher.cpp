@@ -2,13 +2,11 @@
 
 #include <pthread.h>
 
-#include <chrono>
+#include <algorithm>
+#include <string>
 #include <system_error>
 #include <thread>
 
-// The one tie of the library: the event threads wait on the socket
-// configs' sockets between listener turns, and ClientIO starts them. Both
-// sit on this floor, below the store and the client.
 #include "events/clientio.h"
 #include "events/listenerqueue.h"
 #include "wire/netutil.h"
@@ -16,7 +14,7 @@
 namespace paramlink {
 
 namespace {
-// This thread waits for or reads socket data (ClientIO::Poll), and looks
+// This thread holds the poll and reads sockets in ClientIO::Poll: it looks
 // at the ready strands once that round ends.
 thread_local bool tPolling = false;
 } // namespace
@@ -34,65 +32,129 @@ int EventDispatcher::Threads()
     return _threads;
 }
 
+EventDispatcher::Census EventDispatcher::Count()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Census census;
+    census.threads = _threads;
+    census.spares = _spares;
+    census.delivering = int(_delivering.size());
+    census.pollerWaits = _poller && _pollerWaits;
+    census.timerArmed = _timerArmed;
+    return census;
+}
+
 void EventDispatcher::Start()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_threads == 0)
-        startThreadLocked(false);
+        startThreadLocked();
+}
+
+PoolView EventDispatcher::viewLocked(Clock::time_point now) const
+{
+    const auto stuck = std::chrono::milliseconds(kStuckMs);
+    PoolView view;
+    view.threads = _threads;
+    view.spares = _spares;
+    view.maxThreads = kMaxThreads;
+    view.wakePending = _wakePending;
+    view.pollerWaits = _poller && _pollerWaits;
+    view.pollerStuck = _poller && !_pollerWaits && now - _poller->turnStart >= stuck;
+    for (const Worker* w : _delivering)
+        if (now - w->turnStart < stuck)
+            ++view.fresh;
+    return view;
+}
+
+bool EventDispatcher::newestFreshLocked(Clock::time_point now, Clock::time_point& start) const
+{
+    bool any = false;
+    for (const Worker* w : _delivering) {
+        if (now - w->turnStart >= std::chrono::milliseconds(kStuckMs) || (any && w->turnStart <= start))
+            continue;
+        start = w->turnStart;
+        any = true;
+    }
+    return any;
 }
 
 void EventDispatcher::Schedule(std::shared_ptr<ListenerQueue> strand)
 {
     bool wakePoller = false;
+    bool wakeSpare = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _ready.push_back(std::move(strand));
-        if (tPolling && !_pollerWoken)
-            _pollerWoken = true;
-        else
-            wakePoller = claimLocked();
+        // The poller delivers what it read once its round ends.
+        if (tPolling)
+            return;
+        switch (ForOtherThread(viewLocked(Clock::now()))) {
+        case PoolStep::LeaveToDeliverer:
+            armLocked();
+            break;
+        case PoolStep::WakePoller:
+            _wakePending = wakePoller = true;
+            break;
+        case PoolStep::WakeSpare:
+            _wakePending = wakeSpare = true;
+            break;
+        case PoolStep::StartThread:
+            startThreadLocked();
+            break;
+        case PoolStep::AtCap:
+            noteAtCapLocked();
+            break;
+        default:
+            break;
+        }
     }
     if (wakePoller)
-        ClientIO::Instance().WakePoller();
+        ClientIO::Instance().Wake();
+    if (wakeSpare)
+        _spareWait.Wake();
 }
 
-int EventDispatcher::freeLocked() const
+bool EventDispatcher::timerNeededLocked() const
 {
-    return (_idle - _wakes) + (_polling && !_pollerWoken ? 1 : 0) + (_starting - _startsClaimed);
+    return (_poller && !_pollerWaits) || (!_ready.empty() && !_delivering.empty());
 }
 
-bool EventDispatcher::claimLocked()
+void EventDispatcher::armLocked()
 {
-    if (_idle > _wakes) {
-        ++_wakes;
-        _workReady.notify_one();
-        return false;
-    }
-    if (_polling && !_pollerWoken) {
-        _pollerWoken = true;
-        return true;
-    }
-    if (_starting > _startsClaimed) {
-        ++_startsClaimed;
-        return false;
-    }
-    startThreadLocked(true);
-    return false;
+    // Armed already: it goes off no later than needed, and a spare looks
+    // again then.
+    if (_timerArmed || !timerNeededLocked())
+        return;
+    Clock::time_point newest;
+    // Every turn is stuck already: a spare looked at this state and did
+    // what it could; a thread that comes back starts a fresh turn.
+    if (!newestFreshLocked(Clock::now(), newest))
+        return;
+    _timerArmed = true;
+    _spareWait.ArmTimer(newest + std::chrono::milliseconds(kStuckMs));
 }
 
-bool EventDispatcher::coverLocked()
+void EventDispatcher::disarmIfUnneededLocked()
 {
-    bool wakePoller = false;
-    // Every thread on its way looks at the ready strands first, and polls
-    // when it finds none; the one that takes a strand covers itself.
-    if (!_polling && _wakes == 0 && _starting == 0)
-        wakePoller = claimLocked();
-    if (freeLocked() == 0)
-        startThreadLocked(false);
-    return wakePoller;
+    if (!_timerArmed || timerNeededLocked())
+        return;
+    _timerArmed = false;
+    _spareWait.DisarmTimer();
 }
 
-bool EventDispatcher::startThreadLocked(bool claimed)
+void EventDispatcher::noteAtCapLocked()
+{
+    if (_atCap)
+        return;
+    _atCap = true;
+    _atCapLog.Log("every event thread but the one reading sockets (" + std::to_string(_threads - 1) +
+                      ") sits in a listener; " + std::to_string(_ready.size()) + " config" +
+                      (_ready.size() == 1 ? "" : "s") + " wait for one",
+                  "more such waits since the last line");
+}
+
+bool EventDispatcher::startThreadLocked()
 {
     if (_threads >= kMaxThreads)
         return false;
@@ -102,62 +164,153 @@ bool EventDispatcher::startThreadLocked(bool claimed)
         Log(std::string("cannot start an event thread: ") + e.what());
         return false;
     }
-    // The new thread counts itself in once it holds the lock we hold.
+    // A spare from now on: it looks at the state once it holds the lock.
     ++_threads;
-    ++_starting;
-    if (claimed)
-        ++_startsClaimed;
+    ++_spares;
+    return true;
+}
+
+std::shared_ptr<ListenerQueue> EventDispatcher::popLocked()
+{
+    std::shared_ptr<ListenerQueue> strand = std::move(_ready.front());
+    _ready.pop_front();
+    if (_ready.empty()) {
+        _atCap = false;
+        disarmIfUnneededLocked();
+    }
+    return strand;
+}
+
+void EventDispatcher::deliverLocked(std::unique_lock<std::mutex>& lock, Worker& self)
+{
+    _delivering.push_back(&self);
+    while (!_ready.empty()) {
+        std::shared_ptr<ListenerQueue> strand = popLocked();
+        self.turnStart = Clock::now();
+        armLocked();
+        lock.unlock();
+        const bool more = strand->RunTurn();
+        lock.lock();
+        // Behind the others, so one busy config does not starve them.
+        if (more)
+            _ready.push_back(std::move(strand));
+    }
+    _delivering.erase(std::find(_delivering.begin(), _delivering.end(), &self));
+}
+
+void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& self)
+{
+    for (;;) {
+        _wakePending = false;
+        if (!_ready.empty()) {
+            bool deliver = false;
+            switch (ForPoller(viewLocked(Clock::now()))) {
+            case PoolStep::Deliver:
+                deliver = true;
+                break;
+            case PoolStep::StartSpareThenDeliver:
+                deliver = startThreadLocked();
+                break;
+            case PoolStep::AtCap:
+                noteAtCapLocked();
+                break;
+            default:
+                break;
+            }
+            if (deliver) {
+                _pollerWaits = false;
+                deliverLocked(lock, self);
+                // Stuck in a listener meanwhile, it lost the poll to a spare.
+                if (_poller != &self) {
+                    ++_spares;
+                    return;
+                }
+                _pollerWaits = true;
+                disarmIfUnneededLocked();
+                continue;
+            }
+        }
+        lock.unlock();
+        tPolling = true;
+        ClientIO::Instance().Poll(-1);
+        tPolling = false;
+        lock.lock();
+    }
+}
+
+bool EventDispatcher::spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self)
+{
+    _wakePending = false;
+    bool deliver = false;
+    switch (ForSpare(viewLocked(Clock::now()), !_ready.empty())) {
+    case PoolStep::TakePoll:
+        // The stuck poller goes on as a delivering thread.
+        --_spares;
+        _poller = &self;
+        _pollerWaits = true;
+        return true;
+    case PoolStep::WakePoller:
+        _wakePending = true;
+        ClientIO::Instance().Wake();
+        break;
+    case PoolStep::Deliver:
+        deliver = true;
+        break;
+    case PoolStep::StartSpareThenDeliver:
+        deliver = startThreadLocked();
+        break;
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        break;
+    default:
+        break;
+    }
+    if (deliver) {
+        --_spares;
+        deliverLocked(lock, self);
+        ++_spares;
+        return true;
+    }
+    armLocked();
+    return false;
+}
+
+bool EventDispatcher::spareLocked(std::unique_lock<std::mutex>& lock, Worker& self)
+{
+    // A spare looks before it sleeps: one just started, or back from a
+    // turn, may be needed now.
+    if (spareStepLocked(lock, self))
+        return true;
+    const bool mayEnd = _threads > kKeptThreads;
+    lock.unlock();
+    const SpareWait::Woken woken = _spareWait.Wait(mayEnd ? kIdleMs : -1);
+    lock.lock();
+    // It went off: set again, if still needed, by the step that follows.
+    if (woken.stuckTimer)
+        _timerArmed = false;
+    if (woken.timedOut && _threads > kKeptThreads && _ready.empty() && _poller) {
+        --_threads;
+        --_spares;
+        return false;
+    }
     return true;
 }
 
 void EventDispatcher::work()
 {
     pthread_setname_np(pthread_self(), "paramlink-ev");
+    Worker self;
     std::unique_lock<std::mutex> lock(_mutex);
-    --_starting;
-    if (_startsClaimed > 0)
-        --_startsClaimed;
     for (;;) {
-        if (!_ready.empty()) {
-            std::shared_ptr<ListenerQueue> strand = std::move(_ready.front());
-            _ready.pop_front();
-            const bool wakePoller = coverLocked();
-            lock.unlock();
-            if (wakePoller)
-                ClientIO::Instance().WakePoller();
-            const bool more = strand->RunTurn();
-            lock.lock();
-            // Behind the others, so one busy config does not starve them;
-            // this thread looks at the list again at once.
-            if (more)
-                _ready.push_back(std::move(strand));
-            continue;
+        if (!_poller) {
+            --_spares;
+            _poller = &self;
+            _pollerWaits = true;
         }
-        if (!_polling) {
-            // This thread waits for socket data, and reads it, until woken.
-            _polling = true;
-            _pollerWoken = false;
-            tPolling = true;
-            lock.unlock();
-            ClientIO::Instance().Poll(-1);
-            lock.lock();
-            tPolling = false;
-            _polling = false;
-            _pollerWoken = false;
-            continue;
-        }
-        ++_idle;
-        const bool woken =
-            _workReady.wait_for(lock, std::chrono::milliseconds(kIdleMs), [this] { return _wakes > 0; });
-        --_idle;
-        if (woken) {
-            --_wakes;
-            continue;
-        }
-        if (_threads > 1) {
-            --_threads;
+        if (_poller == &self)
+            pollLocked(lock, self);
+        else if (!spareLocked(lock, self))
             return;
-        }
     }
 }
 

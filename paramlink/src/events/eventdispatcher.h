@@ -1,26 +1,33 @@
-// The library threads of this process's configs: they read the sockets of
-// the socket configs while no caller is waiting on them (ClientIO), and
-// call every config's listeners. Each config's events go through one
-// strand (ListenerQueue), never run by two threads at once, so the order
-// per config is kept.
+// The library threads of this process's configs. Each config's events go
+// through one strand (ListenerQueue), never run by two threads at once, so
+// the order per config is kept.
 //
-// A listener that does not return costs its own thread and nothing else:
-// - a strand that becomes ready is taken by a thread that is really free
-//   (waiting for work, waiting for socket data, or just started), one
-//   thread per strand; when none is, one is started at once;
-// - before a thread calls into listeners it makes sure that another thread
-//   reads the sockets and that one more is free, starting one if need be.
-// So whatever the listeners do and however fast the writers are, a queue
-// that becomes ready finds a thread at once. Nothing here waits on a timer
-// to decide that; threads beyond the first end after kIdleMs without work.
-// At kMaxThreads, strands wait for a thread to come back from a listener.
+// One thread holds the poll: it waits for the socket configs' data
+// (ClientIO), reads it and calls the listeners of what it read at once.
+// A strand made ready elsewhere goes to the thread delivering already, or
+// wakes the poller. So an event costs no thread start and no wake-up
+// beyond the one that brought it. The other free threads are spares, which
+// sleep until the stuck timer or a wake-up: the timer is set while the
+// poller delivers or strands wait for a delivering thread, and when it goes
+// off with that thread still in the turn it had (a listener that does not
+// return), a spare takes the poll over or the strands, and another spare
+// is started behind it. The accounting, in one sentence: a thread delivers
+// only while a spare waits behind it (poolstep.h).
+//
+// Threads beyond kKeptThreads end after kIdleMs spare; at kMaxThreads the
+// poller only reads sockets and strands wait for a thread (logged).
 #ifndef PARAMLINK_EVENTDISPATCHER_H
 #define PARAMLINK_EVENTDISPATCHER_H
 
-#include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include "events/poolstep.h"
+#include "events/sparewait.h"
+#include "wire/logthrottle.h"
 
 namespace paramlink {
 
@@ -28,7 +35,9 @@ class ListenerQueue;
 
 class EventDispatcher {
 public:
+    static constexpr int kStuckMs = 25;
     static constexpr int kIdleMs = 2000;
+    static constexpr int kKeptThreads = 2;
     static constexpr int kMaxThreads = 64;
 
     // The process's dispatcher; it lives until the process ends.
@@ -38,37 +47,63 @@ public:
     void Schedule(std::shared_ptr<ListenerQueue> strand);
     // At least one thread runs (sockets need reading).
     void Start();
-    // Threads working or waiting for work now.
+    // Threads alive now.
     int Threads();
+    // The counts the accounting keeps, for tests.
+    struct Census {
+        int threads = 0;
+        int spares = 0;
+        int delivering = 0;
+        bool pollerWaits = false;
+        bool timerArmed = false;
+    };
+    Census Count();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // An event thread's own record, on its stack.
+    struct Worker {
+        Clock::time_point turnStart;
+    };
+
     EventDispatcher() = default;
     void work();
-    // With _mutex held. Threads neither calling listeners nor promised to
-    // a strand.
-    int freeLocked() const;
-    // Promises a free thread to one strand on the ready list, starting one
-    // when none is free; true when the polling thread is to be woken.
-    bool claimLocked();
-    // Before this thread calls listeners: someone reads the sockets, and
-    // one thread more is free.
-    bool coverLocked();
-    bool startThreadLocked(bool claimed);
+    // With _mutex held: the poller's rounds, until it loses the poll.
+    void pollLocked(std::unique_lock<std::mutex>& lock, Worker& self);
+    // With _mutex held: a spare's round; false when the thread is to end.
+    bool spareLocked(std::unique_lock<std::mutex>& lock, Worker& self);
+    // With _mutex held: a spare decides; true when it took the poll.
+    bool spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self);
+    // With _mutex held: delivers strands while any are ready.
+    void deliverLocked(std::unique_lock<std::mutex>& lock, Worker& self);
+
+    PoolView viewLocked(Clock::time_point now) const;
+    // With _mutex held: the start of the newest fresh turn; false when no
+    // turn is fresh.
+    bool newestFreshLocked(Clock::time_point now, Clock::time_point& start) const;
+    std::shared_ptr<ListenerQueue> popLocked();
+    bool startThreadLocked();
+    // The stuck timer is set while the poller delivers or strands wait for
+    // a delivering thread, for when the newest fresh turn turns stuck.
+    bool timerNeededLocked() const;
+    void armLocked();
+    void disarmIfUnneededLocked();
+    void noteAtCapLocked();
 
     std::mutex _mutex;
-    std::condition_variable _workReady;
     std::deque<std::shared_ptr<ListenerQueue>> _ready;
     int _threads = 0;
-    // Waiting on _workReady; _wakes of them are promised to strands.
-    int _idle = 0;
-    int _wakes = 0;
-    // A thread waits for socket data in ClientIO::Poll; woken through
-    // ClientIO once promised to a strand.
-    bool _polling = false;
-    bool _pollerWoken = false;
-    // Started, not yet looking for work; _startsClaimed of them promised.
-    int _starting = 0;
-    int _startsClaimed = 0;
+    int _spares = 0;
+    // The thread holding the poll, and whether it waits for socket data
+    // now (else it delivers).
+    Worker* _poller = nullptr;
+    bool _pollerWaits = false;
+    std::vector<Worker*> _delivering;
+    bool _wakePending = false;
+    bool _timerArmed = false;
+    bool _atCap = false;
+    SpareWait _spareWait;
+    LogThrottle _atCapLog;
 };
 
 } // namespace paramlink

@@ -129,6 +129,7 @@ void ServerConnection::answer(const std::string& frame)
     if (_channel)
         _channel->Drain(_host.EventLimit());
     _out.AppendReply(frame);
+    answered = true;
     _host.Dirty(this);
 }
 

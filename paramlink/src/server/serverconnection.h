@@ -79,6 +79,9 @@ public:
     // The loop's bookkeeping.
     std::uint64_t acceptOrder = 0;
     bool dirty = false;
+    // It was answered since its last write: it goes out after the events
+    // of the same round to others.
+    bool answered = false;
     bool armed = false;
     bool stalling = true;
     bool closed = false;

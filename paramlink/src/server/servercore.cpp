@@ -206,19 +206,27 @@ void ServerCore::afterRead(ServerConnection& conn)
 
 void ServerCore::flushDirty(long long now)
 {
-    for (size_t i = 0; i < _dirty.size(); ++i) {
-        ServerConnection* conn = _dirty[i];
-        conn->dirty = false;
-        if (conn->closed)
-            continue;
-        conn->Flush(now);
-        const bool wants = conn->WantsWrite();
-        if (wants != conn->armed &&
-            WatchFd(_epollFd, conn->Fd(), std::uint32_t(EPOLLIN) | (wants ? std::uint32_t(EPOLLOUT) : 0u),
-                    EPOLL_CTL_MOD))
-            conn->armed = wants;
-    }
+    // Events first, answers after: once a client has its set acknowledged,
+    // the others' sockets hold the event of it, so a caching read that
+    // follows the acknowledgement, anywhere, finds it.
+    for (const bool answers : {false, true})
+        for (ServerConnection* conn : _dirty)
+            if (conn->answered == answers)
+                flush(*conn, now);
     _dirty.clear();
+}
+
+void ServerCore::flush(ServerConnection& conn, long long now)
+{
+    conn.dirty = false;
+    conn.answered = false;
+    if (conn.closed)
+        return;
+    conn.Flush(now);
+    const bool wants = conn.WantsWrite();
+    if (wants != conn.armed &&
+        WatchFd(_epollFd, conn.Fd(), std::uint32_t(EPOLLIN) | (wants ? std::uint32_t(EPOLLOUT) : 0u), EPOLL_CTL_MOD))
+        conn.armed = wants;
 }
 
 void ServerCore::keepBudget(long long now)

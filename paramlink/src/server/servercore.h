@@ -82,6 +82,7 @@ private:
     void closeClient(int fd);
     void afterRead(ServerConnection& conn);
     void flushDirty(long long now);
+    void flush(ServerConnection& conn, long long now);
     void keepBudget(long long now);
     void updateEventLimit();
     void checkTimers(long long now);

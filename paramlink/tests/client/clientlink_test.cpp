@@ -228,8 +228,8 @@ TEST_F(ClientLinkTest, EventsTellTheirWriter)
 }
 
 // Many configs share the event threads: a burst of events to many configs
-// at once is delivered by several, each config's in order, and once it is
-// over the threads it took end again: one is left, not one per config.
+// at once is delivered, each config's in order, and once it is over the
+// threads it took end again: the kept ones are left, not one per config.
 TEST_F(ClientLinkTest, ConfigsShareTheEventThread)
 {
     Config* writer = local();
@@ -253,7 +253,9 @@ TEST_F(ClientLinkTest, ConfigsShareTheEventThread)
         }
     }
     EXPECT_LE(threads.size(), size_t(paramlink::EventDispatcher::kMaxThreads));
-    EXPECT_TRUE(WaitUntil([] { return paramlink::EventDispatcher::Instance().Threads() == 1; }, 60000))
+    EXPECT_TRUE(WaitUntil(
+        [] { return paramlink::EventDispatcher::Instance().Threads() <= paramlink::EventDispatcher::kKeptThreads; },
+        60000))
         << paramlink::EventDispatcher::Instance().Threads() << " threads left";
 }
 

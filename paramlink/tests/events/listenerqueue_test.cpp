@@ -38,10 +38,12 @@ std::set<long> ProcessThreads()
     return tids;
 }
 
-// Threads left waiting for work by earlier cases have ended: one event
-// thread at most is left. Whatever a case then finds free, the dispatcher made
-// free for it.
-bool DispatcherQuiet() { return WaitUntil([] { return EventDispatcher::Instance().Threads() <= 1; }, 60000); }
+// Threads left free by earlier cases have ended: the kept event threads at
+// most are left.
+bool DispatcherQuiet()
+{
+    return WaitUntil([] { return EventDispatcher::Instance().Threads() <= EventDispatcher::kKeptThreads; }, 60000);
+}
 
 class ListenerQueueTest : public ::testing::Test {
 protected:

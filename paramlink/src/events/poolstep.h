@@ -1,0 +1,73 @@
+// The event threads' accounting as decisions over counts: who takes a
+// strand that is ready (has events for its listeners), and who reads the
+// sockets.
+//
+// One thread at a time holds the poll: it waits for socket data, reads it
+// and delivers what it read at once, in the same thread. The other free
+// threads are spares: they wait for a wake-up or for the stuck timer.
+// A delivering thread is fresh until its turn has run
+// EventDispatcher::kStuckMs, stuck after; the stuck timer is set while the
+// poller delivers or strands wait for a delivering thread.
+//
+// The invariant: a thread delivers only while a spare waits (or one could
+// not be started, at kMaxThreads, where the poller only reads); so when
+// the poller is stuck in a listener, a spare hears the timer and takes the
+// poll over, and when every delivering thread is stuck while strands
+// wait, a spare takes them.
+#ifndef PARAMLINK_POOLSTEP_H
+#define PARAMLINK_POOLSTEP_H
+
+namespace paramlink {
+
+struct PoolView {
+    // Started and not ended.
+    int threads = 0;
+    // Spares waiting, or started and on their way.
+    int spares = 0;
+    // Delivering threads whose turn is younger than the stuck time (the
+    // poller among them when it delivers).
+    int fresh = 0;
+    // The poller waits for socket data (it delivers nothing now).
+    bool pollerWaits = false;
+    // The poller is in a turn older than the stuck time.
+    bool pollerStuck = false;
+    int maxThreads = 0;
+    // A thread was woken for the ready strands and has not looked yet.
+    bool wakePending = false;
+};
+
+enum class PoolStep {
+    // The thread asking delivers the ready strands.
+    Deliver,
+    // It starts a spare first, then delivers them.
+    StartSpareThenDeliver,
+    // A fresh delivering thread takes them when its turn ends; the stuck
+    // timer is set.
+    LeaveToDeliverer,
+    // The poller is woken to deliver them.
+    WakePoller,
+    // A spare is woken to deliver them.
+    WakeSpare,
+    // No thread can take them: one is started, which does.
+    StartThread,
+    // The spare asking takes the poll from a stuck poller.
+    TakePoll,
+    // Nothing to do: a thread is on its way, or nothing waits.
+    Nothing,
+    // Every thread but the poller sits in a listener and no more may
+    // start: strands wait for a thread to come back (logged).
+    AtCap,
+};
+
+// The poller has read strands ready (or was woken for some).
+PoolStep ForPoller(const PoolView& pool);
+// A spare was woken (a wake-up or the stuck timer); strandsReady says
+// whether any wait.
+PoolStep ForSpare(const PoolView& pool, bool strandsReady);
+// Another thread (a writer, a reader of replies, a delivering thread) made
+// a strand ready.
+PoolStep ForOtherThread(const PoolView& pool);
+
+} // namespace paramlink
+
+#endif

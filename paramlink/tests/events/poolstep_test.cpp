@@ -1,0 +1,142 @@
+// The event threads' accounting as a table of the pool's states: who takes
+// a ready strand, and who reads the sockets, when the pool is idle, when
+// the poller delivers, when every delivering thread sits in a listener, and
+// at the thread cap.
+#include <gtest/gtest.h>
+
+#include "events/eventdispatcher.h"
+#include "events/poolstep.h"
+
+namespace {
+
+using paramlink::EventDispatcher;
+using paramlink::PoolStep;
+using paramlink::PoolView;
+
+const int kCap = EventDispatcher::kMaxThreads;
+
+enum class Asker { Poller, Spare, SpareNothingReady, Other };
+
+struct Row {
+    const char* state;
+    Asker asker;
+    PoolView pool;
+    PoolStep expected;
+};
+
+PoolView Pool(int threads, int spares, int fresh, bool pollerWaits, bool pollerStuck, bool wakePending = false)
+{
+    PoolView v;
+    v.threads = threads;
+    v.spares = spares;
+    v.fresh = fresh;
+    v.pollerWaits = pollerWaits;
+    v.pollerStuck = pollerStuck;
+    v.maxThreads = kCap;
+    v.wakePending = wakePending;
+    return v;
+}
+
+const Row kRows[] = {
+    // Idle: the poller waits for socket data, a spare behind it.
+    {"idle: the poller delivers what it read", Asker::Poller, Pool(2, 1, 0, true, false), PoolStep::Deliver},
+    {"idle: a writer's strand wakes the poller", Asker::Other, Pool(2, 1, 0, true, false), PoolStep::WakePoller},
+    {"idle: a second strand while the wake is on its way", Asker::Other, Pool(2, 1, 0, true, false, true),
+     PoolStep::Nothing},
+    {"first use: the only thread starts a spare before it delivers", Asker::Poller, Pool(1, 0, 0, true, false),
+     PoolStep::StartSpareThenDeliver},
+    {"no thread yet: a writer's strand starts one", Asker::Other, Pool(0, 0, 0, false, false),
+     PoolStep::StartThread},
+    // Polling and delivering: the poller is in a fresh turn.
+    {"the poller delivers: a writer's strand is left to it", Asker::Other, Pool(2, 1, 1, false, false),
+     PoolStep::LeaveToDeliverer},
+    {"a fresh delivering thread, the poller waiting: left to the deliverer", Asker::Other,
+     Pool(3, 1, 1, true, false), PoolStep::LeaveToDeliverer},
+    {"the timer, the poller fresh, nothing waiting", Asker::SpareNothingReady, Pool(2, 1, 1, false, false),
+     PoolStep::Nothing},
+    {"the timer, strands left to a fresh deliverer", Asker::Spare, Pool(3, 1, 1, true, false),
+     PoolStep::LeaveToDeliverer},
+    {"strands ready, the poller waits: the spare wakes it", Asker::Spare, Pool(3, 1, 0, true, false),
+     PoolStep::WakePoller},
+    // All in listeners: every delivering thread is stuck.
+    {"the poller stuck: the spare takes the poll, strands or not", Asker::SpareNothingReady,
+     Pool(2, 1, 0, false, true), PoolStep::TakePoll},
+    {"the poller stuck with strands waiting", Asker::Spare, Pool(2, 1, 0, false, true), PoolStep::TakePoll},
+    {"the poller stuck, a thread fresh elsewhere: the poll still moves", Asker::Spare, Pool(3, 1, 1, false, true),
+     PoolStep::TakePoll},
+    {"deliverers stuck, the poller waits: the spare wakes it", Asker::Spare, Pool(5, 2, 0, true, false),
+     PoolStep::WakePoller},
+    {"deliverers stuck, poller polling: a writer's strand wakes it", Asker::Other, Pool(4, 1, 0, true, false),
+     PoolStep::WakePoller},
+    {"deliverers and poller stuck, a spare: a writer's strand wakes it", Asker::Other,
+     Pool(4, 1, 0, false, true), PoolStep::WakeSpare},
+    {"deliverers stuck, no poller free, two spares: one delivers", Asker::Spare, Pool(5, 2, 0, false, false),
+     PoolStep::Deliver},
+    {"deliverers stuck, the only spare starts another first", Asker::Spare, Pool(4, 1, 0, false, false),
+     PoolStep::StartSpareThenDeliver},
+    {"a new poller whose spare was the last starts one", Asker::Poller, Pool(5, 0, 0, true, false),
+     PoolStep::StartSpareThenDeliver},
+    {"every thread stuck, no spare: a writer's strand starts one", Asker::Other, Pool(5, 0, 0, false, true),
+     PoolStep::StartThread},
+    // At the cap: the poller only reads, strands wait.
+    {"at the cap the poller keeps reading", Asker::Poller, Pool(kCap, 0, 0, true, false), PoolStep::AtCap},
+    {"one below the cap the poller still starts a spare", Asker::Poller, Pool(kCap - 1, 0, 0, true, false),
+     PoolStep::StartSpareThenDeliver},
+    {"at the cap the last spare does not deliver", Asker::Spare, Pool(kCap, 1, 0, false, false), PoolStep::AtCap},
+    {"one below the cap the last spare starts another", Asker::Spare, Pool(kCap - 1, 1, 0, false, false),
+     PoolStep::StartSpareThenDeliver},
+    {"at the cap a writer's strand waits", Asker::Other, Pool(kCap, 0, 0, false, true), PoolStep::AtCap},
+    {"at the cap the stuck poller's spare still takes the poll", Asker::Spare, Pool(kCap, 1, 0, false, true),
+     PoolStep::TakePoll},
+};
+
+TEST(PoolStepTest, WhoTakesAReadyStrandInEachStateOfThePool)
+{
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.state);
+        PoolStep step = PoolStep::Nothing;
+        switch (row.asker) {
+        case Asker::Poller:
+            step = paramlink::ForPoller(row.pool);
+            break;
+        case Asker::Spare:
+            step = paramlink::ForSpare(row.pool, true);
+            break;
+        case Asker::SpareNothingReady:
+            step = paramlink::ForSpare(row.pool, false);
+            break;
+        case Asker::Other:
+            step = paramlink::ForOtherThread(row.pool);
+            break;
+        }
+        EXPECT_EQ(int(step), int(row.expected));
+    }
+}
+
+// Whatever the state, a thread leaves to deliver only while a spare stays
+// behind it, or at the cap nobody leaves: the sockets are always read.
+TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
+{
+    for (int threads = 0; threads <= kCap; ++threads)
+        for (int spares = 0; spares <= threads && spares <= 3; ++spares)
+            for (int fresh = 0; fresh <= 2; ++fresh)
+                for (int poller = 0; poller < 3; ++poller) {
+                    const PoolView pool = Pool(threads, spares, fresh, poller == 0, poller == 1);
+                    const PoolStep byPoller = paramlink::ForPoller(pool);
+                    if (byPoller == PoolStep::Deliver)
+                        EXPECT_GE(spares, 1) << threads << " " << spares;
+                    if (byPoller == PoolStep::StartSpareThenDeliver || byPoller == PoolStep::StartThread)
+                        EXPECT_LT(threads, kCap);
+                    if (spares == 0)
+                        continue;
+                    const PoolStep bySpare = paramlink::ForSpare(pool, true);
+                    if (bySpare == PoolStep::Deliver)
+                        EXPECT_GE(spares, 2) << threads << " " << spares;
+                    if (bySpare == PoolStep::StartSpareThenDeliver)
+                        EXPECT_LT(threads, kCap);
+                    if (poller == 1)
+                        EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
+                }
+}
+
+} // namespace

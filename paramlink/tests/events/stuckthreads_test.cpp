@@ -1,0 +1,138 @@
+// Listeners that do not return on socket configs. Each holds its own event
+// thread and nothing else: other configs' events go on, the sockets are
+// read whatever the listeners do (a caching read answers every value the
+// store acknowledged), and once the threads run out the log says so and
+// the waiting events follow, in order, when the listeners let go. After
+// it all, the accounting is back at rest.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "childprocess.h"
+#include "events/eventdispatcher.h"
+#include "serverfixture.h"
+
+using namespace storetest;
+using paramlink::EventDispatcher;
+using tovik::test::WaitUntil;
+
+namespace {
+
+class StuckThreadsTest : public ServerFixture {
+protected:
+    void TearDown() override
+    {
+        for (EventRecorder* r : _held)
+            r->Let();
+        ServerFixture::TearDown();
+    }
+
+    // n socket configs whose listeners hold every callback.
+    void holdListeners(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            Config* c = client();
+            ASSERT_NE(c, nullptr);
+            EventRecorder& r = _recorders.New();
+            r.Hold();
+            _held.push_back(&r);
+            ASSERT_TRUE(c->AddEventListener(&r));
+        }
+    }
+    int heldInside()
+    {
+        int inside = 0;
+        for (EventRecorder* r : _held)
+            inside += r->Events().empty() ? 0 : 1;
+        return inside;
+    }
+    void letGo()
+    {
+        for (EventRecorder* r : _held)
+            r->Let();
+    }
+
+    // The threads left free end, the poller waits, a spare behind it,
+    // nobody delivers and no timer is set.
+    static bool AtRest()
+    {
+        return WaitUntil(
+            [] {
+                const EventDispatcher::Census c = EventDispatcher::Instance().Count();
+                return c.threads <= EventDispatcher::kKeptThreads && c.spares == c.threads - 1 && c.pollerWaits &&
+                       c.delivering == 0 && !c.timerArmed;
+            },
+            60000);
+    }
+
+    static void ExpectInOrder(EventRecorder& r, int first, int last)
+    {
+        const auto events = r.Events();
+        ASSERT_EQ(events.size(), size_t(last - first + 1));
+        for (size_t i = 0; i < events.size(); ++i)
+            ASSERT_EQ(events[i].intValue, first + int(i)) << i;
+    }
+
+    std::vector<EventRecorder*> _held;
+};
+
+TEST_F(StuckThreadsTest, OneHeldListenerHoldsUpNoOtherSocketConfig)
+{
+    Config* writer = client(false);
+    Config* healthy = client();
+    ASSERT_TRUE(writer && healthy);
+    EventRecorder& heard = _recorders.New();
+    ASSERT_TRUE(healthy->AddEventListener(&heard));
+    holdListeners(1);
+    ASSERT_TRUE(writer->SetIntegerValue(kIntId, 1));
+    ASSERT_TRUE(_held[0]->WaitFor(1, 60000)) << "inside its first callback";
+    for (int v = 2; v <= 200; ++v)
+        ASSERT_TRUE(writer->SetIntegerValue(kIntId, v));
+    ASSERT_TRUE(heard.WaitFor(200, 60000)) << "another config's events waited for the held listener";
+    ExpectInOrder(heard, 1, 200);
+    letGo();
+    ASSERT_TRUE(_held[0]->WaitFor(200, 60000));
+    ExpectInOrder(*_held[0], 1, 200);
+    EXPECT_TRUE(AtRest());
+}
+
+TEST_F(StuckThreadsTest, HeldListenersPastTheThreadCapLeaveCachingReadsFresh)
+{
+    const int held = 70;
+    const int sets = 300;
+    Config* writer = client(false);
+    Config* healthy = client(true);
+    ASSERT_TRUE(writer && healthy);
+    EventRecorder& heard = _recorders.New();
+    ASSERT_TRUE(healthy->AddEventListener(&heard));
+    holdListeners(held);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(writer->SetIntegerValue(kIntId, 0));
+    // Every thread but the one reading sockets ends in a held listener.
+    const int inside = std::min(held, EventDispatcher::kMaxThreads - 1);
+    ASSERT_TRUE(WaitUntil([&] { return heldInside() >= inside; }, 120000)) << heldInside() << " held";
+    ASSERT_TRUE(WaitUntil([] { return EventDispatcher::Instance().Threads() == EventDispatcher::kMaxThreads; },
+                          60000));
+
+    for (int v = 1; v <= sets; ++v) {
+        ASSERT_TRUE(writer->SetIntegerValue(kIntId, v));
+        int value = -1;
+        ASSERT_TRUE(healthy->GetIntegerValue(kIntId, value));
+        ASSERT_EQ(value, v) << "a caching read answered a value older than one acknowledged";
+    }
+    letGo();
+    ASSERT_TRUE(heard.WaitFor(size_t(sets) + 1, 60000));
+    ExpectInOrder(heard, 0, sets);
+    for (EventRecorder* r : _held)
+        ASSERT_TRUE(r->WaitFor(size_t(sets) + 1, 60000));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "every event thread but the one reading sockets (" +
+                             std::to_string(EventDispatcher::kMaxThreads - 1) + ") sits in a listener; ";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line, said.find(line) + 1), std::string::npos) << "said once: " << said;
+    EXPECT_TRUE(AtRest());
+}
+
+} // namespace
