@@ -110,11 +110,17 @@ TEST_F(StuckThreadsTest, HeldListenersPastTheThreadCapLeaveCachingReadsFresh)
     holdListeners(held);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(writer->SetIntegerValue(kIntId, 0));
-    // Every thread but the one reading sockets ends in a held listener.
+    // Every thread but the one reading sockets ends in a held listener,
+    // the last of them the poller, whose poll the last spare took.
     const int inside = std::min(held, EventDispatcher::kMaxThreads - 1);
-    ASSERT_TRUE(WaitUntil([&] { return heldInside() >= inside; }, 120000)) << heldInside() << " held";
-    ASSERT_TRUE(WaitUntil([] { return EventDispatcher::Instance().Threads() == EventDispatcher::kMaxThreads; },
-                          60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const EventDispatcher::Census c = EventDispatcher::Instance().Count();
+            return c.threads == EventDispatcher::kMaxThreads && c.spares == 0 && c.pollerWaits &&
+                   heldInside() >= inside;
+        },
+        120000))
+        << heldInside() << " held";
 
     for (int v = 1; v <= sets; ++v) {
         ASSERT_TRUE(writer->SetIntegerValue(kIntId, v));
