@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "wire/clock.h"
 #include "wire/storeurl.h"
 #include "wire/wireformat.h"
 
@@ -20,8 +21,10 @@ constexpr int kReplyTimeoutMs = 3000;
 constexpr int kReadSliceMs = 100;
 
 // Connects and greets: the socket, or -1 with a reason. in keeps what came
-// after the greeting; connectionID is the one the store gave.
-int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error);
+// after the greeting; connectionID is the one the store gave. The
+// greeting's deadline is read on clock.
+int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error,
+             const Clock& clock = Clock());
 
 } // namespace paramlink
 
