@@ -4,6 +4,7 @@
 #ifndef PARAMLINK_LINKOPEN_H
 #define PARAMLINK_LINKOPEN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,15 @@ namespace paramlink {
 constexpr int kConnectTimeoutMs = 2000;
 // How long a greeting or a request waits for its answer.
 constexpr int kReplyTimeoutMs = 3000;
+// A request's own bytes must reach the store and be taken in before it can
+// answer, and its work on the value grows with it: on a busy machine that
+// takes seconds for the largest values (a MiB). So a request waits this
+// much longer per MiB it carries; a dead store is still noticed soon.
+constexpr long long kReplyMsPerMiB = 8000;
+constexpr int ReplyTimeoutMs(size_t requestBytes)
+{
+    return kReplyTimeoutMs + int((static_cast<long long>(requestBytes) * kReplyMsPerMiB) >> 20);
+}
 // A reader waiting on a link's socket looks up this often, to see whether
 // its time is up or the link is closing.
 constexpr int kReadSliceMs = 100;

@@ -46,7 +46,7 @@ SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& f
         return Outcome::NotSent;
     const auto sent = _clock.Now();
     std::unique_lock<std::mutex> lock(_mutex);
-    awaitReply(w, generation, sent + std::chrono::milliseconds(kReplyTimeoutMs), lock);
+    awaitReply(w, generation, sent + std::chrono::milliseconds(ReplyTimeoutMs(frame.size())), lock);
     _waiters.Remove(&w);
     // A reply may have been read for it between the turns: nothing else
     // takes the turn unless told.

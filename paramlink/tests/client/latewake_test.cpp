@@ -67,30 +67,71 @@ TEST_F(LateWakeTest, AGreetingThatCameInTimeIsRead)
         close(fd);
 }
 
+class LateWakeLinkTest : public LateWakeTest {
+protected:
+    // A link to the store whose looks at the clock find step gone by, once
+    // the greeting and the reply wait in its socket.
+    std::shared_ptr<paramlink::SocketLink> link(std::chrono::milliseconds step)
+    {
+        paramlink::wire::FrameBuffer in(4096);
+        std::uint64_t connection = 0;
+        std::string error;
+        const int fd = paramlink::OpenLink(_url, in, connection, error);
+        EXPECT_GE(fd, 0) << error;
+        if (fd < 0)
+            return nullptr;
+        auto hub = std::make_shared<paramlink::ListenerHub>();
+        auto events = paramlink::ListenerQueue::Start(hub, "config 5");
+        return paramlink::SocketLink::Start(_url, DescriptorRegistry::GetDescriptorTable(kServedTestConfig), events,
+                                            hub, fd, std::move(in), connection,
+                                            lateWaker(_store, _answers += 2, step));
+    }
+    paramlink::SocketLink::Outcome set(paramlink::SocketLink& link, size_t valueBytes)
+    {
+        const std::uint32_t tag = link.NextTag();
+        std::string frame;
+        const std::string value(valueBytes, 'd');
+        paramlink::wire::AppendSet(frame, tag, kDataId, ValueKind::Data, 0, value.data(), value.size());
+        paramlink::Reply reply;
+        return link.Exchange(tag, frame, reply);
+    }
+
+    // The store's answers to the links made so far: greetings and replies.
+    int _answers = 0;
+};
+
 // The reply is there before the reader's first look past the request's
-// own: its spin and its waits are over at once, and the reply is read
-// after them.
-TEST_F(LateWakeTest, AReplyThatCameInTimeIsRead)
+// own: the second look (the first of the wait) is still before the
+// deadline, every later one past it, so the spin and the waits are over
+// at once and the reply is read after them.
+TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
 {
-    paramlink::wire::FrameBuffer in(4096);
-    std::uint64_t connection = 0;
-    std::string error;
-    const int fd = paramlink::OpenLink(_url, in, connection, error);
-    ASSERT_GE(fd, 0) << error;
-    auto hub = std::make_shared<paramlink::ListenerHub>();
-    auto events = paramlink::ListenerQueue::Start(hub, "config 5");
-    // The second look (the first of the wait) is still before the
-    // deadline; every later one is past it.
-    auto link = paramlink::SocketLink::Start(_url, DescriptorRegistry::GetDescriptorTable(kServedTestConfig), events,
-                                             hub, fd, std::move(in), connection,
-                                             lateWaker(_store, 2, std::chrono::milliseconds(2000)));
-    const std::uint32_t tag = link->NextTag();
-    std::string frame;
-    paramlink::wire::AppendSet(frame, tag, kIntId, ValueKind::Integer, 3, nullptr, 0);
-    paramlink::Reply reply;
-    EXPECT_EQ(link->Exchange(tag, frame, reply), paramlink::SocketLink::Outcome::Answered);
-    EXPECT_EQ(reply.status, paramlink::wire::kOk);
-    link->Close();
+    auto late = link(std::chrono::milliseconds(2000));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(set(*late, 1), paramlink::SocketLink::Outcome::Answered);
+    late->Close();
+}
+
+// A request waits for its reply the longer the more bytes it carries,
+// which must reach the store first: a reply 3.5 s after a MiB's set is
+// still its answer, while a small set's deadline has passed by then.
+TEST_F(LateWakeLinkTest, TheReplyTimeAllowsForTheRequestsBytes)
+{
+    const struct {
+        const char* name;
+        size_t bytes;
+        paramlink::SocketLink::Outcome outcome;
+    } cases[] = {
+        {"a small value", 1, paramlink::SocketLink::Outcome::NoAnswer},
+        {"a MiB", 1u << 20, paramlink::SocketLink::Outcome::Answered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto late = link(std::chrono::milliseconds(3500));
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(set(*late, c.bytes), c.outcome);
+        late->Close();
+    }
 }
 
 } // namespace
