@@ -59,7 +59,9 @@ protected:
 };
 
 // The greeting is due a fixed time after the connection, however the
-// bytes trickle in.
+// bytes trickle in: the trickler (a byte every 250 ms, never the last)
+// would reach its last byte in over 3 s, and a deadline that each byte put
+// off would come 400 ms after that.
 TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
 {
     _server->SetStallTimeoutMs(400);
@@ -67,18 +69,15 @@ TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
     ASSERT_TRUE(trickler.Connected());
     const std::string hello = helloFrame(_id);
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
     size_t sent = 0;
     while (sent < hello.size() - 1 && open(trickler)) {
         ASSERT_TRUE(trickler.Send(hello.substr(sent, 1)));
         ++sent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_TRUE(trickler.ClosedByServer(3000));
-    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(trickler.ClosedByServer(30000));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_LT(sent, hello.size() - 1) << "closed before the greeting was whole";
-    EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_NE(said.find("no greeting"), std::string::npos) << said;
 }
 
