@@ -1,7 +1,7 @@
 // A stand-in for a store that greets its clients and then behaves in one
 // way: it never answers, closes at the first request, closes right after
-// the greeting, answers requests in pairs at set times, or answers each
-// at once. Serves any number of clients on a free loopback port until it
+// the greeting, answers requests in pairs (the second when the test says),
+// or answers each at once. Serves any number of clients on a free loopback port until it
 // is destroyed, and tells how many of its answers (greetings included)
 // the clients' ends have taken in.
 #ifndef STORE_SCRIPTEDSTORE_H
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -35,8 +34,8 @@ public:
         // Closes the connection right after the greeting.
         CloseAfterGreeting,
         // Holds each request until the next one has come; then answers the
-        // first 50 ms later and the second 300 ms after that (a set
-        // accepted, a read with the value 1).
+        // first at once and the second when the test lets it go (LetGo): a
+        // set accepted, a read with the value 1.
         Paired,
         // Answers each request at once, as Paired does.
         Answering
@@ -75,6 +74,8 @@ public:
     // Answers sent whose every byte the client's end has acknowledged, so
     // they wait in its socket: all clients together.
     int AnswersTaken() const { return _taken; }
+    // Paired: the next held second answer goes out.
+    void LetGo() { ++_letGo; }
 
 private:
     void run()
@@ -83,7 +84,7 @@ private:
             std::vector<pollfd> fds{{_listen, POLLIN, 0}};
             for (auto& peer : _peers)
                 fds.push_back({peer.first, POLLIN, 0});
-            sendDue();
+            sendLetGo();
             countTaken();
             if (poll(fds.data(), fds.size(), 10) <= 0)
                 continue;
@@ -173,33 +174,27 @@ private:
         std::string frame = answerTo(body, length);
         if (frame.empty())
             return;
-        _held.push_back(Answer{fd, std::move(frame), {}});
+        _held.push_back(Answer{fd, std::move(frame)});
         if (_held.size() < 2)
             return;
-        const auto now = std::chrono::steady_clock::now();
-        _held[0].due = now + std::chrono::milliseconds(50);
-        _held[1].due = now + std::chrono::milliseconds(350);
-        _due.insert(_due.end(), _held.begin(), _held.end());
+        if (_peers.count(_held[0].fd))
+            answer(_held[0].fd, _held[0].frame);
+        _seconds.push_back(std::move(_held[1]));
         _held.clear();
     }
-    void sendDue()
+    void sendLetGo()
     {
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = _due.begin(); it != _due.end();) {
-            if (it->due > now) {
-                ++it;
-                continue;
-            }
-            if (_peers.count(it->fd))
-                send(it->fd, it->frame.data(), it->frame.size(), MSG_NOSIGNAL);
-            it = _due.erase(it);
+        while (!_seconds.empty() && _sentSeconds < _letGo) {
+            if (_peers.count(_seconds.front().fd))
+                answer(_seconds.front().fd, _seconds.front().frame);
+            _seconds.erase(_seconds.begin());
+            ++_sentSeconds;
         }
     }
 
     struct Answer {
         int fd;
         std::string frame;
-        std::chrono::steady_clock::time_point due;
     };
 
     const Behaviour _behaviour;
@@ -212,7 +207,10 @@ private:
     std::map<int, int> _untaken;
     std::map<int, paramlink::wire::FrameBuffer> _peers;
     std::vector<Answer> _held;
-    std::vector<Answer> _due;
+    // Second answers of pairs, until let go.
+    std::vector<Answer> _seconds;
+    std::atomic<int> _letGo{0};
+    int _sentSeconds = 0;
     std::thread _thread;
 };
 
