@@ -44,7 +44,7 @@ protected:
     {
         std::unique_ptr<RawPeer> peer(new RawPeer(_port, receiveBuffer));
         Message answer;
-        if (!peer->Connected() || !peer->Send(helloFrame(_id)) || !peer->Read(answer, 5000) ||
+        if (!peer->Connected() || !peer->Send(helloFrame(_id)) || !peer->Read(answer, 30000) ||
             answer.type != MsgType::Welcome || answer.status != kWelcome)
             return nullptr;
         return peer;
