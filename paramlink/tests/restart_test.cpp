@@ -211,19 +211,32 @@ TEST_F(StoreRestartTest, AttemptsAgainstAnAbsentStoreBackOff)
     EXPECT_GE(took, std::chrono::milliseconds(3700)) << "four attempts, " << attempts << " by then";
 }
 
-// A config released while its store is away stops trying.
+// A config released while its store is away stops trying. A witness, a
+// config of another id kept open, loses its link with it, and the same
+// thread makes its link again in the order the attempts fall due: once the
+// witness is back twice over, an attempt of the released config, due when
+// its first was, would have been made.
 TEST_F(StoreRestartTest, ReleasedWhileAwayStopsTrying)
 {
-    Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(url(false), "");
-    ASSERT_NE(c, nullptr);
+    auto* factory = ConfigFactoryImpl::GetInstance();
+    Config* c = factory->CreateConfig(url(false), "");
+    Config* witness = factory->CreateConfig("socket://127.0.0.1:" + std::to_string(kPort) + "/configid=0", "");
+    ASSERT_TRUE(c && witness);
     testing::internal::CaptureStderr();
-    _server.reset();
-    ASSERT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 5000));
-    ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
-    ASSERT_TRUE(serve());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int round = 0; round < 2; ++round) {
+        _server.reset();
+        ASSERT_TRUE(WaitUntil([&] { return !ConfigConnected(witness) && (!c || !ConfigConnected(c)); }, 30000));
+        if (c) {
+            factory->ReleaseConfig(c);
+            c = nullptr;
+        }
+        ASSERT_TRUE(serve());
+        ASSERT_TRUE(WaitUntil([&] { return ConfigConnected(witness); }, 30000)) << "round " << round;
+    }
+    factory->ReleaseConfig(witness);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("made again"), std::string::npos) << said;
+    EXPECT_NE(said.find("(config 0) made again"), std::string::npos) << said;
+    EXPECT_EQ(said.find("(config " + std::to_string(kServedTestConfig) + ") made again"), std::string::npos) << said;
 }
 
 } // namespace

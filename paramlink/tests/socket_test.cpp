@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "childprocess.h"
@@ -9,6 +11,7 @@
 #include "events/listenerqueue.h"
 #include "rawpeer.h"
 #include "serverfixture.h"
+#include "store/configprobe.h"
 
 using namespace storetest;
 using tovik::test::WaitUntil;
@@ -173,26 +176,44 @@ TEST_F(SocketConfigTest, ReleaseFromInsideItsOwnCallback)
     ASSERT_TRUE(setter && doomed);
     ReleasingListener listener(doomed, false);
     ASSERT_TRUE(doomed->AddEventListener(&listener));
+    const auto queue = paramlink::ConfigProbe::Events(doomed);
+    ASSERT_NE(queue, nullptr);
     EventRecorder& witness = _recorders.New();
     ASSERT_TRUE(setter->AddEventListener(&witness));
     for (int i = 1; i <= 5; ++i)
         ASSERT_TRUE(setter->SetIntegerValue(kIntId, i));
     ASSERT_TRUE(witness.WaitFor(5));
-    EXPECT_TRUE(WaitUntil([&] { return listener.Released(); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(WaitUntil([&] { return listener.Released(); }, 30000));
+    // Whatever the released config had read by then is settled.
+    EXPECT_TRUE(queue->WaitDelivered(30000));
     EXPECT_EQ(listener.calls, 1);
 }
 
+// Stays in its first callback until told to leave.
 class BlockingListener : public ConfigEventListener {
 public:
     int IntegerChanged(eParam_t, int, timeval) override
     {
+        std::unique_lock<std::mutex> lock(_mutex);
         inside = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        _cv.wait(lock, [this] { return _leave; });
         done = true;
         return 0;
     }
+    void Leave()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _leave = true;
+        }
+        _cv.notify_all();
+    }
     std::atomic<bool> inside{false}, done{false};
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    bool _leave = false;
 };
 
 TEST_F(SocketConfigTest, ReleaseWaitsForTheCallbackInProgress)
@@ -200,13 +221,27 @@ TEST_F(SocketConfigTest, ReleaseWaitsForTheCallbackInProgress)
     Config* setter = client();
     Config* watched = ConfigFactoryImpl::GetInstance()->CreateConfig(url(), "");
     ASSERT_TRUE(setter && watched);
+    // Freed only once the release is over: a failing test leaks it.
     auto* listener = new BlockingListener;
     ASSERT_TRUE(watched->AddEventListener(listener));
+    const auto hub = paramlink::ConfigProbe::Hub(watched);
+    ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 2));
-    ASSERT_TRUE(WaitUntil([&] { return listener->inside.load(); }, 10000));
-    ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched);
-    EXPECT_TRUE(listener->done);
+    ASSERT_TRUE(WaitUntil([&] { return listener->inside.load(); }, 30000));
+    std::atomic<bool> released{false};
+    bool doneFirst = false;
+    std::thread releaser([&] {
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched);
+        doneFirst = listener->done;
+        released = true;
+    });
+    // The callback leaves once the release waits for it (or has returned
+    // without waiting).
+    EXPECT_TRUE(WaitUntil([&] { return hub->Awaited() || released; }, 30000));
+    listener->Leave();
+    releaser.join();
+    EXPECT_TRUE(doneFirst) << "release returned while the callback ran";
     delete listener;
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 3));
 }
@@ -323,7 +358,7 @@ TEST_F(SocketConfigTest, RemovedListenersAreNeverCalledAgain)
         for (int i = 0; i < 100; ++i) {
             auto* listener = new FreedAfterRemoval;
             ASSERT_TRUE(watched->AddEventListener(listener));
-            WaitUntil([&] { return listener->calls > i % 3; }, 1000);
+            ASSERT_TRUE(WaitUntil([&] { return listener->calls > i % 3; }, 30000));
             EXPECT_TRUE(watched->RemoveEventListener(listener));
             delete listener;
         }

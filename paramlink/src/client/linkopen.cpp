@@ -13,8 +13,6 @@ namespace paramlink {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Whether the store's answer to the greeting lets the link in (with its
 // connection id), else why not.
 bool welcomed(const std::uint8_t* body, size_t length, const StoreUrl& url, const std::string& where,
@@ -38,7 +36,8 @@ bool welcomed(const std::uint8_t* body, size_t length, const StoreUrl& url, cons
 
 } // namespace
 
-int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error)
+int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error,
+             const Clock& clock)
 {
     const std::string where = url.host + ":" + std::to_string(url.port);
     std::string why;
@@ -52,7 +51,7 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
     // A server that refuses every newcomer may have answered and closed
     // already; its answer is still read below.
     const bool sent = SendAll(fd, hello.data(), hello.size(), kReplyTimeoutMs);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    const auto deadline = clock.Now() + std::chrono::milliseconds(kReplyTimeoutMs);
     for (;;) {
         const std::uint8_t* body = nullptr;
         size_t length = 0;
@@ -74,7 +73,7 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
             return fd;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now()).count();
         // Past the deadline (this thread may have woken late), an answer
         // that came in time is still read.
         if (!WaitReadable(fd, int(std::max<long long>(left, 0)))) {

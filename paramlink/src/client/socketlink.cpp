@@ -44,16 +44,16 @@ SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& f
     std::uint64_t generation;
     if (!sendRequest(w, frame, generation))
         return Outcome::NotSent;
-    const auto sent = Clock::now();
+    const auto sent = _clock.Now();
     std::unique_lock<std::mutex> lock(_mutex);
-    awaitReply(w, generation, sent + std::chrono::milliseconds(kReplyTimeoutMs), lock);
+    awaitReply(w, generation, sent + std::chrono::milliseconds(ReplyTimeoutMs(frame.size())), lock);
     _waiters.Remove(&w);
     // A reply may have been read for it between the turns: nothing else
     // takes the turn unless told.
     if (!_turn.Busy())
         endTurnLocked(false);
     if (w.answered)
-        _turn.Replied(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count());
+        _turn.Replied(std::chrono::duration_cast<std::chrono::microseconds>(_clock.Now() - sent).count());
     return w.answered ? Outcome::Answered : Outcome::NoAnswer;
 }
 
@@ -85,7 +85,7 @@ void SocketLink::awaitReply(Waiter& w, std::uint64_t generation, Clock::time_poi
                             std::unique_lock<std::mutex>& lock)
 {
     while (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation &&
-           Clock::now() < deadline) {
+           _clock.Now() < deadline) {
         if (_turn.Busy()) {
             // Another thread reads: it hands over the reply, or the turn.
             w.wake.wait_until(lock, deadline);
@@ -103,13 +103,13 @@ void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_p
     _watch.Disarm(fd);
     // A reply that usually comes within the spin is read without a sleep
     // and a wake-up.
-    const auto spinEnd = Clock::now() + std::chrono::microseconds(_turn.SpinUs());
+    const auto spinEnd = _clock.Now() + std::chrono::microseconds(_turn.SpinUs());
     lock.unlock();
     std::string why;
     Read result = Read::Data;
-    while (!w.done.load(std::memory_order_acquire) && result != Read::Lost && Clock::now() < spinEnd)
+    while (!w.done.load(std::memory_order_acquire) && result != Read::Lost && _clock.Now() < spinEnd)
         result = readOnce(fd, 0, why);
-    while (!w.done.load(std::memory_order_acquire) && result != Read::Lost && Clock::now() < deadline)
+    while (!w.done.load(std::memory_order_acquire) && result != Read::Lost && _clock.Now() < deadline)
         result = readOnce(fd, kReadSliceMs, why);
     // Past the deadline (this thread may have woken late), a reply that
     // came in time is still read.

@@ -35,6 +35,7 @@
 #include "events/clientio.h"
 #include "events/listenerqueue.h"
 #include "values/storedvalue.h"
+#include "wire/clock.h"
 #include "wire/storeurl.h"
 #include "wire/wireformat.h"
 
@@ -45,10 +46,11 @@ namespace paramlink {
 class SocketLink : public std::enable_shared_from_this<SocketLink>, public WatchedLink {
 public:
     // Takes an open, greeted socket (OpenLink) into use; in holds what came
-    // after the greeting.
+    // after the greeting. Replies' deadlines are read on clock.
     static std::shared_ptr<SocketLink> Start(const StoreUrl& url, DescriptorTable* table,
                                              std::shared_ptr<ListenerQueue> events, std::shared_ptr<ListenerHub> hub,
-                                             int fd, wire::FrameBuffer in, std::uint64_t connectionID);
+                                             int fd, wire::FrameBuffer in, std::uint64_t connectionID,
+                                             Clock clock = Clock());
     ~SocketLink() override;
     SocketLink(const SocketLink&) = delete;
     SocketLink& operator=(const SocketLink&) = delete;
@@ -85,11 +87,10 @@ public:
 
 private:
     enum class Read { Data, Idle, Lost };
-    using Clock = std::chrono::steady_clock;
     static constexpr size_t kReadBuffer = 16 * 1024;
 
     SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_ptr<ListenerQueue> events,
-               std::shared_ptr<ListenerHub> hub);
+               std::shared_ptr<ListenerHub> hub, Clock clock);
 
     // Exchange's steps: the request out, with its waiter in place (false:
     // not sent); then its reply awaited, read by this thread whenever the
@@ -136,6 +137,7 @@ private:
 
     const StoreUrl _url;
     const std::string _where;
+    const Clock _clock;
     std::shared_ptr<ListenerQueue> _events;
     std::shared_ptr<ListenerHub> _hub;
     // Written under _mutex, read on any thread.

@@ -12,9 +12,10 @@
 namespace paramlink {
 
 SocketLink::SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_ptr<ListenerQueue> events,
-                       std::shared_ptr<ListenerHub> hub)
+                       std::shared_ptr<ListenerHub> hub, Clock clock)
     : _url(url),
       _where(url.host + ":" + std::to_string(url.port)),
+      _clock(std::move(clock)),
       _events(std::move(events)),
       _hub(std::move(hub)),
       _in(kReadBuffer),
@@ -24,9 +25,10 @@ SocketLink::SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_
 
 std::shared_ptr<SocketLink> SocketLink::Start(const StoreUrl& url, DescriptorTable* table,
                                               std::shared_ptr<ListenerQueue> events, std::shared_ptr<ListenerHub> hub,
-                                              int fd, wire::FrameBuffer in, std::uint64_t connectionID)
+                                              int fd, wire::FrameBuffer in, std::uint64_t connectionID,
+                                              Clock clock)
 {
-    std::shared_ptr<SocketLink> link(new SocketLink(url, table, std::move(events), std::move(hub)));
+    std::shared_ptr<SocketLink> link(new SocketLink(url, table, std::move(events), std::move(hub), std::move(clock)));
     link->_watch.Register(link);
     {
         std::lock_guard<std::mutex> lock(link->_mutex);
@@ -108,7 +110,7 @@ int SocketLink::Reconnect()
     wire::FrameBuffer in(kReadBuffer);
     std::uint64_t connectionID = 0;
     std::string error;
-    const int fd = OpenLink(_url, in, connectionID, error);
+    const int fd = OpenLink(_url, in, connectionID, error, _clock);
     std::unique_lock<std::mutex> send(_sendMutex, std::defer_lock);
     if (fd >= 0)
         send.lock();

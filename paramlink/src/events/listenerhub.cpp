@@ -64,7 +64,15 @@ void ListenerHub::waitIdleLocked(std::unique_lock<std::mutex>& lock)
     // per-listener check in Deliver covers that case.
     if (_delivering && _deliverer == std::this_thread::get_id())
         return;
+    ++_idleWaiters;
     _idle.wait(lock, [this] { return !_delivering; });
+    --_idleWaiters;
+}
+
+bool ListenerHub::Awaited()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _idleWaiters > 0;
 }
 
 template <typename L>

@@ -45,6 +45,10 @@ public:
     // The change being delivered on this thread, or null.
     static const OwnedChange* Current();
 
+    // For tests: some thread waits in Remove or Close for a delivery in
+    // progress to end.
+    bool Awaited();
+
 private:
     template <typename L>
     bool add(std::vector<L*>& list, std::atomic<int>& count, L* listener);
@@ -71,6 +75,8 @@ private:
     bool _closed = false;
     bool _delivering = false;
     std::thread::id _deliverer;
+    // Threads waiting on _idle.
+    int _idleWaiters = 0;
 };
 
 } // namespace paramlink

@@ -1,5 +1,7 @@
 #include "events/listenerqueue.h"
 
+#include <chrono>
+
 #include "events/eventdispatcher.h"
 #include "wire/netutil.h"
 
@@ -23,6 +25,7 @@ bool ListenerQueue::addLocked(OwnedChange&& change, std::uint64_t* dropped)
 {
     _bytes += cost(change);
     _queue.push_back(std::move(change));
+    ++_pushed;
     // The newest change is always kept.
     while (_queue.size() > 1 && (_queue.size() > _maxEvents || _bytes > _maxBytes)) {
         _bytes -= cost(_queue.front());
@@ -30,6 +33,7 @@ bool ListenerQueue::addLocked(OwnedChange&& change, std::uint64_t* dropped)
             *dropped = _queue.front().number;
         _queue.pop_front();
         ++_dropped;
+        ++_settled;
     }
     if (_scheduled)
         return false;
@@ -87,6 +91,9 @@ bool ListenerQueue::RunTurn()
             (dropped == 1 ? "" : "s") + " dropped");
     _hub->Deliver(_turn.data(), _turn.size());
     std::lock_guard<std::mutex> lock(_mutex);
+    _settled += _turn.size();
+    if (_fences)
+        _fenced.notify_all();
     _turn.clear();
     if (_stop || _queue.empty()) {
         _scheduled = false;
@@ -99,8 +106,22 @@ void ListenerQueue::Stop()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _stop = true;
+    _settled += _queue.size();
     _queue.clear();
     _bytes = 0;
+    if (_fences)
+        _fenced.notify_all();
+}
+
+bool ListenerQueue::WaitDelivered(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    const std::uint64_t target = _pushed;
+    ++_fences;
+    const bool done =
+        _fenced.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _settled >= target; });
+    --_fences;
+    return done;
 }
 
 } // namespace paramlink

@@ -7,7 +7,9 @@
 #ifndef PARAMLINK_LISTENERQUEUE_H
 #define PARAMLINK_LISTENERQUEUE_H
 
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,11 @@ public:
     // For the dispatcher: delivers up to kTurn changes; true when more wait.
     bool RunTurn();
 
+    // For tests: waits until every change pushed before the call has been
+    // delivered (or dropped, or cleared by Stop); false when timeoutMs
+    // passed first.
+    bool WaitDelivered(int timeoutMs);
+
 private:
     ListenerQueue(std::shared_ptr<ListenerHub> hub, std::string what, size_t maxEvents, size_t maxBytes);
     static size_t cost(const OwnedChange& change) { return change.bytes.size() + sizeof(OwnedChange); }
@@ -67,6 +74,13 @@ private:
     // On the dispatcher's list or being delivered.
     bool _scheduled = false;
     std::vector<OwnedChange> _turn;
+    // Changes ever pushed, and those of them delivered, dropped or
+    // cleared: what WaitDelivered compares. _fenced is notified only while
+    // a test waits there.
+    std::uint64_t _pushed = 0;
+    std::uint64_t _settled = 0;
+    int _fences = 0;
+    std::condition_variable _fenced;
 };
 
 } // namespace paramlink

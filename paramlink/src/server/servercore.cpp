@@ -9,7 +9,7 @@
 #include <cstring>
 #include <pthread.h>
 
-#include "heaptrim.h"
+#include "heaptrim/heaptrim.h"
 #include "server/serverbudget.h"
 #include "wire/netutil.h"
 

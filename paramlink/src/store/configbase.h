@@ -24,6 +24,8 @@ class DescriptorTable;
 namespace paramlink {
 
 class ConfigBase : public Config {
+    friend struct ConfigProbe;
+
 public:
     // what names the config in log lines.
     ConfigBase(eConfigID_t configID, const std::string& what);

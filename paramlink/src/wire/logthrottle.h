@@ -1,28 +1,33 @@
 // Keeps a kind of log line to a few a second (one by default), so a flood
 // of like events cannot flood the log; the next line counts the ones left
-// out.
+// out. Its seconds are read on a Clock.
 #ifndef PARAMLINK_LOGTHROTTLE_H
 #define PARAMLINK_LOGTHROTTLE_H
 
 #include <mutex>
 #include <string>
+#include <utility>
 
+#include "wire/clock.h"
 #include "wire/netutil.h"
 
 namespace paramlink {
 
 class LogThrottle {
 public:
-    explicit LogThrottle(unsigned linesPerSecond = 1) : _perSecond(linesPerSecond ? linesPerSecond : 1) {}
+    explicit LogThrottle(unsigned linesPerSecond = 1, Clock clock = Clock())
+        : _perSecond(linesPerSecond ? linesPerSecond : 1), _clock(std::move(clock))
+    {
+    }
 
     // Logs line now, or counts it when the second's lines went out
     // already; more words the count ("N more since the last line").
     void Log(const std::string& line, const char* more = "more since the last line")
     {
-        const long long now = MonotonicMs();
         unsigned long unlogged;
         {
             std::lock_guard<std::mutex> lock(_mutex);
+            const long long now = _clock.NowMs();
             if (!_secondMs || now - _secondMs >= 1000) {
                 _secondMs = now;
                 _logged = 0;
@@ -38,9 +43,17 @@ public:
         paramlink::Log(line + (unlogged ? " (" + std::to_string(unlogged) + " " + more + ")" : std::string()));
     }
 
+    // For tests: the clock its seconds are read on from now.
+    void SetClock(Clock clock)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _clock = std::move(clock);
+    }
+
 private:
     const unsigned _perSecond;
     std::mutex _mutex;
+    Clock _clock;
     // When the second of the lines counted in _logged began.
     long long _secondMs = 0;
     unsigned _logged = 0;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "journalstream.h"
+#include "journal/journalstream.h"
 
 namespace paramlink {
 

@@ -137,8 +137,9 @@ TEST_F(ClientLinkTest, CallersOnSeveralThreadsShareOneConnection)
 
 // Without a listener no event thread reads the connection, only its
 // callers: one whose reply is in hands the reading turn to the next. Here
-// the second caller's reply comes 300 ms after the first's; asleep with
-// the turn free, it would wait for the reply timeout (3 s) and fail.
+// the second caller's reply comes only once the first call has returned;
+// asleep with the turn free, the second would wait for the reply timeout
+// and fail.
 TEST_F(ClientLinkTest, TheReadingTurnPassesToTheNextCaller)
 {
     ScriptedStore store(ScriptedStore::Behaviour::Paired);
@@ -158,6 +159,7 @@ TEST_F(ClientLinkTest, TheReadingTurnPassesToTheNextCaller)
             answered += shared->GetIntegerValue(kIntId, value) && value == 1 ? 1 : 0;
         });
         first.join();
+        store.LetGo();
         second.join();
         EXPECT_EQ(answered, 2) << "a call hit the reply timeout";
     }

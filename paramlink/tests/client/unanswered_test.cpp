@@ -4,16 +4,16 @@
 // standard error, however its caller takes the result.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "childprocess.h"
+#include "manualclock.h"
 #include "paramlink/configlink.h"
 #include "scriptedstore.h"
 #include "serverfixture.h"
+#include "store/configprobe.h"
 #include "values/readresult.h"
 
 using namespace storetest;
@@ -147,17 +147,20 @@ TEST_F(UnansweredTest, FailedReadsAreCountedNotEachSaid)
 {
     Config* mine = local();
     ASSERT_NE(mine, nullptr);
+    ManualClock clock;
+    ASSERT_TRUE(paramlink::ConfigProbe::SetUnreadClock(mine, clock.Clock()));
     testing::internal::CaptureStderr();
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(mine->GetIntegerValue(kUnknownId), 0);
-    // The next second's first line counts those left out: past the
-    // throttle's second, however long the reads took.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The next second's first line counts those left out.
+    clock.Advance(1000);
     EXPECT_EQ(mine->GetIntegerValue(kUnknownId), 0);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_LE(tovik::test::CountOf(said, "\n"), 10) << said;
-    EXPECT_GE(tovik::test::CountOf(said, "has no such parameter"), 2) << said;
-    EXPECT_NE(said.find("more reads failed since the last line)"), std::string::npos) << said;
+    EXPECT_EQ(said, "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown\n"
+                    "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown\n"
+                    "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown\n"
+                    "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown "
+                    "(997 more reads failed since the last line)\n");
 }
 
 // The count is each config's own: one config's flood of failed reads

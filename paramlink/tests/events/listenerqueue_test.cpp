@@ -251,4 +251,61 @@ TEST(ListenerQueueBoundsTest, OldestGoFirstByCountAndByBytes)
     }
 }
 
+// The fence a test waits on: it passes once every change pushed before it
+// reached the listeners, or was dropped past the bounds, or cleared by
+// Stop; what it saw delivered by then is all there was to deliver.
+TEST(ListenerQueueFenceTest, PassesOnceEveryChangeBeforeItIsSettled)
+{
+    const struct {
+        const char* name;
+        size_t maxEvents;
+        int pushed; // after the first, which the held listener is in
+        bool stop;
+        size_t delivered;
+    } cases[] = {
+        {"delivered", 100, 5, false, 6},
+        {"oldest dropped past the bound", 2, 5, false, 3},
+        {"cleared by Stop", 100, 5, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hub = std::make_shared<paramlink::ListenerHub>();
+        EventRecorder recorder;
+        ASSERT_TRUE(hub->Add(&recorder));
+        recorder.Hold();
+        auto queue = ListenerQueue::Start(hub, "config 9", c.maxEvents);
+        std::shared_ptr<void> end(nullptr, [&](void*) {
+            recorder.Let();
+            hub->Close();
+            queue->Stop();
+        });
+        EXPECT_TRUE(queue->WaitDelivered(0)) << "nothing pushed yet";
+        testing::internal::CaptureStderr();
+        for (int i = 0; i <= c.pushed; ++i) {
+            paramlink::OwnedChange change;
+            change.id = kIntId;
+            change.intValue = i;
+            queue->Push(std::move(change));
+            if (i == 0)
+                ASSERT_TRUE(recorder.WaitFor(1)) << "inside its first callback";
+        }
+        if (c.stop)
+            queue->Stop();
+        bool passed = false;
+        size_t seen = 0;
+        std::thread fence([&] {
+            passed = queue->WaitDelivered(60000);
+            seen = recorder.Events().size();
+        });
+        recorder.Let();
+        fence.join();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(passed);
+        EXPECT_EQ(seen, c.delivered);
+        const auto events = recorder.Events();
+        ASSERT_EQ(events.size(), c.delivered);
+        EXPECT_EQ(events.back().intValue, c.stop ? 0 : c.pushed) << "the newest stays";
+    }
+}
+
 } // namespace

@@ -135,7 +135,7 @@ TEST_F(HostilePeerTest, ClientThatNeverReadsIsConflatedNotWaitedFor)
     paramlink::wire::Message msg;
     int last = -1;
     int events = 0;
-    while (lazy.Read(msg, 3000)) {
+    while (lazy.Read(msg, 30000)) {
         if (msg.type == MsgType::Event && msg.paramID == kDataId) {
             last = (unsigned char)msg.bytes[0];
             ++events;

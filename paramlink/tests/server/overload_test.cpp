@@ -44,7 +44,7 @@ protected:
     {
         std::unique_ptr<RawPeer> peer(new RawPeer(_port, receiveBuffer));
         Message answer;
-        if (!peer->Connected() || !peer->Send(helloFrame(_id)) || !peer->Read(answer, 5000) ||
+        if (!peer->Connected() || !peer->Send(helloFrame(_id)) || !peer->Read(answer, 30000) ||
             answer.type != MsgType::Welcome || answer.status != kWelcome)
             return nullptr;
         return peer;
@@ -59,7 +59,9 @@ protected:
 };
 
 // The greeting is due a fixed time after the connection, however the
-// bytes trickle in.
+// bytes trickle in: the trickler (a byte every 250 ms, never the last)
+// would reach its last byte in over 3 s, and a deadline that each byte put
+// off would come 400 ms after that.
 TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
 {
     _server->SetStallTimeoutMs(400);
@@ -67,18 +69,15 @@ TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
     ASSERT_TRUE(trickler.Connected());
     const std::string hello = helloFrame(_id);
     testing::internal::CaptureStderr();
-    const auto start = std::chrono::steady_clock::now();
     size_t sent = 0;
     while (sent < hello.size() - 1 && open(trickler)) {
         ASSERT_TRUE(trickler.Send(hello.substr(sent, 1)));
         ++sent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    EXPECT_TRUE(trickler.ClosedByServer(3000));
-    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(trickler.ClosedByServer(30000));
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_LT(sent, hello.size() - 1) << "closed before the greeting was whole";
-    EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_NE(said.find("no greeting"), std::string::npos) << said;
 }
 
@@ -221,31 +220,84 @@ TEST_F(OverloadTest, DeafWatchersBesideAReadingOne)
 
 // A string or data value longer than its parameter allows is refused in
 // the store itself, from a client and in the serving process alike, with
-// the reason; a value at the limit is kept.
+// the reason, and the store says so in one line; a value at the limit is
+// kept, and a set refused for another reason is not said. Each row has a
+// config of its own (and a client its own server), so no throttle holds
+// its line back, and its own capture, so no other row's line stands in
+// for it.
 TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
 {
+    const std::string reason = "a value of 8193 bytes for parameter 0x01000101 of config 5 is too long (at most 8192)";
+    const std::string bigReason =
+        "a value of 1048576 bytes for parameter 0x01000101 of config 5 is too long (at most 8192)";
+    const struct {
+        const char* name;
+        eParam_t id;
+        ValueKind kind;
+        size_t length;
+        bool kept;
+        std::string refusal;
+        bool said;
+    } cases[] = {
+        {"over the parameter's limit", kStringId, ValueKind::String, 8193, false, reason, true},
+        {"a MiB over it", kStringId, ValueKind::String, 1u << 20, false, bigReason, true},
+        {"at the limit", kStringId, ValueKind::String, 8192, true, "", false},
+        {"data at its descriptor's limit, a MiB", kDataId, ValueKind::Data, kDataMaxLength, true, "", false},
+        {"no such parameter", storetest::kUnknownId, ValueKind::Integer, 0, false, "config 5 has no parameter 0x0100FFFF", false},
+        {"another kind", kIntId, ValueKind::String, 1, false, "parameter 0x01000100 of config 5 holds an integer",
+         false},
+    };
+    for (const bool socket : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(socket ? "socket: " : "local: ") + c.name);
+            std::unique_ptr<velora::stackline::config::access::SocketServer> server;
+            Config* config = nullptr;
+            if (socket) {
+                server.reset(new velora::stackline::config::access::SocketServer(0));
+                ASSERT_NE(server->Initialize(), 0);
+                ASSERT_NE(server->Start(), 0);
+                config = ConfigFactoryImpl::GetInstance()->CreateConfig(
+                    "socket://127.0.0.1:" + std::to_string(server->GetPort()) + "/configid=" + std::to_string(_id),
+                    "");
+            } else {
+                config = local();
+            }
+            ASSERT_NE(config, nullptr);
+            const std::string value(c.length, 'v');
+            testing::internal::CaptureStderr();
+            bool kept = false;
+            switch (c.kind) {
+            case ValueKind::Integer:
+                kept = config->SetIntegerValue(c.id, 1);
+                break;
+            case ValueKind::String:
+                kept = config->SetStringValue(c.id, value);
+                break;
+            case ValueKind::Data:
+                kept = config->SetDataValue(c.id, value);
+                break;
+            }
+            const std::string refusal = LastWriteRefusal(config);
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (socket)
+                ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
+            EXPECT_EQ(kept, c.kept);
+            EXPECT_EQ(refusal, c.refusal);
+            if (c.said)
+                EXPECT_EQ(said, "paramlink: refused " + c.refusal + "\n");
+            else
+                EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+        }
+    }
+    // The serving process's last set reaches a client's cache.
     Config* remote = client();
     Config* mine = local();
     ASSERT_TRUE(remote && mine);
-    const std::string reason = "a value of 8193 bytes for parameter 0x01000101 of config 5 is too long (at most 8192)";
-    testing::internal::CaptureStderr();
-    for (Config* c : {remote, mine}) {
-        SCOPED_TRACE(c == remote ? "socket" : "local");
-        EXPECT_FALSE(c->SetStringValue(kStringId, std::string(8193, 's')));
-        EXPECT_EQ(LastWriteRefusal(c), reason);
-        EXPECT_FALSE(c->SetStringValue(kStringId, std::string(1u << 20, 's')));
-        EXPECT_TRUE(c->SetStringValue(kStringId, std::string(8192, c == remote ? 'r' : 'm')));
-        EXPECT_EQ(LastWriteRefusal(c), "");
-        EXPECT_TRUE(c->SetDataValue(kDataId, std::string(kDataMaxLength, 'd'))) << "its descriptor allows a MiB";
-        EXPECT_FALSE(c->SetIntegerValue(storetest::kUnknownId, 1));
-        EXPECT_EQ(LastWriteRefusal(c), "config 5 has no parameter 0x0100FFFF");
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("paramlink: refused " + reason), std::string::npos) << said;
-    // The serving process's last set reaches the client's cache.
     std::string text;
+    ASSERT_TRUE(remote->GetStringValue(kStringId, text));
+    ASSERT_TRUE(mine->SetStringValue(kStringId, std::string(8192, 'm')));
     EXPECT_TRUE(WaitUntil([&] { return remote->GetStringValue(kStringId, text) && text == std::string(8192, 'm'); },
-                          5000));
+                          30000));
 }
 
 // A client of another version, older or newer, is told so before it is

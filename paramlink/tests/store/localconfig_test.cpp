@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "childprocess.h"
 #include "eventrecorder.h"
 #include "paramlink/paramlink.h"
+#include "store/configprobe.h"
 #include "testtable.h"
 #include "tovikconfig/paramdescriptor.h"
 
@@ -156,37 +159,66 @@ TEST_F(LocalConfigTest, ChangesReachEveryListenerOnALibraryThreadInOrder)
     ConfigFactoryImpl::GetInstance()->ReleaseConfig(other);
 }
 
-// A listener that stays in its callback until told to leave.
+// A listener that stays in its first callback until told to leave, and
+// counts its calls.
 class SlowListener : public ConfigEventListener {
 public:
     int IntegerChanged(eParam_t, int, timeval) override
     {
+        std::unique_lock<std::mutex> lock(_mutex);
+        ++calls;
         entered = true;
-        while (!leave)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        _cv.wait(lock, [this] { return _leave; });
         left = true;
         return 0;
     }
-    std::atomic<bool> entered{false}, leave{false}, left{false};
+    void Leave()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _leave = true;
+        }
+        _cv.notify_all();
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> entered{false}, left{false};
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    bool _leave = false;
 };
 
 TEST_F(LocalConfigTest, ReleaseWaitsForACallbackInProgressAndStopsDelivery)
 {
     Config* watched = open();
-    auto* listener = new SlowListener;
-    ASSERT_TRUE(watched->AddEventListener(listener));
+    // Freed only once the release is over: a failing test leaks it.
+    auto* slow = new SlowListener;
+    SlowListener& listener = *slow;
+    ASSERT_TRUE(watched->AddEventListener(slow));
+    const auto hub = paramlink::ConfigProbe::Hub(watched);
+    const auto queue = paramlink::ConfigProbe::Events(watched);
+    ASSERT_TRUE(hub && queue);
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 1));
-    ASSERT_TRUE(WaitUntil([&] { return listener->entered.load(); }, 10000));
-    ASSERT_TRUE(_config->SetIntegerValue(kIntId, 2));
-    std::thread releaser([&] { ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    listener->leave = true;
+    ASSERT_TRUE(WaitUntil([&] { return listener.entered.load(); }, 30000));
+    ASSERT_TRUE(_config->SetIntegerValue(kIntId, 2)) << "queued behind the callback";
+    std::atomic<bool> released{false};
+    bool leftFirst = false;
+    std::thread releaser([&] {
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(watched);
+        leftFirst = listener.left;
+        released = true;
+    });
+    // The callback leaves once the release waits for it (or has returned
+    // without waiting).
+    EXPECT_TRUE(WaitUntil([&] { return hub->Awaited() || released; }, 30000));
+    listener.Leave();
     releaser.join();
-    EXPECT_TRUE(listener->left) << "release returned while the callback ran";
-    delete listener; // a later delivery would now be a use after free
+    EXPECT_TRUE(leftFirst) << "release returned while the callback ran";
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(queue->WaitDelivered(30000));
+    EXPECT_EQ(listener.calls, 1) << "nothing delivered once released";
+    delete slow;
 }
 
 // Unregistering and releasing from inside a callback must not deadlock,
@@ -197,15 +229,17 @@ TEST_F(LocalConfigTest, ReleaseFromInsideACallback)
     ASSERT_NE(doomed, nullptr);
     ReleasingListener listener(doomed, true);
     ASSERT_TRUE(doomed->AddEventListener(&listener));
+    const auto queue = paramlink::ConfigProbe::Events(doomed);
+    ASSERT_NE(queue, nullptr);
     EventRecorder& witness = _recorders.New();
     ASSERT_TRUE(_config->AddEventListener(&witness));
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 2));
     ASSERT_TRUE(witness.WaitFor(2));
-    EXPECT_TRUE(WaitUntil([&] { return listener.Released(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return listener.Released(); }, 30000));
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 3));
     ASSERT_TRUE(witness.WaitFor(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(queue->WaitDelivered(30000));
     EXPECT_EQ(listener.calls, 1);
     EXPECT_TRUE(_config->RemoveEventListener(&witness));
     EXPECT_FALSE(_config->RemoveEventListener(&witness));
@@ -274,15 +308,26 @@ TEST(ListenerDefaultsTest, DefaultCallbacksReturnZero)
     EXPECT_EQ(GetMaxConfigID(), 10);
 }
 
+// The timer's figure lies between the clock readings around it; the
+// waits are for the clock to have moved, however long that takes.
 TEST(CTimeValTest, MeasuresFromStartToStop)
 {
+    using std::chrono::steady_clock;
+    const auto movedBy = [](steady_clock::time_point since, int ms) {
+        return WaitUntil([&] { return steady_clock::now() - since >= std::chrono::milliseconds(ms); }, 60000);
+    };
     CTimeVal timer;
+    const auto before = steady_clock::now();
     timer.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto started = steady_clock::now();
+    ASSERT_TRUE(movedBy(started, 30));
+    const auto stopping = steady_clock::now();
     timer.stop();
+    const auto after = steady_clock::now();
     const long elapsed = timer.get_elapsed_ms();
-    EXPECT_GE(elapsed, 30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(elapsed, std::chrono::duration_cast<std::chrono::milliseconds>(stopping - started).count());
+    EXPECT_LE(elapsed, std::chrono::duration_cast<std::chrono::milliseconds>(after - before).count());
+    ASSERT_TRUE(movedBy(after, 20));
     EXPECT_EQ(timer.get_elapsed_ms(), elapsed) << "stopped timers do not move";
 }
 

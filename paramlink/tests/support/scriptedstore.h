@@ -1,17 +1,20 @@
 // A stand-in for a store that greets its clients and then behaves in one
 // way: it never answers, closes at the first request, closes right after
-// the greeting, or answers requests in pairs at set times. Serves any
-// number of clients on a free loopback port until it is destroyed.
+// the greeting, answers requests in pairs (the second when the test says),
+// or answers each at once. Serves any number of clients on a free loopback port until it
+// is destroyed, and tells how many of its answers (greetings included)
+// the clients' ends have taken in.
 #ifndef STORE_SCRIPTEDSTORE_H
 #define STORE_SCRIPTEDSTORE_H
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -31,9 +34,11 @@ public:
         // Closes the connection right after the greeting.
         CloseAfterGreeting,
         // Holds each request until the next one has come; then answers the
-        // first 50 ms later and the second 300 ms after that (a set
-        // accepted, a read with the value 1).
-        Paired
+        // first at once and the second when the test lets it go (LetGo): a
+        // set accepted, a read with the value 1.
+        Paired,
+        // Answers each request at once, as Paired does.
+        Answering
     };
 
     explicit ScriptedStore(Behaviour behaviour) : _behaviour(behaviour)
@@ -66,6 +71,11 @@ public:
     int Port() const { return _port; }
     // Requests received, all clients together.
     int Requests() const { return _requests; }
+    // Answers sent whose every byte the client's end has acknowledged, so
+    // they wait in its socket: all clients together.
+    int AnswersTaken() const { return _taken; }
+    // Paired: the next held second answer goes out.
+    void LetGo() { ++_letGo; }
 
 private:
     void run()
@@ -74,7 +84,8 @@ private:
             std::vector<pollfd> fds{{_listen, POLLIN, 0}};
             for (auto& peer : _peers)
                 fds.push_back({peer.first, POLLIN, 0});
-            sendDue();
+            sendLetGo();
+            countTaken();
             if (poll(fds.data(), fds.size(), 10) <= 0)
                 continue;
             if (fds[0].revents & POLLIN) {
@@ -86,6 +97,7 @@ private:
                 if (fds[i].revents && !serve(fds[i].fd)) {
                     close(fds[i].fd);
                     _peers.erase(fds[i].fd);
+                    _untaken.erase(fds[i].fd);
                 }
         }
     }
@@ -107,7 +119,7 @@ private:
             if (paramlink::wire::MsgType(body[0]) == paramlink::wire::MsgType::Hello) {
                 std::string welcome;
                 paramlink::wire::AppendWelcome(welcome, 7);
-                if (send(fd, welcome.data(), welcome.size(), MSG_NOSIGNAL) != ssize_t(welcome.size()))
+                if (!answer(fd, welcome))
                     return false;
                 if (_behaviour == Behaviour::CloseAfterGreeting)
                     return false;
@@ -118,46 +130,71 @@ private:
                 return false;
             if (_behaviour == Behaviour::Paired)
                 hold(fd, body, length);
+            if (_behaviour == Behaviour::Answering && !answer(fd, answerTo(body, length)))
+                return false;
+        }
+    }
+    bool answer(int fd, const std::string& frame)
+    {
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != ssize_t(frame.size()))
+            return false;
+        ++_untaken[fd];
+        return true;
+    }
+    // What a store that takes every request would answer.
+    static std::string answerTo(const std::uint8_t* body, size_t length)
+    {
+        paramlink::wire::Message msg;
+        const char* reason = nullptr;
+        std::string frame;
+        if (!paramlink::wire::ParseMessage(body, length, msg, reason))
+            return frame;
+        if (msg.type == paramlink::wire::MsgType::Get)
+            paramlink::wire::AppendReplyValue(frame, msg.tag, msg.kind, 1, "1", 1);
+        else
+            paramlink::wire::AppendReply(frame, msg.tag, paramlink::wire::kOk);
+        return frame;
+    }
+    // Answers whose bytes are no longer in this end's send queue have been
+    // acknowledged by the client's end.
+    void countTaken()
+    {
+        for (auto it = _untaken.begin(); it != _untaken.end();) {
+            int queued = 0;
+            if (ioctl(it->first, SIOCOUTQ, &queued) != 0 || queued != 0) {
+                ++it;
+                continue;
+            }
+            _taken += it->second;
+            it = _untaken.erase(it);
         }
     }
     void hold(int fd, const std::uint8_t* body, size_t length)
     {
-        paramlink::wire::Message msg;
-        const char* reason = nullptr;
-        if (!paramlink::wire::ParseMessage(body, length, msg, reason))
+        std::string frame = answerTo(body, length);
+        if (frame.empty())
             return;
-        std::string answer;
-        if (msg.type == paramlink::wire::MsgType::Get)
-            paramlink::wire::AppendReplyValue(answer, msg.tag, msg.kind, 1, "1", 1);
-        else
-            paramlink::wire::AppendReply(answer, msg.tag, paramlink::wire::kOk);
-        _held.push_back(Answer{fd, std::move(answer), {}});
+        _held.push_back(Answer{fd, std::move(frame)});
         if (_held.size() < 2)
             return;
-        const auto now = std::chrono::steady_clock::now();
-        _held[0].due = now + std::chrono::milliseconds(50);
-        _held[1].due = now + std::chrono::milliseconds(350);
-        _due.insert(_due.end(), _held.begin(), _held.end());
+        if (_peers.count(_held[0].fd))
+            answer(_held[0].fd, _held[0].frame);
+        _seconds.push_back(std::move(_held[1]));
         _held.clear();
     }
-    void sendDue()
+    void sendLetGo()
     {
-        const auto now = std::chrono::steady_clock::now();
-        for (auto it = _due.begin(); it != _due.end();) {
-            if (it->due > now) {
-                ++it;
-                continue;
-            }
-            if (_peers.count(it->fd))
-                send(it->fd, it->frame.data(), it->frame.size(), MSG_NOSIGNAL);
-            it = _due.erase(it);
+        while (!_seconds.empty() && _sentSeconds < _letGo) {
+            if (_peers.count(_seconds.front().fd))
+                answer(_seconds.front().fd, _seconds.front().frame);
+            _seconds.erase(_seconds.begin());
+            ++_sentSeconds;
         }
     }
 
     struct Answer {
         int fd;
         std::string frame;
-        std::chrono::steady_clock::time_point due;
     };
 
     const Behaviour _behaviour;
@@ -165,9 +202,15 @@ private:
     int _port = 0;
     std::atomic<bool> _stop{false};
     std::atomic<int> _requests{0};
+    std::atomic<int> _taken{0};
+    // Answers sent on each connection and not yet acknowledged.
+    std::map<int, int> _untaken;
     std::map<int, paramlink::wire::FrameBuffer> _peers;
     std::vector<Answer> _held;
-    std::vector<Answer> _due;
+    // Second answers of pairs, until let go.
+    std::vector<Answer> _seconds;
+    std::atomic<int> _letGo{0};
+    int _sentSeconds = 0;
     std::thread _thread;
 };
 

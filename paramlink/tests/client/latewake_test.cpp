@@ -1,0 +1,137 @@
+// A greeting or a reply that came before its deadline is read, even when
+// the thread waiting for it wakes only after the deadline. The link's
+// clock stands for such a thread: each look at it waits until the store's
+// answers wait in the client's socket, then finds more time gone by.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "childprocess.h"
+#include "client/linkopen.h"
+#include "client/socketlink.h"
+#include "events/listenerhub.h"
+#include "events/listenerqueue.h"
+#include "paramlink/descriptortable.h"
+#include "scriptedstore.h"
+#include "testtable.h"
+#include "wire/wireformat.h"
+
+using namespace storetest;
+
+namespace {
+
+// Each look finds step more gone by since the last, once `answers` of the
+// store's answers are in the client's socket.
+paramlink::Clock lateWaker(const ScriptedStore& store, int answers, std::chrono::milliseconds step)
+{
+    const auto base = std::chrono::steady_clock::now();
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    return paramlink::Clock([&store, answers, step, base, looks] {
+        tovik::test::WaitUntil([&] { return store.AnswersTaken() >= answers; }, 30000);
+        return base + ++*looks * step;
+    });
+}
+
+class LateWakeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTestConfig(kServedTestConfig);
+        ASSERT_NE(_store.Port(), 0);
+        std::string error;
+        ASSERT_TRUE(paramlink::ParseStoreUrl("socket://127.0.0.1:" + std::to_string(_store.Port()) +
+                                                 "/configid=" + std::to_string(kServedTestConfig),
+                                             _url, error))
+            << error;
+    }
+
+    ScriptedStore _store{ScriptedStore::Behaviour::Answering};
+    paramlink::StoreUrl _url;
+};
+
+// The greeting's second look at the clock finds its deadline a second
+// past; the welcome came in time.
+TEST_F(LateWakeTest, AGreetingThatCameInTimeIsRead)
+{
+    paramlink::wire::FrameBuffer in(4096);
+    std::uint64_t connection = 0;
+    std::string error;
+    const int fd = paramlink::OpenLink(_url, in, connection, error,
+                                       lateWaker(_store, 1, std::chrono::milliseconds(paramlink::kReplyTimeoutMs + 1000)));
+    EXPECT_GE(fd, 0) << error;
+    EXPECT_EQ(connection, 7u);
+    if (fd >= 0)
+        close(fd);
+}
+
+class LateWakeLinkTest : public LateWakeTest {
+protected:
+    // A link to the store whose looks at the clock find step gone by, once
+    // the greeting and the reply wait in its socket.
+    std::shared_ptr<paramlink::SocketLink> link(std::chrono::milliseconds step)
+    {
+        paramlink::wire::FrameBuffer in(4096);
+        std::uint64_t connection = 0;
+        std::string error;
+        const int fd = paramlink::OpenLink(_url, in, connection, error);
+        EXPECT_GE(fd, 0) << error;
+        if (fd < 0)
+            return nullptr;
+        auto hub = std::make_shared<paramlink::ListenerHub>();
+        auto events = paramlink::ListenerQueue::Start(hub, "config 5");
+        return paramlink::SocketLink::Start(_url, DescriptorRegistry::GetDescriptorTable(kServedTestConfig), events,
+                                            hub, fd, std::move(in), connection,
+                                            lateWaker(_store, _answers += 2, step));
+    }
+    paramlink::SocketLink::Outcome set(paramlink::SocketLink& link, size_t valueBytes)
+    {
+        const std::uint32_t tag = link.NextTag();
+        std::string frame;
+        const std::string value(valueBytes, 'd');
+        paramlink::wire::AppendSet(frame, tag, kDataId, ValueKind::Data, 0, value.data(), value.size());
+        paramlink::Reply reply;
+        return link.Exchange(tag, frame, reply);
+    }
+
+    // The store's answers to the links made so far: greetings and replies.
+    int _answers = 0;
+};
+
+// The reply is there before the reader's first look past the request's
+// own: the second look (the first of the wait) is still before the
+// deadline, every later one past it, so the spin and the waits are over
+// at once and the reply is read after them.
+TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
+{
+    auto late = link(std::chrono::milliseconds(2000));
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(set(*late, 1), paramlink::SocketLink::Outcome::Answered);
+    late->Close();
+}
+
+// A request waits for its reply the longer the more bytes it carries,
+// which must reach the store first: a reply 3.5 s after a MiB's set is
+// still its answer, while a small set's deadline has passed by then.
+TEST_F(LateWakeLinkTest, TheReplyTimeAllowsForTheRequestsBytes)
+{
+    const struct {
+        const char* name;
+        size_t bytes;
+        paramlink::SocketLink::Outcome outcome;
+    } cases[] = {
+        {"a small value", 1, paramlink::SocketLink::Outcome::NoAnswer},
+        {"a MiB", 1u << 20, paramlink::SocketLink::Outcome::Answered},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto late = link(std::chrono::milliseconds(3500));
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(set(*late, c.bytes), c.outcome);
+        late->Close();
+    }
+}
+
+} // namespace
