@@ -163,10 +163,10 @@ void SocketLink::readWaiting(int maxReads, bool watching)
         _turn.AskAgain();
         if (watching)
             return;
-        // A reader the same thread holds up cannot free it; an answer of
-        // this long still comes from what the cache held.
-        if (!_turn.WaitFreeUntil(lock, Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs)) || _closed ||
-            !_connected.load(std::memory_order_relaxed))
+        // A refresh waits for the holder, then reads what is left; past the
+        // reply time the cache answers as it is.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+        if (!_turn.WaitFreeUntil(lock, deadline) || _closed || !_connected.load(std::memory_order_relaxed))
             return;
     }
     takeTurnLocked();
