@@ -93,6 +93,10 @@ void SocketLink::awaitReply(Waiter& w, std::uint64_t generation, Clock::time_poi
         }
         readForReply(w, generation, deadline, lock);
     }
+    // Woken past the deadline before it read at all (it waited for the
+    // turn, or slept long): a reply that came meanwhile is still read.
+    if (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation && !_turn.Busy())
+        readForReply(w, generation, deadline, lock);
 }
 
 void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_point deadline,

@@ -112,26 +112,31 @@ TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
     late->Close();
 }
 
-// A request waits for its reply the longer the more bytes it carries,
-// which must reach the store first: a reply 3.5 s after a MiB's set is
-// still its answer, while a small set's deadline has passed by then.
-TEST_F(LateWakeLinkTest, TheReplyTimeAllowsForTheRequestsBytes)
+// Every look finds the deadline gone, the first of the wait among them: a
+// waiter that slept past the deadline before it read at all still reads
+// the reply that came meanwhile, whatever the request's size.
+TEST_F(LateWakeLinkTest, AReplyThereWhenTheWaiterFirstLooksIsRead)
 {
-    const struct {
-        const char* name;
-        size_t bytes;
-        paramlink::SocketLink::Outcome outcome;
-    } cases[] = {
-        {"a small value", 1, paramlink::SocketLink::Outcome::NoAnswer},
-        {"a MiB", 1u << 20, paramlink::SocketLink::Outcome::Answered},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto late = link(std::chrono::milliseconds(3500));
+    const size_t sizes[] = {1, 1u << 20};
+    for (size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        auto late = link(std::chrono::milliseconds(paramlink::ReplyTimeoutMs(bytes) + 1000));
         ASSERT_NE(late, nullptr);
-        EXPECT_EQ(set(*late, c.bytes), c.outcome);
+        EXPECT_EQ(set(*late, bytes), paramlink::SocketLink::Outcome::Answered);
         late->Close();
     }
+}
+
+// A request waits for its reply the longer the more bytes it carries,
+// which must reach the store first.
+TEST(ReplyTimeTest, GrowsWithTheRequestsBytes)
+{
+    const struct {
+        size_t bytes;
+        int ms;
+    } rows[] = {{0, 3000}, {1, 3000}, {64u << 10, 3500}, {1u << 20, 11000}, {(1u << 20) + (512u << 10), 15000}};
+    for (const auto& row : rows)
+        EXPECT_EQ(paramlink::ReplyTimeoutMs(row.bytes), row.ms) << row.bytes;
 }
 
 } // namespace
