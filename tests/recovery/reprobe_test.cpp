@@ -65,11 +65,7 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
         ASSERT_TRUE(rig.Tell(name, "fault silence,times=2"));
     const std::string healthy = rig.Link("healthy"), degraded = rig.Link("degraded");
     const auto back = [&] {
-        const std::string log = rig.DaemonLog();
-        if (ProbesBeforeTakenAgain(log, healthy) < 0 || ProbesBeforeTakenAgain(log, degraded) < 0)
-            return false;
-        std::map<std::string, std::string> values = rig.Box();
-        return values["eParamID_DeviceCount"] == "2";
+        return CountOf(rig.DaemonLog(), " added with config id ") == 4 && rig.Box()["eParamID_DeviceCount"] == "2";
     };
     EXPECT_TRUE(WaitUntil(back, 60000)) << rig.DaemonLog();
 
@@ -80,8 +76,9 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
     const int degradedProbes = ProbesBeforeTakenAgain(log, degraded);
     std::printf("probes before the converter was taken again: healthy %d, degraded %d\n", healthyProbes,
                 degradedProbes);
+    EXPECT_GE(healthyProbes, 0) << log;
+    EXPECT_GE(degradedProbes, 0) << log;
     EXPECT_LE(degradedProbes, healthyProbes + 1) << log;
-    EXPECT_EQ(CountOf(log, " added with config id "), 4) << log;
     // Each back with the status it answers with.
     box = rig.Box();
     std::multiset<std::string> statuses = {box["eParamID_Device_1_CxnStatus"], box["eParamID_Device_2_CxnStatus"]};
@@ -115,9 +112,10 @@ TEST(ReprobeTest, AConverterThatCannotRunSettlesWhateverAnotherPortDoes)
                 ++count;
         return count;
     };
-    const std::string refused = rig.Link("refused");
-    const std::string leftOut = "The converter on " + refused + " is left out (lost before it ran";
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), leftOut) == 1; }, 30000)) << rig.DaemonLog();
+    // Taken first, into the first slot, and let go.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return adds("6") == 1 && CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, 30000))
+        << rig.DaemonLog();
 
     // Its identifications: the one that took it, then one per probe.
     const auto probes = [&] { return CountOf(rig.Converter("refused")->Output(), " 0x80:"); };
@@ -134,8 +132,9 @@ TEST(ReprobeTest, AConverterThatCannotRunSettlesWhateverAnotherPortDoes)
     EXPECT_TRUE(WaitUntil([&] { return probes() >= 3; }, 30000)) << rig.DaemonLog();
 
     const std::string log = rig.DaemonLog();
+    const std::string refused = rig.Link("refused");
     EXPECT_EQ(adds("6"), 1) << log;
-    EXPECT_EQ(CountOf(log, leftOut), 1) << log;
+    EXPECT_EQ(CountOf(log, "The converter on " + refused + " is left out (lost before it ran"), 1) << log;
     EXPECT_EQ(CountOf(log, "The converter on " + refused + " is taken again"), 0) << log;
     EXPECT_TRUE(rig.Daemon().Running());
 }
