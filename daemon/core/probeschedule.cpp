@@ -89,7 +89,11 @@ int ProbeSchedule::Failures(const QString& port) const
 ProbeVerdict::PortHistory ProbeSchedule::HistoryOf(const QString& port) const
 {
     const auto it = _ports.constFind(port);
-    return it == _ports.constEnd() ? ProbeVerdict::PortHistory() : it->history;
+    if (it == _ports.constEnd())
+        return ProbeVerdict::PortHistory();
+    ProbeVerdict::PortHistory history = it->history;
+    history.longestPause = it->failures > 0 && PauseAfter(it->failures) >= kLongestPauseMs;
+    return history;
 }
 
 void ProbeSchedule::KeepOnly(const QStringList& kept)

@@ -2,10 +2,13 @@
 // slot, decided by what became of the last converter taken there, not by
 // the answer alone. One that ran (its wrapper completed a status cycle)
 // and was lost is taken again whatever non-fatal result it gives. One lost
-// before it ran is left out while it answers as it did when it was taken:
-// taking it would only add it until its wrapper drops it once more. An
-// answer other than that one, or its port plugged again (a new history),
-// lets it be tried again.
+// before it ran is left out while it answers as it did when it was taken
+// (taking it would only add it until its wrapper drops it once more), until
+// its port's pause has grown to the longest: from then on each probe tries
+// it again, so a converter whose first run failed for a passing reason
+// comes back within a minute or so, and one that cannot run is added once
+// a longest pause at most. An answer other than that one, or its port
+// plugged again (a new history), lets it be tried again at once.
 #ifndef PORTVANE_PROBEVERDICT_H
 #define PORTVANE_PROBEVERDICT_H
 
@@ -27,6 +30,8 @@ struct PortHistory {
     // taken on it, and the probes since then that did not take one.
     bool out = false;
     int probesLeftOut = 0;
+    // The port's pause has grown to the longest.
+    bool longestPause = false;
 };
 
 struct Verdict {

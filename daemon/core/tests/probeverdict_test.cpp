@@ -19,6 +19,12 @@ PortHistory Lost(Loss loss, int result)
     return h;
 }
 
+PortHistory AtLongest(PortHistory h)
+{
+    h.longestPause = true;
+    return h;
+}
+
 PortHistory Out()
 {
     PortHistory h;
@@ -50,6 +56,10 @@ TEST(ProbeVerdictTest, TakeFromWhatBecameOfTheLastConverterTaken)
         {"lost before it ran: a clean answer after -9 takes it", Lost(Loss::BeforeRun, -9), 0, true, true},
         {"lost before it ran: -9 after a clean answer takes it", Lost(Loss::BeforeRun, 0), -9, true, true},
         {"lost before it ran: a fatal result is not taken", Lost(Loss::BeforeRun, 0), -1, false, false},
+        {"lost before it ran: the same answer at the longest pause takes it", AtLongest(Lost(Loss::BeforeRun, 0)), 0,
+         true, true},
+        {"lost before it ran: at the longest pause a fatal result still is not", AtLongest(Lost(Loss::BeforeRun, 0)),
+         -1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,13 +91,16 @@ TEST(ProbeVerdictTest, APortsProbesFollowWhatItsConvertersDid)
 {
     const Then H = Then::Held, B = Then::LostBeforeRun, R = Then::LostAfterRun;
     const StoryCase cases[] = {
-        {"lost before it ran: left out while it answers so, the pause growing, said once",
+        {"lost before it ran: left out while it answers so, the pause growing, said once; tried again at each "
+         "longest pause",
          {{0, B, true, true, 2000},
           {0, H, false, false, 4000},
           {0, H, false, false, 8000},
           {0, H, false, false, 16000},
           {0, H, false, false, 30000},
-          {0, H, false, false, 30000}}},
+          {0, B, true, true, 30000},
+          {0, B, true, true, 30000},
+          {0, H, true, true, -1}}},
         {"ran, then lost: taken again at the first pause every time",
          {{-9, R, true, true, 2000}, {-9, R, true, true, 2000}, {-9, H, true, true, -1}}},
         {"another answer takes it again, but the count goes on until it runs",
