@@ -15,6 +15,7 @@
 #include "modeldirectory.h"
 #include "probeverdict.h"
 #include "platform/cappif.h"
+#include "platform/portnode.h"
 #include "base/quoteddebug.h"
 #include "serial/cserialif.h"
 
@@ -46,48 +47,56 @@ QString DeviceFactory::PortKey(const CSerialIF& port, int index)
     return name.isEmpty() ? QStringLiteral("#%1").arg(index) : name;
 }
 
-void DeviceFactory::ReportFailure(const QString& key, qint64 pause)
+void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why)
 {
-    if (_schedule.Failures(key) == 1)
-        qWarning("No converter taken on %s; probing it again in %lld ms, then at growing pauses up to %lld ms",
-                 qUtf8Printable(key), static_cast<long long>(pause),
-                 static_cast<long long>(ProbeSchedule::kLongestPauseMs));
+    if (step.wentOut)
+        qWarning("The converter on %s is left out (%s); probing it again in %lld s, then at pauses growing to %lld s",
+                 qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000),
+                 static_cast<long long>(ProbeSchedule::kLongestPauseMs / 1000));
 }
 
-void DeviceFactory::PortFailed(const QString& key)
+void DeviceFactory::PortFailed(const QString& key, const QString& why)
 {
-    ReportFailure(key, _schedule.Failed(key, _clock()));
+    ReportOut(key, _schedule.Failed(key, _clock()), why);
 }
 
-void DeviceFactory::PortLost(const QString& key, int result)
+void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict,
+                              int probesLeftOut)
 {
-    ReportFailure(key, _schedule.Lost(key, result, _clock()));
+    _schedule.Taken(key, result);
+    if (verdict.takenAgain)
+        qWarning("The converter on %s is taken again after %d further probes", qUtf8Printable(key), probesLeftOut);
 }
 
-void DeviceFactory::PortLeftOut(const QString& key, int result, bool firstInARow)
+void DeviceFactory::PortLost(const QString& key, bool ran)
 {
-    ReportFailure(key, _schedule.LeftOut(key, _clock()));
-    if (firstInARow)
-        qWarning("The converter on %s answers with result %d again and is left out; probing it at growing pauses "
-                 "until it answers with 0 or is plugged again",
-                 qUtf8Printable(key), result);
+    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock());
+    if (ran) {
+        ReportOut(key, step, QStringLiteral("lost after it ran"));
+        return;
+    }
+    ReportOut(key, step,
+              QStringLiteral("lost before it ran; taken again once it answers other than %1 or is plugged again")
+                  .arg(_schedule.HistoryOf(key).lostResult));
 }
 
-void DeviceFactory::PortSettled(const QString& key)
+void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before)
 {
-    const int failures = _schedule.Settled(key);
-    if (failures > 0)
-        qWarning("The converter on %s answers again after %d failed probes", qUtf8Printable(key), failures);
+    _schedule.Identified(key);
+    if (before.out)
+        qWarning("The converter on %s answers again after %d further probes; its model has no wrapper",
+                 qUtf8Printable(key), before.probesLeftOut);
 }
 
-void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key, int result)
+void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 {
     ++_bound[key];
-    // A wrapper may report its loss more than once before it goes.
+    // A wrapper may report its loss more than once before it goes. It is
+    // alive while it reports.
     auto reported = std::make_shared<bool>(false);
-    QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, result, reported] {
+    QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, reported, wrapper] {
         if (!*reported)
-            PortLost(key, result);
+            PortLost(key, wrapper->HasRun());
         *reported = true;
     });
     // Its slot is free again only once it is gone.
@@ -95,15 +104,6 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key, int
         if (--_bound[key] <= 0)
             _bound.remove(key);
     });
-}
-
-void DeviceFactory::PortsChanged()
-{
-    // Every port is due again but a held one: it is not looked at anyway,
-    // and what its loss scheduled must stay. Every port is new to the
-    // verdict.
-    _schedule.KeepOnly(_bound.keys());
-    _schedule.ForgetHistories();
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
@@ -127,52 +127,54 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
 
     for (int i = 0; i < portCount; ++i) {
         const QString& key = keys.at(i);
-        // A bound port is not opened again, also when hot-plug says its
-        // path leads to a new node: its wrapper notices the loss first.
-        if (_bound.contains(key) || !_schedule.IsDue(key, _clock()))
+        // A bound port is not opened again, also when its path leads to a
+        // new node: its wrapper notices the loss first, and the node is
+        // looked at once the wrapper is gone.
+        if (_bound.contains(key))
+            continue;
+        _schedule.Meet(key, PortNode::Of(key));
+        if (!_schedule.IsDue(key, _clock()))
             continue;
         port->Open(i);
         if (!port->IsOpen()) {
-            PortFailed(key);
+            PortFailed(key, QStringLiteral("its port did not open"));
             continue;
         }
 
         const int result = engine->Open(QString());
         if (connectionStatus)
             *connectionStatus = ConnectResult::ConnectionStatusFor(result);
-        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(_schedule.HistoryOf(key), result);
-        _schedule.Answered(key, result);
 
         if (ConnectResult::IsFatal(result)) {
             port->Close();
-            if (verdict.logResult)
-                WarnQuoted(QString("Fatal Connect result: %1").arg(result));
-            PortFailed(key);
+            WarnQuoted(QString("Fatal Connect result: %1").arg(result));
+            PortFailed(key, QStringLiteral("no usable answer: result %1").arg(result));
             delete records;
             delete moduleRecord;
             engine->CloseLink();
             delete engine;
             return nullptr;
         }
-        if (verdict.logResult)
+        if (result != 0)
             WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
 
+        const ProbeVerdict::PortHistory history = _schedule.HistoryOf(key);
+        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(history, result);
         const WrapperMaker make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
         if (make && verdict.take) {
             DeviceWrapper* wrapper = make(engine, records, moduleRecord, parent);
-            if (wrapper->HasCommError()) {
-                PortLost(key, result);
-            } else {
-                PortSettled(key);
-                WatchForLoss(wrapper, key, result);
-            }
+            PortTaken(key, result, verdict, history.probesLeftOut);
+            if (wrapper->HasCommError())
+                PortLost(key, wrapper->HasRun());
+            else
+                WatchForLoss(wrapper, key);
             return wrapper;
         }
         // Left out, or a model without a wrapper: the search goes on.
         if (make)
-            PortLeftOut(key, result, verdict.logLeftOut);
+            PortFailed(key, QStringLiteral("it answers with result %1 again").arg(result));
         else
-            PortSettled(key);
+            PortIdentified(key, history);
         engine->CloseLink();
     }
 

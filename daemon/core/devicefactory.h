@@ -2,10 +2,11 @@
 // device wrapper of its model through the model directory. Between
 // searches it remembers each port's outcome: a port whose converter failed
 // is tried again only after a growing pause, one whose converter was
-// identified only after a hot-plug event, and a bound one not while its
-// wrapper holds it. A converter whose wrapper let it go after it was taken
-// with a result other than 0 is left out while it answers so (the probe
-// verdict).
+// identified only once its node is made anew (hot-plug of that port), and
+// a bound one not while its wrapper holds it. Whether an answering
+// converter is taken follows from what became of the last one taken there
+// (the probe verdict): one that ran is taken again, one lost before it ran
+// is left out while it answers as it did then.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
@@ -34,22 +35,22 @@ public:
                   Clock clock = Clock());
 
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
-    void PortsChanged() override;
     qint64 NextProbeDelayMs() override;
 
     const ProbeSchedule& Schedule() const { return _schedule; }
 
 private:
     static QString PortKey(const CSerialIF& port, int index);
-    void PortFailed(const QString& key);
-    void PortLost(const QString& key, int result);
-    void PortLeftOut(const QString& key, int result, bool firstInARow);
-    void PortSettled(const QString& key);
-    // Says when a port fails for the first time in a row.
-    void ReportFailure(const QString& key, qint64 pause);
-    // The port is bound until the wrapper goes; its loss of the converter,
-    // taken with the result, counts as a failure of the port.
-    void WatchForLoss(DeviceWrapper* wrapper, const QString& key, int result);
+    // A probe that took no converter, for the reason given.
+    void PortFailed(const QString& key, const QString& why);
+    void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
+    void PortLost(const QString& key, bool ran);
+    void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before);
+    // Says when a port goes out.
+    void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why);
+    // The port is bound until the wrapper goes; the loss of its converter
+    // counts as a failure of the port.
+    void WatchForLoss(DeviceWrapper* wrapper, const QString& key);
 
     CAppIF* _platform;
     CErrorReportIF* _errorReport;

@@ -34,7 +34,8 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
       _statusTimer(new QTimer(this)),
       _configReadFailed(false),
       _statusReadOk(false),
-      _commErrorRaised(false)
+      _commErrorRaised(false),
+      _ran(false)
 {
     std::memset(_statusImage, 0, sizeof _statusImage);
     connect(_statusTimer, &QTimer::timeout, this, &DeviceWrapper::StatusTimer);
@@ -109,8 +110,11 @@ void DeviceWrapper::PollStatus()
     // A failed read has already reported the loss; its image is stale.
     if (!_statusReadOk)
         return;
+    const bool decodes = !_ran && !WaitsToDecodeStatus();
     UpdateDeviceStatus();
     emit DeviceStateUpdated(_state);
+    if (decodes && !_commErrorRaised)
+        _ran = true;
 }
 
 void DeviceWrapper::ReadStatusBlock()
@@ -137,6 +141,11 @@ void DeviceWrapper::StopDevice()
     _statusTimer->stop();
     _commErrorRaised = true;
     emit CommError();
+}
+
+bool DeviceWrapper::WaitsToDecodeStatus() const
+{
+    return false;
 }
 
 QSet<quint32> DeviceWrapper::ActingIds() const

@@ -55,6 +55,9 @@ public:
     // True once the wrapper reported the loss of its converter, also when
     // that happened before anyone was connected to CommError().
     bool HasCommError() const { return _commErrorRaised; }
+    // True once a status cycle completed in which the model decoded the
+    // status image and the converter was not lost: the converter ran.
+    bool HasRun() const { return _ran; }
     bool IsLinkUp() const { return _connected; }
     bool IsConfigReadFailed() const { return _configReadFailed; }
 
@@ -79,6 +82,10 @@ public:
     virtual QSet<quint32> ActingIds() const;
 
 protected:
+    // True while the model waits for something before it decodes the
+    // status image (its cycles then show nothing of the converter yet);
+    // never here.
+    virtual bool WaitsToDecodeStatus() const;
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
@@ -97,6 +104,7 @@ protected:
     // Whether the last ReadStatusBlock filled the whole image.
     bool _statusReadOk;
     bool _commErrorRaised;
+    bool _ran;
 };
 
 #endif

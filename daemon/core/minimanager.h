@@ -41,7 +41,7 @@ public slots:
     void DeviceNameChanged(QObject* handler);
 
 private slots:
-    // Hot-plug: every port is looked at again.
+    // Hot-plug: the source hears of it, then a search follows.
     void DeviceAdded();
 
 private:

@@ -2,12 +2,24 @@
 
 #include <algorithm>
 
+using ProbeVerdict::Loss;
+
 qint64 ProbeSchedule::PauseAfter(int failures)
 {
     qint64 pause = kFirstPauseMs;
     for (int i = 1; i < failures && pause < kLongestPauseMs; ++i)
         pause *= 2;
     return std::min(pause, kLongestPauseMs);
+}
+
+void ProbeSchedule::Meet(const QString& port, const PortNode& node)
+{
+    auto it = _ports.find(port);
+    if (it != _ports.end() && it->node == node)
+        return;
+    Entry fresh;
+    fresh.node = node;
+    _ports.insert(port, fresh);
 }
 
 bool ProbeSchedule::IsDue(const QString& port, qint64 now) const
@@ -18,64 +30,70 @@ bool ProbeSchedule::IsDue(const QString& port, qint64 now) const
     return !it->settled && now >= it->dueAt;
 }
 
-qint64 ProbeSchedule::Failed(const QString& port, qint64 now)
+ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, qint64 now)
 {
-    Entry& entry = _ports[port];
-    if (entry.settled) {
-        entry.failures = 0;
-        entry.settled = false;
-    }
-    entry.history.leftOut = false;
+    Step step;
+    step.wentOut = !entry.history.out;
+    entry.history.out = true;
+    entry.settled = false;
     // Counting stops where the pause stops growing.
     entry.failures = std::min(entry.failures + 1, 64);
-    const qint64 pause = PauseAfter(entry.failures);
-    entry.dueAt = now + pause;
-    return pause;
+    step.pause = PauseAfter(entry.failures);
+    entry.dueAt = now + step.pause;
+    return step;
 }
 
-qint64 ProbeSchedule::Lost(const QString& port, int result, qint64 now)
-{
-    const qint64 pause = Failed(port, now);
-    _ports[port].history.lostDegraded = result != 0;
-    return pause;
-}
-
-qint64 ProbeSchedule::LeftOut(const QString& port, qint64 now)
-{
-    const qint64 pause = Failed(port, now);
-    _ports[port].history.leftOut = true;
-    return pause;
-}
-
-int ProbeSchedule::Settled(const QString& port)
+ProbeSchedule::Step ProbeSchedule::Failed(const QString& port, qint64 now)
 {
     Entry& entry = _ports[port];
-    const int failures = entry.settled ? 0 : entry.failures;
+    const Step step = Fail(entry, now);
+    if (!step.wentOut)
+        ++entry.history.probesLeftOut;
+    return step;
+}
+
+void ProbeSchedule::Taken(const QString& port, int result)
+{
+    Entry& entry = _ports[port];
+    entry.settled = true;
+    entry.dueAt = 0;
+    entry.takenWith = result;
+    entry.history = ProbeVerdict::PortHistory();
+}
+
+ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 now)
+{
+    Entry& entry = _ports[port];
+    if (ran)
+        entry.failures = 0;
+    entry.history.loss = ran ? Loss::AfterRun : Loss::BeforeRun;
+    entry.history.lostResult = entry.takenWith;
+    return Fail(entry, now);
+}
+
+void ProbeSchedule::Identified(const QString& port)
+{
+    Entry& entry = _ports[port];
     entry.failures = 0;
     entry.dueAt = 0;
     entry.settled = true;
-    entry.history.lostDegraded = false;
-    entry.history.leftOut = false;
-    return failures;
-}
-
-void ProbeSchedule::Answered(const QString& port, int result)
-{
-    ProbeVerdict::PortHistory& history = _ports[port].history;
-    history.answered = true;
-    history.lastResult = result;
-}
-
-ProbeVerdict::PortHistory ProbeSchedule::HistoryOf(const QString& port) const
-{
-    const auto it = _ports.constFind(port);
-    return it == _ports.constEnd() ? ProbeVerdict::PortHistory() : it->history;
+    entry.history = ProbeVerdict::PortHistory();
 }
 
 int ProbeSchedule::Failures(const QString& port) const
 {
     const auto it = _ports.constFind(port);
-    return it == _ports.constEnd() || it->settled ? 0 : it->failures;
+    return it == _ports.constEnd() ? 0 : it->failures;
+}
+
+ProbeVerdict::PortHistory ProbeSchedule::HistoryOf(const QString& port) const
+{
+    const auto it = _ports.constFind(port);
+    if (it == _ports.constEnd())
+        return ProbeVerdict::PortHistory();
+    ProbeVerdict::PortHistory history = it->history;
+    history.longestPause = it->failures > 0 && PauseAfter(it->failures) >= kLongestPauseMs;
+    return history;
 }
 
 void ProbeSchedule::KeepOnly(const QStringList& kept)
@@ -86,12 +104,6 @@ void ProbeSchedule::KeepOnly(const QStringList& kept)
         else
             it = _ports.erase(it);
     }
-}
-
-void ProbeSchedule::ForgetHistories()
-{
-    for (Entry& entry : _ports)
-        entry.history = ProbeVerdict::PortHistory();
 }
 
 qint64 ProbeSchedule::NextDueIn(qint64 now) const

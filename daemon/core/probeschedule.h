@@ -1,11 +1,15 @@
-// When to look at a converter port again. A port whose converter failed
-// (no answer, a fatal identification, a link lost while bound, a port that
-// would not open) is probed again after a pause that doubles from the first
-// to the longest; a port whose converter was identified is left alone,
-// bound or without a model wrapper, until hot-plug says something changed.
-// Ports never seen are due at once. Each port also keeps what the verdict
-// on its next answer needs. Times are milliseconds of a monotonic clock
-// handed in by the caller.
+// When to look at a converter port again. A port whose probe found no
+// converter to take (no answer, a fatal identification, a port that would
+// not open, a converter the verdict leaves out) or whose converter was lost
+// is probed again after a pause that doubles from the first to the
+// longest. Only a converter that ran starts the count over: one lost after
+// it ran waits the first pause, one lost before it ran (also when it was
+// taken with a clean answer) waits longer each time. A port whose
+// converter was identified is left alone, held or without a model wrapper,
+// until its node is made anew (hot-plug of that port). Ports never seen
+// are due at once. Each port also keeps what the verdict on its next
+// answer needs. Times are milliseconds of a monotonic clock handed in by
+// the caller.
 #ifndef PORTVANE_PROBESCHEDULE_H
 #define PORTVANE_PROBESCHEDULE_H
 
@@ -13,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/portnode.h"
 #include "probeverdict.h"
 
 class ProbeSchedule {
@@ -23,30 +28,38 @@ public:
     // The pause after the given number of failures in a row (1 or more).
     static qint64 PauseAfter(int failures);
 
+    // What a failure or a loss did to the port.
+    struct Step {
+        qint64 pause = 0;
+        // The port had a converter taken, or was new: it goes out now.
+        bool wentOut = false;
+    };
+
+    // The port's node as a search finds it. A node other than the one
+    // seen before (gone and back, or replaced) makes the port new: its
+    // history and pause are forgotten.
+    void Meet(const QString& port, const PortNode& node);
     bool IsDue(const QString& port, qint64 now) const;
-    // Another failure of the port; the pause before it is due again.
-    qint64 Failed(const QString& port, qint64 now);
-    // The converter taken on the port with the result was lost, also while
-    // it was being taken: a failure of the port.
-    qint64 Lost(const QString& port, int result, qint64 now);
-    // The converter answered but was left out: a failure of the port.
-    qint64 LeftOut(const QString& port, qint64 now);
-    // The port's converter was identified: not due until forgotten. The
-    // failures it had before, or 0.
-    int Settled(const QString& port);
-    // Failures in a row so far; 0 for a port that is settled or not known.
+    // A probe that took no converter: the port did not open, the answer
+    // was fatal or the verdict left the converter out.
+    Step Failed(const QString& port, qint64 now);
+    // The converter was taken with the result: the port is held and not
+    // due. Its failures stay until the converter runs.
+    void Taken(const QString& port, int result);
+    // The converter taken on the port was lost, after it ran or before.
+    Step Lost(const QString& port, bool ran, qint64 now);
+    // A converter without a model wrapper was identified: not due until
+    // the port is new again.
+    void Identified(const QString& port);
+    // Failures in a row that the next pause grows from; 0 for a port not
+    // known or identified without a wrapper.
     int Failures(const QString& port) const;
-    // The result the port's converter gave on its last identification.
-    void Answered(const QString& port, int result);
     // What the port showed so far; a fresh history for a port not known.
     ProbeVerdict::PortHistory HistoryOf(const QString& port) const;
 
     // Forgets the ports that are not in the list: those gone from the
-    // machine, or on hot-plug all but those still held.
+    // machine.
     void KeepOnly(const QStringList& kept);
-    // Hot-plug: what the ports kept showed may be of converters gone since;
-    // their pauses stay.
-    void ForgetHistories();
     int Size() const { return _ports.size(); }
 
     // Milliseconds until the first failed port is due, 0 when one is due
@@ -55,11 +68,16 @@ public:
 
 private:
     struct Entry {
+        PortNode node;
         int failures = 0;
         qint64 dueAt = 0;
+        // Held by a wrapper, or identified without one: not due.
         bool settled = false;
+        // The result the held converter was taken with.
+        int takenWith = 0;
         ProbeVerdict::PortHistory history;
     };
+    static Step Fail(Entry& entry, qint64 now);
     QHash<QString, Entry> _ports;
 };
 

@@ -7,11 +7,10 @@ namespace ProbeVerdict {
 Verdict For(const PortHistory& history, int result)
 {
     Verdict verdict;
-    verdict.logResult = result != 0 && (!history.answered || history.lastResult != result);
     if (ConnectResult::IsFatal(result))
         return verdict;
-    verdict.take = result == 0 || !history.lostDegraded;
-    verdict.logLeftOut = !verdict.take && !history.leftOut;
+    verdict.take = !(history.loss == Loss::BeforeRun && result == history.lostResult) || history.longestPause;
+    verdict.takenAgain = verdict.take && history.out;
     return verdict;
 }
 

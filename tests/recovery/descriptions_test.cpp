@@ -202,10 +202,9 @@ std::vector<RefusedTypeCase> RefusedTypeCases()
 }
 
 // Each converter answers without its configuration blocks ("Data config
-// disabled"): it is taken once, its wrapper lets it go, and from then on it
-// is left out while it answers so, probed at the growing pause. The window
-// holds three probes of every converter after its loss, each of which used
-// to add it to a slot again.
+// disabled"): it is taken once, its wrapper lets it go before it ran, and
+// from then on it is left out while it answers so, probed at the growing
+// pause. The window holds three probes of every converter after its loss.
 TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
 {
     PortvaneRig rig("tovik-refusedtype");
@@ -222,14 +221,15 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
     ASSERT_TRUE(slots.Ok());
     ASSERT_TRUE(rig.StartDaemon(tree.Program()));
 
-    // Identifications each converter saw: the first, then one per probe.
+    // Identifications each converter saw: the first, then one per probe;
+    // the daemon says the result of each.
     const auto probes = [&](const RefusedTypeCase& c) { return CountOf(rig.Converter(c.link)->Output(), " 0x80:"); };
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (const RefusedTypeCase& c : cases)
                 if (probes(c) < 4)
                     return false;
-            return true;
+            return CountOf(rig.DaemonLog(), "\"Non-Fatal Connect result: -9\"") >= 4 * 4;
         },
         90000))
         << rig.DaemonLog();
@@ -237,14 +237,15 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, " added with config id "), 4) << log;
     EXPECT_EQ(CountOf(log, ") left\""), 4) << log;
-    EXPECT_EQ(CountOf(log, "\"Non-Fatal Connect result: -9\""), 4) << log;
     for (const RefusedTypeCase& c : cases) {
         SCOPED_TRACE(c.link);
         EXPECT_EQ(CountOf(log, c.logged), 1) << log;
         const std::string link = rig.Link(c.link);
-        EXPECT_EQ(CountOf(log, "No converter taken on " + link + ";"), 1) << log;
-        EXPECT_EQ(CountOf(log, "The converter on " + link + " answers with result -9 again and is left out"), 1)
+        EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (lost before it ran; taken again once it "
+                                   "answers other than -9 or is plugged again)"),
+                  1)
             << log;
+        EXPECT_EQ(CountOf(log, "The converter on " + link + " is"), 1) << log;
     }
 
     // What clients of config 0 saw: each slot shown once with the reason,

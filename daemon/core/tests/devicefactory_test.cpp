@@ -25,12 +25,22 @@ namespace {
 using tovik::test::MessageLog;
 using tovik::test::SimRig;
 
+// How the next wrapper made comes up: not started (as if lost before its
+// first status cycle completed, once it is disconnected), lost while it
+// is made, or started through a first status cycle (it runs).
+enum class Start { Idle, FailsAtOnce, Runs };
+Start sStart = Start::Idle;
+
 // A model wrapper as the makers build them: it takes what the factory made.
 class MadeWrapper : public DeviceWrapper {
 public:
     MadeWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord, QObject* parent)
         : DeviceWrapper(engine, records, moduleRecord, parent), records(records), moduleRecord(moduleRecord)
     {
+        if (sStart == Start::FailsAtOnce)
+            DisconnectDevice();
+        else if (sStart == Start::Runs)
+            StartDevice();
     }
     CCmdEngine* Engine() const { return _engine; }
     void InitDeviceDescriptors(int) override {}
@@ -103,6 +113,16 @@ protected:
     {
         _rig.reset();
         ::unsetenv("PORTVANE_SERIAL_PORTS");
+        sStart = Start::Idle;
+    }
+
+    // Converter i unplugged and plugged in again: its link is made anew.
+    void Replug(size_t index)
+    {
+        _rig->Sim(index).Stop();
+        ASSERT_TRUE(_rig->Sim(index).Start(_rig->Link(index)));
+        // As the slot manager does on hot-plug.
+        _factory.PortsChanged();
     }
 
     // Sets the release of the converter on the first port, as an update
@@ -225,21 +245,27 @@ size_t Asked(SimRig& rig, size_t index)
     return rig.Sim(index).Log().size();
 }
 
-TEST_F(DeviceFactoryTest, IdentifiedPortsAreLeftAloneUntilHotPlug)
+TEST_F(DeviceFactoryTest, IdentifiedPortsAreLeftAloneUntilTheirNodeIsNew)
 {
-    Plug({Converter(7)});
+    Plug({Converter(7), Converter(12)});
     quint32 status = 0;
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    const size_t asked = Asked(*_rig, 0);
-    ASSERT_GT(asked, 0u);
+    const size_t asked0 = Asked(*_rig, 0), asked1 = Asked(*_rig, 1);
+    ASSERT_GT(asked0, 0u);
+    ASSERT_GT(asked1, 0u);
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1) << "nothing failed";
 
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(Asked(*_rig, 0), asked) << "a converter without a wrapper is not asked again";
-
+    EXPECT_EQ(Asked(*_rig, 0), asked0) << "a converter without a wrapper is not asked again";
     _factory.PortsChanged();
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_GT(Asked(*_rig, 0), asked) << "after hot-plug every port is looked at";
+    EXPECT_EQ(Asked(*_rig, 0), asked0) << "hot-plug alone changes no port";
+
+    // Only the port plugged again is looked at.
+    Replug(1);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Asked(*_rig, 0), asked0);
+    EXPECT_GT(Asked(*_rig, 1), asked1);
 }
 
 TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
@@ -252,7 +278,9 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     quint32 status = 0;
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
     EXPECT_TRUE(messages.Contains(QtWarningMsg, "\"Fatal Connect result: -1\""));
-    EXPECT_TRUE(messages.Has(QStringLiteral("No converter taken on %1; probing it again in 2000 ms").arg(port)));
+    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is left out (no usable answer: result -1); "
+                                            "probing it again in 2 s, then at pauses growing to 30 s")
+                                 .arg(port)));
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 
     // Not due yet: the converter is not asked.
@@ -263,14 +291,22 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     EXPECT_EQ(Asked(*_rig, 0), asked);
     EXPECT_EQ(_factory.Schedule().Failures(port), 1);
 
+    // Still silent when due: one more probe, said by its result only.
+    _now += 1;
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 4000);
+    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 2);
+    EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1);
+
     // It answers again; once due, the next search takes it.
     _rig->Sim(0).ClearFaults();
-    _now += 1;
+    _now += 4000;
     EXPECT_EQ(_factory.NextProbeDelayMs(), 0);
+    sStart = Start::Runs;
     std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(status, 0u);
-    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 answers again after 1 failed probes").arg(port)));
+    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 1 further probes").arg(port)));
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
 
     // Bound: not opened again while the wrapper lives, hot-plug or not.
@@ -279,86 +315,121 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
     EXPECT_EQ(Asked(*_rig, 0), whileBound);
 
-    // A bound converter that is lost later is due after the first pause.
+    // A bound converter that ran and is lost later is due after the first
+    // pause, whatever failed before.
     static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
     static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
     EXPECT_EQ(_factory.Schedule().Failures(port), 1) << "one loss, however often reported";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is left out (lost after it ran)").arg(port)));
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "still held by the lost wrapper";
     wrapper.reset();
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "not due yet";
     EXPECT_EQ(Asked(*_rig, 0), whileBound);
-    _factory.PortsChanged();
+
+    // Plugged again while its pause runs: the port is new and due at once.
+    Replug(0);
     wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
-    EXPECT_NE(wrapper, nullptr) << "gone, and hot-plug makes it due";
+    EXPECT_NE(wrapper, nullptr);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
     wrapper.reset();
     ExpectPortsFree();
 }
 
-// A converter taken with a degraded answer (release 1.3 has no description:
-// result -9) and let go by its wrapper: while it answers so, the probes
-// that follow leave it out, the pause grows and the log says so once. A
-// clean answer (its release set to one described) or hot-plug brings it
-// back.
-TEST_F(DeviceFactoryTest, ConverterLostAfterADegradedAnswerIsLeftOutWhileItAnswersSo)
+// What happens to a converter after its loss, by the result it was taken
+// with, how it was lost, what it answers when probed again and whether
+// another port was plugged again meanwhile. The simulated converter is a
+// scaler answering 0, or -9 with a release that has no description ("Bad
+// FPGA version", -8, is no result this engine gives: the verdict's own
+// table has it). Beside it a converter without a wrapper, on a port of its
+// own.
+TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
 {
-    const struct {
-        const char* name;
-        bool byHotPlug;
-        quint32 statusBack;
-    } cases[] = {{"a clean answer brings it back", false, 0}, {"hot-plug brings it back", true, 8}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        _models.withWrapper = {5};
-        Plug({WithRelease(5, 1, 3)});
-        const QString port = QString::fromStdString(_rig->Link(0));
-        MessageLog messages;
-        quint32 status = 0;
-        std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
-        ASSERT_NE(wrapper, nullptr);
-        EXPECT_EQ(status, 8u);
-        static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
-        wrapper.reset();
-        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+    enum class Loss { WhileTaken, BeforeFirstCycle, AfterItRan };
+    struct Row {
+        int takenWith;
+        Loss loss;
+        bool answersZero; // else the same as when taken
+        bool otherPlugged;
+        qint64 pauseAfterLoss;
+        bool takenAgain;
+        // Left out: the pause after that probe. Taken again: after it is
+        // lost once more in the same way.
+        qint64 pauseAfter;
+    };
+    const Loss W = Loss::WhileTaken, B = Loss::BeforeFirstCycle, R = Loss::AfterItRan;
+    const bool Same = false, Zero = true, Plugged = true, Take = true, Leave = false;
+    const Row rows[] = {
+        {0, W, Same, false, 2000, Leave, 4000},
+        {0, W, Same, Plugged, 2000, Leave, 4000},
+        {0, W, Zero, false, 2000, Leave, 4000},
+        {0, W, Zero, Plugged, 2000, Leave, 4000},
+        {0, B, Same, false, 2000, Leave, 4000},
+        {0, B, Same, Plugged, 2000, Leave, 4000},
+        {0, B, Zero, false, 2000, Leave, 4000},
+        {0, B, Zero, Plugged, 2000, Leave, 4000},
+        {0, R, Same, false, 2000, Take, 2000},
+        {0, R, Same, Plugged, 2000, Take, 2000},
+        {0, R, Zero, false, 2000, Take, 2000},
+        {0, R, Zero, Plugged, 2000, Take, 2000},
+        {-9, W, Same, false, 2000, Leave, 4000},
+        {-9, W, Same, Plugged, 2000, Leave, 4000},
+        {-9, W, Zero, false, 2000, Take, 4000},
+        {-9, W, Zero, Plugged, 2000, Take, 4000},
+        {-9, B, Same, false, 2000, Leave, 4000},
+        {-9, B, Same, Plugged, 2000, Leave, 4000},
+        {-9, B, Zero, false, 2000, Take, 4000},
+        {-9, B, Zero, Plugged, 2000, Take, 4000},
+        {-9, R, Same, false, 2000, Take, 2000},
+        {-9, R, Same, Plugged, 2000, Take, 2000},
+        {-9, R, Zero, false, 2000, Take, 2000},
+        {-9, R, Zero, Plugged, 2000, Take, 2000},
+    };
+    _models.withWrapper = {5};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << "taken with " << r.takenWith << ", lost "
+                     << (r.loss == W ? "while taken" : r.loss == B ? "before its first cycle" : "after it ran")
+                     << ", answers " << (r.answersZero ? "0" : "the same")
+                     << (r.otherPlugged ? ", the other port plugged again" : ""));
+        Plug({r.takenWith == 0 ? Converter(5) : WithRelease(5, 1, 3), Converter(7)});
+        const Start start = r.loss == W ? Start::FailsAtOnce : r.loss == B ? Start::Idle : Start::Runs;
+        const auto takeAndLose = [&](quint32 expectedStatus) {
+            sStart = start;
+            quint32 status = 99;
+            std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+            ASSERT_NE(wrapper, nullptr);
+            EXPECT_EQ(status, expectedStatus);
+            EXPECT_EQ(wrapper->HasRun(), r.loss == R);
+            if (r.loss != W)
+                static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
+            EXPECT_TRUE(wrapper->HasCommError());
+        };
+        const quint32 takenStatus = r.takenWith == 0 ? 0u : 8u;
+        takeAndLose(takenStatus);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), r.pauseAfterLoss);
 
-        for (qint64 pause : {2000, 4000, 8000}) {
-            SCOPED_TRACE(pause);
-            _now += pause;
+        if (r.answersZero && r.takenWith != 0)
+            SetRelease(1, 2);
+        if (r.otherPlugged)
+            Replug(1);
+        _now += r.pauseAfterLoss;
+        const quint32 answerStatus = r.answersZero ? 0u : takenStatus;
+        if (r.takenAgain) {
+            takeAndLose(answerStatus);
+        } else {
             const size_t asked = Asked(*_rig, 0);
-            status = 99;
+            quint32 status = 99;
             EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
             EXPECT_GT(Asked(*_rig, 0), asked) << "probed";
-            EXPECT_EQ(status, 8u);
-            EXPECT_EQ(_factory.NextProbeDelayMs(), 2 * pause);
         }
-        EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 1);
-        EXPECT_EQ(messages.Count(QStringLiteral("No converter taken on %1").arg(port)), 1);
-        EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 answers with result -9 again and is left out")
-                                     .arg(port)),
-                  1);
-        EXPECT_EQ(_factory.Schedule().Failures(port), 4);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), r.pauseAfter);
         ExpectPortsFree();
-
-        if (c.byHotPlug) {
-            _factory.PortsChanged();
-        } else {
-            SetRelease(1, 2);
-            _now += 16000;
-        }
-        wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
-        ASSERT_NE(wrapper, nullptr);
-        EXPECT_EQ(status, c.statusBack);
-        if (!c.byHotPlug) {
-            EXPECT_TRUE(
-                messages.Has(QStringLiteral("The converter on %1 answers again after 4 failed probes").arg(port)));
-        }
-        EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
-        wrapper.reset();
         TearDown();
     }
 }
 
-TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedWhenItChanges)
+TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedOnEveryIdentification)
 {
     _models.withWrapper = {5};
     Plug({Converter(5)});
@@ -369,13 +440,53 @@ TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedWhenItChanges)
         EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
         _now += pause;
     }
-    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 1) << "three probes, one result";
-    EXPECT_EQ(messages.Count(QStringLiteral("No converter taken on")), 1);
+    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 3) << "three probes";
+    EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1) << "one change";
 
-    // Hot-plug makes the port new: its result is said again.
-    _factory.PortsChanged();
+    // Plugged again, the port is new: it goes out, said once more.
+    Replug(0);
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 2);
+    EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 4);
+    EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 2);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+}
+
+// A converter lost before it ran, and left out since while it answers so:
+// the loss is said once with what brings it back, the probes that leave it
+// out are not, and taking it again says how many there were.
+TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainWhenItAnswersOtherwise)
+{
+    _models.withWrapper = {5};
+    Plug({WithRelease(5, 1, 3)});
+    const QString port = QString::fromStdString(_rig->Link(0));
+    MessageLog messages;
+    quint32 status = 0;
+    std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+    ASSERT_NE(wrapper, nullptr);
+    static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
+    wrapper.reset();
+    for (qint64 pause : {2000, 4000, 8000}) {
+        SCOPED_TRACE(pause);
+        _now += pause;
+        const size_t asked = Asked(*_rig, 0);
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_GT(Asked(*_rig, 0), asked) << "probed";
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2 * pause);
+    }
+    EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 4);
+    EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is left out (lost before it ran; taken again once "
+                                            "it answers other than -9 or is plugged again); probing it again in 2 s")
+                                 .arg(port)),
+              1);
+    EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1);
+    ExpectPortsFree();
+
+    SetRelease(1, 2);
+    _now += 16000;
+    wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(status, 0u);
+    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 3 further probes").arg(port)));
 }
 
 } // namespace

@@ -411,4 +411,54 @@ TEST_F(LinkedWrapperTest, LostEngineLinkDisconnectsOnTheNextCycle)
     EXPECT_EQ(w->disconnects, 1);
 }
 
+// The converter ran once a status cycle completed in which the model
+// decoded the image; cycles the model waits through, a failed configuration
+// read or a loss in the cycle do not make it so.
+TEST_F(LinkedWrapperTest, RunsOnceAStatusCycleIsDecoded)
+{
+    const struct {
+        const char* name;
+        bool waits;
+        bool dropInStatus;
+        bool readFails;
+        bool lostOnTheWayUp;
+        bool ranAtStart;
+        bool ranAfterATick;
+    } cases[] = {
+        {"a first cycle decoded at start", false, false, false, false, true, true},
+        {"its configuration unread", false, false, true, false, true, true},
+        {"the model waits", true, false, false, false, false, false},
+        {"the model lets it go in its first pass", false, true, false, false, false, false},
+        {"lost on the way up", false, false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plug(5);
+        ProbeWrapper* w = Wrap(new ProbeBlock(c.readFails));
+        w->waits = c.waits;
+        w->dropInStatus = c.dropInStatus;
+        if (c.lostOnTheWayUp)
+            FailNextRead(1);
+        w->StartDevice();
+        EXPECT_EQ(w->HasRun(), c.ranAtStart);
+        w->StatusTimer();
+        EXPECT_EQ(w->HasRun(), c.ranAfterATick);
+        TearDown();
+    }
+
+    // Waiting ends: the next cycle runs it, and a later loss leaves it so.
+    Plug(5);
+    ProbeWrapper* w = Wrap();
+    w->waits = true;
+    w->StartDevice();
+    w->StatusTimer();
+    EXPECT_FALSE(w->HasRun());
+    w->waits = false;
+    w->StatusTimer();
+    EXPECT_TRUE(w->HasRun());
+    w->Lose();
+    EXPECT_TRUE(w->HasCommError());
+    EXPECT_TRUE(w->HasRun());
+}
+
 } // namespace

@@ -4,6 +4,14 @@
 
 namespace {
 
+PortNode Node(quint64 inode)
+{
+    PortNode node;
+    node.device = 1;
+    node.inode = inode;
+    return node;
+}
+
 TEST(ProbeScheduleTest, PauseDoublesUpToTheLongest)
 {
     const struct {
@@ -16,7 +24,7 @@ TEST(ProbeScheduleTest, PauseDoublesUpToTheLongest)
 
 // One port through a sequence of events; what is due when.
 struct Step {
-    const char* event; // "fail", "settle", "forget" or "" (only look)
+    const char* event; // "fail", "identify", "take", "lost", "ran", "same node", "new node" or "" (only look)
     qint64 at;
     bool dueAfter;
     qint64 nextDueIn;
@@ -27,7 +35,7 @@ struct StoryCase {
     std::vector<Step> steps;
 };
 
-TEST(ProbeScheduleTest, OnePortThroughFailuresSettlingAndHotPlug)
+TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
 {
     const StoryCase cases[] = {
         {"never seen is due, and nothing waits", {{"", 0, true, -1}}},
@@ -41,23 +49,37 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresSettlingAndHotPlug)
           {"fail", 30000, false, 30000},
           {"fail", 60000, false, 30000}}},
         {"identified: left alone, and the count starts over",
-         {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"settle", 6000, false, -1},
+         {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"identify", 6000, false, -1},
           {"", 1000000, false, -1}, {"fail", 1000000, false, 2000}}},
-        {"hot-plug makes every port due", {{"fail", 0, false, 2000}, {"forget", 10, true, -1}}},
-        {"a settled port is due after hot-plug", {{"settle", 0, false, -1}, {"forget", 0, true, -1}}},
+        {"held: not due, and the count goes on when it is lost before it ran",
+         {{"fail", 0, false, 2000}, {"take", 2000, false, -1}, {"lost", 3000, false, 4000}}},
+        {"a converter that ran starts the count over",
+         {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"take", 6000, false, -1},
+          {"ran", 7000, false, 2000}}},
+        {"the same node keeps the pause", {{"fail", 0, false, 2000}, {"same node", 10, false, 1990}}},
+        {"a new node makes the port new", {{"fail", 0, false, 2000}, {"new node", 10, true, -1}}},
+        {"an identified port is due once its node is new",
+         {{"identify", 0, false, -1}, {"same node", 0, false, -1}, {"new node", 0, true, -1}}},
     };
     const QString port = QStringLiteral("/dev/ttyUSB0");
     for (const StoryCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProbeSchedule schedule;
+        schedule.Meet(port, Node(1));
         for (const Step& step : c.steps) {
             const std::string event = step.event;
             if (event == "fail")
                 schedule.Failed(port, step.at);
-            else if (event == "settle")
-                schedule.Settled(port);
-            else if (event == "forget")
-                schedule.KeepOnly({});
+            else if (event == "identify")
+                schedule.Identified(port);
+            else if (event == "take")
+                schedule.Taken(port, 0);
+            else if (event == "lost" || event == "ran")
+                schedule.Lost(port, event == "ran", step.at);
+            else if (event == "same node")
+                schedule.Meet(port, Node(1));
+            else if (event == "new node")
+                schedule.Meet(port, Node(2));
             EXPECT_EQ(schedule.IsDue(port, step.at), step.dueAfter) << event << " at " << step.at;
             EXPECT_EQ(schedule.NextDueIn(step.at), step.nextDueIn) << event << " at " << step.at;
         }
@@ -68,33 +90,54 @@ TEST(ProbeScheduleTest, PortsAreApartAndTheEarliestFailureCounts)
 {
     ProbeSchedule schedule;
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
-    EXPECT_EQ(schedule.Failed(a, 0), 2000);
-    EXPECT_EQ(schedule.Failed(a, 2000), 4000);
-    EXPECT_EQ(schedule.Failed(b, 3000), 2000);
-    schedule.Settled(c);
+    for (const QString& port : {a, b, c})
+        schedule.Meet(port, Node(1));
+    EXPECT_EQ(schedule.Failed(a, 0).pause, 2000);
+    EXPECT_EQ(schedule.Failed(a, 2000).pause, 4000);
+    EXPECT_EQ(schedule.Failed(b, 3000).pause, 2000);
+    schedule.Identified(c);
     EXPECT_EQ(schedule.Failures(a), 2);
     EXPECT_EQ(schedule.Failures(b), 1);
     EXPECT_EQ(schedule.Failures(c), 0);
     EXPECT_EQ(schedule.NextDueIn(3000), 2000) << "b is due at 5000, a at 6000";
-    EXPECT_EQ(schedule.Settled(a), 2) << "settling tells the failures before";
-    EXPECT_EQ(schedule.Settled(a), 0);
-    EXPECT_EQ(schedule.NextDueIn(3000), 2000);
 
-    // Hot-plug forgets all but the ports still held: a held port's loss,
-    // counted before the event, still brings a probe.
-    schedule.Failed(c, 3000);
-    schedule.KeepOnly({c});
-    EXPECT_EQ(schedule.Failures(c), 1);
-    EXPECT_EQ(schedule.Failures(b), 0);
+    // A new node on one port leaves the others as they were.
+    schedule.Meet(b, Node(1));
+    schedule.Meet(c, Node(1));
+    schedule.Meet(a, Node(2));
+    EXPECT_EQ(schedule.Failures(a), 0);
+    EXPECT_EQ(schedule.Failures(b), 1);
+    EXPECT_FALSE(schedule.IsDue(c, 3000));
     EXPECT_EQ(schedule.NextDueIn(3000), 2000);
-    schedule.Settled(a);
-    schedule.Failed(b, 3000);
 
     // Ports that went away are forgotten; the memory stays bounded.
     schedule.KeepOnly({a});
     EXPECT_EQ(schedule.Size(), 1);
     EXPECT_TRUE(schedule.IsDue(b, 3000));
     EXPECT_EQ(schedule.NextDueIn(3000), -1);
+}
+
+// The port goes out once and says so once; the probes while it is out are
+// counted for the line that says it is taken again.
+TEST(ProbeScheduleTest, GoingOutIsOneStepAndTheProbesWhileOutAreCounted)
+{
+    ProbeSchedule schedule;
+    const QString port = QStringLiteral("a");
+    EXPECT_TRUE(schedule.Failed(port, 0).wentOut);
+    EXPECT_FALSE(schedule.Failed(port, 2000).wentOut);
+    EXPECT_FALSE(schedule.Failed(port, 6000).wentOut);
+    EXPECT_TRUE(schedule.HistoryOf(port).out);
+    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 2);
+
+    schedule.Taken(port, -9);
+    EXPECT_FALSE(schedule.HistoryOf(port).out);
+    EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::None);
+    const ProbeSchedule::Step lost = schedule.Lost(port, false, 7000);
+    EXPECT_TRUE(lost.wentOut);
+    EXPECT_EQ(lost.pause, 16000) << "three failed probes and a loss before it ran";
+    EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
+    EXPECT_EQ(schedule.HistoryOf(port).lostResult, -9);
+    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);
 }
 
 }

@@ -53,8 +53,13 @@ public:
     void UpdateDeviceStatus() override
     {
         ++updateStatus;
+        if (dropInStatus) {
+            DisconnectDevice();
+            return;
+        }
         _state.insert(kLastByteParam, QVariant(uint(GetStatusBits(63, 0xFF, 0))));
     }
+    bool WaitsToDecodeStatus() const override { return waits; }
     void DisconnectDevice() override
     {
         ++disconnects;
@@ -74,6 +79,10 @@ public:
     int updateDevice = 0;
     int updateStatus = 0;
     int disconnects = 0;
+    // The model waits before it decodes the status, or lets the converter
+    // go in its status pass.
+    bool waits = false;
+    bool dropInStatus = false;
     QList<int> descriptorsFor;
     QSet<quint32> acting;
     QList<QPair<quint32, QVariant>> params;

@@ -231,6 +231,11 @@ void RoiScalerWrapper::UpdateDeviceStatus()
     Run(PublishPass, sample, inputProxyEnabled);
 }
 
+bool RoiScalerWrapper::WaitsToDecodeStatus() const
+{
+    return StatusWaits(Context(), Scene());
+}
+
 bool RoiScalerWrapper::ReleaseWatchesInput() const
 {
     const CVersion release =

@@ -157,6 +157,8 @@ public:
     QTimer* StatusPollTimer() const { return _statusTimer; }
 
 private:
+    // Until the input is measured or the first rereads are done.
+    bool WaitsToDecodeStatus() const override;
     bool Connected() const { return EngineConnected(); }
     quint32 Id(roiscaler::Param p) const { return _model.Id(p); }
     roiscaler::RoiContext Context() const;

@@ -99,7 +99,8 @@ TEST(RoiWrapperStatus, FailedRereadDisconnects)
     EXPECT_FALSE(rig.W().StatusPollTimer()->isActive());
 }
 
-// Hestra's pass waits while the rereads wait for a measured input.
+// Hestra's pass waits while the rereads wait for a measured input; the
+// converter has not run until a pass decodes its status.
 TEST(RoiWrapperStatus, HestraWaitsForAMeasuredInput)
 {
     WrapperRig rig(kHestra, [](convsim::Personality& p) {
@@ -114,11 +115,13 @@ TEST(RoiWrapperStatus, HestraWaitsForAMeasuredInput)
     rig.Poll();
     EXPECT_FALSE(rig.W().State().contains(rig.Id(Param::ImageInEnabled)));
     EXPECT_FALSE(rig.W().State().contains(rig.Id(Param::ModuleName)));
+    EXPECT_FALSE(rig.W().HasRun());
     // After two rereads without timing, readback goes ahead.
     rig.W().ReadDeviceConfig();
     rig.W().ReadDeviceConfig();
     EXPECT_EQ(rig.S(Param::ModuleName), "HESTRA");
     EXPECT_TRUE(rig.W().State().contains(rig.Id(Param::ImageInEnabled)));
+    EXPECT_TRUE(rig.W().HasRun());
 }
 
 } // namespace
