@@ -288,7 +288,7 @@ bool EventDispatcher::spareLocked(std::unique_lock<std::mutex>& lock, Worker& se
     // It went off: set again, if still needed, by the step that follows.
     if (woken.stuckTimer)
         _timerArmed = false;
-    if (woken.timedOut && _threads > kKeptThreads && _ready.empty() && _poller) {
+    if (woken.timedOut && _poller && SpareMayEnd(viewLocked(Clock::now()), kKeptThreads, !_ready.empty())) {
         --_threads;
         --_spares;
         return false;

@@ -49,4 +49,9 @@ PoolStep ForOtherThread(const PoolView& pool)
     return PoolStep::AtCap;
 }
 
+bool SpareMayEnd(const PoolView& pool, int kept, bool strandsReady)
+{
+    return pool.threads > kept && pool.spares > 1 && !strandsReady;
+}
+
 } // namespace paramlink

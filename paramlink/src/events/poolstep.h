@@ -67,6 +67,9 @@ PoolStep ForSpare(const PoolView& pool, bool strandsReady);
 // Another thread (a writer, a reader of replies, a delivering thread) made
 // a strand ready.
 PoolStep ForOtherThread(const PoolView& pool);
+// A spare found nothing to do for a while: it may end while more than kept
+// threads live, another spare stays and no strand waits.
+bool SpareMayEnd(const PoolView& pool, int kept, bool strandsReady);
 
 } // namespace paramlink
 

@@ -113,6 +113,27 @@ TEST(PoolStepTest, WhoTakesAReadyStrandInEachStateOfThePool)
     }
 }
 
+// A spare that found nothing to do ends only while another stays behind
+// whoever delivers, beyond the kept threads, with no strand waiting.
+TEST(PoolStepTest, ASpareEndsOnlyWithAnotherBehindIt)
+{
+    const int kept = EventDispatcher::kKeptThreads;
+    const struct {
+        const char* state;
+        PoolView pool;
+        bool ready;
+        bool ends;
+    } rows[] = {
+        {"three threads, two spares", Pool(3, 2, 0, true, false), false, true},
+        {"the kept threads stay", Pool(2, 1, 0, true, false), false, false},
+        {"the last spare behind a stuck deliverer stays", Pool(3, 1, 0, true, false), false, false},
+        {"the last spare behind the delivering poller stays", Pool(3, 1, 1, false, false), false, false},
+        {"strands wait", Pool(4, 2, 0, true, false), true, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(paramlink::SpareMayEnd(row.pool, kept, row.ready), row.ends) << row.state;
+}
+
 // Whatever the state, a thread leaves to deliver only while a spare stays
 // behind it, or at the cap nobody leaves: the sockets are always read.
 TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
