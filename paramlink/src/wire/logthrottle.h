@@ -1,6 +1,6 @@
 // Keeps a kind of log line to a few a second (one by default), so a flood
 // of like events cannot flood the log; the next line counts the ones left
-// out.
+// out, and where none comes, Flush says the count once the second is over.
 #ifndef PARAMLINK_LOGTHROTTLE_H
 #define PARAMLINK_LOGTHROTTLE_H
 
@@ -38,9 +38,40 @@ public:
         paramlink::Log(line + (unlogged ? " (" + std::to_string(unlogged) + " " + more + ")" : std::string()));
     }
 
+    // The count of the lines left out, as a line of its own ("N more since
+    // the last line"), once their second is over and no later line said it;
+    // nothing before. It counts as a line of the new second.
+    void Flush(const char* more = "more since the last line")
+    {
+        const long long now = MonotonicMs();
+        unsigned long unlogged;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (!_unlogged || now - _secondMs < 1000)
+                return;
+            _secondMs = now;
+            _logged = 1;
+            unlogged = _unlogged;
+            _unlogged = 0;
+        }
+        paramlink::Log(std::to_string(unlogged) + " " + more);
+    }
+
+    // The ms until Flush has a count to say (0: now); -1 when none is left
+    // unsaid.
+    long long FlushInMs() const
+    {
+        const long long now = MonotonicMs();
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_unlogged)
+            return -1;
+        const long long left = _secondMs + 1000 - now;
+        return left > 0 ? left : 0;
+    }
+
 private:
     const unsigned _perSecond;
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     // When the second of the lines counted in _logged began.
     long long _secondMs = 0;
     unsigned _logged = 0;
