@@ -271,6 +271,12 @@ void ConfigWrapper::SetActingIds(const QSet<quint32>& ids)
     _acting = ids;
 }
 
+void ConfigWrapper::SetUnfoldedIds(const QSet<quint32>& ids)
+{
+    QMutexLocker lock(&_cacheMutex);
+    _unfolded = ids;
+}
+
 bool ConfigWrapper::SetParamValue(quint32 id, quint32 value)
 {
     return Write(id, StoreForm(QVariant(uint(value)), ValueKind::Integer));
@@ -339,8 +345,10 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        wake = _backlog.Add(id, value, LumoTimeStamp(when),
-                            acts ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+        const EventBacklog::Kind kind = acts                     ? EventBacklog::Kind::Action
+                                        : _unfolded.contains(id) ? EventBacklog::Kind::Unfolded
+                                                                 : EventBacklog::Kind::Setting;
+        wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);

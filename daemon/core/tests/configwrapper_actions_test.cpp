@@ -165,6 +165,12 @@ TEST_F(ConfigWrapperActionsTest, ActionsBeyondTheBoundAreDroppedWithALineThatCou
                              .arg(EventBacklog::kMaxActions);
     EXPECT_TRUE(log.Contains(QtWarningMsg, line)) << log.Lines().join('\n').toStdString();
     EXPECT_EQ(log.Count("waiting actions dropped"), 1);
+
+    // Nothing of the id waits any more: the daemon's value is written.
+    ConfigDeviceState_t state;
+    state.insert(kAction, QVariant(uint(0)));
+    _wrapper.SetConfigState(state);
+    EXPECT_EQ(_raw.Integer(kAction), 0);
 }
 
 } // namespace

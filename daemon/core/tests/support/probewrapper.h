@@ -44,6 +44,7 @@ public:
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QSet<quint32> ActingIds() const override { return acting; }
+    QSet<quint32> UnfoldedIds() const override { return unfolded; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
@@ -76,6 +77,7 @@ public:
     int disconnects = 0;
     QList<int> descriptorsFor;
     QSet<quint32> acting;
+    QSet<quint32> unfolded;
     QList<QPair<quint32, QVariant>> params;
 };
 

@@ -355,6 +355,13 @@ struct Row {
         r.b.acts = true;
         return r;
     }
+    // A setting whose writes each leave their mark, never folded.
+    constexpr Row NeverFolds() const
+    {
+        Row r = *this;
+        r.b.neverFolds = true;
+        return r;
+    }
     constexpr Row In(Group group) const
     {
         Row r = *this;
@@ -589,6 +596,15 @@ QSet<quint32> ActingIds(const RoiModel& model)
     QSet<quint32> ids;
     for (const Binding& row : kBindings)
         if (row.acts && model.Has(row.param))
+            ids.insert(model.Id(row.param));
+    return ids;
+}
+
+QSet<quint32> UnfoldedIds(const RoiModel& model)
+{
+    QSet<quint32> ids;
+    for (const Binding& row : kBindings)
+        if (row.neverFolds && !row.acts && model.Has(row.param))
             ids.insert(model.Id(row.param));
     return ids;
 }
