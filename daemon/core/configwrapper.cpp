@@ -8,11 +8,12 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
+#include "droppedactionsline.h"
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
     : QObject(parent), _config(nullptr), _configId(configId), _retryTimer(new QTimer(this)),
-      _retryMs(kFirstRetryMs)
+      _retryMs(kFirstRetryMs), _droppedLine(new DroppedActionsLine(configId, EventBacklog::kMaxActions, this))
 {
     _retryTimer->setSingleShot(true);
     connect(_retryTimer, &QTimer::timeout, this, &ConfigWrapper::Retry);
@@ -362,10 +363,7 @@ void ConfigWrapper::DeliverNext()
         return;
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
-        WarnQuoted(QString("Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)")
-                       .arg(_configId)
-                       .arg(dropped)
-                       .arg(EventBacklog::kMaxActions));
+        _droppedLine->Dropped(dropped);
     // One change per turn of the event loop: the rest keep folding, and
     // the daemon's other work goes on between them.
     if (more)

@@ -36,6 +36,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 
+class DroppedActionsLine;
 class ParamDescriptor;
 class QTimer;
 
@@ -134,6 +135,8 @@ private:
     int _configId;
     QTimer* _retryTimer;
     int _retryMs;
+    // The line that counts the actions the backlog dropped, one a second.
+    DroppedActionsLine* _droppedLine;
     // Guards the seven below and the additions to the backlog; never held
     // across a store call.
     QMutex _cacheMutex;
