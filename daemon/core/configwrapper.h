@@ -2,9 +2,9 @@
 // events become ParamValueChanged, on the main thread: changes of settings
 // folded to the newest value per id while they wait for it, changes of the
 // ids that act (SetActingIds) and of the settings that never fold
-// (SetUnfoldedIds) each on its own, in the store's order (eventbacklog.h). Values go out through typed setters. A cache of the
-// store's value per id, kept in the store's order of changes, drops
-// unchanged writes. The store says who wrote each change: the echoes of
+// (SetUnfoldedIds) each on its own, in the store's order (eventbacklog.h).
+// Values go out through typed setters. A cache of the store's value per
+// id, kept in the store's order of changes, drops unchanged writes. The store says who wrote each change: the echoes of
 // the daemon's own writes never come back as ParamValueChanged. A value
 // the device wrapper publishes for an id whose newer change by another
 // writer (a setting or an action) still waits for the main thread is not

@@ -259,7 +259,8 @@ TEST(EventBacklogTest, NothingIsHeldOnceEverythingIsTaken)
         const char* name;
         std::function<void(EventBacklog&, int)> add;
     } cases[] = {
-        {"actions dropped", [](EventBacklog& b, int i) { b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action); }},
+        {"actions dropped",
+         [](EventBacklog& b, int i) { b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action); }},
         {"settings folded around dropped actions",
          [](EventBacklog& b, int i) {
              b.Add(1, i, LumoTimeStamp());
