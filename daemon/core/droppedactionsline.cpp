@@ -16,24 +16,26 @@ DroppedActionsLine::DroppedActionsLine(int configId, int maxWaiting, QObject* pa
 void DroppedActionsLine::Dropped(int count)
 {
     _dropped += count;
+    const qint64 now = _clock.elapsed();
     int unsaid = 0;
-    if (_throttle.Offer(_clock.elapsed(), unsaid)) {
+    if (_throttle.Offer(now, unsaid)) {
         Say(unsaid);
         return;
     }
     if (!_timer->isActive())
-        _timer->start(int(_throttle.HeldForMs(_clock.elapsed())));
+        _timer->start(int(_throttle.HeldForMs(now)));
 }
 
 void DroppedActionsLine::Release()
 {
+    const qint64 now = _clock.elapsed();
     int unsaid = 0;
-    if (_throttle.Release(_clock.elapsed(), unsaid)) {
+    if (_throttle.Release(now, unsaid)) {
         Say(unsaid);
         return;
     }
     // Woken early: the held line waits on.
-    const qint64 left = _throttle.HeldForMs(_clock.elapsed());
+    const qint64 left = _throttle.HeldForMs(now);
     if (left >= 0)
         _timer->start(int(left));
 }

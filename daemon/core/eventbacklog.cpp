@@ -8,10 +8,10 @@ bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& w
     if (kind != Kind::Setting) {
         _order.push_back(Entry{Event{id, value, when}, kind});
         ++_waiting[id];
-        ++_actions;
+        ++_barriers;
         // Settings from now on wait after the barrier.
         _tail.clear();
-        if (_actions > kMaxActions)
+        if (_barriers > kMaxActions)
             DropOldestAction();
     } else {
         auto it = _tail.find(id);
@@ -44,7 +44,7 @@ void EventBacklog::DropOldestAction()
     QHash<quint32, Order::iterator> before;
     for (auto it = _order.begin(); it != barrier; ++it)
         before.insert(it->event.id, it);
-    --_actions;
+    --_barriers;
     Order::iterator it;
     if (barrier->kind == Kind::Unfolded) {
         // A setting among those before it, newer than theirs.
@@ -85,7 +85,7 @@ bool EventBacklog::Take(Event& event, bool& more)
         return false;
     const Order::iterator front = _order.begin();
     if (front->Barrier()) {
-        --_actions;
+        --_barriers;
     } else {
         auto it = _tail.find(front->event.id);
         if (it != _tail.end() && it.value() == front)

@@ -101,7 +101,7 @@ private:
     // Per id, how many of its changes wait.
     QHash<quint32, int> _waiting;
     // Barriers waiting.
-    int _actions = 0;
+    int _barriers = 0;
     int _dropped = 0;
     bool _wakeDue = false;
 };
