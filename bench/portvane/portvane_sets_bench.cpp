@@ -2,7 +2,9 @@
 // genlock delay of a simulated Hestra in slot 1 N times through Portvane
 // (port 43111), each waiting for its REPLY, as fast as the store answers.
 // Portvane folds the sets that wait for it to the newest, so the converter
-// gets fewer writes than sets. Counted from the simulator's command log,
+// gets fewer writes than sets. The same burst of the input region's X
+// offset (a free selection), a setting that never folds, shows what each
+// write on its own costs. Counted from the simulator's command log,
 // from the first set until the daemon's configuration timer has rewritten
 // and reread the converter (3 s after the last acknowledgement):
 //   config_writes     block writes into configuration memory (0x8B)
@@ -34,6 +36,20 @@ const int kHestraType = 5;
 const int kHestraModelNumber = 6;
 const int kWatchMs = 3000;
 
+// The parameter of a burst, its first value, and a set made before it.
+struct Burst {
+    const char* parameter;
+    int first;
+    const char* before;
+    int beforeValue;
+};
+
+const Burst kBursts[] = {
+    {"eParamID_GenHDelay", 1000, nullptr, 0},
+    // A free selection, so that the offset is the client's.
+    {"eParamID_CfgInX", 0, "eParamID_CfgInMode", 1},
+};
+
 struct Commands {
     int configWrites;
     int registerWrites;
@@ -50,6 +66,8 @@ Commands Logged(PortvaneRig& rig)
 void SetBurst(benchmark::State& state)
 {
     const int sets = int(state.range(0));
+    const Burst& kind = kBursts[state.range(1)];
+    state.SetLabel(kind.parameter);
     for (auto _ : state) {
         PortvaneRig rig("portvane-sets");
         if (!rig.StartStore() || !rig.Plug("ttyA", kHestraType, {"-v"}) || !rig.StartDaemon() ||
@@ -61,13 +79,20 @@ void SetBurst(benchmark::State& state)
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         tovik::test::WaitUntilIdle(rig.Daemon().Pid(), 300, 5000);
 
-        tovik::test::SetBurst burst(1, kHestraModelNumber, "eParamID_GenHDelay");
+        if (kind.before) {
+            tovik::test::SetBurst first(1, kHestraModelNumber, kind.before);
+            if (!first.Ok() || first.Run(kind.beforeValue, 1, kWatchMs).refused) {
+                state.SkipWithError("the set before the burst failed");
+                break;
+            }
+        }
+        tovik::test::SetBurst burst(1, kHestraModelNumber, kind.parameter);
         if (!burst.Ok()) {
             state.SkipWithError("no client of the converter's config");
             break;
         }
         const Commands before = Logged(rig);
-        const tovik::test::BurstOutcome out = burst.Run(1000, sets, kWatchMs);
+        const tovik::test::BurstOutcome out = burst.Run(kind.first, sets, kWatchMs);
         const Commands after = Logged(rig);
         state.SetIterationTime(out.burstSeconds);
 
@@ -83,7 +108,13 @@ void SetBurst(benchmark::State& state)
         state.counters["stale_events"] = double(out.eventsAfterLast.size()) + (out.lastEventSeen ? 0 : 1);
     }
 }
-BENCHMARK(SetBurst)->Arg(300)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SetBurst)
+    ->Args({300, 0})
+    ->Args({20, 0})
+    ->Args({300, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,11 +8,12 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
+#include "droppedactionsline.h"
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
     : QObject(parent), _config(nullptr), _configId(configId), _retryTimer(new QTimer(this)),
-      _retryMs(kFirstRetryMs)
+      _retryMs(kFirstRetryMs), _droppedLine(new DroppedActionsLine(configId, EventBacklog::kMaxActions, this))
 {
     _retryTimer->setSingleShot(true);
     connect(_retryTimer, &QTimer::timeout, this, &ConfigWrapper::Retry);
@@ -271,6 +272,12 @@ void ConfigWrapper::SetActingIds(const QSet<quint32>& ids)
     _acting = ids;
 }
 
+void ConfigWrapper::SetUnfoldedIds(const QSet<quint32>& ids)
+{
+    QMutexLocker lock(&_cacheMutex);
+    _unfolded = ids;
+}
+
 bool ConfigWrapper::SetParamValue(quint32 id, quint32 value)
 {
     return Write(id, StoreForm(QVariant(uint(value)), ValueKind::Integer));
@@ -339,8 +346,10 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        wake = _backlog.Add(id, value, LumoTimeStamp(when),
-                            acts ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+        const EventBacklog::Kind kind = acts                     ? EventBacklog::Kind::Action
+                                        : _unfolded.contains(id) ? EventBacklog::Kind::Unfolded
+                                                                 : EventBacklog::Kind::Setting;
+        wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
@@ -354,10 +363,7 @@ void ConfigWrapper::DeliverNext()
         return;
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
-        WarnQuoted(QString("Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)")
-                       .arg(_configId)
-                       .arg(dropped)
-                       .arg(EventBacklog::kMaxActions));
+        _droppedLine->Dropped(dropped);
     // One change per turn of the event loop: the rest keep folding, and
     // the daemon's other work goes on between them.
     if (more)

@@ -1,10 +1,10 @@
 // The daemon's connection to one config of the parameter store. Store
 // events become ParamValueChanged, on the main thread: changes of settings
 // folded to the newest value per id while they wait for it, changes of the
-// ids that act (SetActingIds) each on its own, in the store's order
-// (eventbacklog.h). Values go out through typed setters. A cache of the
-// store's value per id, kept in the store's order of changes, drops
-// unchanged writes. The store says who wrote each change: the echoes of
+// ids that act (SetActingIds) and of the settings that never fold
+// (SetUnfoldedIds) each on its own, in the store's order (eventbacklog.h).
+// Values go out through typed setters. A cache of the store's value per
+// id, kept in the store's order of changes, drops unchanged writes. The store says who wrote each change: the echoes of
 // the daemon's own writes never come back as ParamValueChanged. A value
 // the device wrapper publishes for an id whose newer change by another
 // writer (a setting or an action) still waits for the main thread is not
@@ -36,6 +36,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 
+class DroppedActionsLine;
 class ParamDescriptor;
 class QTimer;
 
@@ -59,6 +60,9 @@ public:
     // wrapper's ActingIds): their changes are never folded. Given before
     // Connect.
     void SetActingIds(const QSet<quint32>& ids);
+    // The settings whose changes are never folded either (the device
+    // wrapper's UnfoldedIds). Given before Connect.
+    void SetUnfoldedIds(const QSet<quint32>& ids);
 
     // True when the store handed out a connection. When it did not, a
     // config of another process's store is asked for again later.
@@ -131,10 +135,13 @@ private:
     int _configId;
     QTimer* _retryTimer;
     int _retryMs;
-    // Guards the six below and the additions to the backlog; never held
+    // The line that counts the actions the backlog dropped, one a second.
+    DroppedActionsLine* _droppedLine;
+    // Guards the seven below and the additions to the backlog; never held
     // across a store call.
     QMutex _cacheMutex;
     QSet<quint32> _acting;
+    QSet<quint32> _unfolded;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.

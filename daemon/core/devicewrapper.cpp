@@ -153,6 +153,11 @@ QSet<quint32> DeviceWrapper::ActingIds() const
     return QSet<quint32>();
 }
 
+QSet<quint32> DeviceWrapper::UnfoldedIds() const
+{
+    return QSet<quint32>();
+}
+
 bool DeviceWrapper::UpdateFirmware()
 {
     qDebug("Firmware update stub");

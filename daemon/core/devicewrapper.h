@@ -80,6 +80,10 @@ public:
     // (an action, an upload) rather than leaving a value: each change of
     // one reaches SetParam on its own, in the store's order. None here.
     virtual QSet<quint32> ActingIds() const;
+    // The ids of the model's settings whose effect depends on the state
+    // they find, so that no write of one may be folded into the next: each
+    // change reaches SetParam on its own too. None here.
+    virtual QSet<quint32> UnfoldedIds() const;
 
 protected:
     // True while the model waits for something before it decodes the

@@ -5,13 +5,13 @@
 bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind)
 {
     QMutexLocker lock(&_mutex);
-    if (kind == Kind::Action) {
-        _order.push_back(Entry{Event{id, value, when}, true});
+    if (kind != Kind::Setting) {
+        _order.push_back(Entry{Event{id, value, when}, kind});
         ++_waiting[id];
-        ++_actions;
-        // Settings from now on wait after the action.
+        ++_barriers;
+        // Settings from now on wait after the barrier.
         _tail.clear();
-        if (_actions > kMaxActions)
+        if (_barriers > kMaxActions)
             DropOldestAction();
     } else {
         auto it = _tail.find(id);
@@ -19,7 +19,7 @@ bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& w
             _order.erase(it.value());
         else
             ++_waiting[id];
-        _order.push_back(Entry{Event{id, value, when}, false});
+        _order.push_back(Entry{Event{id, value, when}, Kind::Setting});
         _tail.insert(id, std::prev(_order.end()));
     }
     if (_wakeDue)
@@ -37,22 +37,35 @@ void EventBacklog::Forget(quint32 id)
 
 void EventBacklog::DropOldestAction()
 {
-    // Only settings wait before the oldest action.
-    Order::iterator action = _order.begin();
-    while (!action->action)
-        ++action;
+    // Only settings wait before the oldest barrier.
+    Order::iterator barrier = _order.begin();
+    while (!barrier->Barrier())
+        ++barrier;
     QHash<quint32, Order::iterator> before;
-    for (auto it = _order.begin(); it != action; ++it)
+    for (auto it = _order.begin(); it != barrier; ++it)
         before.insert(it->event.id, it);
-    Forget(action->event.id);
-    --_actions;
-    ++_dropped;
-    Order::iterator it = _order.erase(action);
+    --_barriers;
+    Order::iterator it;
+    if (barrier->kind == Kind::Unfolded) {
+        // A setting among those before it, newer than theirs.
+        barrier->kind = Kind::Setting;
+        auto older = before.find(barrier->event.id);
+        if (older != before.end()) {
+            _order.erase(older.value());
+            Forget(barrier->event.id);
+        }
+        before.insert(barrier->event.id, barrier);
+        it = std::next(barrier);
+    } else {
+        Forget(barrier->event.id);
+        ++_dropped;
+        it = _order.erase(barrier);
+    }
     // The settings after it join those before it: a value of an id that
     // waits before gives way to the newer one after.
-    // The action just added stays, so the joined stretch is not the newest
+    // The barrier just added stays, so the joined stretch is not the newest
     // and the settings that fold with later ones are unchanged.
-    for (; !it->action; ++it) {
+    for (; !it->Barrier(); ++it) {
         auto older = before.find(it->event.id);
         if (older == before.end())
             continue;
@@ -71,8 +84,8 @@ bool EventBacklog::Take(Event& event, bool& more)
     if (_order.empty())
         return false;
     const Order::iterator front = _order.begin();
-    if (front->action) {
-        --_actions;
+    if (front->Barrier()) {
+        --_barriers;
     } else {
         auto it = _tail.find(front->event.id);
         if (it != _tail.end() && it.value() == front)

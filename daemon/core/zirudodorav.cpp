@@ -25,8 +25,10 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     }
 
     _config = new ConfigWrapper(_configId, this);
-    if (_wrapper)
+    if (_wrapper) {
         _config->SetActingIds(_wrapper->ActingIds());
+        _config->SetUnfoldedIds(_wrapper->UnfoldedIds());
+    }
     _config->Connect();
     _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), _connectionStatus);
 

@@ -5,7 +5,9 @@
 // timing and Portvane are the built programs; what counts is the
 // converter's configuration memory, and what a client reads afterwards. A
 // round in which the link timed out on a loaded machine and the converter
-// left its slot shows nothing about the button and is run again.
+// left its slot before the button shows nothing about the button and is
+// run again (a few times at most; the test says how many); a converter
+// that leaves between the button and the write after it fails the round.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +36,8 @@ const int kHestraType = 5;
 const int kHestraModelNumber = 6;
 const int kSlot = 1;
 const int kRounds = 10;
+// Rounds that may be run again after the converter left before the button.
+const int kSpareRounds = 10;
 // Sets of the genlock delay the wrapper is busy with when the button comes.
 const int kBurst = 30;
 // Generous: the wrapper takes a burst set by set when nothing folds.
@@ -146,9 +150,10 @@ struct Case {
 };
 
 // How a round ended. On a loaded machine the link may time out and the
-// converter leave and come back; such a round shows nothing about the
-// button and is run again.
-enum class Round { Changed, Unchanged, Lost };
+// converter leave and come back; a round in which it left before the
+// button shows nothing about the button and is run again. One in which it
+// left after the button may be the button's doing: it fails.
+enum class Round { Changed, Unchanged, LostBefore, LostAtButton };
 
 class RoiActionTest : public ::testing::Test {
 protected:
@@ -180,17 +185,22 @@ protected:
 
     int Departures() const { return tovik::test::CountOf(_rig.DaemonLog(), ") left"); }
     Memory Now() { return LastMemory(_rig.Converter("ttyA")->Output()); }
-    // Until the converter's memory shows it, or the converter left.
-    bool MemoryShows(const std::function<bool(const Memory&)>& holds)
+    // Until the converter's memory shows it, or the converter left (the
+    // daemon logged more departures than it had): left says which came
+    // first.
+    bool MemoryShows(const std::function<bool(const Memory&)>& holds, int departed, bool& left)
     {
-        const int departed = Departures();
-        return WaitUntil(
-                   [&] {
-                       const Memory m = Now();
-                       return (m.ok && holds(m)) || Departures() != departed;
-                   },
-                   kSettleMs)
-               && Departures() == departed;
+        left = false;
+        const bool shown = WaitUntil(
+            [&] {
+                left = Departures() != departed;
+                if (left)
+                    return true;
+                const Memory m = Now();
+                return m.ok && holds(m);
+            },
+            kSettleMs);
+        return shown && !left;
     }
     // The fit, once published.
     bool Fit(int fit)
@@ -211,12 +221,15 @@ protected:
         const int x = 20 + round;
         EXPECT_TRUE(_client->Set("eParamID_Cfg" + side + "W", width));
         EXPECT_TRUE(_client->Set("eParamID_Cfg" + side + "X", x));
-        const bool placed = MemoryShows([&](const Memory& m) {
-            const Region& r = c.output ? m.out : m.in;
-            return r.w == width && r.x == x;
-        });
-        if (Departures() != departed)
-            return Round::Lost;
+        bool left = false;
+        const bool placed = MemoryShows(
+            [&](const Memory& m) {
+                const Region& r = c.output ? m.out : m.in;
+                return r.w == width && r.x == x;
+            },
+            departed, left);
+        if (left)
+            return Round::LostBefore;
         EXPECT_TRUE(placed) << (c.output ? Now().out : Now().in);
         const int screenW = _client->Get("eParamID_Cfg" + side + "ScreenW");
         const int screenH = _client->Get("eParamID_Cfg" + side + "ScreenH");
@@ -224,13 +237,15 @@ protected:
 
         for (int i = 0; i < kBurst; ++i)
             EXPECT_TRUE(_client->Set("eParamID_GenHDelay", 1000 + i));
+        if (Departures() != departed)
+            return Round::LostBefore;
         EXPECT_TRUE(_client->Set("eParamID_RoiAction", c.action));
         EXPECT_TRUE(_client->Set("eParamID_RoiAction", 0));
         const int marker = 10 + _presses++ % 500;
         EXPECT_TRUE(_client->Set("eParamID_GenHDelay", marker));
-        const bool handled = MemoryShows([&](const Memory& m) { return m.hDelay == marker; });
-        if (Departures() != departed)
-            return Round::Lost;
+        const bool handled = MemoryShows([&](const Memory& m) { return m.hDelay == marker; }, departed, left);
+        if (left)
+            return Round::LostAtButton;
         EXPECT_TRUE(handled) << "the delay after the button never reached the converter: " << Now().hDelay;
 
         const Memory m = Now();
@@ -262,8 +277,8 @@ protected:
 TEST_F(RoiActionTest, EveryPressDuringABurstChangesTheRegion)
 {
     const Case cases[] = {{"centre input", 2, false}, {"select all", 1, false}, {"centre output", 3, true}};
-    // Rounds that may be run again after the converter left.
-    int spare = kRounds;
+    // Rounds run again after the converter left before the button.
+    int again = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.output) {
@@ -274,8 +289,9 @@ TEST_F(RoiActionTest, EveryPressDuringABurstChangesTheRegion)
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const Round outcome = Press(c, round);
-            if (outcome == Round::Lost) {
-                ASSERT_GT(spare--, 0) << "the converter left too often";
+            ASSERT_NE(outcome, Round::LostAtButton) << "the converter left between the button and the write after it";
+            if (outcome == Round::LostBefore) {
+                ASSERT_LT(again++, kSpareRounds) << "the converter left too often before the button";
                 ASSERT_NO_FATAL_FAILURE(Bind());
                 --round;
                 continue;
@@ -284,6 +300,9 @@ TEST_F(RoiActionTest, EveryPressDuringABurstChangesTheRegion)
         }
         EXPECT_EQ(changed, kRounds) << "the region changed " << changed << " times of " << kRounds;
     }
+    RecordProperty("rounds_run_again", again);
+    std::fprintf(stderr, "rounds run again after the converter left before the button: %d (at most %d)\n", again,
+                 kSpareRounds);
     EXPECT_TRUE(_rig.Daemon().Running());
 }
 

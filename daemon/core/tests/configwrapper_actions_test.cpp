@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +75,7 @@ protected:
         QObject::connect(&_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
                          [this](quint32 id, const QVariant& value, const LumoTimeStamp&) {
                              _heard.push_back({id, value});
+                             ++_heardCount;
                          });
         ASSERT_TRUE(_wrapper.Connect());
     }
@@ -96,6 +100,7 @@ protected:
     RawClient _raw{kConfigId};
     CountingWrapper _wrapper{kConfigId};
     std::vector<Change> _heard;
+    std::atomic<int> _heardCount{0};
 };
 
 // A control panel's button (the action, then its reset) among a burst of
@@ -165,6 +170,71 @@ TEST_F(ConfigWrapperActionsTest, ActionsBeyondTheBoundAreDroppedWithALineThatCou
                              .arg(EventBacklog::kMaxActions);
     EXPECT_TRUE(log.Contains(QtWarningMsg, line)) << log.Lines().join('\n').toStdString();
     EXPECT_EQ(log.Count("waiting actions dropped"), 1);
+
+    // Nothing of the id waits any more: the daemon's value is written.
+    ConfigDeviceState_t state;
+    state.insert(kAction, QVariant(uint(0)));
+    _wrapper.SetConfigState(state);
+    EXPECT_EQ(_raw.Integer(kAction), 0);
+}
+
+// The actions dropped in a flood, by the line's own count.
+int DroppedInLines(const tovik::test::MessageLog& log, int& lines, int& unsaid)
+{
+    const QRegularExpression form(
+        "^\"Config \\d+: (\\d+) waiting actions dropped, oldest first \\(at most \\d+ wait\\)\""
+        "(?: \\((\\d+) more since the last line\\))?$");
+    int dropped = 0;
+    lines = 0;
+    unsaid = 0;
+    for (const QString& line : log.Lines(QtWarningMsg)) {
+        const QRegularExpressionMatch match = form.match(line);
+        if (!match.hasMatch())
+            continue;
+        ++lines;
+        dropped += match.captured(1).toInt();
+        unsaid += match.captured(2).toInt();
+    }
+    return dropped;
+}
+
+// A client writes actions in bursts a little over the bound, each once the
+// main thread has handed on part of the one before: every action is heard
+// or counted in a line, the lines come one a second at most, and the count
+// of the last ones goes out although no more are dropped after them.
+TEST_F(ConfigWrapperActionsTest, DroppedActionsAreCountedInOneLineASecond)
+{
+    tovik::test::MessageLog log;
+    const int kBurst = EventBacklog::kMaxActions + 6;
+    const int kBursts = 30;
+    const int kWrites = kBurst * kBursts;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        for (int burst = 0, i = 1; burst < kBursts; ++burst) {
+            const int heard = _heardCount.load();
+            for (int end = i + kBurst; i < end; ++i)
+                Act(i);
+            // Until the main thread took some of it: the next burst drops
+            // again, as a client writing faster than the converter takes it.
+            while (_heardCount.load() == heard)
+                std::this_thread::yield();
+        }
+        written = true;
+    });
+    int lines = 0;
+    int unsaid = 0;
+    const bool counted = WaitFor(
+        [&] { return written && int(_heard.size()) + DroppedInLines(log, lines, unsaid) == kWrites; }, 30000);
+    writer.join();
+    const qint64 elapsedMs = clock.elapsed();
+    const int dropped = DroppedInLines(log, lines, unsaid);
+    ASSERT_TRUE(counted) << _heard.size() << " heard, " << dropped << " counted in " << lines << " lines";
+    EXPECT_GT(dropped, 0) << "the main thread took every action: nothing was tried";
+    EXPECT_LE(lines, elapsedMs / 1000 + 1) << "in " << elapsedMs << " ms";
+    for (int i = 1; i < int(_heard.size()); ++i)
+        ASSERT_LT(_heard[size_t(i - 1)].second.toUInt(), _heard[size_t(i)].second.toUInt()) << "in order";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -62,8 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventBacklogFoldTest, ::testing::ValuesIn(kFoldC
                              return name;
                          });
 
-// A script against the backlog: settings (S) and actions (A) added, takes
-// (T) of the change that waited longest between them.
+// A script against the backlog: settings (S), unfolded settings (U) and
+// actions (A) added, takes (T) of the change that waited longest between
+// them.
 struct Op {
     char what;
     quint32 id;
@@ -71,8 +73,15 @@ struct Op {
 };
 
 Op S(quint32 id, int value) { return {'S', id, value}; }
+Op U(quint32 id, int value) { return {'U', id, value}; }
 Op A(quint32 id, int value) { return {'A', id, value}; }
 Op T() { return {'T', 0, 0}; }
+
+EventBacklog::Kind KindOf(const Op& op)
+{
+    return op.what == 'A' ? EventBacklog::Kind::Action
+                          : op.what == 'U' ? EventBacklog::Kind::Unfolded : EventBacklog::Kind::Setting;
+}
 
 struct ActionCase {
     const char* name;
@@ -107,6 +116,14 @@ const ActionCase kActionCases[] = {
      {S(1, 1), A(kAct, 2), S(1, 2), T(), T(), S(2, 1), S(1, 3)}, {{1, 1}, {kAct, 2}, {2, 1}, {1, 3}}},
     {"an action after everything was taken", {S(1, 1), T(), A(kAct, 1), S(1, 2), S(1, 3)},
      {{1, 1}, {kAct, 1}, {1, 3}}},
+    // A setting whose effect depends on what it finds: each write counts,
+    // and it keeps its place among the others as an action does.
+    {"an unfolded setting keeps every value", {U(3, 1), U(3, 2), U(3, 1)}, {{3, 1}, {3, 2}, {3, 1}}},
+    {"settings do not fold across an unfolded one", {S(1, 1), U(3, 1), S(1, 2), U(3, 2), S(1, 3)},
+     {{1, 1}, {3, 1}, {1, 2}, {3, 2}, {1, 3}}},
+    {"settings fold between unfolded ones and actions", {U(3, 1), S(1, 1), S(2, 1), S(1, 2), A(kAct, 2), S(2, 2),
+                                                          S(2, 3)},
+     {{3, 1}, {2, 1}, {1, 2}, {kAct, 2}, {2, 3}}},
 };
 
 class EventBacklogActionTest : public ::testing::TestWithParam<ActionCase> {};
@@ -123,8 +140,7 @@ TEST_P(EventBacklogActionTest, ActionsKeepTheirPlaceAndSettingsFoldBetweenThem)
             taken.push_back({event.id, event.value.toInt()});
             continue;
         }
-        backlog.Add(op.id, op.value, LumoTimeStamp(),
-                    op.what == 'A' ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+        backlog.Add(op.id, op.value, LumoTimeStamp(), KindOf(op));
     }
     const std::vector<Change> rest = TakeAll(backlog);
     taken.insert(taken.end(), rest.begin(), rest.end());
@@ -196,6 +212,84 @@ TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
     }
     EXPECT_EQ(backlog.Size(), EventBacklog::kMaxActions * (1 + kIds) + kIds);
     EXPECT_EQ(backlog.TakeDropped(), 10000 - EventBacklog::kMaxActions);
+}
+
+// Unfolded settings count against the same bound, but beyond it the oldest
+// is not dropped: it joins the settings around it as one of them, so the
+// last value a client wrote of its id is never lost.
+TEST(EventBacklogTest, UnfoldedSettingsBeyondTheBoundFoldOldestFirstAndKeepTheirLastValue)
+{
+    const quint32 kUnfolded = 3;
+    const int kOver = 4;
+    const int count = EventBacklog::kMaxActions + kOver;
+    EventBacklog backlog;
+    backlog.Add(1, 0, LumoTimeStamp());
+    backlog.Add(kUnfolded, 0, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+    for (int i = 1; i <= count; ++i) {
+        backlog.Add(1, i, LumoTimeStamp());
+        backlog.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+    }
+    EXPECT_EQ(backlog.TakeDropped(), 0) << "nothing dropped";
+    // The oldest kOver + 1 unfolded values and the settings between them
+    // fold to the newest of each id, in the order of their last change.
+    std::vector<Change> expected = {{kUnfolded, kOver}};
+    for (int i = kOver + 1; i <= count; ++i)
+        expected.insert(expected.end(), {{1, i}, {kUnfolded, i}});
+    EXPECT_EQ(TakeAll(backlog), expected);
+
+    // The one unfolded write among actions beyond the bound waits on as a
+    // setting when its place is wanted, and is taken.
+    backlog.Add(kUnfolded, 7, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+    for (int i = 1; i <= EventBacklog::kMaxActions; ++i)
+        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+    EXPECT_EQ(backlog.TakeDropped(), 0);
+    const std::vector<Change> taken = TakeAll(backlog);
+    ASSERT_EQ(taken.size(), size_t(EventBacklog::kMaxActions + 1));
+    EXPECT_EQ(taken.front(), Change(kUnfolded, 7));
+}
+
+// Once everything is taken, nothing is held, however the bound was
+// crossed: an id held for ever would make the daemon's published value of
+// it give way for ever.
+TEST(EventBacklogTest, NothingIsHeldOnceEverythingIsTaken)
+{
+    const quint32 kUnfolded = 3;
+    const int n = EventBacklog::kMaxActions + 3;
+    const struct {
+        const char* name;
+        std::function<void(EventBacklog&, int)> add;
+    } cases[] = {
+        {"actions dropped",
+         [](EventBacklog& b, int i) { b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action); }},
+        {"settings folded around dropped actions",
+         [](EventBacklog& b, int i) {
+             b.Add(1, i, LumoTimeStamp());
+             b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+             b.Add(1, -i, LumoTimeStamp());
+         }},
+        {"unfolded settings joining the settings",
+         [](EventBacklog& b, int i) { b.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded); }},
+        {"unfolded settings folded with settings of their id",
+         [](EventBacklog& b, int i) {
+             b.Add(kUnfolded, -i, LumoTimeStamp());
+             b.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventBacklog backlog;
+        for (int i = 1; i <= n; ++i)
+            c.add(backlog, i);
+        EXPECT_FALSE(TakeAll(backlog).empty());
+        EXPECT_EQ(backlog.Size(), 0);
+        for (quint32 id : {quint32(1), kUnfolded, kAct})
+            EXPECT_FALSE(backlog.Holds(id)) << id;
+        // And the next change of an id is held until taken, as before.
+        backlog.Add(kAct, 0, LumoTimeStamp(), EventBacklog::Kind::Action);
+        EXPECT_TRUE(backlog.Holds(kAct));
+        TakeAll(backlog);
+        EXPECT_FALSE(backlog.Holds(kAct));
+    }
 }
 
 TEST(EventBacklogTest, TheChangeKeepsItsTimeAndValueForm)

@@ -73,24 +73,28 @@ TEST_F(HandlerTest, BindsTheWrapperToTheConvertersConfig)
     EXPECT_EQ(std::get<0>(renamed.last()), &handler);
 }
 
-// The ids the wrapper says act reach it write by write: a burst written
-// while this thread takes nothing would otherwise fold to its last value.
-TEST_F(HandlerTest, TheWrappersActingIdsAreNeverFolded)
+// The ids the wrapper says act, and the settings it says never fold, reach
+// it write by write: a burst written while this thread takes nothing would
+// otherwise fold to its last value.
+TEST_F(HandlerTest, TheWrappersActingAndUnfoldedIdsAreNeverFolded)
 {
-    const quint32 kAction = kCxnStatus;
+    const quint32 kId = kCxnStatus;
     const int kWrites = 40;
     ASSERT_LE(kWrites, EventBacklog::kMaxActions);
-    ProbeWrapper* wrapper = Wrapper();
-    wrapper->acting = {kAction};
-    ZiruDodorav handler(0, wrapper, kConfigId);
-    QList<QPair<quint32, QVariant>> expected;
-    for (int i = 1; i <= kWrites; ++i) {
-        ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kAction), i));
-        expected.append(qMakePair(kAction, QVariant(uint(i))));
+    for (const bool acts : {true, false}) {
+        SCOPED_TRACE(acts ? "acting" : "unfolded");
+        ProbeWrapper* wrapper = Wrapper();
+        (acts ? wrapper->acting : wrapper->unfolded) = {kId};
+        ZiruDodorav handler(0, wrapper, kConfigId);
+        QList<QPair<quint32, QVariant>> expected;
+        for (int i = 1; i <= kWrites; ++i) {
+            ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kId), i));
+            expected.append(qMakePair(kId, QVariant(uint(i))));
+        }
+        ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() >= kWrites; }, 10000)) << wrapper->params.size();
+        Spin(50);
+        EXPECT_EQ(wrapper->params, expected);
     }
-    ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() >= kWrites; }, 10000)) << wrapper->params.size();
-    Spin(50);
-    EXPECT_EQ(wrapper->params, expected);
 }
 
 TEST_F(HandlerTest, LostConverterDeletesTheHandlerLater)

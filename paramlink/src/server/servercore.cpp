@@ -18,6 +18,8 @@ namespace paramlink {
 namespace {
 
 const int kMaxEvents = 256;
+// The words of the count of "no greeting" lines left out.
+const char kUngreetedMore[] = "more closed for want of a greeting since the last line";
 
 } // namespace
 
@@ -148,6 +150,7 @@ void ServerCore::loop()
         flushDirty(now);
         keepBudget(now);
         checkTimers(now);
+        _lines.ungreeted.Flush(kUngreetedMore);
         _heldReport.store(size_t(std::max(0LL, _held)), std::memory_order_relaxed);
         // Sockets close only here, so no descriptor is reused while events
         // of this round may still name it.
@@ -268,11 +271,14 @@ void ServerCore::closeClient(int fd)
 
 int ServerCore::timerMs() const
 {
-    const int check = checkTimerMs();
-    const int trim = _trim.WaitMs(MonotonicMs());
-    if (check < 0 || trim < 0)
-        return std::max(check, trim);
-    return std::min(check, trim);
+    // The nearest of the stall check, the heap trim and the count of the
+    // "no greeting" lines left unsaid; -1 when none is due.
+    int wait = -1;
+    const long long flush = _lines.ungreeted.FlushInMs();
+    for (long long ms : {(long long)checkTimerMs(), (long long)_trim.WaitMs(MonotonicMs()), flush})
+        if (ms >= 0 && (wait < 0 || ms < wait))
+            wait = int(ms);
+    return wait;
 }
 
 int ServerCore::checkTimerMs() const
@@ -316,8 +322,7 @@ void ServerCore::closeStalled(long long now, int stallMs)
         if (conn.Greeted())
             conn.Closing("stalled in the middle of a frame");
         else
-            _lines.ungreeted.Log("closing connection from " + conn.Peer() + ": no greeting",
-                                 "more closed for want of a greeting since the last line");
+            _lines.ungreeted.Log("closing connection from " + conn.Peer() + ": no greeting", kUngreetedMore);
         closeClient(fd);
     }
 }

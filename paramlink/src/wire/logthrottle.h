@@ -1,6 +1,7 @@
 // Keeps a kind of log line to a few a second (one by default), so a flood
 // of like events cannot flood the log; the next line counts the ones left
-// out. Its seconds are read on a Clock.
+// out, and where none comes, Flush says the count once the second is over.
+// Its seconds are read on a Clock.
 #ifndef PARAMLINK_LOGTHROTTLE_H
 #define PARAMLINK_LOGTHROTTLE_H
 
@@ -50,9 +51,39 @@ public:
         _clock = std::move(clock);
     }
 
+    // The count of the lines left out, as a line of its own ("N more since
+    // the last line"), once their second is over and no later line said it;
+    // nothing before. It counts as a line of the new second.
+    void Flush(const char* more = "more since the last line")
+    {
+        unsigned long unlogged;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            const long long now = _clock.NowMs();
+            if (!_unlogged || now - _secondMs < 1000)
+                return;
+            _secondMs = now;
+            _logged = 1;
+            unlogged = _unlogged;
+            _unlogged = 0;
+        }
+        paramlink::Log(std::to_string(unlogged) + " " + more);
+    }
+
+    // The ms until Flush has a count to say (0: now); -1 when none is left
+    // unsaid.
+    long long FlushInMs() const
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_unlogged)
+            return -1;
+        const long long left = _secondMs + 1000 - _clock.NowMs();
+        return left > 0 ? left : 0;
+    }
+
 private:
     const unsigned _perSecond;
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     Clock _clock;
     // When the second of the lines counted in _logged began.
     long long _secondMs = 0;

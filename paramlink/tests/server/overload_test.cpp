@@ -5,11 +5,16 @@
 // that behave keep being served.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <regex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,6 +180,81 @@ TEST_F(OverloadTest, EachServerThrottlesItsOwnLines)
     const std::string second = testing::internal::GetCapturedStderr();
     EXPECT_NE(first.find("no greeting yet, and its place is wanted"), std::string::npos) << first;
     EXPECT_EQ(tovik::test::CountOf(second, "no greeting yet, and its place is wanted\n"), 1) << second;
+}
+
+// What this process writes on standard error while the tap lives, read as
+// it comes.
+class StderrTap {
+public:
+    StderrTap()
+    {
+        if (pipe2(_fds, O_CLOEXEC) != 0)
+            return;
+        fcntl(_fds[0], F_SETFL, O_NONBLOCK);
+        std::fflush(stderr);
+        _saved = dup(STDERR_FILENO);
+        dup2(_fds[1], STDERR_FILENO);
+    }
+    ~StderrTap()
+    {
+        std::fflush(stderr);
+        if (_saved >= 0) {
+            dup2(_saved, STDERR_FILENO);
+            close(_saved);
+        }
+        for (int fd : _fds)
+            if (fd >= 0)
+                close(fd);
+        std::fputs(_text.c_str(), stderr);
+    }
+    StderrTap(const StderrTap&) = delete;
+    StderrTap& operator=(const StderrTap&) = delete;
+
+    const std::string& Text()
+    {
+        char buffer[4096];
+        ssize_t n;
+        while (_fds[0] >= 0 && (n = read(_fds[0], buffer, sizeof buffer)) > 0)
+            _text.append(buffer, size_t(n));
+        return _text;
+    }
+
+private:
+    int _fds[2] = {-1, -1};
+    int _saved = -1;
+    std::string _text;
+};
+
+// The connections closed for want of a greeting, by the lines: each line
+// that says one, and the counts of those left unsaid.
+int UngreetedCloses(const std::string& text)
+{
+    const std::regex said(": no greeting(?: \\((\\d+) more closed for want of a greeting since the last line\\))?\n");
+    const std::regex count("paramlink: (\\d+) more closed for want of a greeting since the last line\n");
+    int closes = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), said), end; it != end; ++it)
+        closes += 1 + ((*it)[1].matched ? std::stoi((*it)[1]) : 0);
+    for (std::sregex_iterator it(text.begin(), text.end(), count), end; it != end; ++it)
+        closes += std::stoi((*it)[1]);
+    return closes;
+}
+
+// Connections that never greet, closed together at their deadline: one
+// line says the first, and the count of the others follows once the second
+// is over, although no later close comes to carry it.
+TEST_F(OverloadTest, UngreetedClosesLeftUnsaidAreCountedWithoutALaterOne)
+{
+    _server->SetStallTimeoutMs(300);
+    const int kSilent = 5;
+    StderrTap tap;
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        silent.emplace_back(new RawPeer(_port));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    for (auto& peer : silent)
+        EXPECT_TRUE(peer->ClosedByServer(10000));
+    EXPECT_TRUE(WaitUntil([&] { return UngreetedCloses(tap.Text()) == kSilent; }, 30000)) << tap.Text();
 }
 
 // Clients that never read cost their own queues only: a watcher that

@@ -44,6 +44,7 @@ public:
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QSet<quint32> ActingIds() const override { return acting; }
+    QSet<quint32> UnfoldedIds() const override { return unfolded; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
@@ -85,6 +86,7 @@ public:
     bool dropInStatus = false;
     QList<int> descriptorsFor;
     QSet<quint32> acting;
+    QSet<quint32> unfolded;
     QList<QPair<quint32, QVariant>> params;
 };
 

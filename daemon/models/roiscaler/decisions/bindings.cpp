@@ -355,6 +355,13 @@ struct Row {
         r.b.acts = true;
         return r;
     }
+    // A setting whose writes each leave their mark, never folded.
+    constexpr Row NeverFolds() const
+    {
+        Row r = *this;
+        r.b.neverFolds = true;
+        return r;
+    }
     constexpr Row In(Group group) const
     {
         Row r = *this;
@@ -397,23 +404,25 @@ constexpr Binding kBindings[] = {
     TextRow(Param::FpgaVersion),
     TextRow(Param::DuviRuravodIvoduri),
     TextRow(Param::VoruZevezoZerazi),
-    NumberRow(Param::CfgInMode).Sets<SelectConstraint>().Default(0),
-    NumberRow(Param::CfgInX).Sets<SetInX>().Default(first::kIn.x),
-    NumberRow(Param::CfgInY).Sets<SetInY>().Default(first::kIn.y),
-    NumberRow(Param::CfgInW).Sets<SetInWidth>().Default(first::kIn.w),
-    NumberRow(Param::CfgInH).Sets<SetInHeight>().Default(first::kIn.h),
+    NumberRow(Param::CfgInMode).Sets<SelectConstraint>().NeverFolds().Default(0),
+    NumberRow(Param::CfgInX).Sets<SetInX>().NeverFolds().Default(first::kIn.x),
+    NumberRow(Param::CfgInY).Sets<SetInY>().NeverFolds().Default(first::kIn.y),
+    NumberRow(Param::CfgInW).Sets<SetInWidth>().NeverFolds().Default(first::kIn.w),
+    NumberRow(Param::CfgInH).Sets<SetInHeight>().NeverFolds().Default(first::kIn.h),
     NumberRow(Param::CfgInScreenW).Default(first::kScreenW),
     NumberRow(Param::CfgInScreenH).Default(first::kScreenH),
-    NumberRow(Param::CfgOutMode).Sets<SelectClientFit>().Default(0),
-    NumberRow(Param::CfgOutX).Sets<SetOutX>().Default(first::kOut.x),
-    NumberRow(Param::CfgOutY).Sets<SetOutY>().Default(first::kOut.y),
-    NumberRow(Param::CfgOutW).Sets<SetOutWidth>().Default(first::kOut.w),
-    NumberRow(Param::CfgOutH).Sets<SetOutHeight>().Default(first::kOut.h),
+    NumberRow(Param::CfgOutMode).Sets<SelectClientFit>().NeverFolds().Default(0),
+    NumberRow(Param::CfgOutX).Sets<SetOutX>().NeverFolds().Default(first::kOut.x),
+    NumberRow(Param::CfgOutY).Sets<SetOutY>().NeverFolds().Default(first::kOut.y),
+    NumberRow(Param::CfgOutW).Sets<SetOutWidth>().NeverFolds().Default(first::kOut.w),
+    NumberRow(Param::CfgOutH).Sets<SetOutHeight>().NeverFolds().Default(first::kOut.h),
     NumberRow(Param::CfgOutScreenW).Gets(OutScreenW).Readback(Always).Default(first::kScreenW),
     NumberRow(Param::CfgOutScreenH).Gets(OutScreenH).Readback(Always).Default(first::kScreenH),
-    TextRow(Param::InScreenProxy).Sets<SetInRegionText>().Gets(InRegionText).Status(Always).PublishesAtOnce(),
-    TextRow(Param::OutScreenProxy).Sets<SetOutRegionText>().Gets(OutRegionText).Status(Always).PublishesAtOnce(),
-    NumberRow(Param::OutRoiFormat).Sets<SetOutputFormat>().Default(0),
+    TextRow(Param::InScreenProxy).Sets<SetInRegionText>().Gets(InRegionText).Status(Always).PublishesAtOnce()
+        .NeverFolds(),
+    TextRow(Param::OutScreenProxy).Sets<SetOutRegionText>().Gets(OutRegionText).Status(Always).PublishesAtOnce()
+        .NeverFolds(),
+    NumberRow(Param::OutRoiFormat).Sets<SetOutputFormat>().NeverFolds().Default(0),
     FlagRow(Param::OutEdgeFiltering).Sets<SetEdgeFiltering>().Gets(EdgeFiltering).Readback(ChangedOrForced)
         .In(Group::Genlock).Default(true),
     FlagRow(Param::OutFlickerFiltering).Sets<SetFlickerFiltering>().Gets(FlickerFiltering).Readback(ChangedOrForced)
@@ -426,7 +435,7 @@ constexpr Binding kBindings[] = {
         .In(Group::Genlock),
     NumberRow(Param::InRgbRange).Sets<SetSmpteRange>().Gets(RgbRange).Readback(ChangedOrForced).Default(0),
     NumberRow(Param::AudInSelect).Sets<SetAudio>().Gets(AudioInput).Readback(ChangedOrForced)
-        .In(Group::Audio).Default(0),
+        .In(Group::Audio).NeverFolds().Default(0),
     NumberRow(Param::AudAnalogOutMap).Sets<SetAnalogMap>().Gets(AnalogMap).Readback(ChangedOrForced)
         .In(Group::Audio).Default(0),
     TextRow(Param::ImageSdiOutFormat).Gets(SdiOutFormat).Readback(Always),
@@ -447,7 +456,7 @@ constexpr Binding kBindings[] = {
     NumberRow(Param::GenHDelayMax).Gets(HDelayMax).Readback(ChangedOrForced).In(Group::Genlock),
     NumberRow(Param::GenVDelayMax).Gets(VDelayMax).Readback(ChangedOrForced).In(Group::Genlock),
     TextRow(Param::BackgroundColor).Sets<SetBackgroundColor>().Gets(BackgroundColor).Readback(Always)
-        .Status(Changed).In(Group::Background),
+        .Status(Changed).In(Group::Background).NeverFolds(),
     FlagRow(Param::GenDelayEnable).Gets(DelayEnable).Readback(Always).Status(Always).In(Group::DelayAvailability),
     NumberRow(Param::AudConversion).Sets<SetAudioConversion>().Gets(AudioConversion).Readback(ChangedOrForced)
         .In(Group::Audio).Default(0),
@@ -460,18 +469,20 @@ constexpr Binding kBindings[] = {
     FlagRow(Param::OutConnected).Gets(OutConnected).Status(Always),
     NumberRow(Param::EDIDFlowThru).Sets<SetEdid>(),
     TextRow(Param::EDIDNameStr),
-    NumberRow(Param::CfgInFixedAspectMode).Sets<SelectFixedAspect>().Default(0),
-    NumberRow(Param::CfgInFixedSizeMode).Sets<SelectFixedSize>().Default(0),
+    NumberRow(Param::CfgInFixedAspectMode).Sets<SelectFixedAspect>().NeverFolds().Default(0),
+    NumberRow(Param::CfgInFixedSizeMode).Sets<SelectFixedSize>().NeverFolds().Default(0),
     NumberRow(Param::CfgOutRotation).Sets<SetRotation>().Gets(Rotation).Readback(ChangedOrForced).Status(Always)
-        .Default(0),
+        .NeverFolds().Default(0),
     TextRow(Param::RotationStatusStr).Gets(RotationStatus).Status(Always),
     NumberRow(Param::RotationStatusColor).Gets(RotationColor).Status(Always),
     FlagRow(Param::OutFrameDelayCk).Sets<SetFrameDelay>().Gets(FrameDelayChoice).Readback(Changed).Default(false),
     TextRow(Param::ImageOutFrameDelay).Gets(FrameDelayText).Status(Always),
     NumberRow(Param::FrameDelayLabelColor).Gets(FrameDelayColor).Status(Always),
-    FlagRow(Param::OutHorizFlipCk).Sets<SetHorizFlip>().Gets(HFlip).Readback(ChangedOrForced).Default(false),
+    FlagRow(Param::OutHorizFlipCk).Sets<SetHorizFlip>().Gets(HFlip).Readback(ChangedOrForced).NeverFolds()
+        .Default(false),
     NumberRow(Param::HorizFlipLabelColor).Gets(HFlipColor).Status(Always),
-    FlagRow(Param::OutVertFlipCk).Sets<SetVertFlip>().Gets(VFlip).Readback(ChangedOrForced).Default(false),
+    FlagRow(Param::OutVertFlipCk).Sets<SetVertFlip>().Gets(VFlip).Readback(ChangedOrForced).NeverFolds()
+        .Default(false),
     NumberRow(Param::VertFlipLabelColor).Gets(VFlipColor).Status(Always),
     NumberRow(Param::ProcLimitDisplay).Gets(ProcLimitDisplay).Status(Always),
     FlagRow(Param::OutFrameDelay).Gets(FrameDelay).Readback(Changed).Status(Changed).Default(false),
@@ -589,6 +600,15 @@ QSet<quint32> ActingIds(const RoiModel& model)
     QSet<quint32> ids;
     for (const Binding& row : kBindings)
         if (row.acts && model.Has(row.param))
+            ids.insert(model.Id(row.param));
+    return ids;
+}
+
+QSet<quint32> UnfoldedIds(const RoiModel& model)
+{
+    QSet<quint32> ids;
+    for (const Binding& row : kBindings)
+        if (row.neverFolds && !row.acts && model.Has(row.param))
             ids.insert(model.Id(row.param));
     return ids;
 }

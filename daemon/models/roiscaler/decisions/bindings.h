@@ -1,9 +1,9 @@
 // The ROI scaler parameters bound to the converter: one row per parameter
 // with how its value converts, what a client's change does (its setter,
-// and whether it acts: a one-shot request rather than a value),
-// where its value comes from (its getter over the block and the status
-// image), when the readback and the status pass publish it, and which
-// partial pass (its group) publishes it too. Dispatch, readback and status
+// whether it acts: a one-shot request rather than a value, and whether it
+// never folds), where its value comes from (its getter over the block and
+// the status image), when the readback and the status pass publish it, and
+// which partial pass (its group) publishes it too. Dispatch, readback and status
 // walk the rows; a model's binding is the rows of the parameters its id
 // list holds. Parameters whose publishing has logic of its own (the
 // identity, the input section, the modes, the region) have no getter here:
@@ -61,6 +61,11 @@ struct Binding {
     // value: the store's changes of it reach Dispatch one by one, never
     // folded to the newest.
     bool acts = false;
+    // A setting whose effect depends on the state it finds (a selection
+    // refits the region it finds), so that the values a fold would leave
+    // out leave their mark: its changes too reach Dispatch one by one, in
+    // the store's order.
+    bool neverFolds = false;
     // The value a new wrapper holds before the first readback.
     bool hasDefault = false;
     quint32 defaultValue = 0;
@@ -87,6 +92,8 @@ void PublishStatus(const RoiContext& context, const BlockImage& block, ParamValu
 
 // The ids of the model's parameters whose rows act.
 QSet<quint32> ActingIds(const RoiModel& model);
+// The ids of the model's settings that never fold.
+QSet<quint32> UnfoldedIds(const RoiModel& model);
 
 // The defaults of the model's parameters that have one.
 void PutDefaults(const RoiModel& model, ParamValues& values);

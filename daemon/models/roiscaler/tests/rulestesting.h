@@ -7,12 +7,14 @@
 #include <array>
 #include <ostream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "roiscaler/decisions/bindings.h"
+#include "roiscaler/decisions/blockvalues.h"
 #include "roiscaler/decisions/geometry.h"
 #include "roiscaler/decisions/next.h"
 #include "roiscaler/decisions/readback.h"
@@ -153,15 +155,36 @@ inline std::vector<BlockImage> Writes(const RoiOutcome& outcome)
     return blocks;
 }
 
+// The block a read of the converter gives: the fields of the image written
+// last, the others (the status mirrors) as they are.
+inline BlockImage ReadBlock(const RoiModel& model, const BlockImage& current, const BlockImage& written)
+{
+    CRoiScalerBlock memory(nullptr, 0, 0, model);
+    written.ApplyTo(memory);
+    UByte image[CRoiScalerBlock::kImageBytes];
+    memory.Pack(image);
+    CRoiScalerBlock read(nullptr, 0, 0, model);
+    current.ApplyTo(read);
+    read.Unpack(image);
+    return BlockImage(read);
+}
+
 // Takes an outcome as the wrapper would, without a converter: rereads
 // succeed and leave the block as it is, the identity and the EDID name are
 // the ones given; sends, timers and configuration reads do nothing. Every
 // effect lands in log, every effect and next decision in taken.
+//
+// Given a memory, it is a converter that holds what it is sent, the
+// configuration memory: every write goes into it, a reread puts it back
+// into the block, and a configuration read does too, then runs the
+// readback and the status poll as the wrapper's read does; the name the
+// converter takes is its identity's.
 struct Converter {
     RoiIdentity identity;
     QString edidName;
     std::vector<RoiEffect> log;
     std::string taken;
+    std::optional<BlockImage> memory;
 
     RoiScene Take(const RoiContext& c, RoiOutcome outcome)
     {
@@ -185,6 +208,25 @@ struct Converter {
                            [&](const effect::InputTexts&) { PutInputTexts(c, scene.values); },
                            [&](const effect::ReadEdidName&) {
                                PutS(scene.values, c.model.Id(Param::EDIDNameStr), edidName);
+                           },
+                           [&](const effect::Write& w) {
+                               if (memory)
+                                   memory = w.block;
+                           },
+                           [&](const effect::Reread&) {
+                               if (memory)
+                                   scene.block = ReadBlock(c.model, scene.block, *memory);
+                           },
+                           [&](const effect::ReadConfig&) {
+                               if (memory)
+                                   scene = ReadConfig(c, std::move(scene));
+                           },
+                           [&](const effect::WriteModuleName& n) {
+                               if (!memory)
+                                   return;
+                               identity.moduleName = n.name;
+                               PutS(scene.values, c.model.Id(Param::ModuleName), n.name);
+                               memory = scene.block;
                            },
                            [](const auto&) {},
                        },
@@ -213,6 +255,24 @@ struct Converter {
         const bool inputProxyEnabled = scene.in.IsEnabled();
         scene = Take(c, UpdateInput(c, std::move(scene), sample));
         return Take(c, PublishPass(c, std::move(scene), sample, inputProxyEnabled));
+    }
+
+    // With a memory: the block read from it, the readback and the status
+    // poll.
+    RoiScene ReadConfig(const RoiContext& c, RoiScene scene)
+    {
+        scene.block = ReadBlock(c.model, scene.block, *memory);
+        scene = Readback(c, std::move(scene));
+        return Status(c, std::move(scene));
+    }
+
+    // With a memory: the configuration timer's expiry, the block written
+    // once more while an input is measured, then the configuration read.
+    RoiScene TimerExpires(const RoiContext& c, RoiScene scene)
+    {
+        if (InputMeasured(scene.block))
+            memory = scene.block;
+        return ReadConfig(c, std::move(scene));
     }
 
     // The letters taken so far, then an empty log.

@@ -79,12 +79,14 @@ TEST(RoiScalerBlock, EveryModelRowHasABlockOfItsOwn)
 
 // A row without a block of its own stops the process, at start-up (the
 // registry's check) or at its first block; it never runs on another
-// model's layout.
+// model's layout, not even one whose bit its bits hold.
 TEST(RoiScalerBlockDeathTest, ARowWithoutABlockStopsTheProcess)
 {
     const roiscaler::RoiModel rows[] = {roiscaler::kHestraModel, Fifth(16)};
     EXPECT_DEATH(roiscaler::RequireBlocks(RowsOf(rows)), "Fifth: block bit 16 selects no field of the block");
-    for (unsigned bit : {0u, 16u, 32u}) {
+    const unsigned twoModels = roiscaler::kPendroBlockBit | roiscaler::kQuastelBlockBit;
+    const unsigned modelAndMore = roiscaler::kHestraBlockBit | 16u;
+    for (unsigned bit : {0u, 16u, 32u, twoModels, modelAndMore}) {
         SCOPED_TRACE(bit);
         const roiscaler::RoiModel fifth = Fifth(bit);
         EXPECT_DEATH(CRoiScalerBlock(nullptr, 0, 0, fifth), "Fifth: block bit [0-9]+ is no model row's");

@@ -151,6 +151,11 @@ QSet<quint32> RoiScalerWrapper::ActingIds() const
     return roiscaler::ActingIds(_model);
 }
 
+QSet<quint32> RoiScalerWrapper::UnfoldedIds() const
+{
+    return roiscaler::UnfoldedIds(_model);
+}
+
 void RoiScalerWrapper::InitDevice()
 {
     const RoiMemory first = FirstMemory(_model);

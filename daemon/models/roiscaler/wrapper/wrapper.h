@@ -39,6 +39,7 @@ public:
 
     void InitDeviceDescriptors(int configId) override;
     QSet<quint32> ActingIds() const override;
+    QSet<quint32> UnfoldedIds() const override;
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
     void InitDevice() override;
     void UpdateDevice() override;
