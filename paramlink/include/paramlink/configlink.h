@@ -141,9 +141,9 @@ PARAMLINK_EXPORT ConditionalSet SetValueUnlessChangedSince(Config* config, ePara
                                                            const EventOrigin& lastHeard);
 
 // Whether this process's socket server takes its clients' sets of one of
-// this process's configs. While reason is not empty, each that the
-// config's table would take is refused with it: the client's set returns
-// false and LastWriteRefusal gives reason.
+// this process's configs. While reason is not empty, each is refused with
+// it, whatever the config's table holds: the client's set returns false
+// and LastWriteRefusal gives reason.
 // Reads go on answering the values held, and the process's own sets
 // through its configs are taken as ever. An empty reason takes clients'
 // sets again. Decided under the store's lock: no client's set is taken

@@ -84,6 +84,12 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
                                         bool byClient, std::string* refusal)
 {
     SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Parameter);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (byClient && !_clientRefusal.empty()) {
+        if (refusal)
+            *refusal = _clientRefusal;
+        return Outcome::Refused;
+    }
     if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
             refusal->swap(check.refusal);
@@ -91,12 +97,6 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     }
     const DescriptorKindInfo& info = check.info;
 
-    std::lock_guard<std::mutex> lock(_mutex);
-    if (byClient && !_clientRefusal.empty()) {
-        if (refusal)
-            *refusal = _clientRefusal;
-        return Outcome::Refused;
-    }
     auto it = _values.find(id);
     if (mayWrite && !mayWrite(it == _values.end() ? LastChange() : it->second.last))
         return Outcome::GaveWay;

@@ -61,8 +61,8 @@ public:
     // while clients' sets are refused (RefuseClientSets).
     Outcome ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                       const Origin& origin, std::string* refusal = nullptr);
-    // While reason is not empty, every ClientSet that the table takes is
-    // refused with it; an empty reason takes them again. Under the store's
+    // While reason is not empty, every ClientSet is refused with it,
+    // whatever the table holds; an empty reason takes them again. Under the store's
     // lock, so no client's set is taken once this has returned. The
     // process's own sets (Set, SetIf) are never refused for it.
     void RefuseClientSets(const std::string& reason);

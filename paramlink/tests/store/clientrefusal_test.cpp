@@ -55,6 +55,7 @@ TEST_F(ClientRefusalTest, RefusedClientSetsSayWhyAndChangeNothing)
             {"the value held", [c] { return c->SetIntegerValue(kIntId, 3); }},
             {"string", [c] { return c->SetStringValue(kStringId, "after"); }},
             {"data", [c] { return c->SetDataValue(kDataId, std::string("\0\1", 2)); }},
+            {"too long", [c] { return c->SetStringValue(kStringId, std::string(8193, 's')); }},
         };
         for (const auto& s : sets) {
             SCOPED_TRACE(s.name);
