@@ -78,7 +78,8 @@ TEST_F(ClientRefusalTest, RefusedClientSetsSayWhyAndChangeNothing)
         ASSERT_EQ(got.size(), heard + 2) << "a refused set made an event";
         EXPECT_EQ(got[heard].intValue, 5);
         EXPECT_EQ(got[heard + 1].bytes, "own");
-        EXPECT_EQ(c->GetIntegerValue(kIntId), 5);
+        // A caching client has it once its own event came.
+        EXPECT_TRUE(WaitUntil([c] { return c->GetIntegerValue(kIntId) == 5; }, 10000));
 
         // Taken again.
         ASSERT_TRUE(RefuseClientSets(_id, ""));
