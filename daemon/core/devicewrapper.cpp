@@ -110,6 +110,11 @@ void DeviceWrapper::PollStatus()
     if (!_statusReadOk)
         return;
     UpdateDeviceStatus();
+    PublishState();
+}
+
+void DeviceWrapper::PublishState()
+{
     emit DeviceStateUpdated(_state);
 }
 
