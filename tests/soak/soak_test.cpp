@@ -316,10 +316,11 @@ protected:
             all = all && reached;
             if (!reached && !expect)
                 return false;
-            if (expect)
+            if (expect) {
                 EXPECT_TRUE(reached) << s.name << " " << setter->Param() << ": last acknowledged " << last
                                      << ", converter " << inMemory() << ", store " << stored()
                                      << (heard() ? "" : ", a watcher heard another value last");
+            }
         }
         return all;
     }

@@ -110,8 +110,7 @@ TEST(RoiWrapperWaiting, ActionsWaitInOrderWithTheSettings)
     rig.Set(rig.Id(Param::CfgInW), 640u);
     rig.Set(rig.Id(Param::CfgInX), 100u);
     ASSERT_EQ(rig.MemoryField(RoiField::_inputActivePixels), 640);
-    const quint32 action = rig.Id(Param::RoiAction);
-    const int kSelectAll = 1;
+    const quint32 kSelectAll = 1;
     const int screenW = int(rig.U(Param::CfgInScreenW));
     ASSERT_GT(screenW, 800);
 
