@@ -220,11 +220,11 @@ void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTim
 void RoiScalerWrapper::ReadDeviceConfig()
 {
     DeviceWrapper::ReadDeviceConfig();
-    if (HasCommError() || !_configTimer)
+    if (HasCommError() || !_configTimer || _waiting.Size() == 0)
         return;
     if (_configReadFailed)
         StartConfigTimer();
-    else if (_waiting.Size() > 0)
+    else
         ApplyWaitingLater();
 }
 

@@ -10,10 +10,11 @@
 // While the configuration cannot be read, the clients' changes wait, as
 // the store connection's backlog keeps them (eventbacklog.h: the newest
 // value per id, actions each on its own, in order); the reread is due
-// 2000 ms after each failed read, whatever changes come meanwhile. Once a
-// reread succeeds the waiting changes are applied, one per turn of the
-// event loop, and later changes wait behind them. A value whose change
-// waits is not published: the store holds the newer value its client set.
+// 2000 ms after the first of them or after the last failed read, whatever
+// changes come meanwhile. Once a reread succeeds the waiting changes are
+// applied, one per turn of the event loop, and later changes wait behind
+// them. A value whose change waits is not published: the store holds the
+// newer value its client set.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
@@ -49,8 +50,8 @@ public:
     void InitDeviceDescriptors(int configId) override;
     QSet<quint32> ActingIds() const override;
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
-    // The base's read; a failed one makes the reread due in 2000 ms, a
-    // successful one lets the waiting changes go.
+    // The base's read; while changes wait, a failed one makes the reread
+    // due in 2000 ms, a successful one lets them go.
     void ReadDeviceConfig() override;
     void InitDevice() override;
     void UpdateDevice() override;

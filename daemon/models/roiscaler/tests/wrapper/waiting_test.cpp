@@ -29,20 +29,18 @@ void RefuseReads(WrapperRig& rig, int code, unsigned times)
     rig.Sim().AddFault(refuse);
 }
 
-// The wrapper's failed read, with a running timer whose deadline lies far
-// beyond its own period: a change that restarted it would show that
-// period again.
+// A deadline far beyond the timer's own period: a restarted timer shows
+// that period again.
+const int kFarMs = 10 * 60 * 1000;
+
+// The wrapper's failed read, with no reread due.
 void FailARead(WrapperRig& rig)
 {
     RefuseReads(rig, kReadConfig, 1);
-    rig.W().ConfigTimer()->stop();
     rig.W().ReadDeviceConfig();
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().IsLinkUp());
-    // Due once more, in the timer's period.
-    ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
-    ASSERT_EQ(rig.W().ConfigTimer()->interval(), RoiScalerWrapper::kConfigTimerMs);
-    rig.W().ConfigTimer()->start(10 * 60 * 1000);
+    rig.W().ConfigTimer()->stop();
 }
 
 // Whether the wrapper applied what waited: its reread succeeded and no
@@ -62,7 +60,11 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     ASSERT_NO_FATAL_FAILURE(FailARead(rig));
 
     const uint64_t mark = rig.Mark();
+    // The first change makes the reread due; later ones leave it.
     rig.Set(smpte, 1u);
+    ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
+    EXPECT_EQ(rig.W().ConfigTimer()->interval(), RoiScalerWrapper::kConfigTimerMs);
+    rig.W().ConfigTimer()->start(kFarMs);
     rig.Set(hDelay, 200u);
     rig.Set(hDelay, 300u);
     EXPECT_TRUE(rig.Since(mark).empty()) << "nothing reaches the converter yet";
@@ -70,6 +72,15 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     EXPECT_EQ(rig.W().WaitingChanges(), 2) << "the newest value per parameter";
     EXPECT_GT(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs)
         << "a change put the reread off";
+
+    // A reread that fails again makes the next one due in the timer's
+    // period.
+    RefuseReads(rig, kReadConfig, 1);
+    rig.W().UpdateConfig();
+    ASSERT_TRUE(rig.W().IsConfigReadFailed());
+    ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
+    EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
+    EXPECT_EQ(rig.W().WaitingChanges(), 2);
 
     // A status pass publishes everything but what waits: the store holds
     // the newer values its clients set.
