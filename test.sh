@@ -59,10 +59,11 @@ configure() {
     fi
 }
 
-# suite DIR: runs every CTest test of a build.
+# suite DIR: runs every CTest test of a build but the soak (label soak),
+# which the stress stage runs.
 suite() {
     # shellcheck disable=SC2086
-    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 300 $CTEST_ARGS </dev/null
+    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 300 -LE soak $CTEST_ARGS </dev/null
 }
 
 for stage in $STAGES; do

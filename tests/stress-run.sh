@@ -5,12 +5,14 @@
 # user's. First the GoogleTest programs of the store and of Portvane's core
 # (--gtest_repeat, --gtest_shuffle, each in a network namespace of its own),
 # then the system tests that wait on events through ctest, in random order,
-# in up to two rounds.
+# in up to two rounds, and beside them the soak (ctest label soak) for a
+# minute.
 #
 #   tests/stress-run.sh BUILD_DIR
 #   STRESS_SECONDS=210   the whole run's budget: what is left unstarted then
 #                        is skipped with a line saying so (not a failure)
 #   STRESS_REPEAT=2      how many times each program runs its cases
+#   STRESS_SOAK_SECONDS=60  how long the soak's clients and disturbances run
 #   STRESS_BUSY=nproc    busy processes beside the tests
 #   JOBS=nproc           parallel ctest jobs
 set -e
@@ -18,6 +20,7 @@ build=${1:?usage: tests/stress-run.sh BUILD_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 budget=${STRESS_SECONDS:-210}
 repeat=${STRESS_REPEAT:-2}
+soak_seconds=${STRESS_SOAK_SECONDS:-60}
 busy=${STRESS_BUSY:-$(nproc 2>/dev/null || echo 2)}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # A program that runs this long hangs: a failure, not the budget's end.
@@ -38,8 +41,9 @@ left() { echo $((budget - ($(date +%s) - started))); }
 # The busy processes end by themselves after the budget, should this script
 # be killed before its trap runs.
 pids=""
+soak_pid=""
 stop_busy() {
-    for pid in $pids; do
+    for pid in $pids $soak_pid; do
         kill "$pid" 2>/dev/null || true
     done
 }
@@ -89,6 +93,18 @@ for name in $programs; do
     fi
 done
 
+# The soak runs beside the rounds below, in a network namespace of its own,
+# so it takes no time of the budget's own; it is waited for after them.
+soak_log="$build/stress-soak.log"
+if [ "$(left)" -gt 0 ]; then
+    TOVIK_SOAK_SECONDS=$soak_seconds ctest --test-dir "$build" --output-on-failure -L soak \
+        </dev/null >"$soak_log" 2>&1 &
+    soak_pid=$!
+    soak_from=$(date +%s)
+else
+    echo "stress: budget spent; soak not run"
+fi
+
 # Up to two rounds of the system tests, as --repeat until-fail:2 would run
 # them; a round starts only while the budget is not spent, the second only
 # when what is left would hold another like the first. A running test is
@@ -115,6 +131,19 @@ while [ "$round" -le 2 ]; do
     fi
     round=$((round + 1))
 done
+
+if [ -n "$soak_pid" ]; then
+    soak=$soak_pid
+    # Ended: the trap has nothing left to stop.
+    soak_pid=""
+    if wait "$soak"; then
+        echo "stress: soak of ${soak_seconds} s passed in $(($(date +%s) - soak_from)) s"
+    else
+        tail -n 60 "$soak_log"
+        echo "stress: the soak failed; its whole output is in $soak_log"
+        failed="$failed soak"
+    fi
+fi
 
 if [ -n "$failed" ]; then
     echo "stress: failed:$failed"

@@ -5,6 +5,7 @@
 
 #include "argumentscanner.h"
 #include "commandfiles.h"
+#include "paramlink/configlink.h"
 #include "paramlink/ctimeval.h"
 #include "texthelpers.h"
 #include "tovikconfig/descriptors.h"
@@ -179,11 +180,20 @@ ParamDescriptor* Knobctl::SecondWordParam(const std::vector<std::string>& words,
     return FindParamByName(name);
 }
 
+void Knobctl::SetFailed()
+{
+    std::fprintf(_out, "set failed\n");
+    // The store's reason, or that no answer came.
+    const std::string why = LastWriteRefusal(_config);
+    if (!why.empty())
+        std::fprintf(_err, "%s\n", why.c_str());
+}
+
 int Knobctl::AssignInteger(ParamDescriptor* descriptor, int value)
 {
     const eParam_t id = descriptor->GetParamID();
     if (!_config->SetIntegerValue(id, value)) {
-        std::fprintf(_out, "set failed\n");
+        SetFailed();
         return 0;
     }
     // The value set stands when the store does not answer the read.
@@ -196,7 +206,7 @@ int Knobctl::AssignString(ParamDescriptor* descriptor, std::string value)
 {
     const eParam_t id = descriptor->GetParamID();
     if (!_config->SetStringValue(id, value)) {
-        std::fprintf(_out, "set failed\n");
+        SetFailed();
         return 0;
     }
     _config->GetStringValue(id, value);
@@ -397,7 +407,7 @@ int Knobctl::Factory(const std::string& line)
     if (DataDescriptor* data = dynamic_cast<DataDescriptor*>(descriptor)) {
         std::string bytes = data->GetFactoryDefault();
         if (!_config->SetDataValue(id, bytes)) {
-            std::fprintf(_out, "set failed\n");
+            SetFailed();
             return 0;
         }
         _config->GetDataValue(id, bytes);

@@ -123,6 +123,8 @@ private:
     // The parameter named by a tokenized line's second word; null after
     // reporting a missing word or an unknown name.
     ParamDescriptor* SecondWordParam(const std::vector<std::string>& words, const char* command, std::string& name);
+    // "set failed", and the store's reason on err when it gave one.
+    void SetFailed();
     // Sets the value and prints what the store then holds; "set failed"
     // and 0 when the store refuses it.
     int AssignInteger(ParamDescriptor* descriptor, int value);

@@ -112,6 +112,11 @@ void DeviceWrapper::PollStatus()
         return;
     const bool decodes = !_ran && !WaitsToDecodeStatus();
     UpdateDeviceStatus();
+    PublishState();
+}
+
+void DeviceWrapper::PublishState()
+{
     emit DeviceStateUpdated(_state);
     if (decodes && !_commErrorRaised)
         _ran = true;

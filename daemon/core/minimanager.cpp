@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "configbacking.h"
 #include "configserver.h"
 #include "configwrapper.h"
 #include "paramlink/descriptortable.h"
@@ -51,6 +52,10 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
                  ConfigServer::kPort);
         return;
     }
+    // Until a converter's wrapper backs a slot's config, clients' sets of
+    // it reach nobody.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        ConfigBacking::Back(slot + 1, false);
 
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(kBoxConfigId);
     table->clear();

@@ -1,5 +1,6 @@
 #include "zirudodorav.h"
 
+#include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
 #include "tovikconfig/boxparamids.h"
@@ -32,20 +33,33 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     _config->Connect();
     _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), _connectionStatus);
 
-    if (!_wrapper)
+    // Without a wrapper nothing takes the config's changes.
+    if (!_wrapper) {
+        ConfigBacking::Back(_configId, false);
         return;
+    }
     connect(_config, &ConfigWrapper::ParamValueChanged, _wrapper, &DeviceWrapper::SetParam);
     connect(_wrapper, &DeviceWrapper::DeviceStateUpdated, _config, &ConfigWrapper::SetConfigState);
-    connect(_wrapper, &DeviceWrapper::CommError, this, &QObject::deleteLater);
+    connect(_wrapper, &DeviceWrapper::CommError, this, &ZiruDodorav::ConverterLost);
     connect(_wrapper, &DeviceWrapper::ModuleNameChange, this, &ZiruDodorav::ModuleNameChanged);
 
     // A loss reported while the wrapper was being built reached nobody.
     if (_wrapper->HasCommError())
-        deleteLater();
+        ConverterLost();
+    else
+        ConfigBacking::Back(_configId, true);
+}
+
+void ZiruDodorav::ConverterLost()
+{
+    // At once: a client's set taken from now on would reach nobody.
+    ConfigBacking::Back(_configId, false);
+    deleteLater();
 }
 
 ZiruDodorav::~ZiruDodorav()
 {
+    ConfigBacking::Back(_configId, false);
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;

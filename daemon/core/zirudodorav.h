@@ -1,5 +1,7 @@
 // The handler of one occupied device slot: owns the converter's wrapper and
-// the store connection of the converter's config, and wires the two.
+// the store connection of the converter's config, and wires the two. While
+// it holds a wrapper, clients' sets of the config are taken; from the loss
+// of the converter on, they are refused (configbacking.h).
 #ifndef PORTVANE_ZIRUDODORAV_H
 #define PORTVANE_ZIRUDODORAV_H
 
@@ -34,6 +36,11 @@ signals:
 
 public slots:
     void ModuleNameChanged();
+
+private slots:
+    // The wrapper lost its converter: clients' sets are refused from now
+    // on, and the handler goes.
+    void ConverterLost();
 
 private:
     ConfigWrapper* _config;

@@ -2,9 +2,15 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <string>
+
+#include "configserver.h"
 #include "engine/ccmdengine.h"
 #include "eventbacklog.h"
 #include "myerrorreportif.h"
+#include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "qtwait.h"
 #include "signalcount.h"
@@ -126,6 +132,78 @@ TEST_F(HandlerTest, WithoutWrapper)
     EXPECT_EQ(handler.GetModuleName(), QString());
     EXPECT_EQ(handler.GetConnectionStatus(), 3u);
     EXPECT_EQ(_raw.Integer(kCxnStatus), 3);
+}
+
+// A client of the config through the daemon's server, as knobctl would be.
+class HandlerClientTest : public HandlerTest {
+protected:
+    void SetUp() override
+    {
+        HandlerTest::SetUp();
+        ASSERT_TRUE(_server.IsRunning());
+        _client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(ConfigServer::kPort) + "/caching=false&configid=" +
+                std::to_string(kConfigId),
+            "");
+        ASSERT_NE(_client, nullptr);
+    }
+    void TearDown() override
+    {
+        if (_client)
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_client);
+    }
+
+    // The client's set of the connection status; the store's reason when
+    // refused.
+    std::string Set(int value)
+    {
+        return _client->SetIntegerValue(eParam_t(kCxnStatus), value) ? "taken" : LastWriteRefusal(_client);
+    }
+
+    ConfigServer _server;
+    Config* _client = nullptr;
+};
+
+// Clients' sets of the converter's config are taken only while a wrapper
+// backs it: the refusal stands from the loss of the converter on, before
+// the handler goes, and after it.
+TEST_F(HandlerClientTest, ClientSetsAreTakenOnlyWhileAWrapperBacksTheConfig)
+{
+    const std::string noConverter = "no converter in slot 2";
+    ProbeWrapper* wrapper = Wrapper();
+    QPointer<ZiruDodorav> handler = new ZiruDodorav(0, wrapper, kConfigId);
+    EXPECT_EQ(Set(4), "taken");
+    ASSERT_TRUE(WaitFor([&] { return !wrapper->params.isEmpty(); }));
+
+    wrapper->Lose();
+    ASSERT_FALSE(handler.isNull());
+    EXPECT_EQ(Set(5), noConverter);
+    EXPECT_EQ(_raw.Integer(kCxnStatus), 4);
+    ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
+    EXPECT_EQ(Set(5), noConverter);
+
+    const struct {
+        const char* name;
+        std::function<DeviceWrapper*()> wrapper;
+        std::string refusal;
+    } cases[] = {
+        {"a converter without a wrapper", [] { return nullptr; }, noConverter},
+        {"lost while the wrapper was built", [] { return Wrapper(true); }, noConverter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ZiruDodorav> other = new ZiruDodorav(0, c.wrapper(), kConfigId);
+        EXPECT_EQ(Set(6), c.refusal);
+        // The daemon's own writes are taken.
+        EXPECT_EQ(_raw.Integer(kCxnStatus), 0);
+        delete other;
+    }
+
+    // A handler that goes whatever the reason.
+    ZiruDodorav* last = new ZiruDodorav(0, Wrapper(), kConfigId);
+    EXPECT_EQ(Set(7), "taken");
+    delete last;
+    EXPECT_EQ(Set(8), noConverter);
 }
 
 // Answers with a fixed code and builds a probe wrapper or none.

@@ -9,6 +9,8 @@
 #include "messagelog.h"
 #include "minimanager.h"
 #include "myerrorreportif.h"
+#include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
 #include "platform/linif.h"
@@ -195,6 +197,22 @@ TEST_F(MiniManagerTest, StartWithoutConverters)
     EXPECT_FALSE(_messages.Contains("Error connecting to main config"));
     for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
         EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
+
+    // No converter backs a slot's config: a client's set there is refused
+    // with the reason.
+    for (int configId = 1; configId <= MiniManager::kSlotCount; ++configId) {
+        SCOPED_TRACE(configId);
+        // The client's side knows a converter's table.
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(configId);
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, 8);
+        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:43111/caching=false&configid=" + std::to_string(configId), "");
+        ASSERT_NE(client, nullptr);
+        EXPECT_FALSE(client->SetIntegerValue(eParam_t(eParamID_CxnStatus), 3));
+        EXPECT_EQ(LastWriteRefusal(client), "no converter in slot " + std::to_string(configId));
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
+    }
 }
 
 TEST_F(MiniManagerTest, ConvertersFillSlotsInOrderAndLeave)

@@ -140,4 +140,15 @@ PARAMLINK_EXPORT ConditionalSet SetValueUnlessChangedSince(Config* config, ePara
                                                            std::int32_t intValue, const std::string& bytes,
                                                            const EventOrigin& lastHeard);
 
+// Whether this process's socket server takes its clients' sets of one of
+// this process's configs. While reason is not empty, each is refused with
+// it, whatever the config's table holds: the client's set returns false
+// and LastWriteRefusal gives reason.
+// Reads go on answering the values held, and the process's own sets
+// through its configs are taken as ever. An empty reason takes clients'
+// sets again. Decided under the store's lock: no client's set is taken
+// once this has returned. False for a config id the process keeps no
+// store for.
+PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& reason);
+
 #endif

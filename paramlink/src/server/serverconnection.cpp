@@ -203,7 +203,7 @@ void ServerConnection::onSet(const wire::Message& msg)
     origin.sequence = msg.tag;
     std::string refusal;
     const ConfigStore::Outcome outcome =
-        _store->Set(eParam_t(msg.paramID), msg.kind, msg.intValue, msg.bytes, msg.length, origin, &refusal);
+        _store->ClientSet(eParam_t(msg.paramID), msg.kind, msg.intValue, msg.bytes, msg.length, origin, &refusal);
     if (outcome == ConfigStore::Outcome::Written) {
         wire::AppendReply(_reply, msg.tag, wire::kOk);
     } else {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/maxconfigid.h"
 #include "store/setcheck.h"
@@ -63,7 +64,32 @@ ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_
                                         size_t length, const Origin& origin, const ConditionFn& mayWrite,
                                         std::string* refusal)
 {
+    return write(id, kind, intValue, bytes, length, origin, mayWrite, false, refusal);
+}
+
+ConfigStore::Outcome ConfigStore::ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
+                                            size_t length, const Origin& origin, std::string* refusal)
+{
+    return write(id, kind, intValue, bytes, length, origin, ConditionFn(), true, refusal);
+}
+
+void ConfigStore::RefuseClientSets(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _clientRefusal = reason;
+}
+
+ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
+                                        size_t length, const Origin& origin, const ConditionFn& mayWrite,
+                                        bool byClient, std::string* refusal)
+{
     SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Parameter);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (byClient && !_clientRefusal.empty()) {
+        if (refusal)
+            *refusal = _clientRefusal;
+        return Outcome::Refused;
+    }
     if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
             refusal->swap(check.refusal);
@@ -71,7 +97,6 @@ ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_
     }
     const DescriptorKindInfo& info = check.info;
 
-    std::lock_guard<std::mutex> lock(_mutex);
     auto it = _values.find(id);
     if (mayWrite && !mayWrite(it == _values.end() ? LastChange() : it->second.last))
         return Outcome::GaveWay;
@@ -189,3 +214,12 @@ void ConfigStore::Unsubscribe(EventSinkIF* sink)
 }
 
 } // namespace paramlink
+
+bool RefuseClientSets(eConfigID_t configID, const std::string& reason)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->RefuseClientSets(reason);
+    return true;
+}

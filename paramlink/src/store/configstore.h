@@ -57,6 +57,16 @@ public:
     Outcome SetIf(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                   const Origin& origin, const ConditionFn& mayWrite, std::string* refusal = nullptr);
 
+    // Set, for a client of the socket server: Refused, with the reason,
+    // while clients' sets are refused (RefuseClientSets).
+    Outcome ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
+                      const Origin& origin, std::string* refusal = nullptr);
+    // While reason is not empty, every ClientSet is refused with it,
+    // whatever the table holds; an empty reason takes them again. Under the store's
+    // lock, so no client's set is taken once this has returned. The
+    // process's own sets (Set, SetIf) are never refused for it.
+    void RefuseClientSets(const std::string& reason);
+
     // Calls fn under the store's lock with the number of changes made so
     // far: no change is made while it runs.
     void BetweenChanges(const std::function<void(std::uint64_t changes)>& fn);
@@ -78,6 +88,8 @@ public:
     void Unsubscribe(EventSinkIF* sink);
 
 private:
+    Outcome write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
+                  const Origin& origin, const ConditionFn& mayWrite, bool byClient, std::string* refusal);
     // With _mutex held.
     Lookup readLocked(eParam_t id, ValueKind wanted, const DescriptorKindInfo* info, StoredValue& out);
 
@@ -92,6 +104,8 @@ private:
     // Values and their last changes outlive a refill of the table alike.
     std::unordered_map<std::uint32_t, Held> _values;
     std::uint64_t _changes = 0;
+    // Why clients' sets are refused; empty while they are taken.
+    std::string _clientRefusal;
     std::vector<EventSinkIF*> _sinks;
     std::string _frame;
 };

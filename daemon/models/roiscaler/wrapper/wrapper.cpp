@@ -34,7 +34,8 @@ const int kEdidNameBytes = 13;
 
 RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                                    CRoiScalerBlock* block, QObject* parent)
-    : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block)
+    : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block),
+      _acting(roiscaler::ActingIds(_model))
 {
     _configBlock = block;
 }
@@ -96,7 +97,7 @@ bool RoiScalerWrapper::Take(const RoiEffect& effect)
             [&](const effect::Reread& e) { return RereadOrDisconnect(e.disconnectLine); },
             [&](const effect::RecordModes&) { RecordModes(_model, BlockImage(*_block), _memory); return true; },
             [&](const effect::PublishIdentity&) { return PublishIdentity(); },
-            [&](const effect::Publish&) { emit DeviceStateUpdated(_state); return true; },
+            [&](const effect::Publish&) { PublishState(); return true; },
             [&](const effect::WriteModuleName& e) { WriteModuleName(e.name); return true; },
             [&](const effect::DelayAvailability&) { TryHVDelayEnable(); return true; },
             [&](const effect::InputTexts&) { PutInputTexts(Context(), _state); return true; },
@@ -148,7 +149,7 @@ void RoiScalerWrapper::InitDeviceDescriptors(int configId)
 
 QSet<quint32> RoiScalerWrapper::ActingIds() const
 {
-    return roiscaler::ActingIds(_model);
+    return _acting;
 }
 
 QSet<quint32> RoiScalerWrapper::UnfoldedIds() const
@@ -207,15 +208,69 @@ void RoiScalerWrapper::DisconnectDevice()
 
 void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
 {
-    Q_UNUSED(ts);
-    // The configuration could not be read: the change is dropped, and a
-    // reread is due so that the wrapper recovers and the store shows what
-    // the converter holds.
-    if (_configReadFailed) {
-        StartConfigTimer();
+    // The configuration could not be read, or earlier changes wait: the
+    // change waits its turn. The reread that ends the wait is due already;
+    // a change never puts it off.
+    if (_configReadFailed || _waiting.Size() > 0) {
+        _waiting.Add(id, value, ts, _acting.contains(id) ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+        if (!_configReadFailed)
+            ApplyWaitingLater();
+        else if (_configTimer && !_configTimer->isActive())
+            StartConfigTimer();
         return;
     }
     Run(Dispatch, id, value);
+}
+
+void RoiScalerWrapper::ReadDeviceConfig()
+{
+    DeviceWrapper::ReadDeviceConfig();
+    if (HasCommError() || !_configTimer || _waiting.Size() == 0)
+        return;
+    if (_configReadFailed)
+        StartConfigTimer();
+    else
+        ApplyWaitingLater();
+}
+
+void RoiScalerWrapper::ApplyWaitingLater()
+{
+    if (_applyDue)
+        return;
+    _applyDue = true;
+    QMetaObject::invokeMethod(this, &RoiScalerWrapper::ApplyWaiting, Qt::QueuedConnection);
+}
+
+void RoiScalerWrapper::ApplyWaiting()
+{
+    _applyDue = false;
+    // A failed read stops the turns; the next good one starts them again.
+    if (_configReadFailed || HasCommError())
+        return;
+    EventBacklog::Event event;
+    bool more = false;
+    if (!_waiting.Take(event, more))
+        return;
+    const int dropped = _waiting.TakeDropped();
+    if (dropped > 0)
+        qWarning("%s: %d waiting actions dropped while the configuration could not be read, oldest first "
+                 "(at most %d wait)",
+                 _model.className, dropped, EventBacklog::kMaxActions);
+    if (more)
+        ApplyWaitingLater();
+    Run(Dispatch, event.id, event.value);
+}
+
+void RoiScalerWrapper::PublishState()
+{
+    if (_waiting.Size() == 0) {
+        DeviceWrapper::PublishState();
+        return;
+    }
+    ConfigDeviceState_t state = _state;
+    for (auto it = state.begin(); it != state.end();)
+        it = _waiting.Holds(it.key()) ? state.erase(it) : std::next(it);
+    emit DeviceStateUpdated(state);
 }
 
 void RoiScalerWrapper::UpdateDevice()

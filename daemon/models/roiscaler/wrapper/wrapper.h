@@ -6,6 +6,15 @@
 // block, runs the configuration timer that rewrites and rereads the
 // converter 2000 ms after the last change, rereads, and publishes. The
 // model classes (HestraWrapper, ...) add only their named slots.
+//
+// While the configuration cannot be read, the clients' changes wait, as
+// the store connection's backlog keeps them (eventbacklog.h: the newest
+// value per id, actions each on its own, in order); the reread is due
+// 2000 ms after the first of them or after the last failed read, whatever
+// changes come meanwhile. Once a reread succeeds the waiting changes are
+// applied, one per turn of the event loop, and later changes wait behind
+// them. A value whose change waits is not published: the store holds the
+// newer value its client set.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
@@ -17,6 +26,7 @@
 
 #include "catalog/cmoduletype.h"
 #include "devicewrapper.h"
+#include "eventbacklog.h"
 #include "roiscaler/block/scalerblock.h"
 #include "roiscaler/decisions/scene.h"
 
@@ -41,6 +51,9 @@ public:
     QSet<quint32> ActingIds() const override;
     QSet<quint32> UnfoldedIds() const override;
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
+    // The base's read; while changes wait, a failed one makes the reread
+    // due in 2000 ms, a successful one lets them go.
+    void ReadDeviceConfig() override;
     void InitDevice() override;
     void UpdateDevice() override;
     void UpdateDeviceStatus() override;
@@ -156,10 +169,20 @@ public:
     ScreenProxy* OutProxy() const { return _outProxy.get(); }
     QTimer* ConfigTimer() const { return _configTimer; }
     QTimer* StatusPollTimer() const { return _statusTimer; }
+    // How many changes wait.
+    int WaitingChanges() const { return _waiting.Size(); }
+
+protected:
+    // The state without the values whose changes wait.
+    void PublishState() override;
 
 private:
     // Until the input is measured or the first rereads are done.
     bool WaitsToDecodeStatus() const override;
+    // Applies the change that waited longest, on a later turn of the event
+    // loop; one call is due at a time.
+    void ApplyWaitingLater();
+    void ApplyWaiting();
     bool Connected() const { return EngineConnected(); }
     quint32 Id(roiscaler::Param p) const { return _model.Id(p); }
     roiscaler::RoiContext Context() const;
@@ -199,6 +222,10 @@ private:
     std::unique_ptr<ScreenProxy> _outProxy;
     QTimer* _configTimer = nullptr;
     roiscaler::RoiMemory _memory;
+    const QSet<quint32> _acting;
+    // Clients' changes taken while they could not be applied.
+    EventBacklog _waiting;
+    bool _applyDue = false;
 };
 
 #endif

@@ -1,5 +1,6 @@
 // The wrapper frame: construction, defaults, descriptors, the configuration
-// timer and its coalescing, and recovery from a failed configuration read.
+// timer and its coalescing, and the loss of the converter (changes taken
+// while the configuration cannot be read: waiting_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -202,34 +203,6 @@ TEST(RoiWrapperFrame, WaitingRereadKeepsARunningTimer)
     ASSERT_EQ(rig.Field(RoiField::_fpgaInputHTotalLSB), 0);
     EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_GT(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
-}
-
-// A change dropped while the last configuration read failed starts the
-// timer; its reread recovers and later changes go through again.
-TEST(RoiWrapperFrame, DroppedChangeLeadsToARereadThatRecovers)
-{
-    WrapperRig rig(kQuastel);
-    ASSERT_TRUE(rig.Start());
-    convsim::Fault refuse;
-    refuse.kind = convsim::Fault::Kind::ErrorStatus;
-    refuse.code = kReadConfig;
-    refuse.times = 1;
-    rig.Sim().AddFault(refuse);
-    rig.W().ReadDeviceConfig();
-    ASSERT_TRUE(rig.W().IsConfigReadFailed());
-    ASSERT_TRUE(rig.W().IsLinkUp());
-    rig.W().ConfigTimer()->stop();
-
-    const uint64_t mark = rig.Mark();
-    rig.Set(rig.Id(Param::InRgbRange), 1u);
-    EXPECT_EQ(rig.Field(RoiField::_isSmpte), 0);
-    EXPECT_TRUE(rig.Since(mark).empty());
-    EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
-
-    ASSERT_TRUE(WaitFor([&] { return !rig.W().IsConfigReadFailed(); }, 3000));
-    rig.Set(rig.Id(Param::InRgbRange), 1u);
-    EXPECT_EQ(rig.Field(RoiField::_isSmpte), 1);
-    EXPECT_EQ(rig.Memory(23) & 0x40, 0x40);
 }
 
 TEST(RoiWrapperFrame, ConverterLostAtAPollReportsTheLoss)

@@ -82,6 +82,16 @@ UByte WrapperRig::Memory(int reg) const
     return i < memory.size() ? memory[i] : 0;
 }
 
+int WrapperRig::MemoryField(int field) const
+{
+    const convsim::Bytes memory = _sim->ConfigMemory(0, 0);
+    if (memory.size() < CRoiScalerBlock::kImageBytes)
+        return -1;
+    CRoiScalerBlock block(nullptr, 0, 0, Model());
+    block.Unpack(memory.data());
+    return block.Field(field);
+}
+
 UByte WrapperRig::Live(int reg) const
 {
     return _sim->ReadRegisters(1, 0, uint32_t(reg), 1).at(0);

@@ -50,6 +50,8 @@ public:
     // The converter's configuration memory and live registers, by register.
     UByte Memory(int reg) const;
     UByte Live(int reg) const;
+    // A block field as the converter's configuration memory holds it.
+    int MemoryField(int field) const;
     // Changes what the converter reports (registers of the status image).
     void SetStatus(int reg, const std::vector<UByte>& bytes);
     // A status poll now, as the wrapper's timer does it.

@@ -1,0 +1,130 @@
+// A config whose clients' sets the serving process refuses for a while:
+// each is refused with the reason it gave, reads and the process's own
+// sets go on, and no client's set is taken once the refusal stands.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "childprocess.h"
+#include "eventrecorder.h"
+#include "paramlink/configlink.h"
+#include "serverfixture.h"
+
+using namespace storetest;
+using tovik::test::WaitUntil;
+
+namespace {
+
+const char kReason[] = "no converter in slot 5";
+
+class ClientRefusalTest : public ServerFixture {
+protected:
+    void TearDown() override
+    {
+        // The store outlives the test.
+        RefuseClientSets(_id, "");
+        ServerFixture::TearDown();
+    }
+};
+
+TEST_F(ClientRefusalTest, RefusedClientSetsSayWhyAndChangeNothing)
+{
+    Config* serving = local();
+    Config* watching = client();
+    ASSERT_TRUE(serving && watching);
+    EventRecorder& events = _recorders.New();
+    ASSERT_TRUE(watching->AddEventListener(&events));
+    for (bool caching : {true, false}) {
+        SCOPED_TRACE(caching ? "caching" : "uncaching");
+        Config* c = client(caching);
+        ASSERT_NE(c, nullptr);
+        const size_t heard = events.Events().size() + 2;
+        ASSERT_TRUE(c->SetIntegerValue(kIntId, 3));
+        ASSERT_TRUE(c->SetStringValue(kStringId, "before"));
+        ASSERT_TRUE(events.WaitFor(heard));
+
+        ASSERT_TRUE(RefuseClientSets(_id, kReason));
+        const struct {
+            const char* name;
+            std::function<bool()> set;
+        } sets[] = {
+            {"integer", [c] { return c->SetIntegerValue(kIntId, 4); }},
+            {"the value held", [c] { return c->SetIntegerValue(kIntId, 3); }},
+            {"string", [c] { return c->SetStringValue(kStringId, "after"); }},
+            {"data", [c] { return c->SetDataValue(kDataId, std::string("\0\1", 2)); }},
+            {"too long", [c] { return c->SetStringValue(kStringId, std::string(8193, 's')); }},
+        };
+        for (const auto& s : sets) {
+            SCOPED_TRACE(s.name);
+            EXPECT_FALSE(s.set());
+            EXPECT_EQ(LastWriteRefusal(c), kReason);
+        }
+        // Reads answer what the config holds.
+        EXPECT_EQ(c->GetIntegerValue(kIntId), 3);
+        std::string text;
+        EXPECT_TRUE(c->GetStringValue(kStringId, text));
+        EXPECT_EQ(text, "before");
+
+        // The serving process's own sets are taken, plain and conditional,
+        // and clients hear them.
+        ASSERT_TRUE(serving->SetIntegerValue(kIntId, 5));
+        EXPECT_EQ(SetValueUnlessChangedSince(serving, kStringId, ValueKind::String, 0, "own", EventOrigin()),
+                  ConditionalSet::Written);
+        ASSERT_TRUE(events.WaitFor(heard + 2));
+        const std::vector<RecordedEvent> got = events.Events();
+        ASSERT_EQ(got.size(), heard + 2) << "a refused set made an event";
+        EXPECT_EQ(got[heard].intValue, 5);
+        EXPECT_EQ(got[heard + 1].bytes, "own");
+        // A caching client has it once its own event came.
+        EXPECT_TRUE(WaitUntil([c] { return c->GetIntegerValue(kIntId) == 5; }, 10000));
+
+        // Taken again.
+        ASSERT_TRUE(RefuseClientSets(_id, ""));
+        EXPECT_TRUE(c->SetIntegerValue(kIntId, 6));
+        EXPECT_EQ(LastWriteRefusal(c), "");
+        EXPECT_EQ(serving->GetIntegerValue(kIntId), 6);
+        ASSERT_TRUE(events.WaitFor(heard + 3));
+        release(c);
+    }
+    EXPECT_FALSE(RefuseClientSets(-1, kReason));
+    EXPECT_FALSE(RefuseClientSets(1000, kReason));
+}
+
+// A client sets a counter as fast as it is answered while the refusal
+// comes: the value the store holds once the refusal has returned is the
+// last one the client saw taken, and nothing is taken after a refusal.
+TEST_F(ClientRefusalTest, NoSetIsTakenOnceTheRefusalHasReturned)
+{
+    Config* serving = local();
+    Config* c = client();
+    ASSERT_TRUE(serving && c);
+    std::atomic<int> taken{0};
+    std::atomic<int> refused{0};
+    std::atomic<bool> takenAfterRefusal{false};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int value = 1; !stop; ++value) {
+            if (c->SetIntegerValue(kIntId, value)) {
+                taken = value;
+                if (refused > 0)
+                    takenAfterRefusal = true;
+            } else {
+                ++refused;
+            }
+        }
+    });
+    EXPECT_TRUE(WaitUntil([&] { return taken >= 50; }, 30000));
+    ASSERT_TRUE(RefuseClientSets(_id, kReason));
+    const int held = serving->GetIntegerValue(kIntId);
+    EXPECT_TRUE(WaitUntil([&] { return refused >= 20; }, 30000));
+    stop = true;
+    writer.join();
+    EXPECT_EQ(taken, held);
+    EXPECT_FALSE(takenAfterRefusal);
+    EXPECT_EQ(serving->GetIntegerValue(kIntId), held);
+}
+
+} // namespace
