@@ -113,13 +113,13 @@ void DeviceWrapper::PollStatus()
     const bool decodes = !_ran && !WaitsToDecodeStatus();
     UpdateDeviceStatus();
     PublishState();
+    if (decodes && !_commErrorRaised)
+        _ran = true;
 }
 
 void DeviceWrapper::PublishState()
 {
     emit DeviceStateUpdated(_state);
-    if (decodes && !_commErrorRaised)
-        _ran = true;
 }
 
 void DeviceWrapper::ReadStatusBlock()
