@@ -119,6 +119,21 @@ int Serve(int port)
     return 0;
 }
 
+int RunBenchmarks(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0)
+        return Serve(std::atoi(argv[2]));
+    FillTable();
+    if (!StartServer()) {
+        std::fprintf(stderr, "cannot start the store server\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 bool StartServer()
 {
     char self[4096];

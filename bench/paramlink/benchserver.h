@@ -30,6 +30,9 @@ void FillTable();
 double BenchSeconds();
 // Serves the config until SIGTERM; the process's result.
 int Serve(int port);
+// A benchmark program's main: the server when run with "--serve PORT",
+// else the table filled, the server started and the benchmarks run.
+int RunBenchmarks(int argc, char** argv);
 // Starts the server process (this program, found through /proc) once.
 bool StartServer();
 int ServerPort();

@@ -442,17 +442,7 @@ BENCHMARK(BM_Idle)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0)
-        return Serve(std::atoi(argv[2]));
     if (argc == 5 && std::strcmp(argv[1], "--setter") == 0)
         return RunSetter(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
-    FillTable();
-    if (!StartServer()) {
-        std::fprintf(stderr, "cannot start the store server\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

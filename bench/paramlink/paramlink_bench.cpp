@@ -98,21 +98,11 @@ BENCHMARK(BM_SetToEventLatency)->MinTime(BenchSeconds())->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--serve") == 0)
-        return Serve(std::atoi(argv[2]));
     // The fan-out benchmarks hold a thousand connections and more.
     rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    FillTable();
-    if (!StartServer()) {
-        std::fprintf(stderr, "cannot start the store server\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -12,8 +12,12 @@
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
-    : QObject(parent), _config(nullptr), _configId(configId), _retryTimer(new QTimer(this)),
-      _retryMs(kFirstRetryMs), _droppedLine(new DroppedActionsLine(configId, EventBacklog::kMaxActions, this))
+    : QObject(parent),
+      _config(nullptr),
+      _configId(configId),
+      _retryTimer(new QTimer(this)),
+      _retryMs(kFirstRetryMs),
+      _droppedLine(new DroppedActionsLine(DroppedActionsLine::ForConfig(configId, EventBacklog::kMaxActions), this))
 {
     _retryTimer->setSingleShot(true);
     connect(_retryTimer, &QTimer::timeout, this, &ConfigWrapper::Retry);

@@ -2,10 +2,12 @@
 
 #include <QTimer>
 
+#include <utility>
+
 #include "base/quoteddebug.h"
 
-DroppedActionsLine::DroppedActionsLine(int configId, int maxWaiting, QObject* parent)
-    : QObject(parent), _configId(configId), _maxWaiting(maxWaiting), _timer(new QTimer(this))
+DroppedActionsLine::DroppedActionsLine(Say say, QObject* parent)
+    : QObject(parent), _say(std::move(say)), _timer(new QTimer(this))
 {
     _clock.start();
     _timer->setSingleShot(true);
@@ -19,7 +21,7 @@ void DroppedActionsLine::Dropped(int count)
     const qint64 now = _clock.elapsed();
     int unsaid = 0;
     if (_throttle.Offer(now, unsaid)) {
-        Say(unsaid);
+        say(unsaid);
         return;
     }
     if (!_timer->isActive())
@@ -31,7 +33,7 @@ void DroppedActionsLine::Release()
     const qint64 now = _clock.elapsed();
     int unsaid = 0;
     if (_throttle.Release(now, unsaid)) {
-        Say(unsaid);
+        say(unsaid);
         return;
     }
     // Woken early: the held line waits on.
@@ -40,15 +42,22 @@ void DroppedActionsLine::Release()
         _timer->start(int(left));
 }
 
-void DroppedActionsLine::Say(int unsaid)
+void DroppedActionsLine::say(int unsaid)
 {
-    const QString line = Quoted(QString("Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)")
-                                    .arg(_configId)
-                                    .arg(_dropped)
-                                    .arg(_maxWaiting));
+    _say(_dropped, unsaid);
     _dropped = 0;
-    if (unsaid > 0)
-        qWarning().noquote() << line << QString("(%1 more since the last line)").arg(unsaid);
-    else
-        qWarning().noquote() << line;
+}
+
+DroppedActionsLine::Say DroppedActionsLine::ForConfig(int configId, int maxWaiting)
+{
+    return [configId, maxWaiting](int dropped, int unsaid) {
+        const QString line = Quoted(QString("Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)")
+                                        .arg(configId)
+                                        .arg(dropped)
+                                        .arg(maxWaiting));
+        if (unsaid > 0)
+            qWarning().noquote() << line << QString("(%1 more since the last line)").arg(unsaid);
+        else
+            qWarning().noquote() << line;
+    };
 }

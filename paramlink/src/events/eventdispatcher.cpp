@@ -198,37 +198,36 @@ void EventDispatcher::deliverLocked(std::unique_lock<std::mutex>& lock, Worker& 
     _delivering.erase(std::find(_delivering.begin(), _delivering.end(), &self));
 }
 
+bool EventDispatcher::deliversLocked(PoolStep step)
+{
+    switch (step) {
+    case PoolStep::Deliver:
+        return true;
+    case PoolStep::StartSpareThenDeliver:
+        return startThreadLocked();
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        return false;
+    default:
+        return false;
+    }
+}
+
 void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& self)
 {
     for (;;) {
         _wakePending = false;
-        if (!_ready.empty()) {
-            bool deliver = false;
-            switch (ForPoller(viewLocked(Clock::now()))) {
-            case PoolStep::Deliver:
-                deliver = true;
-                break;
-            case PoolStep::StartSpareThenDeliver:
-                deliver = startThreadLocked();
-                break;
-            case PoolStep::AtCap:
-                noteAtCapLocked();
-                break;
-            default:
-                break;
+        if (!_ready.empty() && deliversLocked(ForPoller(viewLocked(Clock::now())))) {
+            _pollerWaits = false;
+            deliverLocked(lock, self);
+            // Stuck in a listener meanwhile, it lost the poll to a spare.
+            if (_poller != &self) {
+                ++_spares;
+                return;
             }
-            if (deliver) {
-                _pollerWaits = false;
-                deliverLocked(lock, self);
-                // Stuck in a listener meanwhile, it lost the poll to a spare.
-                if (_poller != &self) {
-                    ++_spares;
-                    return;
-                }
-                _pollerWaits = true;
-                disarmIfUnneededLocked();
-                continue;
-            }
+            _pollerWaits = true;
+            disarmIfUnneededLocked();
+            continue;
         }
         lock.unlock();
         tPolling = true;
@@ -241,31 +240,19 @@ void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& sel
 bool EventDispatcher::spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self)
 {
     _wakePending = false;
-    bool deliver = false;
-    switch (ForSpare(viewLocked(Clock::now()), !_ready.empty())) {
-    case PoolStep::TakePoll:
+    const PoolStep step = ForSpare(viewLocked(Clock::now()), !_ready.empty());
+    if (step == PoolStep::TakePoll) {
         // The stuck poller goes on as a delivering thread.
         --_spares;
         _poller = &self;
         _pollerWaits = true;
         return true;
-    case PoolStep::WakePoller:
+    }
+    if (step == PoolStep::WakePoller) {
         _wakePending = true;
         ClientIO::Instance().Wake();
-        break;
-    case PoolStep::Deliver:
-        deliver = true;
-        break;
-    case PoolStep::StartSpareThenDeliver:
-        deliver = startThreadLocked();
-        break;
-    case PoolStep::AtCap:
-        noteAtCapLocked();
-        break;
-    default:
-        break;
     }
-    if (deliver) {
+    if (deliversLocked(step)) {
         --_spares;
         deliverLocked(lock, self);
         ++_spares;

@@ -74,6 +74,9 @@ private:
     bool spareLocked(std::unique_lock<std::mutex>& lock, Worker& self);
     // With _mutex held: a spare decides; true when it took the poll.
     bool spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self);
+    // With _mutex held: whether the step has this thread deliver (after
+    // starting a spare, when it asks so); notes the cap.
+    bool deliversLocked(PoolStep step);
     // With _mutex held: delivers strands while any are ready.
     void deliverLocked(std::unique_lock<std::mutex>& lock, Worker& self);
 

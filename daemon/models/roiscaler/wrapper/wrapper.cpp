@@ -35,7 +35,15 @@ const int kEdidNameBytes = 13;
 RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                                    CRoiScalerBlock* block, QObject* parent)
     : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block),
-      _acting(roiscaler::ActingIds(_model))
+      _acting(roiscaler::ActingIds(_model)),
+      _droppedLine(new DroppedActionsLine(
+          [className = _model.className](int dropped, int unsaid) {
+              qWarning("%s: %d waiting actions dropped while the configuration could not be read, oldest first "
+                       "(at most %d wait)%s",
+                       className, dropped, EventBacklog::kMaxActions,
+                       unsaid > 0 ? qUtf8Printable(QString(" (%1 more since the last line)").arg(unsaid)) : "");
+          },
+          this))
 {
     _configBlock = block;
 }
@@ -253,9 +261,7 @@ void RoiScalerWrapper::ApplyWaiting()
         return;
     const int dropped = _waiting.TakeDropped();
     if (dropped > 0)
-        qWarning("%s: %d waiting actions dropped while the configuration could not be read, oldest first "
-                 "(at most %d wait)",
-                 _model.className, dropped, EventBacklog::kMaxActions);
+        _droppedLine->Dropped(dropped);
     if (more)
         ApplyWaitingLater();
     Run(Dispatch, event.id, event.value);

@@ -26,6 +26,7 @@
 
 #include "catalog/cmoduletype.h"
 #include "devicewrapper.h"
+#include "droppedactionsline.h"
 #include "eventbacklog.h"
 #include "roiscaler/block/scalerblock.h"
 #include "roiscaler/decisions/scene.h"
@@ -225,6 +226,7 @@ private:
     const QSet<quint32> _acting;
     // Clients' changes taken while they could not be applied.
     EventBacklog _waiting;
+    DroppedActionsLine* _droppedLine;
     bool _applyDue = false;
 };
 
