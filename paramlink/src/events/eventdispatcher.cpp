@@ -41,6 +41,7 @@ EventDispatcher::Census EventDispatcher::Count()
     census.delivering = int(_delivering.size());
     census.pollerWaits = _poller && _pollerWaits;
     census.timerArmed = _timerArmed;
+    census.spareWakes = _spareWakes;
     return census;
 }
 
@@ -237,26 +238,22 @@ void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& sel
     }
 }
 
-bool EventDispatcher::spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self)
+bool EventDispatcher::spareStepLocked(Worker& self)
 {
     _wakePending = false;
-    const PoolStep step = ForSpare(viewLocked(Clock::now()), !_ready.empty());
-    if (step == PoolStep::TakePoll) {
+    switch (ForSpare(viewLocked(Clock::now()), !_ready.empty())) {
+    case PoolStep::TakePoll:
         // The stuck poller goes on as a delivering thread.
         --_spares;
         _poller = &self;
         _pollerWaits = true;
         return true;
-    }
-    if (step == PoolStep::WakePoller) {
+    case PoolStep::WakePoller:
         _wakePending = true;
         ClientIO::Instance().Wake();
-    }
-    if (deliversLocked(step)) {
-        --_spares;
-        deliverLocked(lock, self);
-        ++_spares;
-        return true;
+        break;
+    default:
+        break;
     }
     armLocked();
     return false;
@@ -266,12 +263,14 @@ bool EventDispatcher::spareLocked(std::unique_lock<std::mutex>& lock, Worker& se
 {
     // A spare looks before it sleeps: one just started, or back from a
     // turn, may be needed now.
-    if (spareStepLocked(lock, self))
+    if (spareStepLocked(self))
         return true;
     const bool mayEnd = _threads > kKeptThreads;
     lock.unlock();
     const SpareWait::Woken woken = _spareWait.Wait(mayEnd ? kIdleMs : -1);
     lock.lock();
+    if (woken.wake || woken.stuckTimer)
+        ++_spareWakes;
     // It went off: set again, if still needed, by the step that follows.
     if (woken.stuckTimer)
         _timerArmed = false;

@@ -9,10 +9,11 @@
 // beyond the one that brought it. The other free threads are spares, which
 // sleep until the stuck timer or a wake-up: the timer is set while the
 // poller delivers or strands wait for a delivering thread, and when it goes
-// off with that thread still in the turn it had (a listener that does not
-// return), a spare takes the poll over or the strands, and another spare
-// is started behind it. The accounting, in one sentence: a thread delivers
-// only while a spare waits behind it (poolstep.h).
+// off with the poller still in the turn it had (a listener that does not
+// return), a spare takes the poll over, and another spare is started
+// behind it; the stuck thread goes on delivering once it comes back. The
+// accounting, in one sentence: the poller delivers only while a spare
+// waits behind it (poolstep.h).
 //
 // Threads beyond kKeptThreads end after kIdleMs spare; at kMaxThreads the
 // poller only reads sockets and strands wait for a thread (logged).
@@ -56,6 +57,8 @@ public:
         int delivering = 0;
         bool pollerWaits = false;
         bool timerArmed = false;
+        // Spares woken so far, by the timer or a wake-up.
+        long spareWakes = 0;
     };
     Census Count();
 
@@ -73,8 +76,8 @@ private:
     // With _mutex held: a spare's round; false when the thread is to end.
     bool spareLocked(std::unique_lock<std::mutex>& lock, Worker& self);
     // With _mutex held: a spare decides; true when it took the poll.
-    bool spareStepLocked(std::unique_lock<std::mutex>& lock, Worker& self);
-    // With _mutex held: whether the step has this thread deliver (after
+    bool spareStepLocked(Worker& self);
+    // With _mutex held: whether the poller's step has it deliver (after
     // starting a spare, when it asks so); notes the cap.
     bool deliversLocked(PoolStep step);
     // With _mutex held: delivers strands while any are ready.
@@ -105,6 +108,7 @@ private:
     bool _wakePending = false;
     bool _timerArmed = false;
     bool _atCap = false;
+    long _spareWakes = 0;
     SpareWait _spareWait;
     LogThrottle _atCapLog;
 };

@@ -2,19 +2,15 @@
 
 namespace paramlink {
 
-namespace {
-// The thread asking delivers, while a spare waits behind it.
-PoolStep DeliverKeepingASpare(const PoolView& pool, int sparesBesides)
+PoolStep ForPoller(const PoolView& pool)
 {
-    if (sparesBesides > 0)
+    // It delivers while a spare waits behind it.
+    if (pool.spares > 0)
         return PoolStep::Deliver;
     if (pool.threads < pool.maxThreads)
         return PoolStep::StartSpareThenDeliver;
     return PoolStep::AtCap;
 }
-} // namespace
-
-PoolStep ForPoller(const PoolView& pool) { return DeliverKeepingASpare(pool, pool.spares); }
 
 PoolStep ForSpare(const PoolView& pool, bool strandsReady)
 {
@@ -25,11 +21,8 @@ PoolStep ForSpare(const PoolView& pool, bool strandsReady)
         return PoolStep::Nothing;
     if (pool.fresh > 0)
         return PoolStep::LeaveToDeliverer;
-    if (pool.pollerWaits)
-        return PoolStep::WakePoller;
-    // Every delivering thread is stuck: this one delivers, another spare
-    // waits behind it.
-    return DeliverKeepingASpare(pool, pool.spares - 1);
+    // Every thread that delivers is stuck, but the poller waits for data.
+    return pool.pollerWaits ? PoolStep::WakePoller : PoolStep::Nothing;
 }
 
 PoolStep ForOtherThread(const PoolView& pool)

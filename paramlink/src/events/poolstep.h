@@ -3,17 +3,17 @@
 // sockets.
 //
 // One thread at a time holds the poll: it waits for socket data, reads it
-// and delivers what it read at once, in the same thread. The other free
-// threads are spares: they wait for a wake-up or for the stuck timer.
-// A delivering thread is fresh until its turn has run
+// and delivers what it read at once, in the same thread, and whatever else
+// is ready. The other free threads are spares: they wait for a wake-up or
+// for the stuck timer. A delivering thread is fresh until its turn has run
 // EventDispatcher::kStuckMs, stuck after; the stuck timer is set while the
 // poller delivers or strands wait for a delivering thread.
 //
-// The invariant: a thread delivers only while a spare waits (or one could
-// not be started, at kMaxThreads, where the poller only reads); so when
-// the poller is stuck in a listener, a spare hears the timer and takes the
-// poll over, and when every delivering thread is stuck while strands
-// wait, a spare takes them.
+// The invariant: the poller delivers only while a spare waits behind it
+// (at kMaxThreads, where none can be started, it only reads); so when it
+// is stuck in a listener, a spare hears the timer, takes the poll over and
+// delivers what waits, and the stuck thread goes on as one more delivering
+// thread until it comes back.
 #ifndef PARAMLINK_POOLSTEP_H
 #define PARAMLINK_POOLSTEP_H
 
@@ -37,7 +37,7 @@ struct PoolView {
 };
 
 enum class PoolStep {
-    // The thread asking delivers the ready strands.
+    // The poller delivers the ready strands.
     Deliver,
     // It starts a spare first, then delivers them.
     StartSpareThenDeliver,
@@ -46,7 +46,7 @@ enum class PoolStep {
     LeaveToDeliverer,
     // The poller is woken to deliver them.
     WakePoller,
-    // A spare is woken to deliver them.
+    // A spare is woken: the poller is stuck, its poll is to be taken over.
     WakeSpare,
     // No thread can take them: one is started, which does.
     StartThread,

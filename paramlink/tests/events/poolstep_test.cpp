@@ -4,6 +4,8 @@
 // at the thread cap.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "events/eventdispatcher.h"
 #include "events/poolstep.h"
 
@@ -70,10 +72,6 @@ const Row kRows[] = {
      PoolStep::WakePoller},
     {"deliverers and poller stuck, a spare: a writer's strand wakes it", Asker::Other,
      Pool(4, 1, 0, false, true), PoolStep::WakeSpare},
-    {"deliverers stuck, no poller free, two spares: one delivers", Asker::Spare, Pool(5, 2, 0, false, false),
-     PoolStep::Deliver},
-    {"deliverers stuck, the only spare starts another first", Asker::Spare, Pool(4, 1, 0, false, false),
-     PoolStep::StartSpareThenDeliver},
     {"a new poller whose spare was the last starts one", Asker::Poller, Pool(5, 0, 0, true, false),
      PoolStep::StartSpareThenDeliver},
     {"every thread stuck, no spare: a writer's strand starts one", Asker::Other, Pool(5, 0, 0, false, true),
@@ -81,9 +79,6 @@ const Row kRows[] = {
     // At the cap: the poller only reads, strands wait.
     {"at the cap the poller keeps reading", Asker::Poller, Pool(kCap, 0, 0, true, false), PoolStep::AtCap},
     {"one below the cap the poller still starts a spare", Asker::Poller, Pool(kCap - 1, 0, 0, true, false),
-     PoolStep::StartSpareThenDeliver},
-    {"at the cap the last spare does not deliver", Asker::Spare, Pool(kCap, 1, 0, false, false), PoolStep::AtCap},
-    {"one below the cap the last spare starts another", Asker::Spare, Pool(kCap - 1, 1, 0, false, false),
      PoolStep::StartSpareThenDeliver},
     {"at the cap a writer's strand waits", Asker::Other, Pool(kCap, 0, 0, false, true), PoolStep::AtCap},
     {"at the cap the stuck poller's spare still takes the poll", Asker::Spare, Pool(kCap, 1, 0, false, true),
@@ -134,29 +129,32 @@ TEST(PoolStepTest, ASpareEndsOnlyWithAnotherBehindIt)
         EXPECT_EQ(paramlink::SpareMayEnd(row.pool, kept, row.ready), row.ends) << row.state;
 }
 
-// Whatever the state, a thread leaves to deliver only while a spare stays
-// behind it, or at the cap nobody leaves: the sockets are always read.
+// Whatever the state, the poller leaves to deliver only while a spare
+// stays behind it, or at the cap it stays; a spare never delivers, and it
+// always takes the poll from a stuck poller: the sockets are always read.
 TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
 {
     for (int threads = 0; threads <= kCap; ++threads)
         for (int spares = 0; spares <= threads && spares <= 3; ++spares)
             for (int fresh = 0; fresh <= 2; ++fresh)
                 for (int poller = 0; poller < 3; ++poller) {
+                    SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(spares) + " spares, " +
+                                 std::to_string(fresh) + " fresh, poller " + std::to_string(poller));
                     const PoolView pool = Pool(threads, spares, fresh, poller == 0, poller == 1);
                     const PoolStep byPoller = paramlink::ForPoller(pool);
                     if (byPoller == PoolStep::Deliver)
-                        EXPECT_GE(spares, 1) << threads << " " << spares;
-                    if (byPoller == PoolStep::StartSpareThenDeliver || byPoller == PoolStep::StartThread)
+                        EXPECT_GE(spares, 1);
+                    if (byPoller == PoolStep::StartSpareThenDeliver)
                         EXPECT_LT(threads, kCap);
                     if (spares == 0)
                         continue;
-                    const PoolStep bySpare = paramlink::ForSpare(pool, true);
-                    if (bySpare == PoolStep::Deliver)
-                        EXPECT_GE(spares, 2) << threads << " " << spares;
-                    if (bySpare == PoolStep::StartSpareThenDeliver)
-                        EXPECT_LT(threads, kCap);
-                    if (poller == 1)
-                        EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
+                    for (bool ready : {false, true}) {
+                        const PoolStep bySpare = paramlink::ForSpare(pool, ready);
+                        EXPECT_NE(int(bySpare), int(PoolStep::Deliver));
+                        EXPECT_NE(int(bySpare), int(PoolStep::StartSpareThenDeliver));
+                        if (poller == 1)
+                            EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
+                    }
                 }
 }
 

@@ -78,6 +78,30 @@ protected:
     std::vector<EventRecorder*> _held;
 };
 
+// Listeners that return at once cost no spare a wake-up: the stuck timer
+// is set while the poller delivers and unset when it is done. A turn that
+// a loaded machine holds up for the stuck time may wake one now and then;
+// a timer left set wakes one for every event.
+TEST_F(StuckThreadsTest, FastListenersWakeNoSpare)
+{
+    const int events = 20;
+    Config* writer = client(false);
+    Config* watched = client();
+    ASSERT_TRUE(writer && watched);
+    EventRecorder& heard = _recorders.New();
+    ASSERT_TRUE(watched->AddEventListener(&heard));
+    ASSERT_TRUE(writer->SetIntegerValue(kIntId, 0));
+    ASSERT_TRUE(heard.WaitFor(1, 60000));
+    ASSERT_TRUE(AtRest());
+    const long before = EventDispatcher::Instance().Count().spareWakes;
+    for (int v = 1; v <= events; ++v) {
+        ASSERT_TRUE(writer->SetIntegerValue(kIntId, v));
+        ASSERT_TRUE(heard.WaitFor(size_t(v) + 1, 60000));
+        ASSERT_TRUE(WaitUntil([] { return !EventDispatcher::Instance().Count().timerArmed; }, 60000));
+    }
+    EXPECT_LT(EventDispatcher::Instance().Count().spareWakes - before, events / 2);
+}
+
 TEST_F(StuckThreadsTest, OneHeldListenerHoldsUpNoOtherSocketConfig)
 {
     Config* writer = client(false);
