@@ -350,10 +350,7 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        const EventBacklog::Kind kind = acts                     ? EventBacklog::Kind::Action
-                                        : _unfolded.contains(id) ? EventBacklog::Kind::Unfolded
-                                                                 : EventBacklog::Kind::Setting;
-        wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
+        wake = _backlog.Add(id, value, LumoTimeStamp(when), EventBacklog::KindOf(id, _acting, _unfolded));
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);

@@ -2,6 +2,13 @@
 
 #include <QMutexLocker>
 
+EventBacklog::Kind EventBacklog::KindOf(quint32 id, const QSet<quint32>& acting, const QSet<quint32>& unfolded)
+{
+    if (acting.contains(id))
+        return Kind::Action;
+    return unfolded.contains(id) ? Kind::Unfolded : Kind::Setting;
+}
+
 bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind)
 {
     QMutexLocker lock(&_mutex);

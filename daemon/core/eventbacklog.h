@@ -45,6 +45,7 @@
 #define PORTVANE_EVENTBACKLOG_H
 
 #include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QVariant>
 
@@ -65,6 +66,10 @@ public:
         QVariant value;
         LumoTimeStamp when;
     };
+
+    // The kind of a change of id, from the ids that act and the settings
+    // that never fold (the device wrapper's ActingIds and UnfoldedIds).
+    static Kind KindOf(quint32 id, const QSet<quint32>& acting, const QSet<quint32>& unfolded);
 
     // Takes a change: a setting replaces the value of its id that waits
     // since the newest waiting barrier; an unfolded setting or an action

@@ -36,6 +36,7 @@ RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records,
                                    CRoiScalerBlock* block, QObject* parent)
     : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block),
       _acting(roiscaler::ActingIds(_model)),
+      _unfolded(roiscaler::UnfoldedIds(_model)),
       _droppedLine(new DroppedActionsLine(
           [className = _model.className](int dropped, int unsaid) {
               qWarning("%s: %d waiting actions dropped while the configuration could not be read, oldest first "
@@ -162,7 +163,7 @@ QSet<quint32> RoiScalerWrapper::ActingIds() const
 
 QSet<quint32> RoiScalerWrapper::UnfoldedIds() const
 {
-    return roiscaler::UnfoldedIds(_model);
+    return _unfolded;
 }
 
 void RoiScalerWrapper::InitDevice()
@@ -220,7 +221,7 @@ void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTim
     // change waits its turn. The reread that ends the wait is due already;
     // a change never puts it off.
     if (_configReadFailed || _waiting.Size() > 0) {
-        _waiting.Add(id, value, ts, _acting.contains(id) ? EventBacklog::Kind::Action : EventBacklog::Kind::Setting);
+        _waiting.Add(id, value, ts, EventBacklog::KindOf(id, _acting, _unfolded));
         if (!_configReadFailed)
             ApplyWaitingLater();
         else if (_configTimer && !_configTimer->isActive())

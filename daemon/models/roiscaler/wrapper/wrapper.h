@@ -224,6 +224,7 @@ private:
     QTimer* _configTimer = nullptr;
     roiscaler::RoiMemory _memory;
     const QSet<quint32> _acting;
+    const QSet<quint32> _unfolded;
     // Clients' changes taken while they could not be applied.
     EventBacklog _waiting;
     DroppedActionsLine* _droppedLine;

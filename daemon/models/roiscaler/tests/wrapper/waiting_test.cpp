@@ -151,6 +151,28 @@ TEST(RoiWrapperWaiting, ActionsWaitInOrderWithTheSettings)
     }
 }
 
+// A setting that never folds (a selection refits the region it finds)
+// waits write by write, as in the store connection's backlog: a selection
+// and back is not one write of the first.
+TEST(RoiWrapperWaiting, SettingsThatNeverFoldWaitEachOnItsOwn)
+{
+    WrapperRig rig(kMardex);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+    const quint32 mode = rig.Id(Param::CfgInMode);
+    const quint32 hDelay = rig.Id(Param::GenHDelay);
+    for (quint32 value : {2u, 3u, 2u}) {
+        rig.Set(mode, value);
+        rig.Set(hDelay, 200u + value);
+        rig.Set(hDelay, 100u + value);
+    }
+    EXPECT_EQ(rig.W().WaitingChanges(), 6) << "three selections, each followed by its last delay";
+    rig.W().UpdateConfig();
+    ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
+    EXPECT_EQ(rig.U(Param::CfgInMode), 2u);
+    EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 102);
+}
+
 // A client sets both genlock delays 20 times a second while the converter
 // refuses three block reads: once the reads succeed again, the converter
 // and what the wrapper publishes end with the last values set, and no
