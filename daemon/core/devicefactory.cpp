@@ -76,8 +76,10 @@ void DeviceFactory::PortLost(const QString& key, bool ran)
         return;
     }
     ReportOut(key, step,
-              QStringLiteral("lost before it ran; taken again once it answers other than %1 or is plugged again")
-                  .arg(_schedule.HistoryOf(key).lostResult));
+              QStringLiteral("lost before it ran; taken again once it answers other than %1, is plugged again or "
+                             "its pause reaches %2 s")
+                  .arg(_schedule.HistoryOf(key).lostResult)
+                  .arg(ProbeSchedule::kLongestPauseMs / 1000));
 }
 
 void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before)

@@ -242,7 +242,7 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
         EXPECT_EQ(CountOf(log, c.logged), 1) << log;
         const std::string link = rig.Link(c.link);
         EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (lost before it ran; taken again once it "
-                                   "answers other than -9 or is plugged again)"),
+                                   "answers other than -9, is plugged again or its pause reaches 30 s)"),
                   1)
             << log;
         EXPECT_EQ(CountOf(log, "The converter on " + link + " is"), 1) << log;

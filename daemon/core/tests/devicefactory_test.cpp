@@ -475,7 +475,8 @@ TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainWhenItAnswersO
     }
     EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 4);
     EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is left out (lost before it ran; taken again once "
-                                            "it answers other than -9 or is plugged again); probing it again in 2 s")
+                                            "it answers other than -9, is plugged again or its pause reaches 30 s); "
+                                            "probing it again in 2 s")
                                  .arg(port)),
               1);
     EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1);
