@@ -191,6 +191,29 @@ TEST_F(ListenerQueueTest, QueuesReadyAtOnceAreTakenAtOnce)
     }
 }
 
+// A queue alone ("config 9"), delivering to one recorder that holds its
+// callbacks from the start; once it goes, whatever a case did, nothing is
+// delivered any more.
+struct HeldQueue {
+    explicit HeldQueue(size_t maxEvents, size_t maxBytes = ListenerQueue::kMaxBytes)
+        : hub(std::make_shared<paramlink::ListenerHub>()), listening(hub->Add(&recorder))
+    {
+        recorder.Hold();
+        queue = ListenerQueue::Start(hub, "config 9", maxEvents, maxBytes);
+    }
+    ~HeldQueue()
+    {
+        recorder.Let();
+        hub->Close();
+        queue->Stop();
+    }
+
+    EventRecorder recorder;
+    std::shared_ptr<paramlink::ListenerHub> hub;
+    bool listening;
+    std::shared_ptr<ListenerQueue> queue;
+};
+
 // The queue alone, with small bounds: by count and by bytes the oldest go
 // first, the newest change always stays, and the count is logged once.
 TEST(ListenerQueueBoundsTest, OldestGoFirstByCountAndByBytes)
@@ -209,17 +232,10 @@ TEST(ListenerQueueBoundsTest, OldestGoFirstByCountAndByBytes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto hub = std::make_shared<paramlink::ListenerHub>();
-        EventRecorder recorder;
-        ASSERT_TRUE(hub->Add(&recorder));
-        recorder.Hold();
-        auto queue = ListenerQueue::Start(hub, "config 9", c.maxEvents, c.maxBytes);
-        // Whatever happens below, nothing is delivered once the case ends.
-        std::shared_ptr<void> end(nullptr, [&](void*) {
-            recorder.Let();
-            hub->Close();
-            queue->Stop();
-        });
+        HeldQueue held(c.maxEvents, c.maxBytes);
+        ASSERT_TRUE(held.listening);
+        EventRecorder& recorder = held.recorder;
+        const std::shared_ptr<ListenerQueue>& queue = held.queue;
         paramlink::OwnedChange first;
         first.id = kIntId;
         first.intValue = 0;
@@ -269,16 +285,10 @@ TEST(ListenerQueueFenceTest, PassesOnceEveryChangeBeforeItIsSettled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto hub = std::make_shared<paramlink::ListenerHub>();
-        EventRecorder recorder;
-        ASSERT_TRUE(hub->Add(&recorder));
-        recorder.Hold();
-        auto queue = ListenerQueue::Start(hub, "config 9", c.maxEvents);
-        std::shared_ptr<void> end(nullptr, [&](void*) {
-            recorder.Let();
-            hub->Close();
-            queue->Stop();
-        });
+        HeldQueue held(c.maxEvents);
+        ASSERT_TRUE(held.listening);
+        EventRecorder& recorder = held.recorder;
+        const std::shared_ptr<ListenerQueue>& queue = held.queue;
         EXPECT_TRUE(queue->WaitDelivered(0)) << "nothing pushed yet";
         testing::internal::CaptureStderr();
         for (int i = 0; i <= c.pushed; ++i) {
