@@ -52,27 +52,26 @@ void EventDispatcher::Start()
         startThreadLocked();
 }
 
-PoolView EventDispatcher::viewLocked(Clock::time_point now) const
+PoolView EventDispatcher::viewLocked(SteadyClock::time_point now) const
 {
-    const auto stuck = std::chrono::milliseconds(kStuckMs);
     PoolView view;
     view.threads = _threads;
     view.spares = _spares;
     view.maxThreads = kMaxThreads;
     view.wakePending = _wakePending;
     view.pollerWaits = _poller && _pollerWaits;
-    view.pollerStuck = _poller && !_pollerWaits && now - _poller->turnStart >= stuck;
+    view.pollerStuck = _poller && !_pollerWaits && !Fresh(*_poller, now);
     for (const Worker* w : _delivering)
-        if (now - w->turnStart < stuck)
+        if (Fresh(*w, now))
             ++view.fresh;
     return view;
 }
 
-bool EventDispatcher::newestFreshLocked(Clock::time_point now, Clock::time_point& start) const
+bool EventDispatcher::newestFreshLocked(SteadyClock::time_point now, SteadyClock::time_point& start) const
 {
     bool any = false;
     for (const Worker* w : _delivering) {
-        if (now - w->turnStart >= std::chrono::milliseconds(kStuckMs) || (any && w->turnStart <= start))
+        if (!Fresh(*w, now) || (any && w->turnStart <= start))
             continue;
         start = w->turnStart;
         any = true;
@@ -90,7 +89,7 @@ void EventDispatcher::Schedule(std::shared_ptr<ListenerQueue> strand)
         // The poller delivers what it read once its round ends.
         if (tPolling)
             return;
-        switch (ForOtherThread(viewLocked(Clock::now()))) {
+        switch (ForOtherThread(viewLocked(SteadyClock::now()))) {
         case PoolStep::LeaveToDeliverer:
             armLocked();
             break;
@@ -127,10 +126,10 @@ void EventDispatcher::armLocked()
     // again then.
     if (_timerArmed || !timerNeededLocked())
         return;
-    Clock::time_point newest;
+    SteadyClock::time_point newest;
     // Every turn is stuck already: a spare looked at this state and did
     // what it could; a thread that comes back starts a fresh turn.
-    if (!newestFreshLocked(Clock::now(), newest))
+    if (!newestFreshLocked(SteadyClock::now(), newest))
         return;
     _timerArmed = true;
     _spareWait.ArmTimer(newest + std::chrono::milliseconds(kStuckMs));
@@ -187,7 +186,7 @@ void EventDispatcher::deliverLocked(std::unique_lock<std::mutex>& lock, Worker& 
     _delivering.push_back(&self);
     while (!_ready.empty()) {
         std::shared_ptr<ListenerQueue> strand = popLocked();
-        self.turnStart = Clock::now();
+        self.turnStart = SteadyClock::now();
         armLocked();
         lock.unlock();
         const bool more = strand->RunTurn();
@@ -218,7 +217,7 @@ void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& sel
 {
     for (;;) {
         _wakePending = false;
-        if (!_ready.empty() && deliversLocked(ForPoller(viewLocked(Clock::now())))) {
+        if (!_ready.empty() && deliversLocked(ForPoller(viewLocked(SteadyClock::now())))) {
             _pollerWaits = false;
             deliverLocked(lock, self);
             // Stuck in a listener meanwhile, it lost the poll to a spare.
@@ -241,7 +240,7 @@ void EventDispatcher::pollLocked(std::unique_lock<std::mutex>& lock, Worker& sel
 bool EventDispatcher::spareStepLocked(Worker& self)
 {
     _wakePending = false;
-    switch (ForSpare(viewLocked(Clock::now()), !_ready.empty())) {
+    switch (ForSpare(viewLocked(SteadyClock::now()), !_ready.empty())) {
     case PoolStep::TakePoll:
         // The stuck poller goes on as a delivering thread.
         --_spares;
@@ -274,7 +273,7 @@ bool EventDispatcher::spareLocked(std::unique_lock<std::mutex>& lock, Worker& se
     // It went off: set again, if still needed, by the step that follows.
     if (woken.stuckTimer)
         _timerArmed = false;
-    if (woken.timedOut && _poller && SpareMayEnd(viewLocked(Clock::now()), kKeptThreads, !_ready.empty())) {
+    if (woken.timedOut && _poller && SpareMayEnd(viewLocked(SteadyClock::now()), kKeptThreads, !_ready.empty())) {
         --_threads;
         --_spares;
         return false;

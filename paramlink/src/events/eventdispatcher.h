@@ -63,11 +63,17 @@ public:
     Census Count();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    // Not the library's test clock (wire/clock.h): turns are timed for real.
+    using SteadyClock = std::chrono::steady_clock;
     // An event thread's own record, on its stack.
     struct Worker {
-        Clock::time_point turnStart;
+        SteadyClock::time_point turnStart;
     };
+    // The worker's turn is younger than the stuck time.
+    static bool Fresh(const Worker& w, SteadyClock::time_point now)
+    {
+        return now - w.turnStart < std::chrono::milliseconds(kStuckMs);
+    }
 
     EventDispatcher() = default;
     void work();
@@ -83,10 +89,10 @@ private:
     // With _mutex held: delivers strands while any are ready.
     void deliverLocked(std::unique_lock<std::mutex>& lock, Worker& self);
 
-    PoolView viewLocked(Clock::time_point now) const;
+    PoolView viewLocked(SteadyClock::time_point now) const;
     // With _mutex held: the start of the newest fresh turn; false when no
     // turn is fresh.
-    bool newestFreshLocked(Clock::time_point now, Clock::time_point& start) const;
+    bool newestFreshLocked(SteadyClock::time_point now, SteadyClock::time_point& start) const;
     std::shared_ptr<ListenerQueue> popLocked();
     bool startThreadLocked();
     // The stuck timer is set while the poller delivers or strands wait for
