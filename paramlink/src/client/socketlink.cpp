@@ -192,7 +192,7 @@ void SocketLink::readWaiting(int maxReads, bool watching)
         lock.lock();
     }
     // Stopped with data maybe left: edge-triggered, so ask again.
-    endTurnLocked(result == Read::Data && _watch.Wanted());
+    endTurnLocked(result == Read::Data);
 }
 
 void SocketLink::readGreetingRest(std::uint64_t generation)
