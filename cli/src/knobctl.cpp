@@ -180,13 +180,17 @@ ParamDescriptor* Knobctl::SecondWordParam(const std::vector<std::string>& words,
     return FindParamByName(name);
 }
 
+void Knobctl::SayRefusal(Config* config) const
+{
+    const std::string why = LastWriteRefusal(config);
+    if (!why.empty())
+        std::fprintf(_err, "%s\n", why.c_str());
+}
+
 void Knobctl::SetFailed()
 {
     std::fprintf(_out, "set failed\n");
-    // The store's reason, or that no answer came.
-    const std::string why = LastWriteRefusal(_config);
-    if (!why.empty())
-        std::fprintf(_err, "%s\n", why.c_str());
+    SayRefusal(_config);
 }
 
 int Knobctl::AssignInteger(ParamDescriptor* descriptor, int value)

@@ -73,6 +73,9 @@ public:
     bool IsMapped() const { return _mapped; }
     FILE* Out() const override { return _out; }
     FILE* Err() const override { return _err; }
+    // The store's reason for config's last refused set, or that no answer
+    // came, on a line of its own on Err; nothing when there is none.
+    void SayRefusal(Config* config) const;
     const char* OutputFormat() const { return _outputFormat.load(); }
     const char* InputFormat() const { return _inputFormat.load(); }
     // An integer in the current output format.

@@ -5,7 +5,6 @@
 
 #include "argumentscanner.h"
 #include "knobctl.h"
-#include "paramlink/configlink.h"
 #include "tovikconfig/paramdescriptor.h"
 
 int OneShotGet(Knobctl& knobctl, std::string idName)
@@ -51,10 +50,7 @@ int OneShotSet(Knobctl& knobctl, std::string idName, std::string value)
         return kOneShotDone;
     }
     std::fprintf(knobctl.Err(), "Set failed\n");
-    // The store's reason, or that no answer came.
-    const std::string why = LastWriteRefusal(config);
-    if (!why.empty())
-        std::fprintf(knobctl.Err(), "%s\n", why.c_str());
+    knobctl.SayRefusal(config);
     std::fprintf(knobctl.Out(), "false\n");
     return isString ? kOneShotStringRefused : kOneShotIntegerRefused;
 }
