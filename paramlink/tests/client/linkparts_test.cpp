@@ -56,7 +56,9 @@ protected:
 
 // Events fill the cache only for ids of this process's table, so a peer
 // cannot grow it; a reply's value is held for the id it was asked under.
-// A read finds a value of the kind asked for only.
+// Nothing is answered before a reply has brought a value since the cache
+// was emptied (until then the store may write an event after an
+// acknowledgement). A read finds a value of the kind asked for only.
 TEST_F(ValueCacheTest, HoldsEventsOfItsTableAndRequestedValues)
 {
     ValueCache cache(true, &_table);
@@ -66,32 +68,38 @@ TEST_F(ValueCacheTest, HoldsEventsOfItsTableAndRequestedValues)
     cache.PutEvent(storetest::kIntId, integer(5));
     cache.PutEvent(storetest::kStringId, text("on"));
     cache.PutEvent(storetest::kUnknownId, integer(9));
-    ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
-    EXPECT_EQ(out.intValue, 5);
-    ASSERT_TRUE(cache.Get(storetest::kStringId, ValueKind::String, out));
-    EXPECT_EQ(out.bytes, "on");
-    EXPECT_FALSE(cache.Get(storetest::kStringId, ValueKind::Integer, out));
-    EXPECT_FALSE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out)) << "answered before any reply";
 
     // A reply's value is taken whatever the table holds: it was asked for.
     cache.Put(storetest::kUnknownId, stored(integer(4)));
     ASSERT_TRUE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
     EXPECT_EQ(out.intValue, 4);
+    ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
+    EXPECT_EQ(out.intValue, 5);
+    ASSERT_TRUE(cache.Get(storetest::kStringId, ValueKind::String, out));
+    EXPECT_EQ(out.bytes, "on");
+    EXPECT_FALSE(cache.Get(storetest::kStringId, ValueKind::Integer, out));
 
     // A later event replaces what a reply brought.
+    cache.PutEvent(storetest::kUnknownId, integer(9));
     cache.PutEvent(storetest::kIntId, integer(6));
     ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
     EXPECT_EQ(out.intValue, 6);
+    ASSERT_TRUE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    EXPECT_EQ(out.intValue, 4) << "an event of an id outside the table";
 
     cache.Clear();
     EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
     EXPECT_FALSE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    cache.PutEvent(storetest::kIntId, integer(7));
+    EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out)) << "answered after a clear before any reply";
 }
 
 // An id added to the table later is cached from then on.
 TEST_F(ValueCacheTest, FollowsTheTableAsItChanges)
 {
     ValueCache cache(true, &_table);
+    cache.Put(storetest::kIntId, stored(integer(0)));
     const eParam_t added = eParam_t(0x01000150);
     cache.PutEvent(added, integer(1));
     StoredValue out;
