@@ -84,11 +84,13 @@ bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t&
 void SocketLink::awaitReply(Waiter& w, std::uint64_t generation, Clock::time_point deadline,
                             std::unique_lock<std::mutex>& lock)
 {
-    while (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation &&
-           _clock.Now() < deadline) {
+    while (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation) {
+        const Clock::duration left = deadline - _clock.Now();
+        if (left <= Clock::duration::zero())
+            break;
         if (_turn.Busy()) {
             // Another thread reads: it hands over the reply, or the turn.
-            w.wake.wait_until(lock, deadline);
+            w.wake.wait_for(lock, left);
             continue;
         }
         readForReply(w, generation, deadline, lock);

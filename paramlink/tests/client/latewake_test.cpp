@@ -27,7 +27,7 @@ namespace {
 // store's answers are in the client's socket.
 paramlink::Clock lateWaker(const ScriptedStore& store, int answers, std::chrono::milliseconds step)
 {
-    const auto base = std::chrono::steady_clock::now();
+    const paramlink::Clock::time_point base = paramlink::Clock().Now();
     auto looks = std::make_shared<std::atomic<int>>(0);
     return paramlink::Clock([&store, answers, step, base, looks] {
         tovik::test::WaitUntil([&] { return store.AnswersTaken() >= answers; }, 30000);
