@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -108,8 +109,8 @@ void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_p
     const int fd = _fd;
     _watch.Disarm(fd);
     // A reply that usually comes within the spin is read without a sleep
-    // and a wake-up.
-    const auto spinEnd = _clock.Now() + std::chrono::microseconds(_turn.SpinUs());
+    // and a wake-up; past the deadline nothing is spun for.
+    const Clock::time_point spinEnd = std::min(_clock.Now() + std::chrono::microseconds(_turn.SpinUs()), deadline);
     lock.unlock();
     std::string why;
     Read result = Read::Data;

@@ -1,7 +1,7 @@
 // A stand-in for a store that greets its clients and then behaves in one
 // way: it never answers, closes at the first request, closes right after
 // the greeting, answers requests in pairs (the second when the test says),
-// or answers each at once. Serves any number of clients on a free loopback port until it
+// answers each at once, or each when the test says. Serves any number of clients on a free loopback port until it
 // is destroyed, tells how many of its answers (greetings included)
 // the clients' ends have taken in, and sends them events the test makes
 // up.
@@ -42,7 +42,9 @@ public:
         // set accepted, a read with the value 1.
         Paired,
         // Answers each request at once, as Paired does.
-        Answering
+        Answering,
+        // Answers each request, in order, when the test lets it go.
+        Held
     };
 
     explicit ScriptedStore(Behaviour behaviour) : _behaviour(behaviour)
@@ -78,7 +80,7 @@ public:
     // Answers sent whose every byte the client's end has acknowledged, so
     // they wait in its socket: all clients together.
     int AnswersTaken() const { return _taken; }
-    // Paired: the next held second answer goes out.
+    // Paired: the next held second answer goes out; Held: the next answer.
     void LetGo() { ++_letGo; }
     // An event of an integer value goes to every greeted client (whatever
     // reads are answered), before the answer to any request that comes
@@ -150,6 +152,8 @@ private:
                 return false;
             if (_behaviour == Behaviour::Paired)
                 hold(fd, body, length);
+            if (_behaviour == Behaviour::Held)
+                _seconds.push_back(Answer{fd, answerTo(body, length)});
             if (_behaviour == Behaviour::Answering && !answer(fd, answerTo(body, length)))
                 return false;
         }
@@ -241,7 +245,7 @@ private:
     std::mutex _announceMutex;
     std::string _announced;
     std::vector<Answer> _held;
-    // Second answers of pairs, until let go.
+    // Second answers of pairs (Held: every answer), until let go.
     std::vector<Answer> _seconds;
     std::atomic<int> _letGo{0};
     int _sentSeconds = 0;
