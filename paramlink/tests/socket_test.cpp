@@ -11,7 +11,7 @@
 #include "events/listenerqueue.h"
 #include "rawpeer.h"
 #include "serverfixture.h"
-#include "store/configprobe.h"
+#include "store/configtestaccess.h"
 
 using namespace storetest;
 using tovik::test::WaitUntil;
@@ -204,7 +204,7 @@ TEST_F(SocketConfigTest, ReleaseFromInsideItsOwnCallback)
     ASSERT_TRUE(setter && doomed);
     ReleasingListener listener(doomed, false);
     ASSERT_TRUE(doomed->AddEventListener(&listener));
-    const auto queue = paramlink::ConfigProbe::Events(doomed);
+    const auto queue = paramlink::ConfigTestAccess::Events(doomed);
     ASSERT_NE(queue, nullptr);
     EventRecorder& witness = _recorders.New();
     ASSERT_TRUE(setter->AddEventListener(&witness));
@@ -252,7 +252,7 @@ TEST_F(SocketConfigTest, ReleaseWaitsForTheCallbackInProgress)
     // Freed only once the release is over: a failing test leaks it.
     auto* listener = new BlockingListener;
     ASSERT_TRUE(watched->AddEventListener(listener));
-    const auto hub = paramlink::ConfigProbe::Hub(watched);
+    const auto hub = paramlink::ConfigTestAccess::Hub(watched);
     ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 2));
