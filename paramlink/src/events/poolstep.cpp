@@ -30,8 +30,9 @@ PoolStep ForOtherThread(const PoolView& pool)
     if (pool.wakePending)
         return PoolStep::Nothing;
     // One thread delivers while it keeps up: no wake-up, no thread
-    // started, no contention for an event.
-    if (pool.fresh > 0)
+    // started, no contention for an event. A spare hears the stuck timer
+    // should it stop keeping up.
+    if (pool.fresh > 0 && pool.spares > 0)
         return PoolStep::LeaveToDeliverer;
     if (pool.pollerWaits)
         return PoolStep::WakePoller;

@@ -42,7 +42,7 @@ enum class PoolStep {
     // It starts a spare first, then delivers them.
     StartSpareThenDeliver,
     // A fresh delivering thread takes them when its turn ends; the stuck
-    // timer is set.
+    // timer is set, for a spare to hear.
     LeaveToDeliverer,
     // The poller is woken to deliver them.
     WakePoller,

@@ -54,6 +54,8 @@ const Row kRows[] = {
      PoolStep::LeaveToDeliverer},
     {"a fresh delivering thread, the poller waiting: left to the deliverer", Asker::Other,
      Pool(3, 1, 1, true, false), PoolStep::LeaveToDeliverer},
+    {"a fresh delivering thread but no spare to hear the timer: the poller is woken", Asker::Other,
+     Pool(3, 0, 1, true, false), PoolStep::WakePoller},
     {"the timer, the poller fresh, nothing waiting", Asker::SpareNothingReady, Pool(2, 1, 1, false, false),
      PoolStep::Nothing},
     {"the timer, strands left to a fresh deliverer", Asker::Spare, Pool(3, 1, 1, true, false),
