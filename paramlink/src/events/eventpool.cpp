@@ -51,6 +51,7 @@ PoolView EventPool::viewLocked(Clock::time_point now) const
     view.spares = _spares;
     view.maxThreads = _limits.maxThreads;
     view.wakePending = _wakePending;
+    view.slowReady = _slowReady > 0;
     view.pollerWaits = _poller && _pollerWaits;
     view.pollerStuck = _poller && !_pollerWaits && !fresh(*_poller, now);
     for (const PoolWorker* w : _delivering)
@@ -65,11 +66,15 @@ void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
     bool wakeSpare = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _ready.push_back(std::move(strand));
-        if (fromPoller)
-            return;
+        const bool slow = strand->slow;
+        pushLocked(std::move(strand));
         const Clock::time_point now = _clock.Now();
-        switch (ForOtherThread(viewLocked(now))) {
+        if (slow) {
+            handOffSlowLocked(now);
+        } else {
+            if (fromPoller)
+                return;
+            switch (ForOtherThread(viewLocked(now))) {
         case PoolStep::LeaveToDeliverer:
             setTimerLocked(now);
             break;
@@ -87,6 +92,7 @@ void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
             break;
         default:
             break;
+        }
         }
     }
     if (wakePoller)
@@ -181,10 +187,39 @@ bool EventPool::startThreadLocked()
     return true;
 }
 
-std::shared_ptr<Strand> EventPool::popLocked()
+void EventPool::handOffSlowLocked(Clock::time_point now)
 {
-    std::shared_ptr<Strand> strand = std::move(_ready.front());
-    _ready.pop_front();
+    switch (ForSlowStrand(viewLocked(now))) {
+    case PoolStep::WakeSpare:
+        _ports.WakeSpare();
+        break;
+    case PoolStep::StartThread:
+        startThreadLocked();
+        break;
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        break;
+    default:
+        break;
+    }
+}
+
+void EventPool::pushLocked(std::shared_ptr<Strand> strand)
+{
+    if (strand->slow)
+        ++_slowReady;
+    _ready.push_back(std::move(strand));
+}
+
+std::shared_ptr<Strand> EventPool::popLocked(bool poller)
+{
+    auto it = _ready.begin();
+    while (poller && (*it)->slow)
+        ++it;
+    std::shared_ptr<Strand> strand = std::move(*it);
+    _ready.erase(it);
+    if (strand->slow)
+        --_slowReady;
     if (_ready.empty())
         _atCap = false;
     return strand;
@@ -209,7 +244,7 @@ PoolTask EventPool::turnLocked(PoolWorker& self, Clock::time_point now)
 {
     PoolTask task;
     task.kind = PoolTask::Kind::Deliver;
-    task.strand = popLocked();
+    task.strand = popLocked(&self == _poller);
     if (!self.delivering) {
         self.delivering = true;
         _delivering.push_back(&self);
@@ -233,7 +268,7 @@ void EventPool::stopDeliveringLocked(PoolWorker& self)
 PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
 {
     _wakePending = false;
-    if (!_ready.empty() && deliversLocked(ForPoller(viewLocked(now)))) {
+    if (int(_ready.size()) > _slowReady && deliversLocked(ForPoller(viewLocked(now)))) {
         _pollerWaits = false;
         return turnLocked(self, now);
     }
@@ -242,6 +277,10 @@ PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
         stopDeliveringLocked(self);
         roundEndedLocked(now);
     }
+    // A spare may now leave it for the slow strands that wait (while it
+    // delivered, the last could not).
+    if (_slowReady > 0)
+        handOffSlowLocked(now);
     return PoolTask();
 }
 
@@ -257,12 +296,19 @@ bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTas
     _wakePending = false;
     switch (ForSpare(viewLocked(now), !_ready.empty())) {
     case PoolStep::TakePoll:
-        // The stuck poller goes on as a delivering thread.
+        // The stuck poller goes on as a delivering thread; the strand it is
+        // stuck in is left to such threads from now on.
         --_spares;
+        if (_poller->strand)
+            _poller->strand->slow = true;
         _poller->role = Role::Deliverer;
         _poller = &self;
         _pollerWaits = true;
         self.role = Role::Poller;
+        return false;
+    case PoolStep::DeliverSlow:
+        --_spares;
+        self.role = Role::Deliverer;
         return false;
     case PoolStep::WakePoller:
         _wakePending = true;
@@ -314,7 +360,7 @@ void EventPool::Delivered(PoolWorker& self, bool more)
     std::lock_guard<std::mutex> lock(_mutex);
     // Behind the others, so one busy config does not starve them.
     if (more)
-        _ready.push_back(std::move(self.strand));
+        pushLocked(std::move(self.strand));
     self.strand.reset();
 }
 

@@ -12,7 +12,7 @@
 // again.
 //
 // The accounting, in one sentence: the poller delivers only while a spare
-// waits behind it (poolstep.h). The stuck timer: while a turn in progress
+// waits behind it, and never a strand it was once stuck in (poolstep.h). The stuck timer: while a turn in progress
 // could hold up the sockets (the poller's) or strands that wait (the
 // newest turn's), it is set to go off no later than when that turn turns
 // stuck. It is set when such a need comes and it is not set yet (or set
@@ -44,6 +44,10 @@ public:
     virtual ~Strand() = default;
     // Delivers some of what waits; true when more waits.
     virtual bool RunTurn() = 0;
+
+    // The pool's, under its lock: a turn of it in the poller's hands went
+    // past the stuck time, so the poller leaves it to other threads.
+    bool slow = false;
 };
 
 // What the pool asks of the world around it.
@@ -143,9 +147,14 @@ private:
     // Whether the poller's step has it deliver (after starting a spare,
     // when it asks so); notes the cap.
     bool deliversLocked(PoolStep step);
+    // A turn of the first ready strand (the first not slow, for the
+    // poller).
     PoolTask turnLocked(PoolWorker& self, Clock::time_point now);
     void stopDeliveringLocked(PoolWorker& self);
-    std::shared_ptr<Strand> popLocked();
+    void pushLocked(std::shared_ptr<Strand> strand);
+    std::shared_ptr<Strand> popLocked(bool poller);
+    // Another thread is found for the slow strands that wait.
+    void handOffSlowLocked(Clock::time_point now);
     bool startThreadLocked();
     // When the stuck timer must go off (see the header); false when no
     // turn in progress needs it.
@@ -162,6 +171,8 @@ private:
 
     std::mutex _mutex;
     std::deque<std::shared_ptr<Strand>> _ready;
+    // Of them, slow.
+    int _slowReady = 0;
     int _threads = 0;
     int _spares = 0;
     // The thread holding the poll, and whether it waits for socket data

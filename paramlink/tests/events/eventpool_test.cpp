@@ -404,6 +404,37 @@ TEST(EventPoolTest, NoStrandIsLeftToADelivererWithoutASpareToHearTheTimer)
     });
 }
 
+// A strand the poller was stuck in is slow from then on: the poller leaves
+// its later turns to other threads. Read with another strand, it wakes a
+// spare; the poller delivers the other one meanwhile, the spare being its
+// last, which stays behind it until its round ends; then the spare is
+// woken again and delivers the slow one.
+TEST(EventPoolTest, AStrandThePollerWasStuckInIsLeftToOtherThreads)
+{
+    Rig rig;
+    rig.Run({
+        StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
+        Advance(25), Woken(1, Timer), Next(1, Want().Poll().Threads(2, 0)),
+        // Back from its listener, thread 0 is a spare.
+        Advance(10), Delivered(0, false), Next(0, Want().Wait(-1).Threads(2, 1).Delivering(0)),
+        Read(0, Want().SpareWakeUps(1).Ready(1)),
+        Read(1, Want().SpareWakeUps(1).Ready(2)),
+        Next(1, Want().Deliver(1).Ready(1)),
+        Woken(0, Wake),
+        Next(0, Want().Wait(-1).Threads(2, 1)),
+        Delivered(1, false),
+        Next(1, Want().Poll().SpareWakeUps(2)),
+        Woken(0, Wake),
+        Next(0, Want().Deliver(0).Threads(2, 0).Delivering(1).Ready(0)),
+        Delivered(0, false),
+        Next(0, Want().Wait(-1).Threads(2, 1).Delivering(0)),
+        // Made ready by another thread, it wakes the spare too.
+        Ready(0, Want().SpareWakeUps(3).PollerWakes(0)),
+        Woken(0, Wake),
+        Next(0, Want().Deliver(0)),
+    });
+}
+
 // A wake-up on its way to the poller is not sent again for the next ready
 // strand; the poller, looking, takes both, and the next strand wakes it
 // again.
