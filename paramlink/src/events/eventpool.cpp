@@ -62,43 +62,39 @@ PoolView EventPool::viewLocked(Clock::time_point now) const
 
 void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
 {
-    bool wakePoller = false;
-    bool wakeSpare = false;
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        const bool slow = strand->slow;
-        pushLocked(std::move(strand));
-        const Clock::time_point now = _clock.Now();
-        if (slow) {
-            handOffSlowLocked(now);
-        } else {
-            if (fromPoller)
-                return;
-            switch (ForOtherThread(viewLocked(now))) {
-        case PoolStep::LeaveToDeliverer:
-            setTimerLocked(now);
-            break;
-        case PoolStep::WakePoller:
-            _wakePending = wakePoller = true;
-            break;
-        case PoolStep::WakeSpare:
-            _wakePending = wakeSpare = true;
-            break;
-        case PoolStep::StartThread:
-            startThreadLocked();
-            break;
-        case PoolStep::AtCap:
-            noteAtCapLocked();
-            break;
-        default:
-            break;
-        }
-        }
-    }
-    if (wakePoller)
+    std::lock_guard<std::mutex> lock(_mutex);
+    const bool slow = strand->slow;
+    pushLocked(std::move(strand));
+    const Clock::time_point now = _clock.Now();
+    if (slow)
+        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
+    else if (!fromPoller)
+        carryOutLocked(ForOtherThread(viewLocked(now)), now);
+}
+
+void EventPool::carryOutLocked(PoolStep step, Clock::time_point now)
+{
+    switch (step) {
+    case PoolStep::LeaveToDeliverer:
+        setTimerLocked(now);
+        break;
+    case PoolStep::WakePoller:
+        _wakePending = true;
         _ports.WakePoller();
-    if (wakeSpare)
+        break;
+    case PoolStep::WakeSpare:
+        _wakePending = true;
         _ports.WakeSpare();
+        break;
+    case PoolStep::StartThread:
+        startThreadLocked();
+        break;
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        break;
+    default:
+        break;
+    }
 }
 
 bool EventPool::stuckDueLocked(Clock::time_point now, Clock::time_point& due) const
@@ -187,23 +183,6 @@ bool EventPool::startThreadLocked()
     return true;
 }
 
-void EventPool::handOffSlowLocked(Clock::time_point now)
-{
-    switch (ForSlowStrand(viewLocked(now))) {
-    case PoolStep::WakeSpare:
-        _ports.WakeSpare();
-        break;
-    case PoolStep::StartThread:
-        startThreadLocked();
-        break;
-    case PoolStep::AtCap:
-        noteAtCapLocked();
-        break;
-    default:
-        break;
-    }
-}
-
 void EventPool::pushLocked(std::shared_ptr<Strand> strand)
 {
     if (strand->slow)
@@ -280,7 +259,7 @@ PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
     // A spare may now leave it for the slow strands that wait (while it
     // delivered, the last could not).
     if (_slowReady > 0)
-        handOffSlowLocked(now);
+        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
     return PoolTask();
 }
 

@@ -153,8 +153,10 @@ private:
     void stopDeliveringLocked(PoolWorker& self);
     void pushLocked(std::shared_ptr<Strand> strand);
     std::shared_ptr<Strand> popLocked(bool poller);
-    // Another thread is found for the slow strands that wait.
-    void handOffSlowLocked(Clock::time_point now);
+    // Carries out a step another thread's strand, or a slow one, asks for
+    // (leaving it to a deliverer, waking the poller or a spare, starting a
+    // thread, or noting the cap).
+    void carryOutLocked(PoolStep step, Clock::time_point now);
     bool startThreadLocked();
     // When the stuck timer must go off (see the header); false when no
     // turn in progress needs it.
