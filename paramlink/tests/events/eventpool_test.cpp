@@ -181,15 +181,18 @@ private:
         const Want& w = step.want;
         if (step.act == Act::Next) {
             ASSERT_EQ(int(task.kind), w.task) << "the task";
-            if (w.task == int(Kind::Deliver))
+            if (w.task == int(Kind::Deliver)) {
                 EXPECT_EQ(strandNumber(task.strand), w.strand) << "the strand";
-            if (w.waitMs != Want::Unchecked)
+            }
+            if (w.waitMs != Want::Unchecked) {
                 EXPECT_EQ(task.waitMs, w.waitMs) << "the wait's bound";
+            }
         }
         const EventPool::Census c = pool.Count();
         const auto expect = [](int want, long got, const char* what) {
-            if (want >= 0)
+            if (want >= 0) {
                 EXPECT_EQ(got, want) << what;
+            }
         };
         expect(w.threads, c.threads, "threads");
         expect(w.spares, c.spares, "spares");

@@ -178,10 +178,12 @@ TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
                             const PoolStep bySpare = paramlink::ForSpare(asked, ready);
                             EXPECT_NE(int(bySpare), int(PoolStep::Deliver));
                             EXPECT_NE(int(bySpare), int(PoolStep::StartSpareThenDeliver));
-                            if (poller == 1)
+                            if (poller == 1) {
                                 EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
-                            if (bySpare == PoolStep::DeliverSlow)
+                            }
+                            if (bySpare == PoolStep::DeliverSlow) {
                                 EXPECT_TRUE(spares > 1 || poller == 0);
+                            }
                         }
                 }
 }
