@@ -5,6 +5,7 @@
 
 namespace paramlink {
 
+
 EventPool::EventPool(PoolPorts& ports, Clock clock, Limits limits)
     : _ports(ports), _clock(clock), _limits(limits), _atCapLog(1, clock)
 {
@@ -144,6 +145,7 @@ void EventPool::roundBeganLocked(Clock::time_point now)
 {
     // The first round has no gap before it: it counts as far from any.
     _roundGap = _rounds ? now - _roundEnd : Clock::duration::max();
+    _closeRounds = _roundGap < std::chrono::milliseconds(_limits.stuckMs) ? _closeRounds + 1 : 0;
 }
 
 void EventPool::roundEndedLocked(Clock::time_point now)
@@ -153,9 +155,11 @@ void EventPool::roundEndedLocked(Clock::time_point now)
     Clock::time_point due;
     if (!_timerSet || stuckDueLocked(now, due))
         return;
-    // The next round, as far from this one as this one from the last, is
-    // likely to find it set before it goes off: left for it.
-    if (_roundGap < _timerAt - now)
+    // Rounds have come close together for a while, and the next, as far
+    // from this one as this one from the last, would find it set before it
+    // goes off: left for it. A short cluster of rounds is not worth the
+    // wake-up its end would cost.
+    if (_closeRounds >= kCloseRounds && _roundGap < _timerAt - now)
         return;
     _timerSet = false;
     ++_timerUnsettings;

@@ -17,11 +17,12 @@
 // newest turn's), it is set to go off no later than when that turn turns
 // stuck. It is set when such a need comes and it is not set yet (or set
 // later); when the poller's round of turns ends with no need left, it is
-// unset unless the next round, coming as long after this one as this one
-// came after the last, would begin before it goes off; when it goes off,
-// the spare it wakes sets it again while a need remains. So events close
-// together set it about once per stuck time, events far apart set and
-// unset it each, and neither wakes a spare for every event.
+// unset, unless rounds have come close together for a while and the next,
+// coming as long after this one as this one came after the last, would
+// begin before it goes off; when it goes off, the spare it wakes sets it
+// again while a need remains. So a stream of events sets it about once per
+// stuck time, events far apart (or in short clusters) set and unset it
+// each, and neither wakes a spare for every event.
 #ifndef PARAMLINK_EVENTPOOL_H
 #define PARAMLINK_EVENTPOOL_H
 
@@ -91,6 +92,12 @@ struct PoolTask {
 
 class EventPool {
 public:
+    // Rounds in a row, each less than the stuck time after the last, after
+    // which the timer is left set between rounds: a setting and an
+    // unsetting a round cost less than the spare's wake-up at the end of
+    // fewer.
+    static constexpr int kCloseRounds = 16;
+
     struct Limits {
         int stuckMs = 25;
         int idleMs = 2000;
@@ -186,11 +193,13 @@ private:
     // The stuck timer is set to go off at _timerAt.
     bool _timerSet = false;
     Clock::time_point _timerAt;
-    // The poller's rounds of turns: when the last ended, and how long
-    // before the one now (or last) begun.
+    // The poller's rounds of turns: when the last ended, how long before
+    // the one now (or last) begun, and how many in a row began less than
+    // the stuck time after the one before.
     bool _rounds = false;
     Clock::time_point _roundEnd;
     Clock::duration _roundGap{};
+    int _closeRounds = 0;
     bool _atCap = false;
     long _spareWakes = 0;
     long _timerSettings = 0;

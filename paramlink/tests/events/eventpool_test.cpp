@@ -242,40 +242,43 @@ TEST(EventPoolTest, AFirstEventStartsAPollerAndASpareBehindIt)
     rig.Run(kFirstEvent);
 }
 
-// Events close together set the timer once per stuck time and wake one
-// spare, once, after them; events far apart set and unset it each; events
-// 20 ms apart set it for two and unset it after the second. No spare is
-// woken for an event.
-TEST(EventPoolTest, FastTurnsSetTheTimerOncePerStuckTimeAndWakeNoSparePerEvent)
+// n events of strand 0, each read by thread 0, the poller, gapMs after
+// the last was delivered, its delivery taking turnMs.
+std::vector<Step> Events(int n, int gapMs, int turnMs)
 {
+    std::vector<Step> steps;
+    for (int i = 0; i < n; ++i) {
+        const std::vector<Step> one = {Advance(gapMs), Read(0), Next(0, Want().Deliver(0)), Advance(turnMs),
+                                       Delivered(0, false), Next(0, Want().Poll())};
+        steps.insert(steps.end(), one.begin(), one.end());
+    }
+    return steps;
+}
+
+// A stream of events sets the timer once per stuck time and wakes one
+// spare, once, after it: from the 16th round in a row that comes within
+// the stuck time of the last (EventPool::kCloseRounds), the timer is left
+// set between rounds.
+// Events far apart, or fewer together, set and unset it each. No spare is
+// woken for an event.
+TEST(EventPoolTest, AStreamOfEventsSetsTheTimerOncePerStuckTimeAndWakesNoSparePerEvent)
+{
+    ASSERT_EQ(EventPool::kCloseRounds, 16);
     Rig rig;
     rig.Run(kFirstEvent);
-    // One event, far from the rest (the delivery's millisecond included).
-    const auto event = [](int afterMs, Want atTurn, Want atPoll) {
-        return std::vector<Step>{Advance(afterMs), Read(0), Next(0, atTurn.Deliver(0)), Advance(1), Delivered(0, false),
-                                 Next(0, atPoll.Poll())};
-    };
-    std::vector<Step> steps;
-    const auto add = [&](const std::vector<Step>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
-    // Close together: set at the first (a round 1 ms after the last), then
-    // left set.
-    add(event(1, Want().Set(2, 25), Want().TimerSet(true).Unsets(1)));
-    for (int i = 0; i < 5; ++i)
-        add(event(1, Want().Settings(2), Want().TimerSet(true).Unsets(1)));
-    // It goes off after them (set at 9 ms for 34); the spare it wakes finds
-    // nothing that needs it.
-    add({Advance(30), Woken(1, Timer, Want().SpareWakes(1).TimerSet(false)),
-         Next(1, Want().Wait(-1).Settings(2).TimerSet(false))});
-    // Far apart: each sets and unsets it.
-    for (int i = 1; i <= 3; ++i)
-        add(event(100, Want().Set(2 + i, 25), Want().TimerSet(false).Unsets(1 + i)));
-    // 20 ms apart: the first sets it and leaves it for the next, which
-    // finds it set, and unsets it, its stuck time being nearer than 20 ms.
-    add(event(20, Want().Set(6, 25), Want().TimerSet(true).Unsets(4)));
-    add(event(20, Want().Settings(6), Want().TimerSet(false).Unsets(5)));
-    add(event(20, Want().Set(7, 25), Want().TimerSet(true).Unsets(5)));
-    add({Advance(0, Want().SpareWakes(1).SpareWakeUps(0).PollerWakes(0))});
-    rig.Run(steps);
+    // 1 ms apart: the first 15 set and unset it; the 16th (at 32 ms) sets
+    // it and leaves it; 4 more find it set.
+    rig.Run(Events(15, 1, 1));
+    rig.Run({Advance(0, Want().Settings(16).Unsets(16).TimerSet(false))});
+    rig.Run(Events(5, 1, 1));
+    rig.Run({Advance(0, Want().Settings(17).Unsets(16).TimerSet(true).SpareWakes(0))});
+    // It goes off at 57 ms; the spare it wakes finds nothing that needs it.
+    rig.Run({Advance(20), Woken(1, Timer, Want().SpareWakes(1).TimerSet(false)),
+             Next(1, Want().Wait(-1).Settings(17).TimerSet(false))});
+    // Far apart: each sets and unsets it; so do 20 ms apart, fewer than 16.
+    rig.Run(Events(3, 100, 1));
+    rig.Run(Events(10, 20, 1));
+    rig.Run({Advance(0, Want().Settings(30).Unsets(29).TimerSet(false).SpareWakes(1).SpareWakeUps(0).PollerWakes(0))});
 }
 
 // A turn begun after the timer was set and still running when it goes off:
@@ -284,13 +287,14 @@ TEST(EventPoolTest, ATimerThatGoesOffDuringAFreshTurnIsSetForIt)
 {
     Rig rig;
     rig.Run(kFirstEvent);
+    // 16 rounds 1 ms apart: set at 32 ms for 57, and left set.
+    rig.Run(Events(16, 1, 1));
     rig.Run({
-        Advance(1), Read(0), Next(0, Want().Deliver(0).Set(2, 25)), Advance(1), Delivered(0, false),
-        Next(0, Want().Poll().TimerSet(true)),
-        // At 20 ms after the setting a turn begins; at 25 it goes off.
-        Advance(19), Read(1), Next(0, Want().Deliver(1).Settings(2)), Advance(6),
+        Advance(0, Want().Settings(17).TimerSet(true)),
+        // A turn begins at 52; at 57 the timer goes off.
+        Advance(19), Read(1), Next(0, Want().Deliver(1).Settings(17)), Advance(5),
         Woken(1, Timer, Want().TimerSet(false).SpareWakes(1)),
-        Next(1, Want().Wait(-1).Set(3, 19).TimerSet(true).PollerWaits(false)),
+        Next(1, Want().Wait(-1).Set(18, 20).TimerSet(true).PollerWaits(false)),
     });
 }
 
@@ -368,7 +372,7 @@ TEST(EventPoolTest, StrandsLeftToOtherDeliverersWaitForTheNewestTurn)
 }
 
 // A need that comes sooner than the timer is set for sets it again, sooner:
-// the poller's fast rounds left it set for 54 ms; a strand made ready at 31
+// the poller's rounds left it set for 53 ms; a strand made ready at 31
 // waits for a thread whose turn began at 26, and turns stuck at 51.
 TEST(EventPoolTest, ANeedSoonerThanTheTimerSetsItSooner)
 {
@@ -379,12 +383,21 @@ TEST(EventPoolTest, ANeedSoonerThanTheTimerSetsItSooner)
         // Thread 0 comes back at 26 and begins a turn of strand 1.
         Advance(1), Ready(1, Want().PollerWakes(1)), Delivered(0, false), Next(0, Want().Deliver(1).Settings(1)),
         Next(1, Want().Poll()),
-        // The poller's two rounds, the second 1 ms after the first.
-        Advance(1), Read(2), Next(1, Want().Deliver(2).Starts(3).Set(2, 25)), Next(2, Want().Wait(2000)),
-        Advance(1), Delivered(1, false), Next(1, Want().Poll().Unsets(1)),
-        Advance(1), Read(3), Next(1, Want().Deliver(3).Set(3, 25)),
-        Advance(1), Delivered(1, false), Next(1, Want().Poll().Unsets(1).TimerSet(true)),
-        Advance(1), Ready(4, Want().Set(4, 20).PollerWakes(1)),
+        // At 28 the poller delivers strand 2, starting thread 2 behind it.
+        Advance(2), Read(2), Next(1, Want().Deliver(2).Starts(3)), Next(2, Want().Wait(2000)),
+        Delivered(1, false), Next(1, Want().Poll()),
+    });
+    // 16 more rounds of strand 2 at once: the timer is left set, for 53.
+    std::vector<Step> rounds;
+    for (int i = 0; i < 16; ++i) {
+        const std::vector<Step> one = {Read(2), Next(1, Want().Deliver(2)), Delivered(1, false),
+                                       Next(1, Want().Poll())};
+        rounds.insert(rounds.end(), one.begin(), one.end());
+    }
+    rig.Run(rounds);
+    rig.Run({
+        Advance(0, Want().TimerSet(true).Settings(18).Unsets(16)),
+        Advance(3), Ready(4, Want().Set(19, 20).PollerWakes(1)),
         Advance(20), Woken(2, Timer), Next(2, Want().Wait(2000).PollerWakes(2)),
         Next(1, Want().Deliver(4)),
     });

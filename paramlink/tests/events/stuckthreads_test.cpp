@@ -81,10 +81,11 @@ protected:
 };
 
 // Listeners that return at once set the stuck timer about once per stuck
-// time of events and wake a spare no more often: a timer set and unset
-// around each turn would cost two system calls an event, one left set at
-// each turn a spare's wake-up an event. The bound grows with the time the
-// events took, so a slow machine passes too.
+// time of events (once the stream has settled) and wake a spare no more
+// often: a timer set and unset around each turn would cost two system
+// calls an event, one left set at each turn a spare's wake-up an event.
+// The bound grows with the time the events took, so a slow machine passes
+// too.
 TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
 {
     const int events = 200;
@@ -105,7 +106,7 @@ TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
     const auto took = std::chrono::steady_clock::now() - start;
     const EventPool::Census after = EventDispatcher::Instance().Count();
     const long bound = 2 + long(took / std::chrono::milliseconds(EventDispatcher::kStuckMs));
-    EXPECT_LE(after.timerSettings - before.timerSettings, bound);
+    EXPECT_LE(after.timerSettings - before.timerSettings, EventPool::kCloseRounds + bound);
     EXPECT_LE(after.spareWakes - before.spareWakes, bound);
 }
 
