@@ -5,7 +5,6 @@
 
 namespace paramlink {
 
-
 EventPool::EventPool(PoolPorts& ports, Clock clock, Limits limits)
     : _ports(ports), _clock(clock), _limits(limits), _atCapLog(1, clock)
 {
@@ -315,8 +314,8 @@ PoolTask EventPool::Next(PoolWorker& self)
         case Role::Poller:
             return pollerTaskLocked(self, now);
         case Role::Deliverer:
-            // Back from a turn in which it lost the poll: it delivers what
-            // waits, then waits as a spare.
+            // It lost the poll in a turn, or left the spares for slow
+            // strands: it delivers what waits, then waits as a spare.
             if (!_ready.empty())
                 return turnLocked(self, now);
             stopDeliveringLocked(self);
