@@ -279,6 +279,11 @@ TEST(EventPoolTest, AStreamOfEventsSetsTheTimerOncePerStuckTimeAndWakesNoSparePe
     rig.Run(Events(3, 100, 1));
     rig.Run(Events(10, 20, 1));
     rig.Run({Advance(0, Want().Settings(30).Unsets(29).TimerSet(false).SpareWakes(1).SpareWakeUps(0).PollerWakes(0))});
+    // Rounds the stuck time apart are not close: after 15 of them, one 1 ms
+    // on is the first of a row, and unsets it too.
+    rig.Run(Events(15, 25, 1));
+    rig.Run(Events(1, 1, 1));
+    rig.Run({Advance(0, Want().Settings(46).Unsets(45).TimerSet(false).SpareWakes(1))});
 }
 
 // A turn begun after the timer was set and still running when it goes off:
