@@ -307,7 +307,7 @@ TEST(EventPoolTest, ATimerThatGoesOffDuringAFreshTurnIsSetForIt)
 // poll and, its spare being gone, starts one before it delivers what the
 // poller had read with the stuck strand. Back, the stuck thread delivers
 // what waits, then sleeps as a spare; beyond the kept threads a spare
-// that finds nothing to do ends, while another stays.
+// that finds nothing to do ends, while another stays and no strand waits.
 TEST(EventPoolTest, AStuckPollersPollIsTakenOverAndItComesBackAsASpare)
 {
     Rig rig;
@@ -331,6 +331,13 @@ TEST(EventPoolTest, AStuckPollersPollIsTakenOverAndItComesBackAsASpare)
         Next(0, Want().Deliver(0).Delivering(1).Ready(0).Threads(3, 1)),
         Delivered(0, false),
         Next(0, Want().Wait(2000).Threads(3, 2).Delivering(0)),
+        // No spare ends while a strand waits for the poller.
+        Ready(2, Want().PollerWakes(1)),
+        Woken(2, TimedOut, Want().Threads(3, 2)),
+        Next(2, Want().Wait(2000)),
+        Next(1, Want().Deliver(2).Threads(3, 2)),
+        Delivered(1, false),
+        Next(1, Want().Poll()),
         Woken(2, TimedOut, Want().Threads(2, 1)),
         Next(2, Want().End()),
         Woken(0, TimedOut, Want().Threads(2, 1)),
