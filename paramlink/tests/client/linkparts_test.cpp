@@ -348,4 +348,32 @@ TEST(ReadTurnTest, AReaderWaitingForTheTurnTakesItWhenItIsGivenBack)
     EXPECT_TRUE(free);
 }
 
+// The caller taking the turn spins while replies usually come within the
+// spin and sleeps at once while they come slower (with fewer than 4 cores
+// it never spins); a reply given up for counts as 10 ms, so fast replies
+// soon bring the spin back.
+TEST(ReadTurnTest, TheCallerSpinsWhileRepliesUsuallyComeWithinTheSpin)
+{
+    const int spin = std::thread::hardware_concurrency() >= 4 ? int(ReadTurn::kSpinUs) : 0;
+    const struct {
+        const char* name;
+        long long us;
+        int replies;
+        int spinUs;
+    } rows[] = {
+        {"no reply yet", 0, 0, spin},
+        {"replies within the spin", 20, 50, spin},
+        {"replies of 2 ms", 2000, 50, 0},
+        {"fast replies again", 20, 50, spin},
+        {"one reply 3 s on", 3000000, 1, 0},
+        {"fast replies after it", 20, 50, spin},
+    };
+    ReadTurn turn;
+    for (const auto& row : rows) {
+        for (int i = 0; i < row.replies; ++i)
+            turn.Replied(row.us);
+        EXPECT_EQ(turn.SpinUs(), row.spinUs) << row.name;
+    }
+}
+
 } // namespace
