@@ -153,15 +153,23 @@ bool DeviceWrapper::WaitsToDecodeStatus() const
     return false;
 }
 
-QSet<quint32> DeviceWrapper::ActingIds() const
+QHash<quint32, ChangeKind> DeviceWrapper::ChangeKinds() const
 {
-    return QSet<quint32>();
+    return QHash<quint32, ChangeKind>();
 }
 
-QSet<quint32> DeviceWrapper::UnfoldedIds() const
+bool DeviceWrapper::TakingChanges() const
 {
-    return QSet<quint32>();
+    return true;
 }
+
+void DeviceWrapper::SetParams(const ParamChanges& changes)
+{
+    for (const ParamChange& change : changes)
+        SetParam(change.id, change.value, change.when);
+}
+
+void DeviceWrapper::ChangesWait() {}
 
 bool DeviceWrapper::UpdateFirmware()
 {

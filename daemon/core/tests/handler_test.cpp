@@ -87,10 +87,10 @@ TEST_F(HandlerTest, TheWrappersActingAndUnfoldedIdsAreNeverFolded)
     const quint32 kId = kCxnStatus;
     const int kWrites = 40;
     ASSERT_LE(kWrites, EventBacklog::kMaxActions);
-    for (const bool acts : {true, false}) {
-        SCOPED_TRACE(acts ? "acting" : "unfolded");
+    for (const ChangeKind kind : {ChangeKind::Acts, ChangeKind::NeverFolds}) {
+        SCOPED_TRACE(kind == ChangeKind::Acts ? "acting" : "never folding");
         ProbeWrapper* wrapper = Wrapper();
-        (acts ? wrapper->acting : wrapper->unfolded) = {kId};
+        wrapper->kinds = {{kId, kind}};
         ZiruDodorav handler(0, wrapper, kConfigId);
         QList<QPair<quint32, QVariant>> expected;
         for (int i = 1; i <= kWrites; ++i) {

@@ -43,12 +43,17 @@ public:
     }
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
-    QSet<quint32> ActingIds() const override { return acting; }
-    QSet<quint32> UnfoldedIds() const override { return unfolded; }
+    QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
     }
+    void SetParams(const ParamChanges& changes) override
+    {
+        runs.append(changes.size());
+        DeviceWrapper::SetParams(changes);
+    }
+    void ChangesWait() override { ++changesWait; }
     void InitDevice() override { ++initDevice; }
     void UpdateDevice() override { ++updateDevice; }
     void UpdateDeviceStatus() override
@@ -72,6 +77,7 @@ public:
     void SetBusy(bool busy) { _busy = busy; }
     void SetImageByte(int index, UByte value) { _statusImage[index] = value; }
     void EmitModuleNameChange() { emit ModuleNameChange(); }
+    void EmitTakesChanges(bool takes) { emit TakesChanges(takes); }
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
     void Lose() { StopDevice(); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
@@ -85,9 +91,11 @@ public:
     bool waits = false;
     bool dropInStatus = false;
     QList<int> descriptorsFor;
-    QSet<quint32> acting;
-    QSet<quint32> unfolded;
+    QHash<quint32, ChangeKind> kinds;
     QList<QPair<quint32, QVariant>> params;
+    // The length of each run handed over.
+    QList<int> runs;
+    int changesWait = 0;
 };
 
 #endif
