@@ -23,7 +23,8 @@
 //                     converter, per set; threads: its threads then
 // The store and Portvane are the built programs (PORTVANE_PROGRAM names
 // another Portvane, to compare builds); the converter is served by this
-// process, in a private network namespace, so run this as root:
+// process, in a private network namespace, so run this as root (smoke
+// mode: the toggled selection only):
 //
 //   build-bench/bin/portvane_drag_bench
 #include <benchmark/benchmark.h>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "benchsetup.h"
+#include "benchsmoke.h"
 #include "gesture.h"
 #include "portvanerig.h"
 #include "procstatus.h"
@@ -228,10 +230,14 @@ void Drag(benchmark::State& state)
     }
 }
 
+// Smoke mode: the shortest gesture only.
+const int64_t kSmokeRow = 5;
+
 void Rows(benchmark::internal::Benchmark* b)
 {
     for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i)
-        b->Arg(int64_t(i));
+        if (!benchsmoke::On() || int64_t(i) == kSmokeRow)
+            b->Arg(int64_t(i));
 }
 BENCHMARK(Drag)->Apply(Rows)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

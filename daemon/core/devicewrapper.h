@@ -101,9 +101,8 @@ protected:
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
-    // Hands the state to the store (DeviceStateUpdated); a wrapper may
-    // leave out values that are not to be published yet.
-    virtual void PublishState();
+    // Hands the state to the store (DeviceStateUpdated).
+    void PublishState();
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;

@@ -56,13 +56,22 @@ void FailARead(WrapperRig& rig)
 }
 
 // A client's sets, each through the store; then until the store
-// connection holds the changes that wait.
+// connection holds the changes that wait and the wrapper heard that they
+// do: its reread is due.
 void ClientSets(WrapperRig& rig, const std::vector<std::pair<quint32, QVariant>>& sets, int waiting)
 {
     for (const auto& set : sets)
         ASSERT_TRUE(rig.ClientSet(set.first, set.second));
     ASSERT_TRUE(WaitFor([&] { return rig.Connection().WaitingChanges() == waiting; }))
         << rig.Connection().WaitingChanges() << " wait";
+    ASSERT_TRUE(WaitFor([&] { return rig.W().ConfigTimer()->isActive(); }));
+}
+
+// The configuration timer's expiry.
+void TimerExpires(WrapperRig& rig)
+{
+    rig.W().ConfigTimer()->stop();
+    rig.W().UpdateConfig();
 }
 
 // Whether the wrapper applied what waited: its reread succeeded and no
@@ -84,7 +93,6 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     const uint64_t mark = rig.Mark();
     // The first change makes the reread due; later ones leave it.
     ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{smpte, 1u}}, 1));
-    ASSERT_TRUE(WaitFor([&] { return rig.W().ConfigTimer()->isActive(); }));
     EXPECT_EQ(rig.W().ConfigTimer()->interval(), RoiScalerWrapper::kConfigTimerMs);
     rig.W().ConfigTimer()->start(kFarMs);
     ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{hDelay, 200u}, {hDelay, 300u}}, 2));
@@ -98,8 +106,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     // The timer's reread fails again: the next one is due in the timer's
     // period.
     RefuseReads(rig, kReadConfig, 1);
-    rig.W().ConfigTimer()->stop();
-    rig.W().UpdateConfig();
+    TimerExpires(rig);
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
@@ -116,7 +123,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     EXPECT_EQ(rig.ClientRead(hDelay), 300);
 
     // The timer's reread succeeds; the changes follow, newest values only.
-    rig.W().UpdateConfig();
+    TimerExpires(rig);
     ASSERT_TRUE(WaitFor([&] { return Settled(rig) && rig.MemoryField(RoiField::_horizontalDelay) == 300; }));
     EXPECT_EQ(rig.Memory(23) & 0x40, 0x40);
     EXPECT_EQ(rig.U(Param::GenHDelay), 300u);
@@ -154,7 +161,12 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
             &rig.Connection(), &ConfigWrapper::ParamValuesChanged, [&runs](const ParamChanges&) { ++runs; });
         ASSERT_NO_FATAL_FAILURE(FailARead(rig));
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, c.waiting, int(c.waiting.size())));
-        rig.W().UpdateConfig();
+        // A reread that fails again makes the next one due while they wait.
+        RefuseReads(rig, kReadConfig, 1);
+        TimerExpires(rig);
+        ASSERT_TRUE(rig.W().IsConfigReadFailed());
+        EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
+        TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
         EXPECT_EQ(runs, c.runs);
         const quint32 last = c.waiting.back().second.toUInt();
@@ -203,7 +215,7 @@ TEST(RoiWrapperWaiting, ActionsWaitInOrderWithTheSettings)
             sets.push_back({rig.Id(change.first), change.second});
         // An action is never folded.
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, sets, int(c.changes.size())));
-        rig.W().UpdateConfig();
+        TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
         EXPECT_EQ(rig.MemoryField(RoiField::_inputActivePixels), c.width);
         EXPECT_EQ(rig.MemoryField(RoiField::_inputHStartOffset), c.x);
@@ -231,7 +243,7 @@ TEST(RoiWrapperWaiting, SettingsThatNeverFoldWaitEachOnItsOwn)
     }
     // Three selections, each followed by its last delay.
     ASSERT_NO_FATAL_FAILURE(ClientSets(rig, sets, 6));
-    rig.W().UpdateConfig();
+    TimerExpires(rig);
     ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
     EXPECT_EQ(rig.U(Param::CfgInMode), 2u);
     EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 102);
