@@ -37,58 +37,35 @@
 #include "benchsetup.h"
 #include "benchsmoke.h"
 #include "gesture.h"
-#include "portvanerig.h"
 #include "procstatus.h"
-#include "roiscaler/block/scalerblock.h"
+#include "scalerfields.h"
 
 namespace {
 
-using tovik::test::Gesture;
 using tovik::test::GestureFigures;
-using tovik::test::GestureRun;
-using tovik::test::PortvaneRig;
-using tovik::test::ServedConverter;
 
 using Memory = std::vector<uint8_t>;
-
-// A field of a ROI scaler's configuration memory.
-int FieldOf(const roiscaler::RoiModel& model, const Memory& memory, int field)
-{
-    if (memory.size() < size_t(CRoiScalerBlock::kImageBytes))
-        return -1;
-    CRoiScalerBlock block(nullptr, 0, 0, model);
-    block.Unpack(memory.data());
-    return block.Field(field);
-}
+using tovik::test::ScalerField;
 
 int InX(const Memory& m)
 {
-    return FieldOf(roiscaler::kHestraModel, m, RoiField::_inputHStartOffset);
+    return ScalerField(roiscaler::kHestraModel, m, RoiField::_inputHStartOffset);
 }
 
 // The selection's device code: the one-index model's selection.
 int InMode(const Memory& m)
 {
-    return FieldOf(roiscaler::kHestraModel, m, RoiField::_swStateSelect) & 0x0F;
+    return ScalerField(roiscaler::kHestraModel, m, RoiField::_swStateSelect) & 0x0F;
 }
 
 int HDelay(const Memory& m)
 {
-    return FieldOf(roiscaler::kMardexModel, m, RoiField::_horizontalDelay);
+    return ScalerField(roiscaler::kMardexModel, m, RoiField::_horizontalDelay);
 }
 
-// The audio input a client chose (0 the input's own, 1 analog, 2 both, 3
-// none) as the control bits hold it.
 int AudioInput(const Memory& m)
 {
-    const int control = FieldOf(roiscaler::kMardexModel, m, RoiField::_audioControl);
-    if (control < 0)
-        return -1;
-    if (control & 0x80)
-        return 3;
-    if ((control & 0x40) && (control & 0x04))
-        return 1;
-    return control & 0x04 ? 2 : 0;
+    return tovik::test::ScalerAudioInput(roiscaler::kMardexModel, m);
 }
 
 int RegionX(const std::string& text)
@@ -112,38 +89,32 @@ int AudioText(const std::string& text)
 
 struct Row {
     const char* name;
-    int type;
-    int modelNumber;
-    const char* parameter;
-    const char* text;
-    Gesture::TextValue textValue;
-    ServedConverter::Field field;
-    // A set made before the gesture (none when null).
-    const char* before;
-    int beforeValue;
-    std::vector<int> values;
-    // 0: as fast as the store answers.
-    double setsPerSecond;
+    tovik::test::GestureSpec spec;
 };
 
 const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15;
 
 const Row kRows[] = {
     // A free selection first, so that the offset is the client's.
-    {"CfgInX dragged 30/s for 3 s", kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX,
-     "eParamID_CfgInMode", 1, tovik::test::Drag(100, 90, 10), 30},
-    {"CfgInX 600 sets at 60/s", kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX,
-     "eParamID_CfgInMode", 1, tovik::test::Drag(100, 600, 1), 60},
-    {"CfgInX burst of 300", kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX,
-     "eParamID_CfgInMode", 1, tovik::test::Drag(100, 300, 3), 0},
-    {"GenHDelay dragged 30/s for 3 s", kMardex, kMardexModel, "eParamID_GenHDelay", "", nullptr, HDelay, nullptr, 0,
-     tovik::test::Drag(1000, 90, 2), 30},
-    {"GenHDelay burst of 300", kMardex, kMardexModel, "eParamID_GenHDelay", "", nullptr, HDelay, nullptr, 0,
-     tovik::test::Drag(1000, 300, 1), 0},
-    {"CfgInMode toggled 11 times at 20/s", kHestra, kHestraModel, "eParamID_CfgInMode", "eParamID_InScreenProxy",
-     RegionMode, InMode, "eParamID_CfgInMode", 1, tovik::test::Toggles(7, 1, 11), 20},
-    {"AudInSelect toggled 11 times at 20/s", kMardex, kMardexModel, "eParamID_AudInSelect",
-     "eParamID_ImageSdiOutAudio", AudioText, AudioInput, nullptr, 0, tovik::test::Toggles(1, 0, 11), 20},
+    {"CfgInX dragged 30/s for 3 s",
+     {kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX, "eParamID_CfgInMode", 1,
+      tovik::test::Drag(100, 90, 10), 30}},
+    {"CfgInX 600 sets at 60/s",
+     {kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX, "eParamID_CfgInMode", 1,
+      tovik::test::Drag(100, 600, 1), 60}},
+    {"CfgInX burst of 300",
+     {kHestra, kHestraModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, InX, "eParamID_CfgInMode", 1,
+      tovik::test::Drag(100, 300, 3), 0}},
+    {"GenHDelay dragged 30/s for 3 s",
+     {kMardex, kMardexModel, "eParamID_GenHDelay", "", nullptr, HDelay, "", 0, tovik::test::Drag(1000, 90, 2), 30}},
+    {"GenHDelay burst of 300",
+     {kMardex, kMardexModel, "eParamID_GenHDelay", "", nullptr, HDelay, "", 0, tovik::test::Drag(1000, 300, 1), 0}},
+    {"CfgInMode toggled 11 times at 20/s",
+     {kHestra, kHestraModel, "eParamID_CfgInMode", "eParamID_InScreenProxy", RegionMode, InMode, "eParamID_CfgInMode",
+      1, tovik::test::Toggles(7, 1, 11), 20}},
+    {"AudInSelect toggled 11 times at 20/s",
+     {kMardex, kMardexModel, "eParamID_AudInSelect", "eParamID_ImageSdiOutAudio", AudioText, AudioInput, "", 0,
+      tovik::test::Toggles(1, 0, 11), 20}},
 };
 
 // What the daemon spent, from /proc.
@@ -170,47 +141,19 @@ void Drag(benchmark::State& state)
     const Row& row = kRows[state.range(0)];
     state.SetLabel(row.name);
     for (auto _ : state) {
-        PortvaneRig rig("portvane-drag");
-        ServedConverter converter(row.type, row.field);
-        if (!rig.StartStore() || !converter.Start(rig.Link("ttyA"))) {
-            state.SkipWithError("the store or the converter did not start");
+        // Before the first set, then after the timer's reread.
+        std::vector<Spent> spent;
+        int threads = -1;
+        std::string error;
+        const GestureFigures f = tovik::test::PlayGesture(row.spec, Daemon(), error, [&](pid_t daemon) {
+            spent.push_back(SpentBy(daemon));
+            threads = tovik::test::ThreadCount(daemon);
+        });
+        if (!error.empty() || spent.size() != 2) {
+            state.SkipWithError(error.empty() ? "the gesture did not run" : error.c_str());
             break;
         }
-        rig.Attach("ttyA");
-        if (!rig.StartDaemon(Daemon()) || !rig.WaitForDeviceCount(1, 30000)) {
-            state.SkipWithError("Portvane did not take the converter");
-            break;
-        }
-        // The wrapper's first rereads are over.
-        if (!converter.WaitForTimerReread(0, 30000)) {
-            state.SkipWithError("the configuration timer never reread the converter");
-            break;
-        }
-        Gesture gesture(1, row.modelNumber, row.parameter, row.text, row.textValue);
-        if (!gesture.Ok()) {
-            state.SkipWithError("no client of the converter's config");
-            break;
-        }
-        if (row.before) {
-            Gesture before(1, row.modelNumber, row.before, "", nullptr);
-            const size_t mark = converter.CommandCount();
-            if (!before.Ok() || !before.Set(row.beforeValue) || !converter.WaitForTimerReread(mark, 30000)) {
-                state.SkipWithError("the set before the gesture failed");
-                break;
-            }
-        }
-
-        const pid_t pid = rig.Daemon().Pid();
-        const Spent start = SpentBy(pid);
-        const size_t mark = converter.CommandCount();
-        const GestureRun run = gesture.Run(row.values, row.setsPerSecond);
-        const bool reread = converter.WaitForTimerReread(mark, 60000);
-        const Spent end = SpentBy(pid);
-        const GestureFigures f = tovik::test::Figures(run, converter.Commands(), gesture.Texts());
         state.SetIterationTime(f.lagMs / 1000.0);
-        if (!reread)
-            state.SkipWithError("the configuration timer never reread the converter after the gesture");
-
         const double sets = double(f.sets);
         state.counters["sets"] = sets;
         state.counters["refused"] = f.refused;
@@ -222,11 +165,11 @@ void Drag(benchmark::State& state)
         state.counters["text_lag_ms"] = f.textLagMs;
         state.counters["text_steps_after"] = f.textStepsAfter;
         state.counters["text_back"] = f.textBack;
-        state.counters["converter_ok"] = f.field == row.values.back() ? 1 : 0;
-        state.counters["cpu_us_per_set"] = double(end.cpuNs - start.cpuNs) / 1000.0 / sets;
-        state.counters["ctxsw_per_set"] = double(end.switches - start.switches) / sets;
-        state.counters["syscalls_per_set"] = double(end.syscalls - start.syscalls) / sets;
-        state.counters["threads"] = tovik::test::ThreadCount(pid);
+        state.counters["converter_ok"] = f.field == row.spec.values.back() ? 1 : 0;
+        state.counters["cpu_us_per_set"] = double(spent[1].cpuNs - spent[0].cpuNs) / 1000.0 / sets;
+        state.counters["ctxsw_per_set"] = double(spent[1].switches - spent[0].switches) / sets;
+        state.counters["syscalls_per_set"] = double(spent[1].syscalls - spent[0].syscalls) / sets;
+        state.counters["threads"] = threads;
     }
 }
 

@@ -4,13 +4,10 @@
 #include <thread>
 
 #include "childprocess.h"
+#include "portvanerig.h"
 #include "convsim/personality.h"
 #include "convsim/simulator.h"
-#include "paramlink/configfactory.h"
-#include "paramlink/descriptortable.h"
 #include "simlog.h"
-#include "tovikconfig/paramdescriptor.h"
-#include "tovikconfig/tovikconfig.h"
 
 namespace tovik {
 namespace test {
@@ -23,12 +20,6 @@ const int kConfigTimerMs = 2000;
 double Ms(GestureClock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-void Release(Config* config)
-{
-    if (config)
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
 }
 
 } // namespace
@@ -93,18 +84,9 @@ bool ServedConverter::WaitForTimerReread(size_t from, int waitMs) const
 
 Gesture::Gesture(int slot, int modelNumber, const std::string& parameter, const std::string& text,
                  TextValue textValue)
-    : _url("socket://localhost:43111?caching=false&configid=" + std::to_string(slot)),
-      _textValue(std::move(textValue))
+    : _slot(slot, modelNumber), _textValue(std::move(textValue)), _id(_slot.Id(parameter)),
+      _textId(text.empty() ? eParam_t(0) : _slot.Id(text)), _writer(_slot.Open()), _watcher(_slot.Open())
 {
-    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(eConfigID_t(slot));
-    table->clear();
-    tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(modelNumber));
-    if (ParamDescriptor* descriptor = table->GetDescriptor(parameter))
-        _id = descriptor->GetParamID();
-    if (ParamDescriptor* descriptor = table->GetDescriptor(text))
-        _textId = descriptor->GetParamID();
-    _writer = Open();
-    _watcher = Open();
     if (_watcher)
         _watcher->AddEventListener(this);
 }
@@ -113,13 +95,8 @@ Gesture::~Gesture()
 {
     if (_watcher)
         _watcher->RemoveEventListener(this);
-    Release(_watcher);
-    Release(_writer);
-}
-
-Config* Gesture::Open() const
-{
-    return ConfigFactoryImpl::GetInstance()->CreateConfig(_url, "");
+    SlotClient::Release(_watcher);
+    SlotClient::Release(_writer);
 }
 
 bool Gesture::Ok() const
@@ -171,11 +148,11 @@ std::vector<GestureText> Gesture::Texts() const
 
 std::string Gesture::ReadText() const
 {
-    Config* reader = Open();
+    Config* reader = _slot.Open();
     std::string text;
     if (!reader || !reader->GetStringValue(_textId, text))
         text.clear();
-    Release(reader);
+    SlotClient::Release(reader);
     return text;
 }
 
@@ -233,6 +210,59 @@ GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand
     }
     f.textLagMs = std::max(0.0, Ms(textFinal - last));
     return f;
+}
+
+GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, std::string& error,
+                           const std::function<void(pid_t daemon)>& around)
+{
+    error.clear();
+    PortvaneRig rig("tovik-gesture");
+    ServedConverter converter(spec.moduleType, spec.field);
+    if (!rig.StartStore() || !converter.Start(rig.Link("ttyA"))) {
+        error = "the store or the converter did not start";
+        return GestureFigures();
+    }
+    rig.Attach("ttyA");
+    if (!rig.StartDaemon(program) || !rig.WaitForDeviceCount(1, 30000)) {
+        error = "Portvane did not take the converter:\n" + rig.DaemonLog();
+        return GestureFigures();
+    }
+    if (!converter.WaitForTimerReread(0, 30000)) {
+        error = "the configuration timer never reread the converter";
+        return GestureFigures();
+    }
+    if (!spec.before.empty()) {
+        Gesture before(1, spec.modelNumber, spec.before, "", nullptr);
+        const size_t mark = converter.CommandCount();
+        if (!before.Ok() || !before.Set(spec.beforeValue) || !converter.WaitForTimerReread(mark, 30000)) {
+            error = "the set before the gesture failed";
+            return GestureFigures();
+        }
+    }
+    Gesture gesture(1, spec.modelNumber, spec.parameter, spec.text, spec.textValue);
+    if (!gesture.Ok()) {
+        error = "no client of the converter's config";
+        return GestureFigures();
+    }
+
+    const pid_t daemon = rig.Daemon().Pid();
+    if (around)
+        around(daemon);
+    const size_t mark = converter.CommandCount();
+    const GestureRun run = gesture.Run(spec.values, spec.setsPerSecond);
+    if (!converter.WaitForTimerReread(mark, 60000))
+        error = "the configuration timer never reread the converter after the gesture";
+    if (around)
+        around(daemon);
+    const int last = spec.values.back();
+    if (!spec.text.empty() && !WaitUntil(
+                                  [&] {
+                                      const std::vector<GestureText> texts = gesture.Texts();
+                                      return !texts.empty() && texts.back().value == last;
+                                  },
+                                  30000))
+        error = "the derived text never showed the last value: " + gesture.ReadText();
+    return Figures(run, converter.Commands(), gesture.Texts());
 }
 
 std::vector<int> Drag(int first, int count, int step)

@@ -11,14 +11,14 @@
 // back to a state older than one it had shown. For system tests and
 // benchmarks; run it in a network namespace of its own.
 //
-//   ServedConverter converter(5, [](const std::vector<uint8_t>& memory) { ... });
-//   converter.Start(rig.Link("ttyA"));  rig.Attach("ttyA");  rig.StartDaemon();
-//   Gesture gesture(1, 6, "eParamID_CfgInX", "eParamID_InScreenProxy", XOfRegionText);
-//   GestureRun run = gesture.Run(Drag(100, 90, 10), 30);
-//   converter.WaitForTimerReread(mark, 30000);
-//   GestureFigures figures = Figures(run, converter.Commands(), gesture.Texts());
+//   GestureSpec spec{5, 6, "eParamID_CfgInX", "eParamID_InScreenProxy", XOfRegionText, XOfMemory,
+//                    "eParamID_CfgInMode", 1, Drag(100, 90, 10), 30};
+//   std::string error;
+//   GestureFigures figures = PlayGesture(spec, "", error);
 #ifndef TOVIK_TEST_GESTURE_H
 #define TOVIK_TEST_GESTURE_H
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <functional>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "paramlink/config.h"
+#include "slotclient.h"
 
 namespace convsim {
 class Simulator;
@@ -121,9 +122,7 @@ public:
     int StringChanged(eParam_t id, std::string& value, timeval when) override;
 
 private:
-    Config* Open() const;
-
-    std::string _url;
+    SlotClient _slot;
     TextValue _textValue;
     eParam_t _id = eParam_t(0);
     eParam_t _textId = eParam_t(0);
@@ -158,6 +157,33 @@ struct GestureFigures {
 
 GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand>& commands,
                        const std::vector<GestureText>& texts);
+
+// A gesture on a converter in slot 1: its module type and model number,
+// the parameter set and the text watched (none when empty), the field of
+// the converter's memory watched, a set made before it (none when empty),
+// the values and their pace (sets a second; 0 as fast as acknowledged).
+struct GestureSpec {
+    int moduleType;
+    int modelNumber;
+    std::string parameter;
+    std::string text;
+    Gesture::TextValue textValue;
+    ServedConverter::Field field;
+    std::string before;
+    int beforeValue;
+    std::vector<int> values;
+    double setsPerSecond;
+};
+
+// The gesture on a system of its own: the store, the converter served here
+// and Portvane (the built one, or the program given) in a rig, the daemon's
+// first rereads over, the set before the gesture and the timer's reread
+// after it, the gesture, the timer's reread after it and the derived
+// text's last value heard. around, when given, is called with the daemon's
+// pid right before the first set and once more after the reread (for a
+// caller that measures it). error says what did not go; empty when all did.
+GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, std::string& error,
+                           const std::function<void(pid_t daemon)>& around = nullptr);
 
 // count values from first, step apart (a slider dragged).
 std::vector<int> Drag(int first, int count, int step);

@@ -1,0 +1,36 @@
+// A converter's config as Portvane's clients reach it (port 43111): the
+// descriptors of a slot's config filled for a model, its parameters' ids
+// by name, and clients' connections to it.
+#ifndef TOVIK_TEST_SLOTCLIENT_H
+#define TOVIK_TEST_SLOTCLIENT_H
+
+#include <string>
+
+#include "paramlink/config.h"
+
+namespace tovik {
+namespace test {
+
+class SlotClient {
+public:
+    // The config of a slot (1 to 4) with the descriptors of the model
+    // number.
+    SlotClient(int slot, int modelNumber);
+
+    // The id of a parameter; 0 when the model has none of that name.
+    eParam_t Id(const std::string& name) const;
+    // A new client of the config (without caching); null when it cannot
+    // be had.
+    Config* Open() const;
+    // Gives a client back; null does nothing.
+    static void Release(Config* config);
+
+private:
+    int _slot;
+    std::string _url;
+};
+
+} // namespace test
+} // namespace tovik
+
+#endif
