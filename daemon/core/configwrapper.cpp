@@ -281,7 +281,9 @@ void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
     SetChangeKinds(wrapper->ChangeKinds());
     SetTakesChanges(wrapper->TakingChanges());
-    connect(this, &ConfigWrapper::ParamValuesChanged, wrapper, &DeviceWrapper::SetParams);
+    connect(this, &ConfigWrapper::ParamValueChanged, wrapper, &DeviceWrapper::SetParam);
+    connect(this, &ConfigWrapper::RunStarts, wrapper, &DeviceWrapper::BeginChanges);
+    connect(this, &ConfigWrapper::RunEnds, wrapper, &DeviceWrapper::EndChanges);
     connect(this, &ConfigWrapper::ChangesWaiting, wrapper, &DeviceWrapper::ChangesWait);
     connect(wrapper, &DeviceWrapper::TakesChanges, this, &ConfigWrapper::SetTakesChanges);
     connect(wrapper, &DeviceWrapper::DeviceStateUpdated, this, &ConfigWrapper::SetConfigState);
@@ -384,7 +386,10 @@ bool ConfigWrapper::DeliverRun()
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
         _droppedLine->Dropped(dropped);
-    emit ParamValuesChanged(run);
+    emit RunStarts();
+    for (const ParamChange& change : run)
+        emit ParamValueChanged(change.id, change.value, change.when);
+    emit RunEnds();
     return more;
 }
 

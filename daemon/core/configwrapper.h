@@ -3,12 +3,12 @@
 // wrapper gives each id (SetChangeKinds): settings folded to the newest
 // value per id, the writes of the settings that never fold and of the ids
 // that act each on its own, in the store's order. On the main thread they
-// become ParamValuesChanged, a run at a time, while the wrapper takes
+// become ParamValueChanged, a run at a time, while the wrapper takes
 // changes (SetTakesChanges); while it does not, they wait, and it hears
 // that they do (ChangesWaiting). Values go out through typed setters. A
 // cache of the store's value per id, kept in the store's order of changes,
 // drops unchanged writes. The store says who wrote each change: the echoes
-// of the daemon's own writes never come back as ParamValuesChanged. A
+// of the daemon's own writes never come back as ParamValueChanged. A
 // value the device wrapper publishes for an id whose newer change by
 // another writer (a setting or an action) still waits is not written: it
 // would put an older value over one the store already acknowledged, and
@@ -110,8 +110,12 @@ public slots:
     void SetTakesChanges(bool takes);
 
 signals:
-    // A run of changes (EventBacklog::TakeRun), in the store's order.
-    void ParamValuesChanged(const ParamChanges& changes);
+    // A client's change, in the store's order. The changes of one run
+    // (EventBacklog::TakeRun) come between RunStarts and RunEnds, in one
+    // turn of the main thread.
+    void ParamValueChanged(quint32 id, const QVariant& value, const LumoTimeStamp& ts);
+    void RunStarts();
+    void RunEnds();
     // Changes wait while the wrapper takes none: when the first comes, and
     // whenever the wrapper says again that it takes none.
     void ChangesWaiting();

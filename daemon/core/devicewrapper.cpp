@@ -163,11 +163,9 @@ bool DeviceWrapper::TakingChanges() const
     return true;
 }
 
-void DeviceWrapper::SetParams(const ParamChanges& changes)
-{
-    for (const ParamChange& change : changes)
-        SetParam(change.id, change.value, change.when);
-}
+void DeviceWrapper::BeginChanges() {}
+
+void DeviceWrapper::EndChanges() {}
 
 void DeviceWrapper::ChangesWait() {}
 

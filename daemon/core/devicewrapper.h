@@ -73,9 +73,11 @@ signals:
 
 public slots:
     virtual void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) = 0;
-    // A run of clients' changes in the store's order (EventBacklog::TakeRun);
-    // here each through SetParam in turn.
-    virtual void SetParams(const ParamChanges& changes);
+    // The changes that SetParam takes until EndChanges are one run
+    // (EventBacklog::TakeRun): a wrapper may apply them as one. Here each
+    // is applied as it comes.
+    virtual void BeginChanges();
+    virtual void EndChanges();
     // Changes wait for the wrapper to take them again; nothing here.
     virtual void ChangesWait();
     virtual void InitDevice() = 0;

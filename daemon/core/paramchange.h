@@ -3,7 +3,6 @@
 #ifndef PORTVANE_PARAMCHANGE_H
 #define PORTVANE_PARAMCHANGE_H
 
-#include <QMetaType>
 #include <QVariant>
 #include <QVector>
 
@@ -16,7 +15,5 @@ struct ParamChange {
 };
 
 typedef QVector<ParamChange> ParamChanges;
-
-Q_DECLARE_METATYPE(ParamChanges)
 
 #endif

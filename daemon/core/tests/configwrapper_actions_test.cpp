@@ -72,13 +72,12 @@ protected:
         ASSERT_TRUE(Text(""));
         ASSERT_TRUE(_raw->SetDataValue(eParam_t(kBytes), ""));
         _wrapper.SetChangeKinds({{kAction, ChangeKind::Acts}});
-        QObject::connect(&_wrapper, &ConfigWrapper::ParamValuesChanged, &_wrapper,
-                         [this](const ParamChanges& changes) {
-                             _runs.push_back(changes.size());
-                             for (const ParamChange& c : changes) {
-                                 _heard.push_back({c.id, c.value});
-                                 ++_heardCount;
-                             }
+        QObject::connect(&_wrapper, &ConfigWrapper::RunStarts, &_wrapper, [this] { _runs.push_back(0); });
+        QObject::connect(&_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
+                         [this](quint32 id, const QVariant& value, const LumoTimeStamp&) {
+                             ++_runs.back();
+                             _heard.push_back({id, value});
+                             ++_heardCount;
                          });
         ASSERT_TRUE(_wrapper.Connect());
     }

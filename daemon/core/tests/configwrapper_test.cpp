@@ -29,7 +29,7 @@ namespace {
 
 const int kConfigId = 3;
 
-// Records the changes of ParamValuesChanged on the thread it lives on,
+// Records the changes of ParamValueChanged on the thread it lives on,
 // each with the number of its run.
 class Receiver : public QObject {
 public:
@@ -45,11 +45,11 @@ public:
 
     void Listen(ConfigWrapper* wrapper)
     {
-        connect(wrapper, &ConfigWrapper::ParamValuesChanged, this, [this](const ParamChanges& changes) {
-            ++runs;
-            for (const ParamChange& c : changes)
-                events.append({c.id, c.value, c.when, QThread::currentThread(), runs});
-        });
+        connect(wrapper, &ConfigWrapper::RunStarts, this, [this] { ++runs; });
+        connect(wrapper, &ConfigWrapper::ParamValueChanged, this,
+                [this](quint32 id, const QVariant& value, const LumoTimeStamp& ts) {
+                    events.append({id, value, ts, QThread::currentThread(), runs});
+                });
     }
     bool Has(quint32 id, const QVariant& value) const
     {
@@ -627,8 +627,9 @@ TEST_F(ConfigWrapperTest, EventsArriveQueuedOnTheMainThread)
 {
     std::atomic<QThread*> emitter{nullptr};
     QObject::connect(
-        &_wrapper, &ConfigWrapper::ParamValuesChanged, &_wrapper,
-        [&emitter](const ParamChanges&) { emitter = QThread::currentThread(); }, Qt::DirectConnection);
+        &_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
+        [&emitter](quint32, const QVariant&, const LumoTimeStamp&) { emitter = QThread::currentThread(); },
+        Qt::DirectConnection);
     ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kSigned), 41));
     ASSERT_TRUE(WaitFor([&] { return !_receiver.events.isEmpty() && emitter.load() != nullptr; }));
 

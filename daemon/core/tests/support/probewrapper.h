@@ -47,12 +47,15 @@ public:
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
+        if (inRun)
+            ++runs.back();
     }
-    void SetParams(const ParamChanges& changes) override
+    void BeginChanges() override
     {
-        runs.append(changes.size());
-        DeviceWrapper::SetParams(changes);
+        inRun = true;
+        runs.append(0);
     }
+    void EndChanges() override { inRun = false; }
     void ChangesWait() override { ++changesWait; }
     void InitDevice() override { ++initDevice; }
     void UpdateDevice() override { ++updateDevice; }
@@ -95,6 +98,7 @@ public:
     QList<QPair<quint32, QVariant>> params;
     // The length of each run handed over.
     QList<int> runs;
+    bool inRun = false;
     int changesWait = 0;
 };
 

@@ -216,11 +216,31 @@ void RoiScalerWrapper::DisconnectDevice()
 
 void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
 {
-    SetParams(ParamChanges{ParamChange{id, value, ts}});
+    if (_inRun) {
+        _run.push_back(ParamChange{id, value, ts});
+        return;
+    }
+    ApplyChanges(ParamChanges{ParamChange{id, value, ts}});
 }
 
-void RoiScalerWrapper::SetParams(const ParamChanges& changes)
+void RoiScalerWrapper::BeginChanges()
 {
+    _inRun = true;
+    _run.clear();
+}
+
+void RoiScalerWrapper::EndChanges()
+{
+    _inRun = false;
+    ParamChanges run;
+    run.swap(_run);
+    ApplyChanges(run);
+}
+
+void RoiScalerWrapper::ApplyChanges(const ParamChanges& changes)
+{
+    if (changes.isEmpty())
+        return;
     // The store connection keeps what comes while the configuration cannot
     // be read; a change handed over all the same finds nothing to go on.
     if (_configReadFailed)

@@ -49,11 +49,13 @@ public:
     QHash<quint32, ChangeKind> ChangeKinds() const override;
     // While the configuration can be read.
     bool TakingChanges() const override;
-    // A run of one change.
+    // A change: kept for the run's end while a run is open, else a run of
+    // one.
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
-    // A run of changes: one write of the block for the run's settings, or
-    // the one action. None while the configuration cannot be read.
-    void SetParams(const ParamChanges& changes) override;
+    void BeginChanges() override;
+    // Applies the run: one write of the block for its settings, or the one
+    // action.
+    void EndChanges() override;
     // Changes wait for a reread that succeeds: it is due in 2000 ms unless
     // it is due already.
     void ChangesWait() override;
@@ -211,6 +213,9 @@ private:
     // disconnect) when the read failed.
     bool RereadOrDisconnect(int line);
     bool ReleaseWatchesInput() const;
+    // A run of changes: one write of the block for its settings, or the one
+    // action. None while the configuration cannot be read.
+    void ApplyChanges(const ParamChanges& changes);
 
     const roiscaler::RoiModel& _model;
     CRoiScalerBlock* _block;
@@ -222,6 +227,10 @@ private:
     // What the converter's configuration memory holds, as the last read
     // and write of it left it.
     roiscaler::BlockImage _converterMemory;
+    // The run the store connection is handing over (BeginChanges to
+    // EndChanges).
+    bool _inRun = false;
+    ParamChanges _run;
 };
 
 #endif

@@ -158,7 +158,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         SCOPED_TRACE(c.name);
         int runs = 0;
         const QMetaObject::Connection counted = QObject::connect(
-            &rig.Connection(), &ConfigWrapper::ParamValuesChanged, [&runs](const ParamChanges&) { ++runs; });
+            &rig.Connection(), &ConfigWrapper::RunStarts, [&runs] { ++runs; });
         ASSERT_NO_FATAL_FAILURE(FailARead(rig));
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, c.waiting, int(c.waiting.size())));
         // A reread that fails again makes the next one due while they wait.
