@@ -77,8 +77,9 @@ nm -C "$PREFIX/bin/tovik-descdump" | grep -q "SetSerialNumberPath\|BuildNetworkT
 # --- Units: named programs as installed; verified where systemd-analyze is.
 grep -qx "ExecStart=$PREFIX/bin/Portvane" "$PREFIX/lib/systemd/system/portvane.service" \
     || fail "portvane.service: $(grep ExecStart "$PREFIX/lib/systemd/system/portvane.service")"
-grep -qx "ExecStart=$PREFIX/bin/tovik-configstore" "$PREFIX/lib/systemd/system/tovik-configstore.service" \
-    || fail "tovik-configstore.service does not start the installed store"
+grep -qxF "ExecStart=$PREFIX/bin/tovik-configstore --state-dir=\${STATE_DIRECTORY}" \
+    "$PREFIX/lib/systemd/system/tovik-configstore.service" \
+    || fail "tovik-configstore.service does not start the installed store on its state folder"
 if command -v systemd-analyze >/dev/null 2>&1; then
     # It also checks that the units' man pages exist.
     said=$(MANPATH="$PREFIX/share/man" systemd-analyze verify "$PREFIX"/lib/systemd/system/*.service 2>&1) \
