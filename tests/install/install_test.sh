@@ -140,6 +140,19 @@ start_box "$PREFIX/bin"
 wait_for 20 sh -c "'$PREFIX/bin/tovik-storedump' 2>/dev/null | grep -q '^eParamID_DeviceCount=1$'" \
     || fail "store dump: $("$PREFIX/bin/tovik-storedump" 2>&1 | grep DeviceCount)"
 
+# The README's panel client, built against the tree as the README builds
+# it, against the box.
+# shellcheck disable=SC2086
+if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/panelclient" "$SOURCE/../../examples/panelclient/panelclient.cpp" \
+       $(PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config --cflags --libs tovikconfig) \
+       -Wl,-rpath,"$PREFIX/$LIBDIR" >"$WORK/panelclient.log" 2>&1; then
+    said=$("$WORK/panelclient" 1 eParamID_CfgInMode 1 2>&1) || fail "the panel client: $said"
+    echo "$said" | grep -qx "event: eParamID_CfgInMode = 1" || fail "the panel client printed: $said"
+else
+    cat "$WORK/panelclient.log"
+    fail "the panel client does not build with pkg-config"
+fi
+
 # With the store there: parameter names complete, and every command of
 # knobctl's shell is on its man page.
 names=$(complete_words "$PREFIX/bin/knobctl" -get eParamID_Device_1_)
