@@ -28,6 +28,7 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
                                       _log(failed, "state file " + _dir.FilePath() + ": " + line);
                                   },
                                   pace));
+    _listening = true;
     _config->AddEventListener(this);
     if (rewrite)
         _writer->Changed();
@@ -38,8 +39,10 @@ void StateKeeper::Stop()
 {
     if (!_writer)
         return;
-    _config->RemoveEventListener(this);
+    // The last save may listen again; no callback comes once this removal
+    // has returned.
     _writer->Stop();
+    _config->RemoveEventListener(this);
     _writer.reset();
 }
 
@@ -88,6 +91,10 @@ bool StateKeeper::load()
 
 bool StateKeeper::save(std::string* error)
 {
+    // Listening before the values are taken: a change after this is heard,
+    // one before it is in them.
+    if (!_listening.exchange(true))
+        _config->AddEventListener(this);
     std::vector<SavedValue> values;
     if (!_persisted->Snapshot(_config, values)) {
         *error = "the store's values cannot be listed";
@@ -123,8 +130,13 @@ int StateKeeper::DataChanged(eParam_t id, std::string&, timeval)
 
 void StateKeeper::changed(eParam_t id)
 {
-    if (_persisted->Persists(id))
-        _writer->Changed();
+    if (!_persisted->Persists(id))
+        return;
+    // Deaf until the writer takes the store's values, which hold this
+    // change and any that follow until then.
+    _config->RemoveEventListener(this);
+    _listening = false;
+    _writer->Changed();
 }
 
 } // namespace configstate

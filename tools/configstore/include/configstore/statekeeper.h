@@ -1,6 +1,10 @@
 // Keeps config 0's persisting values in a state folder across restarts:
 // at start it takes what the state file holds into the store, and from
-// then on writes the file again as those values change. A file that cannot
+// then on writes the file again as those values change. It listens to the
+// config only until it hears a change of a persisting value, and listens
+// again just before it takes the store's values for the next write: a
+// change made meanwhile is in those values, so a burst of sets costs the
+// store one event per write, not one per set. A file that cannot
 // be taken whole never stops the store: what it cannot give starts from
 // its default, each reason is said, the file is kept aside and the store's
 // values written in its place.
@@ -54,6 +58,8 @@ private:
     bool save(std::string* error);
 
     const Log _log;
+    // Whether this listens to the config now (or is about to stop).
+    std::atomic<bool> _listening{false};
     StateDir _dir;
     Config* _config = nullptr;
     std::unique_ptr<PersistedValues> _persisted;
