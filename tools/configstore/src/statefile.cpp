@@ -1,6 +1,8 @@
 #include "configstore/statefile.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace configstate {
 
@@ -13,17 +15,6 @@ const size_t kMaxNameLength = 256;
 bool IsNameChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void AppendQuoted(std::string& out, const std::string& bytes)
@@ -72,8 +63,9 @@ bool ParseQuoted(const std::string& text, std::string* bytes, std::string* why)
             i += 2;
             continue;
         }
-        if (i + 3 < text.size() && text[i + 1] == 'x' && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
-            *bytes += char(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+        if (i + 3 < text.size() && text[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+            *bytes += char(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
             i += 4;
             continue;
         }
