@@ -127,16 +127,16 @@ mkdir -p "$STATE" && chown nobody:nogroup "$STATE" && chmod 700 "$STATE"
 start_box "$ROOT/usr/bin"
 wait_for 20 sh -c "[ \"\$('$ROOT/usr/bin/knobctl' -get eParamID_DeviceCount 2>/dev/null)\" = 1 ]" \
     || fail "knobctl -get eParamID_DeviceCount: $("$ROOT/usr/bin/knobctl" -get eParamID_DeviceCount 2>&1)"
+module=$(printf 'get ModuleName\n' | env -u HOME "$ROOT/usr/bin/knobctl" --config 1 2>&1)
+echo "$module" | grep -q '^eParamID_ModuleName == "' || fail "knobctl --config 1 read: $module"
+"$ROOT/usr/bin/tovik-storedump" 'socket://localhost:43111?caching=true&configid=1' 2>&1 |
+    grep -q '^eParamID_ModuleName=' || fail "tovik-storedump of config 1"
 # A value kept across the store's restart (as an upgrade restarts it).
 "$ROOT/usr/bin/knobctl" -set eParamID_SystemName "studio box" >/dev/null || fail "knobctl -set eParamID_SystemName"
 kill -TERM "$STORE" && wait "$STORE"
 start_store "$ROOT/usr/bin"
 [ "$("$ROOT/usr/bin/knobctl" -get eParamID_SystemName 2>&1)" = "studio box" ] \
     || fail "the system name after the store's restart: $("$ROOT/usr/bin/knobctl" -get eParamID_SystemName 2>&1)"
-module=$(printf 'get ModuleName\n' | env -u HOME "$ROOT/usr/bin/knobctl" --config 1 2>&1)
-echo "$module" | grep -q '^eParamID_ModuleName == "' || fail "knobctl --config 1 read: $module"
-"$ROOT/usr/bin/tovik-storedump" 'socket://localhost:43111?caching=true&configid=1' 2>&1 |
-    grep -q '^eParamID_ModuleName=' || fail "tovik-storedump of config 1"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- Portvane log ---"

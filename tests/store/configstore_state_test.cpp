@@ -231,7 +231,7 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
     } cases[] = {
         {"cut short", good.substr(0, good.size() - 16), false,
          {"line 3: cut short", "no end line: the file is cut short"}, 2, nullptr,
-         "took 1 values from it, the others start from their defaults"},
+         "took 1 value from it, the others start from their defaults"},
         {"empty", "", false, {"the file is empty"}, 1, nullptr, "every value starts from its default"},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, {"line 1: not a state file"}, 1,
          nullptr, "every value starts from its default"},
@@ -245,7 +245,7 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
           "line 4: eParamID_SystemName: a value of 9000 bytes for parameter eParamID_SystemName of config 0 is too "
           "long (at most 8192)",
           "line 5: config 0 has no parameter eParamID_Gone"},
-         2, nullptr, "took 1 values from it, the others start from their defaults"},
+         2, nullptr, "took 1 value from it, the others start from their defaults"},
         {"a folder", "", true, {"not a regular file"}, 1, nullptr, "every value starts from its default"},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,15 @@
 
 namespace configstate {
 
+namespace {
+
+std::string Values(size_t count, const char* kind = "")
+{
+    return std::to_string(count) + " " + kind + (count == 1 ? "value" : "values");
+}
+
+} // namespace
+
 StateKeeper::StateKeeper(Log log) : _log(std::move(log)) {}
 
 StateKeeper::~StateKeeper()
@@ -66,7 +75,7 @@ bool StateKeeper::load()
     const size_t taken = _persisted->Restore(_config, state);
     if (state.problems.empty()) {
         _inFile = bytes;
-        _log(false, "took " + std::to_string(taken) + " saved values from " + path);
+        _log(false, "took " + Values(taken, "saved ") + " from " + path);
         return false;
     }
     // By line, what concerns the whole file last.
@@ -78,8 +87,7 @@ bool StateKeeper::load()
     if (state.problemsLeftOut)
         _log(true, "state file " + path + ": " + std::to_string(state.problemsLeftOut) + " more problems");
     const std::string aside = _dir.KeepAside(std::time(nullptr), &error);
-    const std::string what = taken ? "took " + std::to_string(taken) + " values from it, the others start from "
-                                     "their defaults"
+    const std::string what = taken ? "took " + Values(taken) + " from it, the others start from their defaults"
                                    : "every value starts from its default";
     if (aside.empty())
         _log(true, "state file " + path + " cannot be kept aside (" + error + "); " + what +
