@@ -21,7 +21,8 @@ using configstate::PersistedValues;
 using configstate::SavedValue;
 
 // A config of this process's store with the box's table, under its own id
-// so that no other test's values are in it.
+// so that no other test's values are in it, every value at its default
+// (a repeated run finds the last one's values).
 class BoxValues : public ::testing::Test {
 protected:
     void open(eConfigID_t id)
@@ -31,6 +32,12 @@ protected:
         ASSERT_TRUE(tovikconfig::TovikConfig::AddParamDescriptors(_table, 1));
         _config = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(id), "");
         ASSERT_NE(_config, nullptr);
+        for (const DescriptorTable::Summary& p : _table->Summaries()) {
+            if (p.kind.kind == ValueKind::Integer)
+                ASSERT_TRUE(_config->SetIntegerValue(p.id, p.kind.integerDefault));
+            else if (p.kind.kind == ValueKind::String)
+                ASSERT_TRUE(_config->SetStringValue(p.id, p.kind.stringDefault));
+        }
     }
     void TearDown() override
     {
