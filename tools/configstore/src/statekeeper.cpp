@@ -31,7 +31,10 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
         return false;
     _config = config;
     _persisted.reset(new PersistedValues(*DescriptorRegistry::GetDescriptorTable(config->GetConfigID())));
-    const bool rewrite = load();
+    // A file kept aside is replaced before any client is served; should
+    // that fail, the writer says why and tries again.
+    std::string why;
+    const bool written = !load() || write(&why);
     _writer.reset(new StateWriter([this](std::string* why) { return save(why); },
                                   [this](bool failed, const std::string& line) {
                                       _log(failed, "state file " + _dir.FilePath() + ": " + line);
@@ -39,7 +42,7 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
                                   pace));
     _listening = true;
     _config->AddEventListener(this);
-    if (rewrite)
+    if (!written)
         _writer->Changed();
     return true;
 }
@@ -103,6 +106,11 @@ bool StateKeeper::save(std::string* error)
     // one before it is in them.
     if (!_listening.exchange(true))
         _config->AddEventListener(this);
+    return write(error);
+}
+
+bool StateKeeper::write(std::string* error)
+{
     std::vector<SavedValue> values;
     if (!_persisted->Snapshot(_config, values)) {
         *error = "the store's values cannot be listed";

@@ -55,7 +55,10 @@ private:
     // Takes the file; true when it must be written again (it was kept
     // aside).
     bool load();
+    // Listens again when deaf, then writes.
     bool save(std::string* error);
+    // Writes the store's values when they differ from the file's.
+    bool write(std::string* error);
 
     const Log _log;
     // Whether this listens to the config now (or is about to stop).
