@@ -84,6 +84,11 @@ public:
     // they find, so that no write of one may be folded into the next: each
     // change reaches SetParam on its own too. None here.
     virtual QSet<quint32> UnfoldedIds() const;
+    // Hands the state to the store (DeviceStateUpdated); a wrapper may
+    // leave out values that are not to be published yet. The handler asks
+    // once more when it is wired: the wrapper publishes first while it
+    // starts, before anyone listens.
+    virtual void PublishState();
 
 protected:
     // True while the model waits for something before it decodes the
@@ -93,9 +98,6 @@ protected:
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
-    // Hands the state to the store (DeviceStateUpdated); a wrapper may
-    // leave out values that are not to be published yet.
-    virtual void PublishState();
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;

@@ -1,7 +1,9 @@
 // The handler of one occupied device slot: owns the converter's wrapper and
-// the store connection of the converter's config, and wires the two. While
-// it holds a wrapper, clients' sets of the config are taken; from the loss
-// of the converter on, they are refused (configbacking.h).
+// the store connection of the converter's config, and wires the two. The
+// config holds what the wrapper published of the converter before the
+// handler is done (and so before the slot is announced); from then on,
+// while it holds a wrapper, clients' sets of the config are taken. From the
+// loss of the converter on they are refused (configbacking.h).
 #ifndef PORTVANE_ZIRUDODORAV_H
 #define PORTVANE_ZIRUDODORAV_H
 

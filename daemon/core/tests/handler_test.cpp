@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "configbacking.h"
 #include "configserver.h"
 #include "engine/ccmdengine.h"
 #include "eventbacklog.h"
@@ -17,6 +18,7 @@
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
+#include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
 #include "zirudodorav.h"
@@ -204,6 +206,29 @@ TEST_F(HandlerClientTest, ClientSetsAreTakenOnlyWhileAWrapperBacksTheConfig)
     EXPECT_EQ(Set(7), "taken");
     delete last;
     EXPECT_EQ(Set(8), noConverter);
+}
+
+// The wrapper published its first state while it started, before anyone
+// listened: the handler has it published again once it is wired, and
+// clients' sets are taken only after that.
+TEST_F(HandlerClientTest, TheFirstStateIsInTheConfigBeforeClientsSetsAreTaken)
+{
+    ConfigBacking::Back(kConfigId, false);
+    ParamDescriptor* version =
+        DescriptorRegistry::GetDescriptorTable(kConfigId)->GetDescriptor(std::string("eParamID_FpgaVersion"));
+    ASSERT_NE(version, nullptr);
+    const quint32 versionId = quint32(version->GetParamID());
+    ASSERT_TRUE(_raw->SetStringValue(eParam_t(versionId), "old converter's"));
+
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->PutState(versionId, QVariant(QString("1.7")));
+    wrapper->PublishState();
+    std::string setWhilePublished = "not published";
+    wrapper->onPublish = [&] { setWhilePublished = Set(4); };
+    ZiruDodorav handler(0, wrapper, kConfigId);
+    EXPECT_EQ(_raw.Text(versionId), "1.7");
+    EXPECT_EQ(setWhilePublished, "no converter in slot 2");
+    EXPECT_EQ(Set(5), "taken");
 }
 
 // Answers with a fixed code and builds a probe wrapper or none.

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTimer>
 
+#include <functional>
+
 #include "blocks/cconfigblockif.h"
 #include "catalog/assemblyrecords.h"
 #include "catalog/cmoduletype.h"
@@ -66,6 +68,12 @@ public:
         ++disconnects;
         StopDevice();
     }
+    void PublishState() override
+    {
+        if (onPublish)
+            onPublish();
+        DeviceWrapper::PublishState();
+    }
 
     using DeviceWrapper::ApplyConfigReadResult;
     QTimer* Timer() const { return _statusTimer; }
@@ -73,6 +81,7 @@ public:
     void SetImageByte(int index, UByte value) { _statusImage[index] = value; }
     void EmitModuleNameChange() { emit ModuleNameChange(); }
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
+    void PutState(quint32 id, const QVariant& value) { _state.insert(id, value); }
     void Lose() { StopDevice(); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
@@ -80,6 +89,8 @@ public:
     int updateDevice = 0;
     int updateStatus = 0;
     int disconnects = 0;
+    // Called as the state is published.
+    std::function<void()> onPublish;
     // The model waits before it decodes the status, or lets the converter
     // go in its status pass.
     bool waits = false;

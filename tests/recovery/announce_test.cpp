@@ -1,0 +1,195 @@
+// A converter's config holds what the converter holds before config 0
+// announces its slot, and before the config takes a client's set: a panel
+// that redraws when the slot is announced, or a script that waits for the
+// slot and then reads (or reads, changes and writes back), sees the
+// converter's own values. So after Portvane starts again beside a
+// converter (killed, or stopped in order) and after a converter is swapped
+// for another one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "childprocess.h"
+#include "converterclient.h"
+#include "paramlink/configfactory.h"
+#include "paramlink/descriptortable.h"
+#include "portvanerig.h"
+#include "scalerdelays.h"
+#include "simlog.h"
+#include "tovikconfig/paramdescriptor.h"
+#include "tovikconfig/tovikconfig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tovik::test::CountOf;
+using tovik::test::DelaysOf;
+using tovik::test::DumpAt;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+const char kDelay[] = "eParamID_GenHDelay";
+const int kHestraTypeCode = 6;
+
+// Hears config 0 announce slot 1 with a type, from its making on.
+class SlotAnnouncement : public ConfigEventListener {
+public:
+    explicit SlotAnnouncement(int typeCode) : _typeCode(typeCode)
+    {
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+        _config = ConfigFactoryImpl::GetInstance()->CreateConfig("socket://localhost:43110?caching=false&configid=0",
+                                                                 "");
+        if (!_config)
+            return;
+        if (ParamDescriptor* d = _config->GetParamDescriptor(std::string("eParamID_Device_1_Type")))
+            _id = d->GetParamID();
+        _config->AddEventListener(this);
+    }
+    ~SlotAnnouncement() override
+    {
+        if (!_config)
+            return;
+        _config->RemoveEventListener(this);
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
+    }
+
+    bool Ok() const { return _config && _id != eParam_t(0); }
+    // When the announcement came; false when it did not within waitMs.
+    bool Wait(int waitMs, Clock::time_point& at)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        if (!_heard.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return _announced; }))
+            return false;
+        at = _at;
+        return true;
+    }
+
+    int IntegerChanged(eParam_t id, int value, timeval) override
+    {
+        if (id != _id || value != _typeCode)
+            return 0;
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_announced) {
+            _announced = true;
+            _at = Clock::now();
+            _heard.notify_all();
+        }
+        return 0;
+    }
+
+private:
+    const int _typeCode;
+    Config* _config = nullptr;
+    eParam_t _id = eParam_t(0);
+    std::mutex _mutex;
+    std::condition_variable _heard;
+    bool _announced = false;
+    Clock::time_point _at;
+};
+
+// A client that sets config 1 from the start until a set is taken (the
+// connection status, to the value it holds: the converter sees nothing of
+// it), and reads the genlock delay the moment one is.
+class FirstTakenSet {
+public:
+    FirstTakenSet() : _thread([this] { Run(); }) {}
+    ~FirstTakenSet()
+    {
+        _stop = true;
+        _thread.join();
+    }
+
+    // The delay read after the first set taken; -2 while none was.
+    int DelayWhenTaken() const { return _delay; }
+
+private:
+    void Run()
+    {
+        ConverterClient status("eParamID_CxnStatus");
+        ConverterClient delay(kDelay);
+        while (!_stop) {
+            if (status.Connect() && delay.Connect() && status.Set(0).empty()) {
+                _delay = delay.Read();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _delay{-2};
+    std::thread _thread;
+};
+
+TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
+{
+    PortvaneRig rig("tovik-announce");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", 5, {"--dump"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    {
+        ConverterClient delay(kDelay);
+        ASSERT_TRUE(delay.Ok());
+        ASSERT_EQ(delay.Set(777), "");
+        ASSERT_TRUE(WaitUntil(
+            [&] { return DelaysOf(DumpAt(rig.Converter("a")->Output(), "config 0/0: ")).h == 777; }, 30000))
+            << rig.Converter("a")->Output();
+    }
+
+    const struct {
+        const char* name;
+        // The slot goes (with Portvane or the converter), then comes again.
+        std::function<void()> leave;
+        std::function<void()> come;
+        int delay;
+    } cases[] = {
+        {"killed, started again", [&] { ASSERT_EQ(rig.Daemon().Stop(SIGKILL, 10000), 128 + SIGKILL); },
+         [&] { ASSERT_TRUE(rig.StartDaemon()); }, 777},
+        {"stopped in order, started again", [&] { ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0); },
+         [&] { ASSERT_TRUE(rig.StartDaemon()); }, 777},
+        {"swapped for another converter",
+         [&] {
+             // The first one's values are there.
+             ConverterClient delay(kDelay);
+             ASSERT_TRUE(WaitUntil([&] { return delay.Read() == 777; }, 30000));
+             const int left = CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"");
+             rig.Unplug("a");
+             ASSERT_TRUE(WaitUntil(
+                 [&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; }, 30000))
+                 << rig.DaemonLog();
+         },
+         [&] { ASSERT_TRUE(rig.Plug("a", 5, {"--dump"})); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+        SlotAnnouncement announced(kHestraTypeCode);
+        ASSERT_TRUE(announced.Ok());
+        FirstTakenSet setter;
+        ConverterClient reader(kDelay);
+        ASSERT_NO_FATAL_FAILURE(c.come());
+        ASSERT_TRUE(WaitUntil([&] { return reader.Connect(); }, 30000)) << rig.DaemonLog();
+
+        Clock::time_point at;
+        ASSERT_TRUE(announced.Wait(30000, at)) << rig.DaemonLog();
+        const int delay = reader.Read();
+        const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - at).count();
+        std::printf("%s: read %d, %lld us after the announcement\n", c.name, delay, static_cast<long long>(late));
+        EXPECT_EQ(delay, c.delay) << "read as the slot is announced";
+        ASSERT_TRUE(WaitUntil([&] { return setter.DelayWhenTaken() != -2; }, 30000)) << rig.DaemonLog();
+        EXPECT_EQ(setter.DelayWhenTaken(), c.delay) << "read as the first client's set is taken";
+    }
+    EXPECT_TRUE(rig.Daemon().Running());
+}
+
+} // namespace

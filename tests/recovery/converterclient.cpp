@@ -1,0 +1,76 @@
+#include "converterclient.h"
+
+#include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
+#include "paramlink/descriptortable.h"
+#include "tovikconfig/paramdescriptor.h"
+#include "tovikconfig/tovikconfig.h"
+
+ConverterClient::ConverterClient(const std::string& idName, int modelNumber, int configId)
+    : _url("socket://localhost:43111?caching=false&configid=" + std::to_string(configId))
+{
+    // Filled once: clients made on other threads look names up meanwhile.
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId));
+    ParamDescriptor* d = table->GetDescriptor(idName);
+    if (!d) {
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(modelNumber));
+        d = table->GetDescriptor(idName);
+    }
+    if (d)
+        _id = d->GetParamID();
+    Connect();
+}
+
+ConverterClient::~ConverterClient()
+{
+    if (!_config)
+        return;
+    _config->RemoveEventListener(this);
+    ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
+}
+
+bool ConverterClient::Connect()
+{
+    if (_config)
+        return true;
+    std::string error;
+    _config = TryCreateConfig(_url, error);
+    if (_config)
+        _config->AddEventListener(this);
+    return _config != nullptr;
+}
+
+std::string ConverterClient::Set(int value)
+{
+    return _config->SetIntegerValue(_id, value) ? std::string() : "refused: " + LastWriteRefusal(_config);
+}
+
+int ConverterClient::Read()
+{
+    int value = -1;
+    return _config->GetIntegerValue(_id, value) ? value : -1;
+}
+
+std::string ConverterClient::ReadText()
+{
+    std::string value;
+    return _config->GetStringValue(_id, value) ? value : "?";
+}
+
+std::vector<int> ConverterClient::TakeEvents()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<int> events;
+    events.swap(_events);
+    return events;
+}
+
+int ConverterClient::IntegerChanged(eParam_t id, int value, timeval)
+{
+    if (id == _id) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _events.push_back(value);
+    }
+    return 0;
+}
