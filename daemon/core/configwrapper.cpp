@@ -332,6 +332,8 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         QMutexLocker lock(&_cacheMutex);
         if (known)
             _heard.insert(id, origin);
+        ++_heardCount;
+        _heardMore.wakeAll();
         if (own) {
             // The echo of the daemon's own write: the cache follows it
             // unless a later write of the daemon is still to come.

@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include "configdevicestate.h"
 #include "eventbacklog.h"
@@ -91,6 +92,13 @@ public:
     int DataChanged(eParam_t id, std::string& bytes, timeval when) override;
     void LinkLost(Config* config) override;
     void LinkRestored(Config* config) override;
+
+    // Before the daemon stops, with clients' sets of this config of the
+    // process refused: waits, at most waitMs, until the listener has heard
+    // every change the store took, then hands each change that waits to
+    // ParamValueChanged at once, in order. False when the wait ran out
+    // (what came in is handed on all the same).
+    bool DeliverTakenChanges(int waitMs);
 
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
@@ -157,6 +165,10 @@ private:
     QHash<uint, EventOrigin> _heard;
     // Other writers' changes not yet handed to the listeners.
     EventBacklog _backlog;
+    // Changes heard so far (under the cache's lock), and a wait for the
+    // next.
+    quint64 _heardCount = 0;
+    QWaitCondition _heardMore;
 };
 
 #endif

@@ -89,6 +89,9 @@ public:
     // once more when it is wired: the wrapper publishes first while it
     // starts, before anyone listens.
     virtual void PublishState();
+    // The daemon stops: the changes the wrapper keeps waiting reach the
+    // converter now, where they can. Nothing waits here.
+    virtual void FinishBeforeStop();
 
 protected:
     // True while the model waits for something before it decodes the

@@ -1,6 +1,6 @@
 // The box's four device slots: finds converters for free slots, keeps the
 // box's device-slot parameters in step and frees a slot when its handler
-// goes away.
+// goes away, and every slot when the daemon stops in order.
 #ifndef PORTVANE_MINIMANAGER_H
 #define PORTVANE_MINIMANAGER_H
 
@@ -34,6 +34,11 @@ public:
     // False when the converters' configs cannot be served (the port is
     // taken): the manager then touched neither the store nor a port.
     bool IsServing() const;
+    // The daemon stops in order: each converter is given what its clients
+    // set that still waits, then let go, and its slot is freed in config 0
+    // as a departure frees it (no line says so). No converter is taken
+    // afterwards.
+    void Stop();
 
 public slots:
     void MiniLeft(QObject* handler);
@@ -48,6 +53,9 @@ private:
     void InitDeviceParamIds();
     void InitMiniCount();
     void AdjustMiniCount(int delta);
+    // The count moved by delta; the new count, or -1 when config 0 has no
+    // count.
+    int MoveMiniCount(int delta);
     // The count's id, or 0 with a message when config 0 does not know it.
     quint32 DeviceCountId();
     void PublishFreeSlot(int slot);
@@ -63,6 +71,7 @@ private:
     ConfigWrapper* _mainCfg;
     ConfigServer* _server;
     QTimer* _probeTimer;
+    bool _stopped;
 };
 
 #endif

@@ -53,6 +53,15 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     ConfigBacking::Back(_configId, true);
 }
 
+void ZiruDodorav::FinishBeforeStop()
+{
+    ConfigBacking::Back(_configId, false);
+    if (!_wrapper || _wrapper->HasCommError())
+        return;
+    _config->DeliverTakenChanges(kStopWaitMs);
+    _wrapper->FinishBeforeStop();
+}
+
 void ZiruDodorav::ConverterLost()
 {
     // At once: a client's set taken from now on would reach nobody.

@@ -231,6 +231,29 @@ TEST_F(HandlerClientTest, TheFirstStateIsInTheConfigBeforeClientsSetsAreTaken)
     EXPECT_EQ(Set(5), "taken");
 }
 
+// The daemon stops while changes the store took wait for this thread: the
+// wrapper gets each of them at once, in order, and a client's set made
+// afterwards is refused.
+TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
+{
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->acting = {kCxnStatus};
+    ZiruDodorav handler(0, wrapper, kConfigId);
+    QList<QPair<quint32, QVariant>> expected;
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(Set(i), "taken");
+        expected.append(qMakePair(kCxnStatus, QVariant(uint(i))));
+    }
+    EXPECT_TRUE(wrapper->params.isEmpty()) << "nothing ran on this thread";
+
+    handler.FinishBeforeStop();
+    EXPECT_EQ(wrapper->params, expected);
+    EXPECT_EQ(wrapper->finishedBeforeStop, 1);
+    EXPECT_EQ(Set(11), "no converter in slot 2");
+    Spin(50);
+    EXPECT_EQ(wrapper->params, expected) << "each change once";
+}
+
 // Answers with a fixed code and builds a probe wrapper or none.
 class ScriptedSource : public WrapperSource {
 public:

@@ -373,6 +373,42 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     EXPECT_EQ(sPlugged.size(), 1u);
 }
 
+// A stop lets every converter go and frees its slot as a departure does,
+// in the same order, without the departure's lines; before it returns the
+// box's store holds it. No converter is taken afterwards.
+TEST_F(MiniManagerTest, StopFreesEverySlotWithoutALine)
+{
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+    Start();
+    ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+    ASSERT_TRUE(CountIs(2));
+    QPointer<ZiruDodorav> first = _manager->HandlerAt(0);
+    ChangeLog changes;
+    _box->AddEventListener(&changes);
+    const int lines = _messages.Lines().size();
+
+    _manager->Stop();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(_box.Integer(eParamID_DeviceCount), 0);
+    for (int slot = 1; slot <= 4; ++slot)
+        EXPECT_TRUE(SlotShows(slot, 0, "", "", 1, 0)) << slot;
+    std::vector<quint32> expected;
+    for (int slot = 1; slot <= 2; ++slot)
+        expected.insert(expected.end(), {DeviceTypeParamID(slot), DeviceSNParamID(slot), DeviceNameParamID(slot),
+                                         DeviceCxnStatusParamID(slot), eParamID_DeviceCount});
+    ASSERT_TRUE(WaitFor([&] { return changes.Ids().size() >= expected.size(); }));
+    EXPECT_EQ(changes.Ids(), expected);
+    _box->RemoveEventListener(&changes);
+    EXPECT_EQ(_messages.Lines().size(), lines) << _messages.Lines().back().toStdString();
+
+    sPlugged = {{0, 19, "SIM19001", "QUASTEL"}};
+    emit _platform.DeviceAddedSignal();
+    _manager->ScanMinis();
+    EXPECT_EQ(sPlugged.size(), 1u) << "no converter was looked for";
+    for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
+        EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
+}
+
 TEST_F(MiniManagerTest, UnknownObjectLeavingChangesNoSlot)
 {
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};

@@ -74,6 +74,7 @@ public:
             onPublish();
         DeviceWrapper::PublishState();
     }
+    void FinishBeforeStop() override { ++finishedBeforeStop; }
 
     using DeviceWrapper::ApplyConfigReadResult;
     QTimer* Timer() const { return _statusTimer; }
@@ -89,6 +90,7 @@ public:
     int updateDevice = 0;
     int updateStatus = 0;
     int disconnects = 0;
+    int finishedBeforeStop = 0;
     // Called as the state is published.
     std::function<void()> onPublish;
     // The model waits before it decodes the status, or lets the converter

@@ -268,6 +268,14 @@ void RoiScalerWrapper::ApplyWaiting()
     Run(Dispatch, event.id, event.value);
 }
 
+void RoiScalerWrapper::FinishBeforeStop()
+{
+    if (_configReadFailed && _waiting.Size() > 0 && !HasCommError())
+        ReadDeviceConfig();
+    while (_waiting.Size() > 0 && !_configReadFailed && !HasCommError())
+        ApplyWaiting();
+}
+
 void RoiScalerWrapper::PublishState()
 {
     if (_waiting.Size() == 0) {

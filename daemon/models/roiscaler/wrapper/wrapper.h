@@ -59,6 +59,10 @@ public:
     void UpdateDevice() override;
     void UpdateDeviceStatus() override;
     void DisconnectDevice() override;
+    // The changes that wait are applied at once, after one more read of
+    // the configuration if it could not be read; if it still cannot, they
+    // are lost with the daemon.
+    void FinishBeforeStop() override;
 
 public slots:
     // The slots all four models name alike.
