@@ -202,15 +202,20 @@ void MiniManager::ScheduleProbe()
 
 void MiniManager::DeviceAdded()
 {
-    if (_source)
-        _source->PortsChanged();
-    ScanMinis();
+    Scan(WrapperSource::Scan::HotPlug);
 }
 
 void MiniManager::ScanMinis()
 {
+    Scan(WrapperSource::Scan::Due);
+}
+
+void MiniManager::Scan(WrapperSource::Scan scan)
+{
     if (!_mainCfg || _stopped)
         return;
+    if (_source)
+        _source->BeginScan(scan);
     for (int i = 0; i < _handlers.size(); ++i) {
         if (_handlers.at(i)) {
             DebugQuoted(QString("Slot %1 occupied").arg(i));

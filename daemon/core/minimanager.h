@@ -8,12 +8,12 @@
 #include <QVector>
 
 #include "miniscanner.h"
+#include "wrappersource.h"
 
 class CAppIF;
 class ConfigServer;
 class QTimer;
 class ConfigWrapper;
-class WrapperSource;
 class ZiruDodorav;
 
 class MiniManager : public QObject {
@@ -42,11 +42,12 @@ public:
 
 public slots:
     void MiniLeft(QObject* handler);
+    // Fills free slots from the ports that are due.
     void ScanMinis();
     void DeviceNameChanged(QObject* handler);
 
 private slots:
-    // Hot-plug: the source hears of it, then a search follows.
+    // Hot-plug: a scan that tries every free port.
     void DeviceAdded();
 
 private:
@@ -56,6 +57,7 @@ private:
     // The count moved by delta; the new count, or -1 when config 0 has no
     // count.
     int MoveMiniCount(int delta);
+    void Scan(WrapperSource::Scan scan);
     // The count's id, or 0 with a message when config 0 does not know it.
     quint32 DeviceCountId();
     void PublishFreeSlot(int slot);

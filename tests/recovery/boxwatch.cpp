@@ -37,6 +37,16 @@ std::vector<std::string> BoxWatch::Changes()
     return _changes;
 }
 
+int BoxWatch::Adds(int typeCode)
+{
+    const std::string tail = "_Type=" + std::to_string(typeCode);
+    int count = 0;
+    for (const std::string& change : Changes())
+        if (change.size() > tail.size() && change.compare(change.size() - tail.size(), tail.size(), tail) == 0)
+            ++count;
+    return count;
+}
+
 void BoxWatch::Record(eParam_t id, const std::string& value)
 {
     if (!_watched.count(id))

@@ -19,6 +19,9 @@ public:
     bool Ok() const { return _config != nullptr; }
     // "eParamID_Device_2_Type=0" and so on, in the order they came.
     std::vector<std::string> Changes();
+    // How often a slot was shown with the type code: a converter's adds
+    // (6: a Hestra, 15: a Mardex).
+    int Adds(int typeCode);
 
     int IntegerChanged(eParam_t id, int value, timeval when) override;
     int StringChanged(eParam_t id, std::string& value, timeval when) override;

@@ -42,15 +42,14 @@ struct Converter {
 
 // Converters the next scans will find, in order.
 std::deque<Converter> sPlugged;
-// What the source says of ports that failed, and how often it heard of
-// hot-plug.
+// What the source says of ports that failed, and the scans it was told of.
 qint64 sNextProbeMs = -1;
-int sPortsChanged = 0;
+std::vector<WrapperSource::Scan> sScans;
 
 class PluggedSource : public WrapperSource {
 public:
     DeviceWrapper* CreateDeviceWrapper(quint32* code, QObject* parent) override;
-    void PortsChanged() override { ++sPortsChanged; }
+    void BeginScan(Scan scan) override { sScans.push_back(scan); }
     qint64 NextProbeDelayMs() override { return sNextProbeMs; }
 };
 
@@ -125,7 +124,7 @@ protected:
     {
         sPlugged.clear();
         sNextProbeMs = -1;
-        sPortsChanged = 0;
+        sScans.clear();
         // The box's store serves the whole process: each test starts from
         // its whole table at the factory defaults, whatever earlier tests
         // left.
@@ -338,14 +337,19 @@ TEST_F(MiniManagerTest, PlatformHotPlugEventsRunAScan)
     EXPECT_TRUE(CountIs(2));
 }
 
-TEST_F(MiniManagerTest, HotPlugTellsTheSourceBeforeTheScan)
+// The start and a port due after its pause scan the ports that are due; a
+// hot-plug event begins a scan of every free port.
+TEST_F(MiniManagerTest, EachScanTellsTheSourceWhyItBegins)
 {
+    using Scan = WrapperSource::Scan;
     Start();
-    EXPECT_EQ(sPortsChanged, 0);
+    EXPECT_EQ(sScans, std::vector<Scan>{Scan::Due});
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     emit _platform.DeviceAddedSignal();
-    EXPECT_EQ(sPortsChanged, 1);
+    EXPECT_EQ(sScans, (std::vector<Scan>{Scan::Due, Scan::HotPlug}));
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
+    _manager->ScanMinis();
+    EXPECT_EQ(sScans, (std::vector<Scan>{Scan::Due, Scan::HotPlug, Scan::Due}));
 }
 
 // A port whose converter failed is scanned again when the source says it
@@ -360,7 +364,8 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
     EXPECT_TRUE(CountIs(1));
-    EXPECT_EQ(sPortsChanged, 0);
+    for (WrapperSource::Scan scan : sScans)
+        EXPECT_EQ(scan, WrapperSource::Scan::Due) << "no hot-plug";
 
     // With every slot taken nothing is scanned, whatever is due.
     sPlugged = {{0, 14, "SIM14001", "MARDEX"}, {0, 18, "SIM18001", "PENDRO"}, {0, 19, "SIM19001", "QUASTEL"}};
