@@ -9,22 +9,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <thread>
 
+#include "boxwatch.h"
 #include "childprocess.h"
 #include "converterclient.h"
-#include "paramlink/configfactory.h"
-#include "paramlink/descriptortable.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
 #include "simlog.h"
-#include "tovikconfig/paramdescriptor.h"
-#include "tovikconfig/tovikconfig.h"
 
 namespace {
 
@@ -36,65 +31,8 @@ using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
 const char kDelay[] = "eParamID_GenHDelay";
-const int kHestraTypeCode = 6;
-
-// Hears config 0 announce slot 1 with a type, from its making on.
-class SlotAnnouncement : public ConfigEventListener {
-public:
-    explicit SlotAnnouncement(int typeCode) : _typeCode(typeCode)
-    {
-        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
-        table->clear();
-        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
-        _config = ConfigFactoryImpl::GetInstance()->CreateConfig("socket://localhost:43110?caching=false&configid=0",
-                                                                 "");
-        if (!_config)
-            return;
-        if (ParamDescriptor* d = _config->GetParamDescriptor(std::string("eParamID_Device_1_Type")))
-            _id = d->GetParamID();
-        _config->AddEventListener(this);
-    }
-    ~SlotAnnouncement() override
-    {
-        if (!_config)
-            return;
-        _config->RemoveEventListener(this);
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
-    }
-
-    bool Ok() const { return _config && _id != eParam_t(0); }
-    // When the announcement came; false when it did not within waitMs.
-    bool Wait(int waitMs, Clock::time_point& at)
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        if (!_heard.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return _announced; }))
-            return false;
-        at = _at;
-        return true;
-    }
-
-    int IntegerChanged(eParam_t id, int value, timeval) override
-    {
-        if (id != _id || value != _typeCode)
-            return 0;
-        std::lock_guard<std::mutex> lock(_mutex);
-        if (!_announced) {
-            _announced = true;
-            _at = Clock::now();
-            _heard.notify_all();
-        }
-        return 0;
-    }
-
-private:
-    const int _typeCode;
-    Config* _config = nullptr;
-    eParam_t _id = eParam_t(0);
-    std::mutex _mutex;
-    std::condition_variable _heard;
-    bool _announced = false;
-    Clock::time_point _at;
-};
+// Slot 1 shows a Hestra.
+const char kAnnounced[] = "eParamID_Device_1_Type=6";
 
 // A client that sets config 1 from the start until a set is taken (the
 // connection status, to the value it holds: the converter sees nothing of
@@ -173,7 +111,7 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(c.leave());
-        SlotAnnouncement announced(kHestraTypeCode);
+        BoxWatch announced({1});
         ASSERT_TRUE(announced.Ok());
         FirstTakenSet setter;
         ConverterClient reader(kDelay);
@@ -181,7 +119,7 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
         ASSERT_TRUE(WaitUntil([&] { return reader.Connect(); }, 30000)) << rig.DaemonLog();
 
         Clock::time_point at;
-        ASSERT_TRUE(announced.Wait(30000, at)) << rig.DaemonLog();
+        ASSERT_TRUE(announced.WaitFor(kAnnounced, 30000, at)) << rig.DaemonLog();
         const int delay = reader.Read();
         const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - at).count();
         std::printf("%s: read %d, %lld us after the announcement\n", c.name, delay, static_cast<long long>(late));

@@ -3,6 +3,8 @@
 #ifndef TOVIK_RECOVERY_BOXWATCH_H
 #define TOVIK_RECOVERY_BOXWATCH_H
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +24,9 @@ public:
     // How often a slot was shown with the type code: a converter's adds
     // (6: a Hestra, 15: a Mardex).
     int Adds(int typeCode);
+    // Waits up to waitMs for the change ("eParamID_Device_1_Type=6"), and
+    // says when it came.
+    bool WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at);
 
     int IntegerChanged(eParam_t id, int value, timeval when) override;
     int StringChanged(eParam_t id, std::string& value, timeval when) override;
@@ -32,7 +37,9 @@ private:
     Config* _config = nullptr;
     std::set<eParam_t> _watched;
     std::mutex _mutex;
+    std::condition_variable _changed;
     std::vector<std::string> _changes;
+    std::vector<std::chrono::steady_clock::time_point> _times;
 };
 
 #endif
