@@ -1,7 +1,7 @@
 // Watches the box's config 0 through the store, as a client would, and
 // records every change of the chosen device slots' parameters.
-#ifndef TOVIK_RECOVERY_BOXWATCH_H
-#define TOVIK_RECOVERY_BOXWATCH_H
+#ifndef TOVIK_TEST_BOXWATCH_H
+#define TOVIK_TEST_BOXWATCH_H
 
 #include <chrono>
 #include <condition_variable>

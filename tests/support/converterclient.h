@@ -2,8 +2,8 @@
 // 43111, as knobctl would be: it sets and reads the parameter and hears
 // its events. The table is the one of the model number (6: the Hestra),
 // filled by the first client of the config that finds the name missing.
-#ifndef TOVIK_RECOVERY_CONVERTERCLIENT_H
-#define TOVIK_RECOVERY_CONVERTERCLIENT_H
+#ifndef TOVIK_TEST_CONVERTERCLIENT_H
+#define TOVIK_TEST_CONVERTERCLIENT_H
 
 #include <mutex>
 #include <string>
