@@ -7,12 +7,10 @@
 // for another one.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "boxwatch.h"
 #include "childprocess.h"
@@ -33,40 +31,6 @@ using tovik::test::WaitUntil;
 const char kDelay[] = "eParamID_GenHDelay";
 // Slot 1 shows a Hestra.
 const char kAnnounced[] = "eParamID_Device_1_Type=6";
-
-// A client that sets config 1 from the start until a set is taken (the
-// connection status, to the value it holds: the converter sees nothing of
-// it), and reads the genlock delay the moment one is.
-class FirstTakenSet {
-public:
-    FirstTakenSet() : _thread([this] { Run(); }) {}
-    ~FirstTakenSet()
-    {
-        _stop = true;
-        _thread.join();
-    }
-
-    // The delay read after the first set taken; -2 while none was.
-    int DelayWhenTaken() const { return _delay; }
-
-private:
-    void Run()
-    {
-        ConverterClient status("eParamID_CxnStatus");
-        ConverterClient delay(kDelay);
-        while (!_stop) {
-            if (status.Connect() && delay.Connect() && status.Set(0).empty()) {
-                _delay = delay.Read();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    std::atomic<bool> _stop{false};
-    std::atomic<int> _delay{-2};
-    std::thread _thread;
-};
 
 TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
 {
@@ -113,7 +77,7 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
         ASSERT_NO_FATAL_FAILURE(c.leave());
         BoxWatch announced({1});
         ASSERT_TRUE(announced.Ok());
-        FirstTakenSet setter;
+        FirstTakenSet setter(kDelay);
         ConverterClient reader(kDelay);
         ASSERT_NO_FATAL_FAILURE(c.come());
         ASSERT_TRUE(WaitUntil([&] { return reader.Connect(); }, 30000)) << rig.DaemonLog();
@@ -124,8 +88,8 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
         const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - at).count();
         std::printf("%s: read %d, %lld us after the announcement\n", c.name, delay, static_cast<long long>(late));
         EXPECT_EQ(delay, c.delay) << "read as the slot is announced";
-        ASSERT_TRUE(WaitUntil([&] { return setter.DelayWhenTaken() != -2; }, 30000)) << rig.DaemonLog();
-        EXPECT_EQ(setter.DelayWhenTaken(), c.delay) << "read as the first client's set is taken";
+        ASSERT_TRUE(WaitUntil([&] { return setter.ReadWhenTaken() != FirstTakenSet::kNoneTaken; }, 30000)) << rig.DaemonLog();
+        EXPECT_EQ(setter.ReadWhenTaken(), c.delay) << "read as the first client's set is taken";
     }
     EXPECT_TRUE(rig.Daemon().Running());
 }

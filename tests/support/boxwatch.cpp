@@ -59,13 +59,14 @@ void BoxWatch::Record(eParam_t id, const std::string& value)
     _changed.notify_all();
 }
 
-bool BoxWatch::WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at)
+bool BoxWatch::WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at, int times)
 {
     std::unique_lock<std::mutex> lock(_mutex);
     size_t found = 0;
     const bool came = _changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+        int seen = 0;
         for (found = 0; found < _changes.size(); ++found)
-            if (_changes[found] == change)
+            if (_changes[found] == change && ++seen == times)
                 return true;
         return false;
     });

@@ -24,9 +24,10 @@ public:
     // How often a slot was shown with the type code: a converter's adds
     // (6: a Hestra, 15: a Mardex).
     int Adds(int typeCode);
-    // Waits up to waitMs for the change ("eParamID_Device_1_Type=6"), and
-    // says when it came.
-    bool WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at);
+    // Waits up to waitMs for the change ("eParamID_Device_1_Type=6") to
+    // have come `times` times, and says when it came the last of them.
+    bool WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at,
+                 int times = 1);
 
     int IntegerChanged(eParam_t id, int value, timeval when) override;
     int StringChanged(eParam_t id, std::string& value, timeval when) override;

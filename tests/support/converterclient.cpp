@@ -1,5 +1,7 @@
 #include "converterclient.h"
 
+#include <chrono>
+
 #include "paramlink/configfactory.h"
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
@@ -73,4 +75,28 @@ int ConverterClient::IntegerChanged(eParam_t id, int value, timeval)
         _events.push_back(value);
     }
     return 0;
+}
+
+FirstTakenSet::FirstTakenSet(const std::string& readIdName, const std::string& setIdName, int setValue)
+    : _thread([this, readIdName, setIdName, setValue] { Run(readIdName, setIdName, setValue); })
+{
+}
+
+FirstTakenSet::~FirstTakenSet()
+{
+    _stop = true;
+    _thread.join();
+}
+
+void FirstTakenSet::Run(const std::string& readIdName, const std::string& setIdName, int setValue)
+{
+    ConverterClient set(setIdName);
+    ConverterClient read(readIdName);
+    while (!_stop) {
+        if (set.Connect() && read.Connect() && set.Set(setValue).empty()) {
+            _read = read.Read();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

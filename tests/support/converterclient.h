@@ -5,8 +5,10 @@
 #ifndef TOVIK_TEST_CONVERTERCLIENT_H
 #define TOVIK_TEST_CONVERTERCLIENT_H
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "paramlink/config.h"
@@ -37,6 +39,31 @@ private:
     eParam_t _id = eParam_t(0);
     std::mutex _mutex;
     std::vector<int> _events;
+};
+
+// Sets one parameter of a converter's config, on a thread of its own, from
+// before Portvane serves until a set is taken (the connection status, to
+// the value a bound converter has, changes nothing the converter sees),
+// and reads another one the moment one is: what a client that writes
+// first sees of the converter.
+class FirstTakenSet {
+public:
+    explicit FirstTakenSet(const std::string& readIdName, const std::string& setIdName = "eParamID_CxnStatus",
+                           int setValue = 0);
+    ~FirstTakenSet();
+    FirstTakenSet(const FirstTakenSet&) = delete;
+    FirstTakenSet& operator=(const FirstTakenSet&) = delete;
+
+    static constexpr int kNoneTaken = -2;
+    // The value read after the first set taken; kNoneTaken while none was.
+    int ReadWhenTaken() const { return _read; }
+
+private:
+    void Run(const std::string& readIdName, const std::string& setIdName, int setValue);
+
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _read{kNoneTaken};
+    std::thread _thread;
 };
 
 #endif
