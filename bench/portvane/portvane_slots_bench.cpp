@@ -19,8 +19,11 @@
 //       converter is plugged in again: back_s, from the replug until the
 //       waiting port's converter is in a slot; other_back_s, the replugged
 //       one.
-//   HotPlugBesideSilentPort   the same replug while the port stays silent:
-//       other_back_s, what the silent port's probes cost the replugged one.
+//   HotPlugBesideSilentPort   the other converter plugged in again while
+//       the port stays silent: other_back_s, until it is in its slot again;
+//       set_reached_ms, from a client's set of it made then until the
+//       converter holds the value (the scan that took it may still be
+//       probing the silent port).
 //   OrderlyStop   SIGTERM with two converters bound, after a burst of 40
 //       sets of the first one's audio input (each written on its own):
 //       stop_ms, from the signal to the exit; count_after, the device count
@@ -32,6 +35,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -194,55 +198,78 @@ BENCHMARK(PassingFault)
     ->Unit(benchmark::kMillisecond);
 
 // A Mardex on the first port, a Hestra that does not answer on the second;
-// the replug of the Mardex once the Hestra's port has failed five times
-// (twice in smoke mode).
-void HotPlug(benchmark::State& state, bool answers)
+// the Mardex plugged in again once the Hestra's port has failed five times
+// (twice in smoke mode). Both programs start; false when they did not.
+bool StartBesideASilentPort(benchmark::State& state, PortvaneRig& rig, std::unique_ptr<BoxWatch>& slots)
 {
     const int failures = int(benchsmoke::Count(5, 2));
-    for (auto _ : state) {
-        PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
-            break;
-        }
-        BoxWatch slots({1, 2});
-        if (!slots.Ok() || !rig.Plug("other", 14) ||
-            !rig.Plug("silent", 5, {"--fault", "silence"}) || !rig.StartDaemon() ||
-            !rig.WaitForDeviceCount(1, kWaitMs) ||
-            !WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: ") >= failures; },
-                       2 * kWaitMs)) {
-            state.SkipWithError("the programs did not start");
-            break;
-        }
-        if (answers)
-            rig.Tell("silent", "clearfaults");
-        const Clock::time_point replugged = Clock::now();
-        rig.Tell("other", "replug 300");
-        if (!WaitUntil([&] { return slots.Adds(15) == 2; }, kWaitMs) ||
-            (answers && !WaitUntil([&] { return slots.Adds(6) == 1; }, kWaitMs))) {
-            state.SkipWithError("a converter did not come");
-            break;
-        }
-        const Clock::time_point otherBack = Clock::now();
-        state.counters["other_back_s"] = Seconds(otherBack - replugged);
-        if (answers) {
-            const double back = Seconds(Clock::now() - replugged);
-            state.counters["back_s"] = back;
-            state.SetIterationTime(back);
-        } else {
-            state.SetIterationTime(Seconds(otherBack - replugged));
-        }
+    if (!rig.StartStore()) {
+        state.SkipWithError("the store did not start");
+        return false;
     }
+    slots.reset(new BoxWatch({1, 2}));
+    if (!slots->Ok() || !rig.Plug("other", 14, {"--dump"}) || !rig.Plug("silent", 5, {"--fault", "silence"}) ||
+        !rig.StartDaemon() || !rig.WaitForDeviceCount(1, kWaitMs) ||
+        !WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: ") >= failures; }, 2 * kWaitMs)) {
+        state.SkipWithError("the programs did not start");
+        return false;
+    }
+    return true;
 }
+
 void HotPlugWaitingPort(benchmark::State& state)
 {
-    HotPlug(state, true);
-}
-void HotPlugBesideSilentPort(benchmark::State& state)
-{
-    HotPlug(state, false);
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        std::unique_ptr<BoxWatch> slots;
+        if (!StartBesideASilentPort(state, rig, slots))
+            break;
+        rig.Tell("silent", "clearfaults");
+        const Clock::time_point replugged = Clock::now();
+        rig.Tell("other", "replug 300");
+        if (!WaitUntil([&] { return slots->Adds(6) == 1; }, kWaitMs)) {
+            state.SkipWithError("the waiting converter did not come");
+            break;
+        }
+        state.SetIterationTime(Seconds(Clock::now() - replugged));
+        state.counters["back_s"] = Seconds(Clock::now() - replugged);
+    }
 }
 BENCHMARK(HotPlugWaitingPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Mardex unplugged long enough for its wrapper to notice, so the scan
+// of its return takes it first, then tries the silent port: what that
+// probe costs a client's set of the Mardex made the moment it is back.
+void HotPlugBesideSilentPort(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        std::unique_ptr<BoxWatch> slots;
+        if (!StartBesideASilentPort(state, rig, slots))
+            break;
+        ConverterClient delay(kDelay, 15);
+        const Clock::time_point replugged = Clock::now();
+        rig.Tell("other", "replug 1500");
+        Clock::time_point back;
+        if (!slots->WaitFor("eParamID_Device_1_Type=15", kWaitMs, back, 2) ||
+            !WaitUntil([&] { return delay.Connect() && delay.Set(333).empty(); }, kWaitMs)) {
+            state.SkipWithError("the replugged converter did not come");
+            break;
+        }
+        const Clock::time_point set = Clock::now();
+        if (!WaitUntil([&] { return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("other")->Output(),
+                                                                             "config 0/0: "))
+                                        .h == 333; },
+                       kWaitMs)) {
+            state.SkipWithError("the set did not reach the converter");
+            break;
+        }
+        const double reached = Ms(Clock::now() - set);
+        state.SetIterationTime(reached / 1000.0);
+        state.counters["other_back_s"] = Seconds(back - replugged);
+        state.counters["set_reached_ms"] = reached;
+    }
+}
 BENCHMARK(HotPlugBesideSilentPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void OrderlyStop(benchmark::State& state)
