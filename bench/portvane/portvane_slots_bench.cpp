@@ -24,7 +24,10 @@
 //       set_reached_ms, from a client's set of it made then until the
 //       converter holds the value (the scan that took it may still be
 //       probing the silent port).
-//   OrderlyStop   SIGTERM with two converters bound, after a burst of 40
+//   CannotRun   a Hestra whose configuration reads are refused, beside a
+//       Mardex plugged in again every 10 s: the Hestra's adds in its first
+//       40 s (adds_first) and in the minute after (adds_then).
+//   OrderlyStop/N   SIGTERM with two converters bound, after a burst of N
 //       sets of the first one's audio input (each written on its own):
 //       stop_ms, from the signal to the exit; count_after, the device count
 //       config 0 shows then; last_kept, 1 when the converter holds the last
@@ -272,6 +275,44 @@ void HotPlugBesideSilentPort(benchmark::State& state)
 }
 BENCHMARK(HotPlugBesideSilentPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A Hestra whose configuration reads are refused (it cannot run) beside a
+// Mardex plugged in again every 10 s: the Hestra's adds in the first 40 s
+// and in the minute after (smoke mode: 4 s and 6 s).
+void CannotRun(benchmark::State& state)
+{
+    const auto first = std::chrono::milliseconds(benchsmoke::Count(40000, 4000));
+    const auto then = std::chrono::milliseconds(benchsmoke::Count(60000, 6000));
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!rig.StartStore()) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        BoxWatch slots({1, 2, 3, 4});
+        Clock::time_point started = Clock::now();
+        if (!slots.Ok() || !rig.Plug("refused", 5, {"--fault", "error,code=0x8c"}) || !rig.Plug("other", 14) ||
+            !rig.StartDaemon()) {
+            state.SkipWithError("the programs did not start");
+            break;
+        }
+        int firstAdds = -1;
+        int replugs = 0;
+        while (Clock::now() < started + first + then) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(benchsmoke::Count(10000, 1000)));
+            if (firstAdds < 0 && Clock::now() >= started + first)
+                firstAdds = slots.Adds(6);
+            rig.Tell("other", "replug 300");
+            ++replugs;
+        }
+        state.SetIterationTime(Seconds(Clock::now() - started));
+        state.counters["adds_first"] = firstAdds;
+        state.counters["adds_then"] = slots.Adds(6) - firstAdds;
+        state.counters["replugs"] = replugs;
+        state.counters["other_adds"] = slots.Adds(15);
+    }
+}
+BENCHMARK(CannotRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void OrderlyStop(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -284,8 +325,9 @@ void OrderlyStop(benchmark::State& state)
         int last = 0;
         {
             ConverterClient audio("eParamID_AudInSelect");
-            for (int i = 0; i < 40 && audio.Ok(); ++i) {
-                last = i == 39 ? 2 : i % 2;
+            const int sets = int(state.range(0));
+            for (int i = 0; i < sets && audio.Ok(); ++i) {
+                last = i == sets - 1 ? 2 : i % 2;
                 audio.Set(last);
             }
         }
@@ -308,7 +350,7 @@ void OrderlyStop(benchmark::State& state)
         state.counters["last_kept"] = audio.Read() == last ? 1 : 0;
     }
 }
-BENCHMARK(OrderlyStop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OrderlyStop)->Arg(0)->Arg(40)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
