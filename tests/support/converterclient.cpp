@@ -1,6 +1,7 @@
 #include "converterclient.h"
 
 #include <chrono>
+#include <map>
 
 #include "paramlink/configfactory.h"
 #include "paramlink/configlink.h"
@@ -11,15 +12,20 @@
 ConverterClient::ConverterClient(const std::string& idName, int modelNumber, int configId)
     : _url("socket://localhost:43111?caching=false&configid=" + std::to_string(configId))
 {
-    // Filled once: clients made on other threads look names up meanwhile.
+    // Filled when the config's table is another model's: clients of the
+    // same model made on other threads look names up meanwhile.
+    static std::mutex filling;
+    static std::map<int, int> modelOf;
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId));
-    ParamDescriptor* d = table->GetDescriptor(idName);
-    if (!d) {
-        table->clear();
-        tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(modelNumber));
-        d = table->GetDescriptor(idName);
+    {
+        std::lock_guard<std::mutex> lock(filling);
+        if (modelOf[configId] != modelNumber) {
+            table->clear();
+            tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(modelNumber));
+            modelOf[configId] = modelNumber;
+        }
     }
-    if (d)
+    if (ParamDescriptor* d = table->GetDescriptor(idName))
         _id = d->GetParamID();
     Connect();
 }

@@ -1,7 +1,7 @@
 // A client of one parameter of a converter's config on Portvane's port
 // 43111, as knobctl would be: it sets and reads the parameter and hears
 // its events. The table is the one of the model number (6: the Hestra),
-// filled by the first client of the config that finds the name missing.
+// filled by the first client of the config for that model.
 #ifndef TOVIK_TEST_CONVERTERCLIENT_H
 #define TOVIK_TEST_CONVERTERCLIENT_H
 
