@@ -234,8 +234,9 @@ void HotPlugWaitingPort(benchmark::State& state)
             state.SkipWithError("the waiting converter did not come");
             break;
         }
-        state.SetIterationTime(Seconds(Clock::now() - replugged));
-        state.counters["back_s"] = Seconds(Clock::now() - replugged);
+        const double back = Seconds(Clock::now() - replugged);
+        state.SetIterationTime(back);
+        state.counters["back_s"] = back;
     }
 }
 BENCHMARK(HotPlugWaitingPort)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
