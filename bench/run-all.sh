@@ -44,6 +44,7 @@ lumo_threads lumo_thread_bench
 portvane portvane/memory.sh
 portvane_sets portvane_sets_bench
 portvane_drag portvane_drag_bench
+portvane_slots portvane_slots_bench
 roiscaler roiscaler/four_scalers.sh
 store_redis paramlink/compare_redis.sh
 store_events paramlink_events_bench

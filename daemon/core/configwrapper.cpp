@@ -279,6 +279,7 @@ void ConfigWrapper::SetChangeKinds(const QHash<quint32, ChangeKind>& kinds)
 
 void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
+    _wrapper = wrapper;
     SetChangeKinds(wrapper->ChangeKinds());
     SetTakesChanges(wrapper->TakingChanges());
     connect(this, &ConfigWrapper::ParamValueChanged, wrapper, &DeviceWrapper::SetParam);
@@ -339,6 +340,8 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         QMutexLocker lock(&_cacheMutex);
         if (known)
             _heard.insert(id, origin);
+        ++_heardCount;
+        _heardMore.wakeAll();
         if (own) {
             // The echo of the daemon's own write: the cache follows it
             // unless a later write of the daemon is still to come.

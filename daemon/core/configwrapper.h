@@ -29,8 +29,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
 #include "base/changekind.h"
 #include "configdevicestate.h"
@@ -103,6 +105,15 @@ public:
     void LinkLost(Config* config) override;
     void LinkRestored(Config* config) override;
 
+    // Before the daemon stops, with clients' sets of this config of the
+    // process refused: waits, at most waitMs, until the listener has heard
+    // every change the store took; hands what waits over at once, run by
+    // run, while the wrapper takes changes; then lets the bound wrapper
+    // finish (DeviceWrapper::FinishBeforeStop), and hands over what waited
+    // for that. False when the wait ran out (what came in is handed on all
+    // the same).
+    bool FinishBeforeStop(int waitMs);
+
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
     // Whether the wrapper takes changes now; while it does not, they wait
@@ -161,6 +172,8 @@ private:
     int _retryMs;
     // The line that counts the actions the backlog dropped, one a second.
     DroppedActionsLine* _droppedLine;
+    // The wrapper Bind gave, while it lives.
+    QPointer<DeviceWrapper> _wrapper;
     // The wrapper takes no changes now (main thread).
     bool _held = false;
     // Guards the six below and the additions to the backlog; never held
@@ -182,6 +195,10 @@ private:
     QHash<uint, EventOrigin> _heard;
     // Other writers' changes not yet handed to the listeners.
     EventBacklog _backlog;
+    // Changes heard so far (under the cache's lock), and a wait for the
+    // next.
+    quint64 _heardCount = 0;
+    QWaitCondition _heardMore;
 };
 
 #endif

@@ -148,6 +148,8 @@ void DeviceWrapper::StopDevice()
     emit CommError();
 }
 
+void DeviceWrapper::FinishBeforeStop() {}
+
 bool DeviceWrapper::WaitsToDecodeStatus() const
 {
     return false;

@@ -94,6 +94,14 @@ public:
     // Whether the wrapper can take clients' changes now (TakesChanges says
     // when that changes); always here.
     virtual bool TakingChanges() const;
+    // Hands the state to the store (DeviceStateUpdated). The handler asks
+    // once more when it is wired: the wrapper publishes first while it
+    // starts, before anyone listens.
+    virtual void PublishState();
+    // The daemon stops: a wrapper that takes no changes now tries once more
+    // to take them, so that what waits for it can still reach the
+    // converter. Nothing to do here.
+    virtual void FinishBeforeStop();
 
 protected:
     // True while the model waits for something before it decodes the
@@ -103,8 +111,6 @@ protected:
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
-    // Hands the state to the store (DeviceStateUpdated).
-    void PublishState();
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;

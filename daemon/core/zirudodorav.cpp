@@ -39,11 +39,22 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     connect(_wrapper, &DeviceWrapper::CommError, this, &ZiruDodorav::ConverterLost);
     connect(_wrapper, &DeviceWrapper::ModuleNameChange, this, &ZiruDodorav::ModuleNameChanged);
 
-    // A loss reported while the wrapper was being built reached nobody.
-    if (_wrapper->HasCommError())
+    // A loss reported while the wrapper was being built reached nobody,
+    // and so did the state it published when it started.
+    if (_wrapper->HasCommError()) {
         ConverterLost();
-    else
-        ConfigBacking::Back(_configId, true);
+        return;
+    }
+    _wrapper->PublishState();
+    ConfigBacking::Back(_configId, true);
+}
+
+void ZiruDodorav::FinishBeforeStop()
+{
+    ConfigBacking::Back(_configId, false);
+    if (!_wrapper || _wrapper->HasCommError())
+        return;
+    _config->FinishBeforeStop(kStopWaitMs);
 }
 
 void ZiruDodorav::ConverterLost()

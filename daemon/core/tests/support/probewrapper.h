@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTimer>
 
+#include <functional>
+
 #include "blocks/cconfigblockif.h"
 #include "catalog/assemblyrecords.h"
 #include "catalog/cmoduletype.h"
@@ -74,6 +76,13 @@ public:
         ++disconnects;
         StopDevice();
     }
+    void PublishState() override
+    {
+        if (onPublish)
+            onPublish();
+        DeviceWrapper::PublishState();
+    }
+    void FinishBeforeStop() override { ++finishedBeforeStop; }
 
     using DeviceWrapper::ApplyConfigReadResult;
     QTimer* Timer() const { return _statusTimer; }
@@ -82,6 +91,7 @@ public:
     void EmitModuleNameChange() { emit ModuleNameChange(); }
     void EmitTakesChanges(bool takes) { emit TakesChanges(takes); }
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
+    void PutState(quint32 id, const QVariant& value) { _state.insert(id, value); }
     void Lose() { StopDevice(); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
@@ -89,6 +99,9 @@ public:
     int updateDevice = 0;
     int updateStatus = 0;
     int disconnects = 0;
+    int finishedBeforeStop = 0;
+    // Called as the state is published.
+    std::function<void()> onPublish;
     // The model waits before it decodes the status, or lets the converter
     // go in its status pass.
     bool waits = false;

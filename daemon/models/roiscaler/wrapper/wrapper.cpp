@@ -278,6 +278,22 @@ void RoiScalerWrapper::ReadDeviceConfig()
         emit TakesChanges(TakingChanges());
 }
 
+void RoiScalerWrapper::FinishBeforeStop()
+{
+    if (HasCommError() || !Connected())
+        return;
+    // Changes that wait for a read that succeeds get one more.
+    if (_configReadFailed) {
+        ReadDeviceConfig();
+        return;
+    }
+    // What the configuration timer would still write and reread.
+    if (_configTimer && _configTimer->isActive()) {
+        _configTimer->stop();
+        UpdateConfig();
+    }
+}
+
 void RoiScalerWrapper::UpdateDevice()
 {
     Run(Readback, LinkState{_connected, _busy});

@@ -65,6 +65,11 @@ public:
     void UpdateDevice() override;
     void UpdateDeviceStatus() override;
     void DisconnectDevice() override;
+    // The daemon stops: a configuration that could not be read is read once
+    // more, so that the changes waiting for it can still be taken (if it
+    // still cannot, they are lost with the daemon); else the configuration
+    // timer's write and reread, if due, come now.
+    void FinishBeforeStop() override;
 
 public slots:
     // The slots all four models name alike.

@@ -249,6 +249,46 @@ TEST(RoiWrapperWaiting, SettingsThatNeverFoldWaitEachOnItsOwn)
     EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 102);
 }
 
+// The daemon stops while changes wait, before the event loop runs again:
+// they reach the converter at once, after one more read of the
+// configuration where it could not be read; where it still cannot, they
+// go with the daemon.
+TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
+{
+    const struct {
+        const char* name;
+        bool rereadBefore; // the timer's reread succeeded; the changes wait their turn
+        bool refusedAtStop;
+        bool applied;
+    } cases[] = {
+        {"the read at the stop succeeds", false, false, true},
+        {"the changes wait their turn after a reread", true, false, true},
+        {"the read at the stop is refused", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrapperRig rig(kQuastel);
+        ASSERT_NO_FATAL_FAILURE(Start(rig));
+        ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+        const int before = rig.MemoryField(RoiField::_horizontalDelay);
+        ASSERT_NE(before, 300);
+        ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{rig.Id(Param::InRgbRange), 1u}, {rig.Id(Param::GenHDelay), 300u}}, 2));
+        if (c.rereadBefore) {
+            TimerExpires(rig);
+            ASSERT_FALSE(rig.W().IsConfigReadFailed());
+        }
+        ASSERT_EQ(rig.Connection().WaitingChanges(), 2);
+        if (c.refusedAtStop)
+            RefuseReads(rig, kReadConfig, 1);
+
+        rig.Connection().FinishBeforeStop(10000);
+        EXPECT_EQ(rig.Connection().WaitingChanges(), c.applied ? 0 : 2);
+        EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), c.applied ? 300 : before);
+        EXPECT_EQ((rig.Memory(23) & 0x40) == 0x40, c.applied);
+        EXPECT_TRUE(rig.W().IsLinkUp());
+    }
+}
+
 // The values of the ids a client watches, as the store reports them.
 class Watcher : public ConfigEventListener {
 public:
