@@ -1,17 +1,24 @@
 // What an event costs the process that listens, through the library: CPU,
-// context switches and event threads started per set, with the sets made
-// by another process (this program run again, "--setter"), sporadic and in
-// a burst, to one and to many handles; a writer's local sets beside many
-// listening configs; and the wake-ups of an idle process that watches.
-//   BM_SporadicSets/H/MS  one set every MS ms, H watching handles
-//   BM_BurstSets/H        sets back to back, H watching handles
-//   BM_LocalWriter/C      local sets, C other handles of the config listening
-//   BM_CachedRead         a cached read of a watched config
-//   BM_Idle/H             nothing set, H watching handles
-// The set-to-event latency is paramlink_bench's BM_SetToEventLatency.
+// context switches, system calls and event threads started per set, with
+// the sets made by another process (this program run again, "--setter"),
+// sporadic and in a burst, to one and to many handles; a writer's sets
+// beside listening handles of its own process; what a listener that sits
+// in its calls costs another config's events; and the wake-ups of an idle
+// process that watches. The costs are counted (callcount.h), not timed.
+//   BM_SporadicSets/H/MS        one set every MS ms, H watching handles
+//   BM_BurstSets/H              sets back to back, H watching handles
+//   BM_LocalWriter/C            local sets, C other handles of the config listening
+//   BM_WriterBesideListener/L   acknowledged socket sets, L other handles of
+//                               this process listening
+//   BM_SetToEvent               one handle's set until another handle's
+//                               listener has it (paramlink_bench's
+//                               BM_SetToEventLatency), costs per event
+//   BM_BesideSlowListener       another config's event delays while one
+//                               listener sits in some of its calls
+//   BM_CachedRead               a cached read of a watched config
+//   BM_Idle/H                   nothing set, H watching handles
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -35,26 +42,13 @@
 
 #include "benchserver.h"
 #include "benchsmoke.h"
+#include "callcount.h"
+#include "settoevent.h"
 
 extern char** environ;
 
 using namespace bench;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-std::atomic<long> g_threadStarts{0};
-
-} // namespace
-
-// Every thread this process starts passes here, the library's among them.
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
-{
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    g_threadStarts.fetch_add(1, std::memory_order_relaxed);
-    return real(thread, attr, start, arg);
-}
 
 namespace {
 
@@ -135,36 +129,6 @@ private:
     DeliveringThreads* _threads;
     Arrivals* _arrivals;
 };
-
-// Process-wide CPU and context switches, and threads started.
-struct Usage {
-    double cpu = 0;
-    long voluntary = 0;
-    long involuntary = 0;
-    long starts = 0;
-
-    static Usage Now()
-    {
-        rusage r;
-        getrusage(RUSAGE_SELF, &r);
-        Usage u;
-        u.cpu = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-        u.voluntary = r.ru_nvcsw;
-        u.involuntary = r.ru_nivcsw;
-        u.starts = g_threadStarts.load(std::memory_order_relaxed);
-        return u;
-    }
-};
-
-void ReportPer(benchmark::State& state, const Usage& before, const Usage& after, double per, const char* unit)
-{
-    if (per <= 0)
-        return;
-    state.counters[std::string("cpu_us_per_") + unit] = (after.cpu - before.cpu) * 1e6 / per;
-    state.counters[std::string("csw_per_") + unit] =
-        double(after.voluntary - before.voluntary + after.involuntary - before.involuntary) / per;
-    state.counters[std::string("starts_per_") + unit] = double(after.starts - before.starts) / per;
-}
 
 // The setting process: waits for "go", makes its sets, says "done".
 class Setter {
@@ -401,6 +365,130 @@ void BM_LocalWriter(benchmark::State& state)
     ConfigFactoryImpl::GetInstance()->ReleaseConfig(writer);
 }
 BENCHMARK(BM_LocalWriter)->Arg(1)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A writer's acknowledged sets through a socket config while L other
+// handles of the config in this process listen (a panel that watches and
+// writes): the writer's time per set, the server's CPU per set, and this
+// process's costs per set until every listener has the last value.
+void BM_WriterBesideListener(benchmark::State& state)
+{
+    const int handles = int(state.range(0));
+    const int count = int(benchsmoke::Count(10000, 500));
+    Watchers watchers(handles);
+    Config* writer = ConfigFactoryImpl::GetInstance()->CreateConfig(ServerUrl(), "");
+    if (!watchers.Ok(handles) || !writer) {
+        state.SkipWithError("no server");
+        return;
+    }
+    int value = writer->GetIntegerValue(kParam);
+    for (auto _ : state) {
+        watchers.arrivals.Expect(value + count, handles);
+        long failed = 0;
+        const double serverBefore = ProcessCpuSeconds(ServerPid());
+        const Usage before = Usage::Now();
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i)
+            failed += writer->SetIntegerValue(kParam, ++value) ? 0 : 1;
+        const auto written = Clock::now();
+        const bool heard = watchers.arrivals.Wait(std::chrono::seconds(300));
+        const Usage after = Usage::Now();
+        state.counters["writer_us_per_set"] = MicrosBetween(start, written) / count;
+        state.counters["server_cpu_us_per_set"] = (ProcessCpuSeconds(ServerPid()) - serverBefore) * 1e6 / count;
+        ReportPer(state, before, after, count, "set");
+        state.counters["failed"] = double(failed);
+        state.counters["lost"] = heard ? 0 : 1;
+    }
+    ConfigFactoryImpl::GetInstance()->ReleaseConfig(writer);
+}
+BENCHMARK(BM_WriterBesideListener)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SetToEvent(benchmark::State& state) { MeasureSetToEvent(state); }
+BENCHMARK(BM_SetToEvent)->MinTime(benchsmoke::Seconds(3))->UseRealTime();
+
+// Hears when each value was set; a slow one sits kSlowMs in every
+// kSlowEvery-th call (a panel whose listener does I/O now and then).
+class DelayListener : public ConfigEventListener {
+public:
+    static constexpr int kSlowMs = 40;
+    static constexpr int kSlowEvery = 100;
+
+    DelayListener(const std::vector<std::atomic<std::int64_t>>* sentAt, bool slow) : _sentAt(sentAt), _slow(slow) {}
+    int IntegerChanged(eParam_t, int value, timeval) override
+    {
+        if (value < 0 || size_t(value) >= _sentAt->size())
+            return 0;
+        if (_slow) {
+            if (value % kSlowEvery == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSlowMs));
+            return 0;
+        }
+        const std::int64_t now = Clock::now().time_since_epoch().count();
+        std::lock_guard<std::mutex> lock(_mutex);
+        _delaysUs.push_back(double(now - (*_sentAt)[size_t(value)].load(std::memory_order_acquire)) / 1000.0);
+        _last = value;
+        _heard.notify_all();
+        return 0;
+    }
+    bool WaitFor(int value)
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        return _heard.wait_for(lock, std::chrono::seconds(60), [&] { return _last == value; });
+    }
+    std::vector<double> Delays()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _delaysUs;
+    }
+
+private:
+    const std::vector<std::atomic<std::int64_t>>* _sentAt;
+    const bool _slow;
+    std::mutex _mutex;
+    std::condition_variable _heard;
+    std::vector<double> _delaysUs;
+    int _last = -1;
+};
+
+// A set every millisecond, heard by a healthy handle and by one whose
+// listener sits 40 ms in every 100th call: how long the healthy one waits
+// for its events, from the set's start (median, 99th percentile, most).
+void BM_BesideSlowListener(benchmark::State& state)
+{
+    const int count = int(benchsmoke::Count(3000, 200));
+    std::vector<std::atomic<std::int64_t>> sentAt(size_t(count) + 1);
+    DelayListener healthy(&sentAt, false);
+    DelayListener slow(&sentAt, true);
+    ConfigFactoryImpl* factory = ConfigFactoryImpl::GetInstance();
+    Config* writer = factory->CreateConfig(ServerUrl(), "");
+    Config* healthyConfig = factory->CreateConfig(ServerUrl(), "");
+    Config* slowConfig = factory->CreateConfig(ServerUrl(), "");
+    if (!writer || !healthyConfig || !slowConfig || !writer->SetIntegerValue(kParam, -1)) {
+        state.SkipWithError("no server");
+        return;
+    }
+    healthyConfig->AddEventListener(&healthy);
+    slowConfig->AddEventListener(&slow);
+    for (auto _ : state) {
+        const Usage before = Usage::Now();
+        auto next = Clock::now();
+        for (int v = 0; v <= count; ++v) {
+            next += std::chrono::milliseconds(1);
+            std::this_thread::sleep_until(next);
+            sentAt[size_t(v)].store(Clock::now().time_since_epoch().count(), std::memory_order_release);
+            writer->SetIntegerValue(kParam, v);
+        }
+        const bool heard = healthy.WaitFor(count);
+        ReportPer(state, before, Usage::Now(), count, "set");
+        std::vector<double> delays = healthy.Delays();
+        ReportLatencies(state, delays, heard ? 0 : 1);
+        state.counters["max_us"] = delays.empty() ? 0 : delays.back();
+    }
+    healthyConfig->RemoveEventListener(&healthy);
+    slowConfig->RemoveEventListener(&slow);
+    for (Config* c : {writer, healthyConfig, slowConfig})
+        factory->ReleaseConfig(c);
+}
+BENCHMARK(BM_BesideSlowListener)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A cached read of a watched config: what the check of the socket that
 // keeps it as new as the store's acknowledgements costs.

@@ -7,14 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
 #include "benchserver.h"
+#include "settoevent.h"
 
 using namespace bench;
 
@@ -43,55 +39,7 @@ void BM_AcknowledgedIntegerSets(benchmark::State& state)
 }
 BENCHMARK(BM_AcknowledgedIntegerSets)->MinTime(BenchSeconds())->UseRealTime();
 
-class ArrivalListener : public ConfigEventListener {
-public:
-    int IntegerChanged(eParam_t, int value, timeval) override
-    {
-        arrivedAt.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-        lastValue.store(value, std::memory_order_release);
-        return 0;
-    }
-    std::atomic<int> lastValue{0};
-    std::atomic<std::int64_t> arrivedAt{0};
-};
-
-void BM_SetToEventLatency(benchmark::State& state)
-{
-    Config* setter = ConfigFactoryImpl::GetInstance()->CreateConfig(ServerUrl(), "");
-    Config* watcher = ConfigFactoryImpl::GetInstance()->CreateConfig(ServerUrl(), "");
-    if (!setter || !watcher) {
-        state.SkipWithError("no server");
-        return;
-    }
-    ArrivalListener listener;
-    watcher->AddEventListener(&listener);
-    std::vector<double> latencies;
-    latencies.reserve(200000);
-    int value = setter->GetIntegerValue(kParam);
-    std::int64_t lost = 0;
-    for (auto _ : state) {
-        ++value;
-        const auto start = std::chrono::steady_clock::now();
-        setter->SetIntegerValue(kParam, value);
-        const auto deadline = start + std::chrono::seconds(2);
-        bool arrivedInTime = true;
-        while (listener.lastValue.load(std::memory_order_acquire) != value) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                arrivedInTime = false;
-                break;
-            }
-        }
-        if (!arrivedInTime) {
-            ++lost;
-            continue;
-        }
-        const std::int64_t arrived = listener.arrivedAt.load(std::memory_order_relaxed);
-        latencies.push_back(double(arrived - start.time_since_epoch().count()) / 1000.0);
-    }
-    ReportLatencies(state, latencies, lost);
-    ConfigFactoryImpl::GetInstance()->ReleaseConfig(watcher);
-    ConfigFactoryImpl::GetInstance()->ReleaseConfig(setter);
-}
+void BM_SetToEventLatency(benchmark::State& state) { MeasureSetToEvent(state); }
 BENCHMARK(BM_SetToEventLatency)->MinTime(BenchSeconds())->UseRealTime();
 
 } // namespace

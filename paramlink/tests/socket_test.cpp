@@ -11,7 +11,7 @@
 #include "events/listenerqueue.h"
 #include "rawpeer.h"
 #include "serverfixture.h"
-#include "store/configprobe.h"
+#include "store/configtestaccess.h"
 
 using namespace storetest;
 using tovik::test::WaitUntil;
@@ -69,6 +69,34 @@ TEST_F(SocketConfigTest, ServingProcessChangesReachClientsAndTheirCaches)
     std::string text;
     EXPECT_TRUE(watcher->GetStringValue(kStringId, text));
     EXPECT_EQ(text, "new");
+}
+
+// A round's events reach the clients that read before its answers go out:
+// once a writer has its set acknowledged, the socket of a client that has
+// asked for a value holds the event of it, so its cache can be brought up
+// to date before it answers.
+TEST_F(SocketConfigTest, AClientThatReadsHoldsTheEventOnceTheWriterHasItsAnswer)
+{
+    using namespace paramlink::wire;
+    RawPeer reader(_port);
+    RawPeer writer(_port);
+    ASSERT_TRUE(reader.Greet(_id) && writer.Greet(_id));
+    std::string frame;
+    AppendGet(frame, 1, kIntId, ValueKind::Integer);
+    Message msg;
+    ASSERT_TRUE(reader.Send(frame) && reader.Read(msg, 30000) && msg.type == MsgType::Reply);
+    for (int v = 1; v <= 300; ++v) {
+        frame.clear();
+        AppendSet(frame, std::uint32_t(v), kIntId, ValueKind::Integer, v, nullptr, 0);
+        ASSERT_TRUE(writer.Send(frame));
+        do
+            ASSERT_TRUE(writer.Read(msg, 30000));
+        while (msg.type != MsgType::Reply);
+        ASSERT_TRUE(reader.Waiting()) << "set " << v << " acknowledged before the reader had its event";
+        ASSERT_TRUE(reader.Read(msg, 30000));
+        ASSERT_EQ(msg.type, MsgType::Event);
+        ASSERT_EQ(msg.intValue, v);
+    }
 }
 
 TEST_F(SocketConfigTest, UncachedClientsReadTheServer)
@@ -176,7 +204,7 @@ TEST_F(SocketConfigTest, ReleaseFromInsideItsOwnCallback)
     ASSERT_TRUE(setter && doomed);
     ReleasingListener listener(doomed, false);
     ASSERT_TRUE(doomed->AddEventListener(&listener));
-    const auto queue = paramlink::ConfigProbe::Events(doomed);
+    const auto queue = paramlink::ConfigTestAccess::Events(doomed);
     ASSERT_NE(queue, nullptr);
     EventRecorder& witness = _recorders.New();
     ASSERT_TRUE(setter->AddEventListener(&witness));
@@ -224,7 +252,7 @@ TEST_F(SocketConfigTest, ReleaseWaitsForTheCallbackInProgress)
     // Freed only once the release is over: a failing test leaks it.
     auto* listener = new BlockingListener;
     ASSERT_TRUE(watched->AddEventListener(listener));
-    const auto hub = paramlink::ConfigProbe::Hub(watched);
+    const auto hub = paramlink::ConfigTestAccess::Hub(watched);
     ASSERT_NE(hub, nullptr);
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(setter->SetIntegerValue(kIntId, 2));

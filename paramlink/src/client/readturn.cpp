@@ -13,6 +13,22 @@ void ReadTurn::Take(std::uint64_t generation, std::uint64_t connection)
     _connection = connection;
 }
 
+ReadTurn::Arrival ReadTurn::Arrive(Reader reader)
+{
+    if (!_busy)
+        return Arrival::Read;
+    _again = true;
+    return reader == Reader::Watch ? Arrival::Leave : Arrival::Wait;
+}
+
+bool ReadTurn::ReadAgain(Received last)
+{
+    if (last != Received::Idle || !_again)
+        return false;
+    _again = false;
+    return true;
+}
+
 void ReadTurn::Give()
 {
     _busy = false;

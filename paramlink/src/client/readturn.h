@@ -24,6 +24,28 @@ public:
     // replies usually come sooner.
     static constexpr long long kSpinUs = 50;
 
+    // How a receive went: it filled the buffer, so more may wait; it found
+    // the socket empty; or the link is lost.
+    enum class Received { Data, Idle, Lost };
+    // Who reads while no caller waits for a reply: the event thread for the
+    // watch, or a caller bringing the cache up to date (a refresh).
+    enum class Reader { Watch, Refresh };
+    // A reader comes: it reads when the turn is free (Read; it takes the
+    // turn then). Else the holder is asked to read once more before it
+    // gives the turn back, as what brought this reader may have come after
+    // the holder's last read; the event thread leaves the reading to the
+    // holder (Leave), a refresh waits for the turn (Wait).
+    enum class Arrival { Read, Leave, Wait };
+    Arrival Arrive(Reader reader);
+    // After a pass of reads whose last receive went so: whether the holder
+    // reads again (it found the socket empty, and was asked again since it
+    // took the turn or last read again).
+    bool ReadAgain(Received last);
+    // Whether the watch is asked again as the turn is given back: the last
+    // receive filled the buffer, so data may be left, which the event
+    // thread's edge-triggered watch would not report again.
+    static bool AskWatch(Received last) { return last == Received::Data; }
+
     bool Busy() const { return _busy; }
     // For the link's generation of socket and connection id.
     void Take(std::uint64_t generation, std::uint64_t connection);
@@ -31,15 +53,6 @@ public:
     void WaitFree(std::unique_lock<std::mutex>& lock);
     // False when still busy at the deadline.
     bool WaitFreeUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline);
-    // The holder reads once more before it gives the turn back: data came
-    // that it may have missed (its last read may have been before it).
-    void AskAgain() { _again = true; }
-    bool TakeAgain()
-    {
-        const bool again = _again;
-        _again = false;
-        return again;
-    }
     // Those waiting for the turn look again (the link closes).
     void Wake() { _free.notify_all(); }
     std::uint64_t Generation() const { return _generation; }

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -51,7 +52,7 @@ SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& f
     // A reply may have been read for it between the turns: nothing else
     // takes the turn unless told.
     if (!_turn.Busy())
-        endTurnLocked(false);
+        endTurnLocked(Read::Idle);
     if (w.answered)
         _turn.Replied(std::chrono::duration_cast<std::chrono::microseconds>(_clock.Now() - sent).count());
     return w.answered ? Outcome::Answered : Outcome::NoAnswer;
@@ -84,11 +85,13 @@ bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t&
 void SocketLink::awaitReply(Waiter& w, std::uint64_t generation, Clock::time_point deadline,
                             std::unique_lock<std::mutex>& lock)
 {
-    while (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation &&
-           _clock.Now() < deadline) {
+    while (!w.done.load(std::memory_order_acquire) && !_closed && generation == _generation) {
+        const Clock::duration left = deadline - _clock.Now();
+        if (left <= Clock::duration::zero())
+            break;
         if (_turn.Busy()) {
             // Another thread reads: it hands over the reply, or the turn.
-            w.wake.wait_until(lock, deadline);
+            w.wake.wait_for(lock, left);
             continue;
         }
         readForReply(w, generation, deadline, lock);
@@ -106,8 +109,8 @@ void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_p
     const int fd = _fd;
     _watch.Disarm(fd);
     // A reply that usually comes within the spin is read without a sleep
-    // and a wake-up.
-    const auto spinEnd = _clock.Now() + std::chrono::microseconds(_turn.SpinUs());
+    // and a wake-up; past the deadline nothing is spun for.
+    const Clock::time_point spinEnd = std::min(_clock.Now() + std::chrono::microseconds(_turn.SpinUs()), deadline);
     lock.unlock();
     std::string why;
     Read result = Read::Data;
@@ -122,12 +125,12 @@ void SocketLink::readForReply(Waiter& w, std::uint64_t generation, Clock::time_p
     if (result == Read::Lost)
         lost(generation, why);
     lock.lock();
-    endTurnLocked(false);
+    endTurnLocked(result);
 }
 
 void SocketLink::takeTurnLocked() { _turn.Take(_generation, _connectionID.load(std::memory_order_relaxed)); }
 
-void SocketLink::endTurnLocked(bool rearm)
+void SocketLink::endTurnLocked(Read last)
 {
     _turn.Give();
     if (_closed || !_connected.load(std::memory_order_relaxed))
@@ -135,7 +138,7 @@ void SocketLink::endTurnLocked(bool rearm)
     // A caller still waiting reads next; else an event thread, for a config
     // with listeners.
     if (!_waiters.WakeNext())
-        _watch.Hand(_fd, rearm);
+        _watch.Hand(_fd, ReadTurn::AskWatch(last));
 }
 
 void SocketLink::Watch()
@@ -146,32 +149,35 @@ void SocketLink::Watch()
     _watch.Want();
     // A reader now turns the watch on when it ends its turn.
     if (!_turn.Busy() && _connected.load(std::memory_order_relaxed) && !_closed)
-        endTurnLocked(false);
+        endTurnLocked(Read::Idle);
 }
 
 bool SocketLink::Refresh()
 {
-    readWaiting(kRefreshReads, false);
+    readWaiting(kRefreshReads, ReadTurn::Reader::Refresh);
     return _connected.load(std::memory_order_acquire);
 }
 
-void SocketLink::OnReadable() { readWaiting(kReadsPerTurn, true); }
+void SocketLink::OnReadable() { readWaiting(kReadsPerTurn, ReadTurn::Reader::Watch); }
 
-void SocketLink::readWaiting(int maxReads, bool watching)
+void SocketLink::readWaiting(int maxReads, ReadTurn::Reader reader)
 {
     std::unique_lock<std::mutex> lock(_mutex);
     if (_closed || !_connected.load(std::memory_order_relaxed))
         return;
-    if (_turn.Busy()) {
-        // What woke this thread may have come after the holder's last read.
-        _turn.AskAgain();
-        if (watching)
-            return;
-        // A refresh waits for the holder, then reads what is left; past the
-        // reply time the cache answers as it is.
+    switch (_turn.Arrive(reader)) {
+    case ReadTurn::Arrival::Read:
+        break;
+    case ReadTurn::Arrival::Leave:
+        return;
+    case ReadTurn::Arrival::Wait: {
+        // The holder reads once more; then what is left is read here. Past
+        // the reply time the cache answers as it is.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
         if (!_turn.WaitFreeUntil(lock, deadline) || _closed || !_connected.load(std::memory_order_relaxed))
             return;
+        break;
+    }
     }
     takeTurnLocked();
     const int fd = _fd;
@@ -185,14 +191,13 @@ void SocketLink::readWaiting(int maxReads, bool watching)
             result = readOnce(fd, 0, why);
         while (result == Read::Data && ++reads < maxReads);
         lock.lock();
-    } while (result == Read::Idle && _turn.TakeAgain());
+    } while (_turn.ReadAgain(result));
     if (result == Read::Lost) {
         lock.unlock();
         lost(generation, why);
         lock.lock();
     }
-    // Stopped with data maybe left: edge-triggered, so ask again.
-    endTurnLocked(result == Read::Data);
+    endTurnLocked(result);
 }
 
 void SocketLink::readGreetingRest(std::uint64_t generation)
@@ -201,7 +206,7 @@ void SocketLink::readGreetingRest(std::uint64_t generation)
     if (!parseBuffered(why))
         lost(generation, why);
     std::lock_guard<std::mutex> lock(_mutex);
-    endTurnLocked(false);
+    endTurnLocked(Read::Idle);
 }
 
 SocketLink::Read SocketLink::readOnce(int fd, int waitMs, std::string& why)

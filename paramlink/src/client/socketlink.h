@@ -86,7 +86,7 @@ public:
     int Reconnect() override;
 
 private:
-    enum class Read { Data, Idle, Lost };
+    using Read = ReadTurn::Received;
     static constexpr size_t kReadBuffer = 16 * 1024;
 
     SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_ptr<ListenerQueue> events,
@@ -104,13 +104,14 @@ private:
     // With _mutex held: takes the reading turn for the current socket.
     void takeTurnLocked();
     // With _mutex held: gives the reading turn back, to a waiting caller,
-    // else to the event thread.
-    void endTurnLocked(bool rearm);
+    // else to the event thread, asking its watch again when the last
+    // receive may have left data.
+    void endTurnLocked(Read last);
     // Takes the reading turn and reads what waits, at most maxReads
-    // receives, without waiting for data. The event thread (watching)
-    // leaves a busy turn to its holder, asking it to read once more; a
-    // refresh waits for it.
-    void readWaiting(int maxReads, bool watching);
+    // receives, without waiting for data. The event thread leaves a busy
+    // turn to its holder, asking it to read once more; a refresh waits for
+    // it (ReadTurn::Arrive).
+    void readWaiting(int maxReads, ReadTurn::Reader reader);
     // With the turn taken for generation: what came with the greeting,
     // then the turn given back.
     void readGreetingRest(std::uint64_t generation);

@@ -34,6 +34,8 @@ std::shared_ptr<const std::unordered_set<std::uint32_t>> tableIds(DescriptorTabl
 bool ValueCache::Get(std::uint32_t id, ValueKind kind, StoredValue& out)
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    if (!_answering)
+        return false;
     auto it = _values.find(id);
     if (it == _values.end() || it->second.kind != kind)
         return false;
@@ -47,6 +49,7 @@ void ValueCache::Put(std::uint32_t id, const StoredValue& value)
         return;
     std::lock_guard<std::mutex> lock(_mutex);
     _values[id] = value;
+    _answering = true;
 }
 
 void ValueCache::PutEvent(std::uint32_t id, const ValueFields& value)
@@ -61,6 +64,7 @@ void ValueCache::Clear()
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _values.clear();
+    _answering = false;
 }
 
 bool ValueCache::inTable(std::uint32_t id)

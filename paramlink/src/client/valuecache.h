@@ -1,6 +1,10 @@
 // The values a socket config's link has seen, by id: those of replies that
 // asked to be cached and those of events, in stream order, so a cached read
 // costs no round trip. Emptied whenever the link drops or is made again.
+// It answers only once a reply has brought a value on the connection: the
+// store writes a round's events before its acknowledgements only to the
+// clients that have asked it for a value, so until then an event may
+// still follow an acknowledgement another client has.
 //
 // Threads: Get, Put and Clear on any thread, under the cache's own mutex,
 // which is taken after the link's mutex, never before it. PutEvent is the
@@ -28,7 +32,8 @@ public:
     ValueCache& operator=(const ValueCache&) = delete;
 
     bool On() const { return _on; }
-    // The value held for the id, when it is of the kind wanted.
+    // The value held for the id, when it is of the kind wanted and a reply
+    // has brought a value since the cache was last emptied.
     bool Get(std::uint32_t id, ValueKind kind, StoredValue& out);
     // A value a reply brought.
     void Put(std::uint32_t id, const StoredValue& value);
@@ -50,6 +55,8 @@ private:
 
     std::mutex _mutex;
     std::unordered_map<std::uint32_t, StoredValue> _values;
+    // A reply brought a value since the last Clear.
+    bool _answering = false;
 };
 
 } // namespace paramlink

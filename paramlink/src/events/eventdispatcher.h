@@ -7,34 +7,28 @@
 // A strand made ready elsewhere goes to the thread delivering already, or
 // wakes the poller. So an event costs no thread start and no wake-up
 // beyond the one that brought it. The other free threads are spares, which
-// sleep until the stuck timer or a wake-up: the timer is set while the
-// poller delivers or strands wait for a delivering thread, and when it goes
-// off with the poller still in the turn it had (a listener that does not
-// return), a spare takes the poll over, and another spare is started
-// behind it; the stuck thread goes on delivering once it comes back. The
-// accounting, in one sentence: the poller delivers only while a spare
-// waits behind it (poolstep.h).
+// sleep until the stuck timer or a wake-up: when the timer goes off with
+// the poller still in the turn it had (a listener that does not return),
+// a spare takes the poll over, and another spare is started behind it;
+// the stuck thread goes on delivering once it comes back. Who does what,
+// and when the timer is set, is the bookkeeping of EventPool; this class
+// runs it on real threads, waits and timer.
 //
 // Threads beyond kKeptThreads end after kIdleMs spare; at kMaxThreads the
 // poller only reads sockets and strands wait for a thread (logged).
 #ifndef PARAMLINK_EVENTDISPATCHER_H
 #define PARAMLINK_EVENTDISPATCHER_H
 
-#include <chrono>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <vector>
 
-#include "events/poolstep.h"
+#include "events/eventpool.h"
 #include "events/sparewait.h"
-#include "wire/logthrottle.h"
 
 namespace paramlink {
 
 class ListenerQueue;
 
-class EventDispatcher {
+class EventDispatcher : private PoolPorts {
 public:
     static constexpr int kStuckMs = 25;
     static constexpr int kIdleMs = 2000;
@@ -50,73 +44,22 @@ public:
     void Start();
     // Threads alive now.
     int Threads();
-    // The counts the accounting keeps, for tests.
-    struct Census {
-        int threads = 0;
-        int spares = 0;
-        int delivering = 0;
-        bool pollerWaits = false;
-        bool timerArmed = false;
-        // Spares woken so far, by the timer or a wake-up.
-        long spareWakes = 0;
-    };
-    Census Count();
+    EventPool::Census Count();
 
 private:
-    // Not the library's test clock (wire/clock.h): turns are timed for real.
-    using SteadyClock = std::chrono::steady_clock;
-    // An event thread's own record, on its stack.
-    struct Worker {
-        SteadyClock::time_point turnStart;
-    };
-    // The worker's turn is younger than the stuck time.
-    static bool Fresh(const Worker& w, SteadyClock::time_point now)
-    {
-        return now - w.turnStart < std::chrono::milliseconds(kStuckMs);
-    }
-
-    EventDispatcher() = default;
+    EventDispatcher();
+    // One event thread's loop of the pool's steps.
     void work();
-    // With _mutex held: the poller's rounds, until it loses the poll.
-    void pollLocked(std::unique_lock<std::mutex>& lock, Worker& self);
-    // With _mutex held: a spare's round; false when the thread is to end.
-    bool spareLocked(std::unique_lock<std::mutex>& lock, Worker& self);
-    // With _mutex held: a spare decides; true when it took the poll.
-    bool spareStepLocked(Worker& self);
-    // With _mutex held: whether the poller's step has it deliver (after
-    // starting a spare, when it asks so); notes the cap.
-    bool deliversLocked(PoolStep step);
-    // With _mutex held: delivers strands while any are ready.
-    void deliverLocked(std::unique_lock<std::mutex>& lock, Worker& self);
 
-    PoolView viewLocked(SteadyClock::time_point now) const;
-    // With _mutex held: the start of the newest fresh turn; false when no
-    // turn is fresh.
-    bool newestFreshLocked(SteadyClock::time_point now, SteadyClock::time_point& start) const;
-    std::shared_ptr<ListenerQueue> popLocked();
-    bool startThreadLocked();
-    // The stuck timer is set while the poller delivers or strands wait for
-    // a delivering thread, for when the newest fresh turn turns stuck.
-    bool timerNeededLocked() const;
-    void armLocked();
-    void disarmIfUnneededLocked();
-    void noteAtCapLocked();
+    // PoolPorts
+    bool StartThread() override;
+    void WakePoller() override;
+    void WakeSpare() override;
+    void SetTimer(Clock::duration in) override;
+    void UnsetTimer() override;
 
-    std::mutex _mutex;
-    std::deque<std::shared_ptr<ListenerQueue>> _ready;
-    int _threads = 0;
-    int _spares = 0;
-    // The thread holding the poll, and whether it waits for socket data
-    // now (else it delivers).
-    Worker* _poller = nullptr;
-    bool _pollerWaits = false;
-    std::vector<Worker*> _delivering;
-    bool _wakePending = false;
-    bool _timerArmed = false;
-    bool _atCap = false;
-    long _spareWakes = 0;
     SpareWait _spareWait;
-    LogThrottle _atCapLog;
+    EventPool _pool;
 };
 
 } // namespace paramlink

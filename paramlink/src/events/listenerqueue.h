@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "events/eventpool.h"
 #include "events/listenerhub.h"
 
 namespace paramlink {
 
-class ListenerQueue : public std::enable_shared_from_this<ListenerQueue> {
+class ListenerQueue : public Strand, public std::enable_shared_from_this<ListenerQueue> {
 public:
     static constexpr size_t kMaxEvents = 65536;
     // Value bytes held at most (a data value may be 1 MiB).
@@ -45,7 +46,7 @@ public:
     void Stop();
 
     // For the dispatcher: delivers up to kTurn changes; true when more wait.
-    bool RunTurn();
+    bool RunTurn() override;
 
     // For tests: waits until every change pushed before the call has been
     // delivered (or dropped, or cleared by Stop); false when timeoutMs

@@ -13,7 +13,9 @@
 // (at kMaxThreads, where none can be started, it only reads); so when it
 // is stuck in a listener, a spare hears the timer, takes the poll over and
 // delivers what waits, and the stuck thread goes on as one more delivering
-// thread until it comes back.
+// thread until it comes back. The strand it was stuck in is slow from then
+// on: the poller leaves it to other threads, so a listener that sits in
+// some of its calls holds up the others' events once.
 #ifndef PARAMLINK_POOLSTEP_H
 #define PARAMLINK_POOLSTEP_H
 
@@ -34,6 +36,9 @@ struct PoolView {
     int maxThreads = 0;
     // A thread was woken for the ready strands and has not looked yet.
     bool wakePending = false;
+    // Strands the poller leaves to other threads wait (slow strands: their
+    // listeners have sat in a turn of the poller's past the stuck time).
+    bool slowReady = false;
 };
 
 enum class PoolStep {
@@ -42,16 +47,19 @@ enum class PoolStep {
     // It starts a spare first, then delivers them.
     StartSpareThenDeliver,
     // A fresh delivering thread takes them when its turn ends; the stuck
-    // timer is set.
+    // timer is set, for a spare to hear.
     LeaveToDeliverer,
     // The poller is woken to deliver them.
     WakePoller,
-    // A spare is woken: the poller is stuck, its poll is to be taken over.
+    // A spare is woken: the poller is stuck, its poll is to be taken over,
+    // or a slow strand waits for it.
     WakeSpare,
     // No thread can take them: one is started, which does.
     StartThread,
     // The spare asking takes the poll from a stuck poller.
     TakePoll,
+    // The spare asking delivers the slow strands that wait.
+    DeliverSlow,
     // Nothing to do: a thread is on its way, or nothing waits.
     Nothing,
     // Every thread but the poller sits in a listener and no more may
@@ -59,7 +67,8 @@ enum class PoolStep {
     AtCap,
 };
 
-// The poller has read strands ready (or was woken for some).
+// The poller has read strands ready (or was woken for some), other than
+// slow ones.
 PoolStep ForPoller(const PoolView& pool);
 // A spare was woken (a wake-up or the stuck timer); strandsReady says
 // whether any wait.
@@ -67,6 +76,8 @@ PoolStep ForSpare(const PoolView& pool, bool strandsReady);
 // Another thread (a writer, a reader of replies, a delivering thread) made
 // a strand ready.
 PoolStep ForOtherThread(const PoolView& pool);
+// A slow strand became ready: the poller leaves it to another thread.
+PoolStep ForSlowStrand(const PoolView& pool);
 // A spare found nothing to do for a while: it may end while more than kept
 // threads live, another spare stays and no strand waits.
 bool SpareMayEnd(const PoolView& pool, int kept, bool strandsReady);

@@ -62,7 +62,7 @@ SpareWait::Woken SpareWait::Wait(int timeoutMs)
             (void)ignored;
             woken.wake = true;
         } else {
-            // Nothing to read when disarmed or set again since it went off.
+            // Nothing to read when set again or unset since it went off.
             woken.stuckTimer = read(_timer, &count, sizeof count) == ssize_t(sizeof count);
         }
     }
@@ -76,19 +76,18 @@ void SpareWait::Wake()
     (void)ignored;
 }
 
-void SpareWait::ArmTimer(std::chrono::steady_clock::time_point at)
+void SpareWait::SetTimer(std::chrono::steady_clock::duration in)
 {
-    // The steady clock is the monotonic one; a zero time would disarm.
-    const long long ns =
-        std::max<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(), 1);
+    // A zero time would unset it.
+    const long long ns = std::max<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(in).count(), 1);
     itimerspec when;
     std::memset(&when, 0, sizeof when);
     when.it_value.tv_sec = time_t(ns / 1000000000);
     when.it_value.tv_nsec = long(ns % 1000000000);
-    timerfd_settime(_timer, TFD_TIMER_ABSTIME, &when, nullptr);
+    timerfd_settime(_timer, 0, &when, nullptr);
 }
 
-void SpareWait::DisarmTimer()
+void SpareWait::UnsetTimer()
 {
     itimerspec off;
     std::memset(&off, 0, sizeof off);

@@ -26,10 +26,10 @@ public:
     Woken Wait(int timeoutMs);
     // Ends one thread's wait (or the next one's).
     void Wake();
-    // The stuck timer goes off once at the time given (also when it is
-    // past); Disarm stops it.
-    void ArmTimer(std::chrono::steady_clock::time_point at);
-    void DisarmTimer();
+    // The stuck timer goes off once, this long from now (at once when not
+    // positive), in place of a setting that has not gone off yet.
+    void SetTimer(std::chrono::steady_clock::duration in);
+    void UnsetTimer();
 
 private:
     int _epoll = -1;

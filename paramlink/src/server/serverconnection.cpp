@@ -216,6 +216,7 @@ void ServerConnection::onSet(const wire::Message& msg)
 
 void ServerConnection::onGet(const wire::Message& msg)
 {
+    reads = true;
     // Answered under the store's lock, so it takes its place among this
     // client's events in change order: a client that caches it is never
     // left holding a value older than an event it already has.

@@ -80,8 +80,11 @@ public:
     std::uint64_t acceptOrder = 0;
     bool dirty = false;
     // It was answered since its last write: it goes out after the events
-    // of the same round to others.
+    // of the same round to those that read.
     bool answered = false;
+    // It has asked for a value, so it may answer reads from a cache: the
+    // events of a round reach it before the round's answers to others.
+    bool reads = false;
     bool armed = false;
     bool stalling = true;
     bool closed = false;

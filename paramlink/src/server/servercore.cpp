@@ -18,6 +18,20 @@ namespace paramlink {
 namespace {
 
 const int kMaxEvents = 256;
+
+// When a connection's bytes of a round go out. Events to those that read
+// first, answers after: once a client has its set acknowledged, the
+// sockets of the clients that read hold the event of it, so a caching read
+// that follows the acknowledgement, anywhere, finds it. Events to those
+// that never asked for a value last, as they answer no read from a cache:
+// an answer then waits for no listener's wake-up.
+const int kFlushTurns = 3;
+int FlushTurn(bool answered, bool reads)
+{
+    if (answered)
+        return 1;
+    return reads ? 0 : 2;
+}
 // The words of the count of "no greeting" lines left out.
 const char kUngreetedMore[] = "more closed for want of a greeting since the last line";
 
@@ -209,12 +223,9 @@ void ServerCore::afterRead(ServerConnection& conn)
 
 void ServerCore::flushDirty(long long now)
 {
-    // Events first, answers after: once a client has its set acknowledged,
-    // the others' sockets hold the event of it, so a caching read that
-    // follows the acknowledgement, anywhere, finds it.
-    for (const bool answers : {false, true})
+    for (int turn = 0; turn < kFlushTurns; ++turn)
         for (ServerConnection* conn : _dirty)
-            if (conn->answered == answers)
+            if (FlushTurn(conn->answered, conn->reads) == turn)
                 flush(*conn, now);
     _dirty.clear();
 }

@@ -24,7 +24,7 @@ class DescriptorTable;
 namespace paramlink {
 
 class ConfigBase : public Config {
-    friend struct ConfigProbe;
+    friend struct ConfigTestAccess;
 
 public:
     // what names the config in log lines.

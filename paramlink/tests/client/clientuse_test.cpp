@@ -77,6 +77,45 @@ TEST_F(ClientUseTest, SecondConfigOnTheSameUrl)
     EXPECT_EQ(second->GetIntegerValue(kIntId), 2);
 }
 
+// A caching config answers from its cache only once a read on its
+// connection went to the store: a store writes a round's events before its
+// acknowledgements only to the clients that have asked it for a value, so
+// an event a listening config holds may be older than a value another
+// client has had acknowledged. The scripted store answers every read with 1
+// and announces 5.
+TEST(CachingClientTest, TheFirstReadOfAConnectionGoesToTheStore)
+{
+    const int id = 9;
+    FillTestTable(DescriptorRegistry::GetDescriptorTable(id));
+    for (bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "listening" : "not listening");
+        ScriptedStore server(ScriptedStore::Behaviour::Answering);
+        ASSERT_NE(server.Port(), 0);
+        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(server.Port()) + "/caching=true&configid=" + std::to_string(id), "");
+        ASSERT_NE(c, nullptr);
+        EventRecorder heard;
+        if (listening)
+            ASSERT_TRUE(c->AddEventListener(&heard));
+        // The event is in the cache once a set's reply, which follows it,
+        // was read.
+        server.Announce(kIntId, 5);
+        ASSERT_TRUE(c->SetStringValue(kStringId, "after"));
+        const int sent = server.Requests();
+        EXPECT_EQ(c->GetIntegerValue(kIntId), 1) << "answered from the cache before any read went to the store";
+        EXPECT_EQ(server.Requests(), sent + 1);
+        server.Announce(kIntId, 5);
+        ASSERT_TRUE(c->SetStringValue(kStringId, "again"));
+        EXPECT_EQ(c->GetIntegerValue(kIntId), 5) << "the second read, from the cache";
+        EXPECT_EQ(server.Requests(), sent + 2) << "the set only";
+        if (listening) {
+            ASSERT_TRUE(heard.WaitFor(2));
+            c->RemoveEventListener(&heard);
+        }
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
+    }
+}
+
 TEST(ClientOfSilentServer, WaitsAreBoundedAndFailuresReported)
 {
     const int id = 9;

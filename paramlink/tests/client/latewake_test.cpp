@@ -8,12 +8,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "childprocess.h"
 #include "client/linkopen.h"
 #include "client/socketlink.h"
 #include "events/listenerhub.h"
 #include "events/listenerqueue.h"
+#include "manualclock.h"
 #include "paramlink/descriptortable.h"
 #include "scriptedstore.h"
 #include "testtable.h"
@@ -27,7 +29,7 @@ namespace {
 // store's answers are in the client's socket.
 paramlink::Clock lateWaker(const ScriptedStore& store, int answers, std::chrono::milliseconds step)
 {
-    const auto base = std::chrono::steady_clock::now();
+    const paramlink::Clock::time_point base = paramlink::Clock().Now();
     auto looks = std::make_shared<std::atomic<int>>(0);
     return paramlink::Clock([&store, answers, step, base, looks] {
         tovik::test::WaitUntil([&] { return store.AnswersTaken() >= answers; }, 30000);
@@ -37,6 +39,34 @@ paramlink::Clock lateWaker(const ScriptedStore& store, int answers, std::chrono:
 
 class LateWakeTest : public ::testing::Test {
 protected:
+    // A link to the store whose deadlines are read on clock.
+    std::shared_ptr<paramlink::SocketLink> Link(const ScriptedStore& store, paramlink::Clock clock)
+    {
+        paramlink::wire::FrameBuffer in(4096);
+        std::uint64_t connection = 0;
+        std::string error;
+        paramlink::StoreUrl url = _url;
+        url.port = store.Port();
+        const int fd = paramlink::OpenLink(url, in, connection, error);
+        EXPECT_GE(fd, 0) << error;
+        if (fd < 0)
+            return nullptr;
+        auto hub = std::make_shared<paramlink::ListenerHub>();
+        auto events = paramlink::ListenerQueue::Start(hub, "config 5");
+        return paramlink::SocketLink::Start(url, DescriptorRegistry::GetDescriptorTable(kServedTestConfig), events,
+                                            hub, fd, std::move(in), connection, std::move(clock));
+    }
+    // A set of a data value of that many bytes, and how it went.
+    static paramlink::SocketLink::Outcome SetData(paramlink::SocketLink& link, size_t valueBytes)
+    {
+        const std::uint32_t tag = link.NextTag();
+        std::string frame;
+        const std::string value(valueBytes, 'd');
+        paramlink::wire::AppendSet(frame, tag, kDataId, ValueKind::Data, 0, value.data(), value.size());
+        paramlink::Reply reply;
+        return link.Exchange(tag, frame, reply);
+    }
+
     void SetUp() override
     {
         ResetTestConfig(kServedTestConfig);
@@ -73,27 +103,7 @@ protected:
     // the greeting and the reply wait in its socket.
     std::shared_ptr<paramlink::SocketLink> link(std::chrono::milliseconds step)
     {
-        paramlink::wire::FrameBuffer in(4096);
-        std::uint64_t connection = 0;
-        std::string error;
-        const int fd = paramlink::OpenLink(_url, in, connection, error);
-        EXPECT_GE(fd, 0) << error;
-        if (fd < 0)
-            return nullptr;
-        auto hub = std::make_shared<paramlink::ListenerHub>();
-        auto events = paramlink::ListenerQueue::Start(hub, "config 5");
-        return paramlink::SocketLink::Start(_url, DescriptorRegistry::GetDescriptorTable(kServedTestConfig), events,
-                                            hub, fd, std::move(in), connection,
-                                            lateWaker(_store, _answers += 2, step));
-    }
-    paramlink::SocketLink::Outcome set(paramlink::SocketLink& link, size_t valueBytes)
-    {
-        const std::uint32_t tag = link.NextTag();
-        std::string frame;
-        const std::string value(valueBytes, 'd');
-        paramlink::wire::AppendSet(frame, tag, kDataId, ValueKind::Data, 0, value.data(), value.size());
-        paramlink::Reply reply;
-        return link.Exchange(tag, frame, reply);
+        return Link(_store, lateWaker(_store, _answers += 2, step));
     }
 
     // The store's answers to the links made so far: greetings and replies.
@@ -108,7 +118,7 @@ TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
 {
     auto late = link(std::chrono::milliseconds(2000));
     ASSERT_NE(late, nullptr);
-    EXPECT_EQ(set(*late, 1), paramlink::SocketLink::Outcome::Answered);
+    EXPECT_EQ(SetData(*late, 1), paramlink::SocketLink::Outcome::Answered);
     late->Close();
 }
 
@@ -122,8 +132,44 @@ TEST_F(LateWakeLinkTest, AReplyThereWhenTheWaiterFirstLooksIsRead)
         SCOPED_TRACE(bytes);
         auto late = link(std::chrono::milliseconds(paramlink::ReplyTimeoutMs(bytes) + 1000));
         ASSERT_NE(late, nullptr);
-        EXPECT_EQ(set(*late, bytes), paramlink::SocketLink::Outcome::Answered);
+        EXPECT_EQ(SetData(*late, bytes), paramlink::SocketLink::Outcome::Answered);
         late->Close();
+    }
+}
+
+// A request waits for its reply the longer the more bytes it carries: 4 s
+// after a request was sent, a small one's reply is given up for, while a
+// MiB's (which may take 11 s) is still waited for, and read once the store
+// answers. The link's clock stands still but when the test moves it.
+TEST_F(LateWakeTest, ARequestWaitsForItsReplyLongerTheMoreBytesItCarries)
+{
+    const struct {
+        size_t bytes;
+        paramlink::SocketLink::Outcome outcome;
+    } rows[] = {
+        {1, paramlink::SocketLink::Outcome::NoAnswer},
+        {1u << 20, paramlink::SocketLink::Outcome::Answered},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        ScriptedStore store(ScriptedStore::Behaviour::Held);
+        ManualClock clock;
+        auto link = Link(store, clock.Clock());
+        ASSERT_NE(link, nullptr);
+        std::atomic<bool> done{false};
+        paramlink::SocketLink::Outcome outcome = paramlink::SocketLink::Outcome::NotSent;
+        std::thread caller([&] {
+            outcome = SetData(*link, row.bytes);
+            done = true;
+        });
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return store.Requests() == 1; }, 30000));
+        clock.Advance(4000);
+        const int looks = clock.Looks();
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return done || clock.Looks() >= looks + 2; }, 30000));
+        store.LetGo();
+        caller.join();
+        EXPECT_EQ(outcome, row.outcome);
+        link->Close();
     }
 }
 

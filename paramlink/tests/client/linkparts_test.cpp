@@ -1,18 +1,20 @@
 // The parts of a socket config's link, without a socket: the cache of the
-// values it has seen, the matching of replies to waiting requests and the
-// pauses between reconnect attempts.
+// values it has seen, the matching of replies to waiting requests, who
+// reads the socket when, and the pauses between reconnect attempts.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "client/readturn.h"
 #include "client/reconnectpause.h"
 #include "client/replywaiters.h"
 #include "client/valuecache.h"
 #include "testtables.h"
 #include "wire/wireformat.h"
 
+using paramlink::ReadTurn;
 using paramlink::ReconnectPause;
 using paramlink::Reply;
 using paramlink::ReplyWaiters;
@@ -56,7 +58,9 @@ protected:
 
 // Events fill the cache only for ids of this process's table, so a peer
 // cannot grow it; a reply's value is held for the id it was asked under.
-// A read finds a value of the kind asked for only.
+// Nothing is answered before a reply has brought a value since the cache
+// was emptied (until then the store may write an event after an
+// acknowledgement). A read finds a value of the kind asked for only.
 TEST_F(ValueCacheTest, HoldsEventsOfItsTableAndRequestedValues)
 {
     ValueCache cache(true, &_table);
@@ -66,32 +70,38 @@ TEST_F(ValueCacheTest, HoldsEventsOfItsTableAndRequestedValues)
     cache.PutEvent(storetest::kIntId, integer(5));
     cache.PutEvent(storetest::kStringId, text("on"));
     cache.PutEvent(storetest::kUnknownId, integer(9));
-    ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
-    EXPECT_EQ(out.intValue, 5);
-    ASSERT_TRUE(cache.Get(storetest::kStringId, ValueKind::String, out));
-    EXPECT_EQ(out.bytes, "on");
-    EXPECT_FALSE(cache.Get(storetest::kStringId, ValueKind::Integer, out));
-    EXPECT_FALSE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out)) << "answered before any reply";
 
     // A reply's value is taken whatever the table holds: it was asked for.
     cache.Put(storetest::kUnknownId, stored(integer(4)));
     ASSERT_TRUE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
     EXPECT_EQ(out.intValue, 4);
+    ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
+    EXPECT_EQ(out.intValue, 5);
+    ASSERT_TRUE(cache.Get(storetest::kStringId, ValueKind::String, out));
+    EXPECT_EQ(out.bytes, "on");
+    EXPECT_FALSE(cache.Get(storetest::kStringId, ValueKind::Integer, out));
 
     // A later event replaces what a reply brought.
+    cache.PutEvent(storetest::kUnknownId, integer(9));
     cache.PutEvent(storetest::kIntId, integer(6));
     ASSERT_TRUE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
     EXPECT_EQ(out.intValue, 6);
+    ASSERT_TRUE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    EXPECT_EQ(out.intValue, 4) << "an event of an id outside the table";
 
     cache.Clear();
     EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out));
     EXPECT_FALSE(cache.Get(storetest::kUnknownId, ValueKind::Integer, out));
+    cache.PutEvent(storetest::kIntId, integer(7));
+    EXPECT_FALSE(cache.Get(storetest::kIntId, ValueKind::Integer, out)) << "answered after a clear before any reply";
 }
 
 // An id added to the table later is cached from then on.
 TEST_F(ValueCacheTest, FollowsTheTableAsItChanges)
 {
     ValueCache cache(true, &_table);
+    cache.Put(storetest::kIntId, stored(integer(0)));
     const eParam_t added = eParam_t(0x01000150);
     cache.PutEvent(added, integer(1));
     StoredValue out;
@@ -231,6 +241,74 @@ TEST(ReconnectPauseTest, DoublesUpToTheLastAndStartsAgain)
     pause.Reset();
     EXPECT_EQ(pause.Failed(), 2 * ReconnectPause::kFirstMs);
     EXPECT_EQ(ReconnectPause::kFirstMs, 250);
+}
+
+// Who reads the socket while no caller waits for a reply, step by step: a
+// reader that finds the turn held asks the holder to read once more (the
+// data that brought it may have come after the holder's last read, and
+// the edge-triggered watch will not report it again), then leaves the
+// reading to it (the event thread) or waits for the turn (a refresh); a
+// pass that stops with data maybe left asks the watch again, whoever read.
+TEST(ReadTurnTest, ReadersThatFindTheTurnHeldAndPassesThatEnd)
+{
+    using Reader = ReadTurn::Reader;
+    using Arrival = ReadTurn::Arrival;
+    using Received = ReadTurn::Received;
+    const struct {
+        const char* name;
+        bool held;
+        // Readers that come while it is held (or the one that takes it).
+        std::vector<Reader> arrive;
+        std::vector<Arrival> arrivals;
+        // How the holder's passes end, and whether each is followed by
+        // another.
+        std::vector<Received> passes;
+        std::vector<bool> again;
+    } rows[] = {
+        {"free: the event thread reads", false, {Reader::Watch}, {Arrival::Read}, {Received::Idle}, {false}},
+        {"free: a refresh reads", false, {Reader::Refresh}, {Arrival::Read}, {Received::Idle}, {false}},
+        {"held: the event thread leaves it to the holder, which reads once more",
+         true,
+         {Reader::Watch},
+         {Arrival::Leave},
+         {Received::Idle, Received::Idle},
+         {true, false}},
+        {"held: a refresh waits, and the holder reads once more",
+         true,
+         {Reader::Refresh},
+         {Arrival::Wait},
+         {Received::Idle, Received::Idle},
+         {true, false}},
+        {"held: two come during one pass, one more pass", true, {Reader::Watch, Reader::Watch},
+         {Arrival::Leave, Arrival::Leave}, {Received::Idle, Received::Idle}, {true, false}},
+        {"held: a pass that stops with data left is not repeated (the watch is asked)", true, {Reader::Watch},
+         {Arrival::Leave}, {Received::Data}, {false}},
+        {"held: a lost link is read no more", true, {Reader::Watch}, {Arrival::Leave}, {Received::Lost}, {false}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReadTurn turn;
+        if (row.held)
+            turn.Take(1, 7);
+        for (size_t i = 0; i < row.arrive.size(); ++i)
+            EXPECT_EQ(turn.Arrive(row.arrive[i]), row.arrivals[i]) << i;
+        for (size_t i = 0; i < row.passes.size(); ++i)
+            EXPECT_EQ(turn.ReadAgain(row.passes[i]), row.again[i]) << "pass " << i;
+    }
+    // Taking the turn forgets an ask made for the one before.
+    ReadTurn turn;
+    turn.Take(1, 7);
+    turn.Arrive(Reader::Watch);
+    turn.Give();
+    turn.Take(1, 7);
+    EXPECT_FALSE(turn.ReadAgain(Received::Idle));
+
+    const struct {
+        Received last;
+        bool askWatch;
+    } ends[] = {{Received::Data, true}, {Received::Idle, false}, {Received::Lost, false}};
+    for (const auto& end : ends)
+        EXPECT_EQ(ReadTurn::AskWatch(end.last), end.askWatch) << int(end.last);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 #include "paramlink/configlink.h"
 #include "scriptedstore.h"
 #include "serverfixture.h"
-#include "store/configprobe.h"
+#include "store/configtestaccess.h"
 #include "values/readresult.h"
 
 using namespace storetest;
@@ -150,7 +150,7 @@ TEST_F(UnansweredTest, FailedReadsAreCountedNotEachSaid)
     Config* mine = local();
     ASSERT_NE(mine, nullptr);
     ManualClock clock;
-    ASSERT_TRUE(paramlink::ConfigProbe::SetUnreadClock(mine, clock.Clock()));
+    ASSERT_TRUE(paramlink::ConfigTestAccess::SetUnreadClock(mine, clock.Clock()));
     testing::internal::CaptureStderr();
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ(mine->GetIntegerValue(kUnknownId), 0);

@@ -17,7 +17,7 @@ using paramlink::PoolView;
 
 const int kCap = EventDispatcher::kMaxThreads;
 
-enum class Asker { Poller, Spare, SpareNothingReady, Other };
+enum class Asker { Poller, Spare, SpareNothingReady, Other, ForSlow };
 
 struct Row {
     const char* state;
@@ -26,7 +26,8 @@ struct Row {
     PoolStep expected;
 };
 
-PoolView Pool(int threads, int spares, int fresh, bool pollerWaits, bool pollerStuck, bool wakePending = false)
+PoolView Pool(int threads, int spares, int fresh, bool pollerWaits, bool pollerStuck, bool wakePending = false,
+              bool slowReady = false)
 {
     PoolView v;
     v.threads = threads;
@@ -36,6 +37,7 @@ PoolView Pool(int threads, int spares, int fresh, bool pollerWaits, bool pollerS
     v.pollerStuck = pollerStuck;
     v.maxThreads = kCap;
     v.wakePending = wakePending;
+    v.slowReady = slowReady;
     return v;
 }
 
@@ -54,6 +56,8 @@ const Row kRows[] = {
      PoolStep::LeaveToDeliverer},
     {"a fresh delivering thread, the poller waiting: left to the deliverer", Asker::Other,
      Pool(3, 1, 1, true, false), PoolStep::LeaveToDeliverer},
+    {"a fresh delivering thread but no spare to hear the timer: the poller is woken", Asker::Other,
+     Pool(3, 0, 1, true, false), PoolStep::WakePoller},
     {"the timer, the poller fresh, nothing waiting", Asker::SpareNothingReady, Pool(2, 1, 1, false, false),
      PoolStep::Nothing},
     {"the timer, strands left to a fresh deliverer", Asker::Spare, Pool(3, 1, 1, true, false),
@@ -83,6 +87,20 @@ const Row kRows[] = {
     {"at the cap a writer's strand waits", Asker::Other, Pool(kCap, 0, 0, false, true), PoolStep::AtCap},
     {"at the cap the stuck poller's spare still takes the poll", Asker::Spare, Pool(kCap, 1, 0, false, true),
      PoolStep::TakePoll},
+    // Slow strands (the poller was stuck in them once) go to other threads.
+    {"a slow strand, the poller waiting: its spare is woken for it", Asker::ForSlow, Pool(2, 1, 0, true, false),
+     PoolStep::WakeSpare},
+    {"a slow strand, the poller delivering, two spares: one is woken", Asker::ForSlow, Pool(3, 2, 1, false, false),
+     PoolStep::WakeSpare},
+    {"a slow strand, the poller delivering with its last spare: a thread starts", Asker::ForSlow,
+     Pool(2, 1, 1, false, false), PoolStep::StartThread},
+    {"a slow strand at the cap waits", Asker::ForSlow, Pool(kCap, 0, 0, true, false), PoolStep::AtCap},
+    {"a spare with slow strands waiting, the poller waiting: it delivers them", Asker::Spare,
+     Pool(2, 1, 0, true, false, false, true), PoolStep::DeliverSlow},
+    {"the last spare behind the delivering poller stays for all slow strands", Asker::Spare,
+     Pool(2, 1, 1, false, false, false, true), PoolStep::LeaveToDeliverer},
+    {"a stuck poller's poll first, slow strands after", Asker::Spare, Pool(3, 2, 0, false, true, false, true),
+     PoolStep::TakePoll},
 };
 
 TEST(PoolStepTest, WhoTakesAReadyStrandInEachStateOfThePool)
@@ -102,6 +120,9 @@ TEST(PoolStepTest, WhoTakesAReadyStrandInEachStateOfThePool)
             break;
         case Asker::Other:
             step = paramlink::ForOtherThread(row.pool);
+            break;
+        case Asker::ForSlow:
+            step = paramlink::ForSlowStrand(row.pool);
             break;
         }
         EXPECT_EQ(int(step), int(row.expected));
@@ -130,8 +151,10 @@ TEST(PoolStepTest, ASpareEndsOnlyWithAnotherBehindIt)
 }
 
 // Whatever the state, the poller leaves to deliver only while a spare
-// stays behind it, or at the cap it stays; a spare never delivers, and it
-// always takes the poll from a stuck poller: the sockets are always read.
+// stays behind it, or at the cap it stays; a spare delivers only slow
+// strands and leaves another spare behind the poller when that delivers,
+// and it always takes the poll from a stuck poller: the sockets are
+// always read.
 TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
 {
     for (int threads = 0; threads <= kCap; ++threads)
@@ -148,13 +171,20 @@ TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
                         EXPECT_LT(threads, kCap);
                     if (spares == 0)
                         continue;
-                    for (bool ready : {false, true}) {
-                        const PoolStep bySpare = paramlink::ForSpare(pool, ready);
-                        EXPECT_NE(int(bySpare), int(PoolStep::Deliver));
-                        EXPECT_NE(int(bySpare), int(PoolStep::StartSpareThenDeliver));
-                        if (poller == 1)
-                            EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
-                    }
+                    for (bool ready : {false, true})
+                        for (bool slow : {false, true}) {
+                            PoolView asked = pool;
+                            asked.slowReady = ready && slow;
+                            const PoolStep bySpare = paramlink::ForSpare(asked, ready);
+                            EXPECT_NE(int(bySpare), int(PoolStep::Deliver));
+                            EXPECT_NE(int(bySpare), int(PoolStep::StartSpareThenDeliver));
+                            if (poller == 1) {
+                                EXPECT_EQ(int(bySpare), int(PoolStep::TakePoll));
+                            }
+                            if (bySpare == PoolStep::DeliverSlow) {
+                                EXPECT_TRUE(spares > 1 || poller == 0);
+                            }
+                        }
                 }
 }
 

@@ -6,6 +6,7 @@
 // it all, the accounting is back at rest.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 
 using namespace storetest;
 using paramlink::EventDispatcher;
+using paramlink::EventPool;
 using tovik::test::WaitUntil;
 
 namespace {
@@ -55,14 +57,14 @@ protected:
     }
 
     // The threads left free end, the poller waits, a spare behind it,
-    // nobody delivers and no timer is set.
+    // nobody delivers and the timer is not set (or has gone off).
     static bool AtRest()
     {
         return WaitUntil(
             [] {
-                const EventDispatcher::Census c = EventDispatcher::Instance().Count();
+                const EventPool::Census c = EventDispatcher::Instance().Count();
                 return c.threads <= EventDispatcher::kKeptThreads && c.spares == c.threads - 1 && c.pollerWaits &&
-                       c.delivering == 0 && !c.timerArmed;
+                       c.delivering == 0 && !c.timerSet;
             },
             60000);
     }
@@ -78,13 +80,15 @@ protected:
     std::vector<EventRecorder*> _held;
 };
 
-// Listeners that return at once cost no spare a wake-up: the stuck timer
-// is set while the poller delivers and unset when it is done. A turn that
-// a loaded machine holds up for the stuck time may wake one now and then;
-// a timer left set wakes one for every event.
-TEST_F(StuckThreadsTest, FastListenersWakeNoSpare)
+// Listeners that return at once set the stuck timer about once per stuck
+// time of events (once the stream has settled) and wake a spare no more
+// often: a timer set and unset around each turn would cost two system
+// calls an event, one left set at each turn a spare's wake-up an event.
+// The bound grows with the time the events took, so a slow machine passes
+// too.
+TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
 {
-    const int events = 20;
+    const int events = 200;
     Config* writer = client(false);
     Config* watched = client();
     ASSERT_TRUE(writer && watched);
@@ -93,13 +97,17 @@ TEST_F(StuckThreadsTest, FastListenersWakeNoSpare)
     ASSERT_TRUE(writer->SetIntegerValue(kIntId, 0));
     ASSERT_TRUE(heard.WaitFor(1, 60000));
     ASSERT_TRUE(AtRest());
-    const long before = EventDispatcher::Instance().Count().spareWakes;
+    const EventPool::Census before = EventDispatcher::Instance().Count();
+    const auto start = std::chrono::steady_clock::now();
     for (int v = 1; v <= events; ++v) {
         ASSERT_TRUE(writer->SetIntegerValue(kIntId, v));
         ASSERT_TRUE(heard.WaitFor(size_t(v) + 1, 60000));
-        ASSERT_TRUE(WaitUntil([] { return !EventDispatcher::Instance().Count().timerArmed; }, 60000));
     }
-    EXPECT_LT(EventDispatcher::Instance().Count().spareWakes - before, events / 2);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const EventPool::Census after = EventDispatcher::Instance().Count();
+    const long bound = 2 + long(took / std::chrono::milliseconds(EventDispatcher::kStuckMs));
+    EXPECT_LE(after.timerSettings - before.timerSettings, EventPool::kCloseRounds + bound);
+    EXPECT_LE(after.spareWakes - before.spareWakes, bound);
 }
 
 TEST_F(StuckThreadsTest, OneHeldListenerHoldsUpNoOtherSocketConfig)
@@ -139,7 +147,7 @@ TEST_F(StuckThreadsTest, HeldListenersPastTheThreadCapLeaveCachingReadsFresh)
     const int inside = std::min(held, EventDispatcher::kMaxThreads - 1);
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const EventDispatcher::Census c = EventDispatcher::Instance().Count();
+            const EventPool::Census c = EventDispatcher::Instance().Count();
             return c.threads == EventDispatcher::kMaxThreads && c.spares == 0 && c.pollerWaits &&
                    heldInside() >= inside;
         },

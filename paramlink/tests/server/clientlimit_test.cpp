@@ -73,14 +73,13 @@ protected:
     std::unique_ptr<RawPeer> idleClient(const char* address = "127.0.0.1", const char* source = nullptr)
     {
         std::unique_ptr<RawPeer> peer(new RawPeer(_port, 0, address, source));
-        std::string hello;
-        paramlink::wire::AppendHello(hello, kServedTestConfig);
-        Message answer;
-        if (!peer->Connected() || !peer->Send(hello) || !peer->Read(answer, 10000) ||
-            answer.type != paramlink::wire::MsgType::Welcome || answer.status != paramlink::wire::kWelcome)
+        if (!peer->Greet(kServedTestConfig))
             return nullptr;
         return peer;
     }
+    // Three clients from another address take all but the last place,
+    // which a client of this host still gets.
+    void lastPlaceIsKept();
     // What a newcomer is told before the server closes it.
     std::string refusalOf(RawPeer& peer)
     {
@@ -154,12 +153,56 @@ bool onlyLoopbackHere()
     return interfaces == 1 && loopback;
 }
 
+bool LoopbackHolds(const char* address)
+{
+    return std::system((std::string("ip -o addr show dev lo | grep -q ' ") + address + "/'").c_str()) == 0;
+}
+
+// Loopback holds the address while this lives; it is taken away again
+// unless loopback held it before, so the namespace is left as it was found
+// for the cases that follow in it.
+class LoopbackAddress {
+public:
+    explicit LoopbackAddress(const char* address) : _address(address), _before(LoopbackHolds(address))
+    {
+        _held = _before || ipAddr("add") == 0;
+    }
+    ~LoopbackAddress()
+    {
+        if (_held && !_before)
+            ipAddr("del");
+    }
+    LoopbackAddress(const LoopbackAddress&) = delete;
+    LoopbackAddress& operator=(const LoopbackAddress&) = delete;
+    bool Held() const { return _held; }
+
+private:
+    int ipAddr(const char* verb) const
+    {
+        return std::system((std::string("ip addr ") + verb + " " + _address + "/32 dev lo 2>/dev/null").c_str());
+    }
+    const char* _address;
+    const bool _before;
+    bool _held = false;
+};
+
 TEST_F(ClientLimitTest, LastPlaceIsKeptForThisHost)
 {
     // Only in a private namespace, never on the host's own loopback.
-    if (!onlyLoopbackHere() ||
-        std::system((std::string("ip addr replace ") + kOtherAddress + "/32 dev lo 2>/dev/null").c_str()) != 0)
+    if (!onlyLoopbackHere())
         GTEST_SKIP() << "needs a private network namespace with loopback only (tests/netns-run.sh)";
+    const bool before = LoopbackHolds(kOtherAddress);
+    {
+        LoopbackAddress other(kOtherAddress);
+        if (!other.Held())
+            GTEST_SKIP() << "cannot give loopback " << kOtherAddress;
+        lastPlaceIsKept();
+    }
+    EXPECT_EQ(LoopbackHolds(kOtherAddress), before) << "loopback is left as it was found";
+}
+
+void ClientLimitTest::lastPlaceIsKept()
+{
     ASSERT_TRUE(serve(4));
     std::vector<std::unique_ptr<RawPeer>> remote;
     for (int i = 0; i < 3; ++i) {

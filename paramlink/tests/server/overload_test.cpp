@@ -48,9 +48,7 @@ protected:
     std::unique_ptr<RawPeer> greeted(int receiveBuffer = 0)
     {
         std::unique_ptr<RawPeer> peer(new RawPeer(_port, receiveBuffer));
-        Message answer;
-        if (!peer->Connected() || !peer->Send(helloFrame(_id)) || !peer->Read(answer, 30000) ||
-            answer.type != MsgType::Welcome || answer.status != kWelcome)
+        if (!peer->Greet(_id))
             return nullptr;
         return peer;
     }

@@ -9,7 +9,7 @@
 #include "childprocess.h"
 #include "eventrecorder.h"
 #include "paramlink/paramlink.h"
-#include "store/configprobe.h"
+#include "store/configtestaccess.h"
 #include "testtable.h"
 #include "tovikconfig/paramdescriptor.h"
 
@@ -196,8 +196,8 @@ TEST_F(LocalConfigTest, ReleaseWaitsForACallbackInProgressAndStopsDelivery)
     auto* slow = new SlowListener;
     SlowListener& listener = *slow;
     ASSERT_TRUE(watched->AddEventListener(slow));
-    const auto hub = paramlink::ConfigProbe::Hub(watched);
-    const auto queue = paramlink::ConfigProbe::Events(watched);
+    const auto hub = paramlink::ConfigTestAccess::Hub(watched);
+    const auto queue = paramlink::ConfigTestAccess::Events(watched);
     ASSERT_TRUE(hub && queue);
     ASSERT_TRUE(_config->SetIntegerValue(kIntId, 1));
     ASSERT_TRUE(WaitUntil([&] { return listener.entered.load(); }, 30000));
@@ -229,7 +229,7 @@ TEST_F(LocalConfigTest, ReleaseFromInsideACallback)
     ASSERT_NE(doomed, nullptr);
     ReleasingListener listener(doomed, true);
     ASSERT_TRUE(doomed->AddEventListener(&listener));
-    const auto queue = paramlink::ConfigProbe::Events(doomed);
+    const auto queue = paramlink::ConfigTestAccess::Events(doomed);
     ASSERT_NE(queue, nullptr);
     EventRecorder& witness = _recorders.New();
     ASSERT_TRUE(_config->AddEventListener(&witness));

@@ -19,11 +19,19 @@ public:
     // A paramlink::Clock reading this one (which must outlive it).
     paramlink::Clock Clock()
     {
-        return paramlink::Clock([this] { return paramlink::Clock::time_point(std::chrono::milliseconds(_ms.load())); });
+        return paramlink::Clock([this] {
+            const paramlink::Clock::time_point now(std::chrono::milliseconds(_ms.load()));
+            ++_looks;
+            return now;
+        });
     }
+    // The readings so far: once two more have been taken than before an
+    // Advance, the reader has seen the time moved (one reader at a time).
+    int Looks() const { return _looks.load(); }
 
 private:
     std::atomic<long long> _ms;
+    std::atomic<int> _looks{0};
 };
 
 } // namespace storetest

@@ -53,6 +53,23 @@ public:
     RawPeer& operator=(const RawPeer&) = delete;
 
     bool Connected() const { return _fd >= 0; }
+    // Greets the server for the config: true once welcomed.
+    bool Greet(int configID)
+    {
+        std::string hello;
+        paramlink::wire::AppendHello(hello, configID);
+        paramlink::wire::Message answer;
+        return Connected() && Send(hello) && Read(answer, 30000) &&
+               answer.type == paramlink::wire::MsgType::Welcome && answer.status == paramlink::wire::kWelcome;
+    }
+    // Bytes have come that are not read yet.
+    bool Waiting()
+    {
+        if (_in.Pending() > 0)
+            return true;
+        pollfd p{_fd, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
     bool Send(const std::string& bytes)
     {
         return send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());

@@ -1,9 +1,10 @@
 // A stand-in for a store that greets its clients and then behaves in one
 // way: it never answers, closes at the first request, closes right after
 // the greeting, answers requests in pairs (the second when the test says),
-// or answers each at once. Serves any number of clients on a free loopback port until it
-// is destroyed, and tells how many of its answers (greetings included)
-// the clients' ends have taken in.
+// answers each at once, or each when the test says. Serves any number of clients on a free loopback port until it
+// is destroyed, tells how many of its answers (greetings included)
+// the clients' ends have taken in, and sends them events the test makes
+// up.
 #ifndef STORE_SCRIPTEDSTORE_H
 #define STORE_SCRIPTEDSTORE_H
 
@@ -17,6 +18,9 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <set>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,7 +42,9 @@ public:
         // set accepted, a read with the value 1.
         Paired,
         // Answers each request at once, as Paired does.
-        Answering
+        Answering,
+        // Answers each request, in order, when the test lets it go.
+        Held
     };
 
     explicit ScriptedStore(Behaviour behaviour) : _behaviour(behaviour)
@@ -74,8 +80,19 @@ public:
     // Answers sent whose every byte the client's end has acknowledged, so
     // they wait in its socket: all clients together.
     int AnswersTaken() const { return _taken; }
-    // Paired: the next held second answer goes out.
+    // Paired: the next held second answer goes out; Held: the next answer.
     void LetGo() { ++_letGo; }
+    // An event of an integer value goes to every greeted client (whatever
+    // reads are answered), before the answer to any request that comes
+    // after this call.
+    void Announce(std::uint32_t id, int value)
+    {
+        std::string frame;
+        paramlink::wire::AppendEvent(frame, id, ValueKind::Integer, timeval{1, 0}, paramlink::Origin(), value,
+                                     nullptr, 0);
+        std::lock_guard<std::mutex> lock(_announceMutex);
+        _announced += frame;
+    }
 
 private:
     void run()
@@ -85,6 +102,7 @@ private:
             for (auto& peer : _peers)
                 fds.push_back({peer.first, POLLIN, 0});
             sendLetGo();
+            sendAnnounced();
             countTaken();
             if (poll(fds.data(), fds.size(), 10) <= 0)
                 continue;
@@ -97,6 +115,7 @@ private:
                 if (fds[i].revents && !serve(fds[i].fd)) {
                     close(fds[i].fd);
                     _peers.erase(fds[i].fd);
+                    _greeted.erase(fds[i].fd);
                     _untaken.erase(fds[i].fd);
                 }
         }
@@ -121,15 +140,20 @@ private:
                 paramlink::wire::AppendWelcome(welcome, 7);
                 if (!answer(fd, welcome))
                     return false;
+                _greeted.insert(fd);
                 if (_behaviour == Behaviour::CloseAfterGreeting)
                     return false;
                 continue;
             }
             ++_requests;
+            // What was announced before the request came goes first.
+            sendAnnounced();
             if (_behaviour == Behaviour::CloseAtRequest)
                 return false;
             if (_behaviour == Behaviour::Paired)
                 hold(fd, body, length);
+            if (_behaviour == Behaviour::Held)
+                _seconds.push_back(Answer{fd, answerTo(body, length)});
             if (_behaviour == Behaviour::Answering && !answer(fd, answerTo(body, length)))
                 return false;
         }
@@ -182,6 +206,17 @@ private:
         _seconds.push_back(std::move(_held[1]));
         _held.clear();
     }
+    void sendAnnounced()
+    {
+        std::string frames;
+        {
+            std::lock_guard<std::mutex> lock(_announceMutex);
+            frames.swap(_announced);
+        }
+        if (!frames.empty())
+            for (auto& peer : _greeted)
+                send(peer, frames.data(), frames.size(), MSG_NOSIGNAL);
+    }
     void sendLetGo()
     {
         while (!_seconds.empty() && _sentSeconds < _letGo) {
@@ -206,8 +241,11 @@ private:
     // Answers sent on each connection and not yet acknowledged.
     std::map<int, int> _untaken;
     std::map<int, paramlink::wire::FrameBuffer> _peers;
+    std::set<int> _greeted;
+    std::mutex _announceMutex;
+    std::string _announced;
     std::vector<Answer> _held;
-    // Second answers of pairs, until let go.
+    // Second answers of pairs (Held: every answer), until let go.
     std::vector<Answer> _seconds;
     std::atomic<int> _letGo{0};
     int _sentSeconds = 0;

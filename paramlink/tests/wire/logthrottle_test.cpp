@@ -67,4 +67,41 @@ TEST(LogThrottleTest, TheCountsOwnWords)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "paramlink: a\nparamlink: c (1 more refused)\n");
 }
 
+// The count of lines left out is said on a line of its own once their
+// second is over, when no later line carried it: FlushInMs tells when that
+// is due (at once when overdue, never a time in the past, which the
+// server's loop would take for no time-out), Flush says it then and not
+// before.
+TEST(LogThrottleTest, TheCountLeftUnsaidIsDueWhenItsSecondEnds)
+{
+    const struct {
+        long long atMs; // since the first line
+        long long flushInMs;
+        std::string flushed;
+    } steps[] = {
+        {0, 1000, ""},
+        {400, 600, ""},
+        {999, 1, ""},
+        {1200, 0, "paramlink: 2 more since the last line\n"},
+        {1500, -1, ""},
+    };
+    storetest::ManualClock clock;
+    paramlink::LogThrottle throttle(1, clock.Clock());
+    EXPECT_EQ(throttle.FlushInMs(), -1) << "nothing left unsaid";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        throttle.Log("x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "paramlink: x\n");
+    long long at = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.atMs);
+        clock.Advance(step.atMs - at);
+        at = step.atMs;
+        EXPECT_EQ(throttle.FlushInMs(), step.flushInMs);
+        testing::internal::CaptureStderr();
+        throttle.Flush();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), step.flushed);
+    }
+}
+
 } // namespace

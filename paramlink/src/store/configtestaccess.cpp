@@ -1,28 +1,22 @@
-#include "store/configprobe.h"
+#include "store/configtestaccess.h"
 
 #include "store/configbase.h"
 
 namespace paramlink {
 
-std::shared_ptr<ListenerQueue> ConfigProbe::Events(Config* config)
+std::shared_ptr<ListenerQueue> ConfigTestAccess::Events(Config* config)
 {
     auto* mine = dynamic_cast<ConfigBase*>(config);
     return mine ? mine->_events : nullptr;
 }
 
-std::shared_ptr<ListenerHub> ConfigProbe::Hub(Config* config)
+std::shared_ptr<ListenerHub> ConfigTestAccess::Hub(Config* config)
 {
     auto* mine = dynamic_cast<ConfigBase*>(config);
     return mine ? mine->_hub : nullptr;
 }
 
-bool ConfigProbe::Delivered(Config* config, int timeoutMs)
-{
-    const std::shared_ptr<ListenerQueue> events = Events(config);
-    return events && events->WaitDelivered(timeoutMs);
-}
-
-bool ConfigProbe::SetUnreadClock(Config* config, Clock clock)
+bool ConfigTestAccess::SetUnreadClock(Config* config, Clock clock)
 {
     auto* mine = dynamic_cast<ConfigBase*>(config);
     if (!mine)

@@ -1,0 +1,365 @@
+#include "events/eventpool.h"
+
+#include <algorithm>
+#include <string>
+
+namespace paramlink {
+
+EventPool::EventPool(PoolPorts& ports, Clock clock, Limits limits)
+    : _ports(ports), _clock(clock), _limits(limits), _atCapLog(1, clock)
+{
+}
+
+int EventPool::Threads()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _threads;
+}
+
+EventPool::Census EventPool::Count()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    Census census;
+    census.threads = _threads;
+    census.spares = _spares;
+    census.delivering = int(_delivering.size());
+    census.ready = int(_ready.size());
+    census.pollerWaits = _poller && _pollerWaits;
+    census.timerSet = _timerSet;
+    census.spareWakes = _spareWakes;
+    census.timerSettings = _timerSettings;
+    census.timerUnsettings = _timerUnsettings;
+    return census;
+}
+
+void EventPool::Start()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_threads == 0)
+        startThreadLocked();
+}
+
+bool EventPool::fresh(const PoolWorker& w, Clock::time_point now) const
+{
+    return now - w.turnStart < std::chrono::milliseconds(_limits.stuckMs);
+}
+
+PoolView EventPool::viewLocked(Clock::time_point now) const
+{
+    PoolView view;
+    view.threads = _threads;
+    view.spares = _spares;
+    view.maxThreads = _limits.maxThreads;
+    view.wakePending = _wakePending;
+    view.slowReady = _slowReady > 0;
+    view.pollerWaits = _poller && _pollerWaits;
+    view.pollerStuck = _poller && !_pollerWaits && !fresh(*_poller, now);
+    for (const PoolWorker* w : _delivering)
+        if (fresh(*w, now))
+            ++view.fresh;
+    return view;
+}
+
+void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const bool slow = strand->slow;
+    pushLocked(std::move(strand));
+    const Clock::time_point now = _clock.Now();
+    if (slow)
+        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
+    else if (!fromPoller)
+        carryOutLocked(ForOtherThread(viewLocked(now)), now);
+}
+
+void EventPool::carryOutLocked(PoolStep step, Clock::time_point now)
+{
+    switch (step) {
+    case PoolStep::LeaveToDeliverer:
+        setTimerLocked(now);
+        break;
+    case PoolStep::WakePoller:
+        _wakePending = true;
+        _ports.WakePoller();
+        break;
+    case PoolStep::WakeSpare:
+        _wakePending = true;
+        _ports.WakeSpare();
+        break;
+    case PoolStep::StartThread:
+        startThreadLocked();
+        break;
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        break;
+    default:
+        break;
+    }
+}
+
+bool EventPool::stuckDueLocked(Clock::time_point now, Clock::time_point& due) const
+{
+    const auto stuck = std::chrono::milliseconds(_limits.stuckMs);
+    bool any = false;
+    const auto need = [&](const PoolWorker& w) {
+        // A turn stuck already was looked at by a spare, which did what it
+        // could; a thread that comes back starts a fresh turn.
+        if (!fresh(w, now))
+            return;
+        if (!any || w.turnStart + stuck < due)
+            due = w.turnStart + stuck;
+        any = true;
+    };
+    // The poller in a turn holds up the sockets.
+    if (_poller && !_pollerWaits)
+        need(*_poller);
+    // Strands wait until every delivering thread is stuck: the newest turn
+    // tells when.
+    if (!_ready.empty()) {
+        const PoolWorker* newest = nullptr;
+        for (const PoolWorker* w : _delivering)
+            if (fresh(*w, now) && (!newest || w->turnStart > newest->turnStart))
+                newest = w;
+        if (newest)
+            need(*newest);
+    }
+    return any;
+}
+
+void EventPool::setTimerLocked(Clock::time_point now)
+{
+    Clock::time_point due;
+    if (!stuckDueLocked(now, due))
+        return;
+    // Set to go off no later: it does, and a spare looks again then.
+    if (_timerSet && _timerAt <= due)
+        return;
+    _timerSet = true;
+    _timerAt = due;
+    ++_timerSettings;
+    _ports.SetTimer(due - now);
+}
+
+void EventPool::roundBeganLocked(Clock::time_point now)
+{
+    // The first round has no gap before it: it counts as far from any.
+    _roundGap = _rounds ? now - _roundEnd : Clock::duration::max();
+    _closeRounds = _roundGap < std::chrono::milliseconds(_limits.stuckMs) ? _closeRounds + 1 : 0;
+}
+
+void EventPool::roundEndedLocked(Clock::time_point now)
+{
+    _rounds = true;
+    _roundEnd = now;
+    Clock::time_point due;
+    if (!_timerSet || stuckDueLocked(now, due))
+        return;
+    // Rounds have come close together for a while, and the next, as far
+    // from this one as this one from the last, would find it set before it
+    // goes off: left for it. A short cluster of rounds is not worth the
+    // wake-up its end would cost.
+    if (_closeRounds >= kCloseRounds && _roundGap < _timerAt - now)
+        return;
+    _timerSet = false;
+    ++_timerUnsettings;
+    _ports.UnsetTimer();
+}
+
+void EventPool::noteAtCapLocked()
+{
+    if (_atCap)
+        return;
+    _atCap = true;
+    _atCapLog.Log("every event thread but the one reading sockets (" + std::to_string(_threads - 1) +
+                      ") sits in a listener; " + std::to_string(_ready.size()) + " config" +
+                      (_ready.size() == 1 ? "" : "s") + " wait for one",
+                  "more such waits since the last line");
+}
+
+bool EventPool::startThreadLocked()
+{
+    if (_threads >= _limits.maxThreads || !_ports.StartThread())
+        return false;
+    // A spare from now on: it looks at the state once it holds the lock.
+    ++_threads;
+    ++_spares;
+    return true;
+}
+
+void EventPool::pushLocked(std::shared_ptr<Strand> strand)
+{
+    if (strand->slow)
+        ++_slowReady;
+    _ready.push_back(std::move(strand));
+}
+
+std::shared_ptr<Strand> EventPool::popLocked(bool poller)
+{
+    auto it = _ready.begin();
+    while (poller && (*it)->slow)
+        ++it;
+    std::shared_ptr<Strand> strand = std::move(*it);
+    _ready.erase(it);
+    if (strand->slow)
+        --_slowReady;
+    if (_ready.empty())
+        _atCap = false;
+    return strand;
+}
+
+bool EventPool::deliversLocked(PoolStep step)
+{
+    switch (step) {
+    case PoolStep::Deliver:
+        return true;
+    case PoolStep::StartSpareThenDeliver:
+        return startThreadLocked();
+    case PoolStep::AtCap:
+        noteAtCapLocked();
+        return false;
+    default:
+        return false;
+    }
+}
+
+PoolTask EventPool::turnLocked(PoolWorker& self, Clock::time_point now)
+{
+    PoolTask task;
+    task.kind = PoolTask::Kind::Deliver;
+    task.strand = popLocked(&self == _poller);
+    if (!self.delivering) {
+        self.delivering = true;
+        _delivering.push_back(&self);
+        if (&self == _poller)
+            roundBeganLocked(now);
+    }
+    self.turnStart = now;
+    self.strand = task.strand;
+    setTimerLocked(now);
+    return task;
+}
+
+void EventPool::stopDeliveringLocked(PoolWorker& self)
+{
+    if (!self.delivering)
+        return;
+    self.delivering = false;
+    _delivering.erase(std::find(_delivering.begin(), _delivering.end(), &self));
+}
+
+PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
+{
+    _wakePending = false;
+    if (int(_ready.size()) > _slowReady && deliversLocked(ForPoller(viewLocked(now)))) {
+        _pollerWaits = false;
+        return turnLocked(self, now);
+    }
+    _pollerWaits = true;
+    if (self.delivering) {
+        stopDeliveringLocked(self);
+        roundEndedLocked(now);
+    }
+    // A spare may now leave it for the slow strands that wait (while it
+    // delivered, the last could not).
+    if (_slowReady > 0)
+        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
+    return PoolTask();
+}
+
+bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTask& task)
+{
+    if (!_poller) {
+        --_spares;
+        _poller = &self;
+        _pollerWaits = true;
+        self.role = Role::Poller;
+        return false;
+    }
+    _wakePending = false;
+    switch (ForSpare(viewLocked(now), !_ready.empty())) {
+    case PoolStep::TakePoll:
+        // The stuck poller goes on as a delivering thread; the strand it is
+        // stuck in is left to such threads from now on.
+        --_spares;
+        if (_poller->strand)
+            _poller->strand->slow = true;
+        _poller->role = Role::Deliverer;
+        _poller = &self;
+        _pollerWaits = true;
+        self.role = Role::Poller;
+        return false;
+    case PoolStep::DeliverSlow:
+        --_spares;
+        self.role = Role::Deliverer;
+        return false;
+    case PoolStep::WakePoller:
+        _wakePending = true;
+        _ports.WakePoller();
+        break;
+    default:
+        break;
+    }
+    setTimerLocked(now);
+    task.kind = PoolTask::Kind::Wait;
+    task.waitMs = _threads > _limits.keptThreads ? _limits.idleMs : -1;
+    return true;
+}
+
+PoolTask EventPool::Next(PoolWorker& self)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    const Clock::time_point now = _clock.Now();
+    for (;;) {
+        switch (self.role) {
+        case Role::Poller:
+            return pollerTaskLocked(self, now);
+        case Role::Deliverer:
+            // It lost the poll in a turn, or left the spares for slow
+            // strands: it delivers what waits, then waits as a spare.
+            if (!_ready.empty())
+                return turnLocked(self, now);
+            stopDeliveringLocked(self);
+            self.role = Role::Spare;
+            ++_spares;
+            break;
+        case Role::Spare: {
+            PoolTask task;
+            if (spareTaskLocked(self, now, task))
+                return task;
+            break;
+        }
+        case Role::Ended: {
+            PoolTask end;
+            end.kind = PoolTask::Kind::End;
+            return end;
+        }
+        }
+    }
+}
+
+void EventPool::Delivered(PoolWorker& self, bool more)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    // Behind the others, so one busy config does not starve them.
+    if (more)
+        pushLocked(std::move(self.strand));
+    self.strand.reset();
+}
+
+void EventPool::Woken(PoolWorker& self, const SpareWait::Woken& woken)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (woken.wake || woken.stuckTimer)
+        ++_spareWakes;
+    // It went off: set again, if still needed, by the step that follows.
+    if (woken.stuckTimer)
+        _timerSet = false;
+    if (woken.timedOut && _poller &&
+        SpareMayEnd(viewLocked(_clock.Now()), _limits.keptThreads, !_ready.empty())) {
+        --_threads;
+        --_spares;
+        self.role = Role::Ended;
+    }
+}
+
+} // namespace paramlink
