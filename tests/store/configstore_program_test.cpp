@@ -180,8 +180,9 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             bool set = false;
             for (int attempt = 0; attempt < 20 && !set; ++attempt) {
                 set = writer->SetStringValue(name, value);
-                if (!set)
+                if (!set) {
                     ASSERT_EQ(LastWriteRefusal(writer), kWriteOutcomeUnknown) << i;
+                }
             }
             ASSERT_TRUE(set) << i;
         }

@@ -85,28 +85,20 @@ bool ServedConverter::WaitForTimerReread(size_t from, int waitMs) const
 Gesture::Gesture(int slot, int modelNumber, const std::string& parameter, const std::string& text,
                  TextValue textValue)
     : _slot(slot, modelNumber), _textValue(std::move(textValue)), _id(_slot.Id(parameter)),
-      _textId(text.empty() ? eParam_t(0) : _slot.Id(text)), _writer(_slot.Open()), _watcher(_slot.Open())
+      _textId(text.empty() ? eParam_t(0) : _slot.Id(text)), _clients(_slot, this)
 {
-    if (_watcher)
-        _watcher->AddEventListener(this);
 }
 
-Gesture::~Gesture()
-{
-    if (_watcher)
-        _watcher->RemoveEventListener(this);
-    SlotClient::Release(_watcher);
-    SlotClient::Release(_writer);
-}
+Gesture::~Gesture() = default;
 
 bool Gesture::Ok() const
 {
-    return _id != eParam_t(0) && _writer && _watcher;
+    return _id != eParam_t(0) && _clients.Ok();
 }
 
 bool Gesture::Set(int value)
 {
-    return _writer->SetIntegerValue(_id, value);
+    return _clients.Writer()->SetIntegerValue(_id, value);
 }
 
 int Gesture::StringChanged(eParam_t id, std::string& value, timeval)

@@ -126,10 +126,10 @@ private:
     TextValue _textValue;
     eParam_t _id = eParam_t(0);
     eParam_t _textId = eParam_t(0);
-    Config* _writer = nullptr;
-    Config* _watcher = nullptr;
     mutable std::mutex _mutex;
     std::vector<GestureText> _texts;
+    // Last: its watcher stops calling this before the fields above go.
+    WatchedClients _clients;
 };
 
 struct GestureFigures {

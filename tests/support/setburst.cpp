@@ -17,23 +17,15 @@ const int kReadPauseMs = 10;
 } // namespace
 
 SetBurst::SetBurst(int slot, int modelNumber, const std::string& parameter)
-    : _slot(slot, modelNumber), _id(_slot.Id(parameter)), _writer(_slot.Open()), _watcher(_slot.Open())
+    : _slot(slot, modelNumber), _id(_slot.Id(parameter)), _clients(_slot, this)
 {
-    if (_watcher)
-        _watcher->AddEventListener(this);
 }
 
-SetBurst::~SetBurst()
-{
-    if (_watcher)
-        _watcher->RemoveEventListener(this);
-    SlotClient::Release(_watcher);
-    SlotClient::Release(_writer);
-}
+SetBurst::~SetBurst() = default;
 
 bool SetBurst::Ok() const
 {
-    return _id != eParam_t(0) && _writer && _watcher;
+    return _id != eParam_t(0) && _clients.Ok();
 }
 
 int SetBurst::IntegerChanged(eParam_t id, int value, timeval)
@@ -84,7 +76,7 @@ BurstOutcome SetBurst::Run(int first, int count, const std::function<bool()>& en
     for (int i = 0; i < count; ++i) {
         out.last = first + i;
         ++out.sets;
-        if (!_writer->SetIntegerValue(_id, out.last))
+        if (!_clients.Writer()->SetIntegerValue(_id, out.last))
             ++out.refused;
     }
     const Clock::time_point acknowledged = Clock::now();

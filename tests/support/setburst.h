@@ -66,10 +66,10 @@ public:
 private:
     SlotClient _slot;
     eParam_t _id = eParam_t(0);
-    Config* _writer = nullptr;
-    Config* _watcher = nullptr;
     std::mutex _mutex;
     std::vector<int> _events;
+    // Last: its watcher stops calling this before the fields above go.
+    WatchedClients _clients;
 };
 
 } // namespace test

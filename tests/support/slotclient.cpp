@@ -33,5 +33,20 @@ void SlotClient::Release(Config* config)
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
 }
 
+WatchedClients::WatchedClients(const SlotClient& slot, ConfigEventListener* listener)
+    : _listener(listener), _writer(slot.Open()), _watcher(slot.Open())
+{
+    if (_watcher)
+        _watcher->AddEventListener(_listener);
+}
+
+WatchedClients::~WatchedClients()
+{
+    if (_watcher)
+        _watcher->RemoveEventListener(_listener);
+    SlotClient::Release(_watcher);
+    SlotClient::Release(_writer);
+}
+
 } // namespace test
 } // namespace tovik

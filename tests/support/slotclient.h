@@ -30,6 +30,24 @@ private:
     std::string _url;
 };
 
+// Two clients of a slot's config: one that writes, and one whose events a
+// listener hears for as long as the pair lives.
+class WatchedClients {
+public:
+    WatchedClients(const SlotClient& slot, ConfigEventListener* listener);
+    ~WatchedClients();
+    WatchedClients(const WatchedClients&) = delete;
+    WatchedClients& operator=(const WatchedClients&) = delete;
+
+    bool Ok() const { return _writer && _watcher; }
+    Config* Writer() const { return _writer; }
+
+private:
+    ConfigEventListener* _listener;
+    Config* _writer;
+    Config* _watcher;
+};
+
 } // namespace test
 } // namespace tovik
 

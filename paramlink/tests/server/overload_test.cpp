@@ -321,17 +321,17 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
         // table (here the process's one) lacks the id, so nothing is sent.
         std::string socketRefusal;
     } cases[] = {
-        {"over the parameter's limit", kStringId, ValueKind::String, 8193, false, reason, true},
-        {"a MiB over it", kStringId, ValueKind::String, 1u << 20, false, bigReason, true},
-        {"at the limit", kStringId, ValueKind::String, 8192, true, "", false},
-        {"data at its descriptor's limit, a MiB", kDataId, ValueKind::Data, kDataMaxLength, true, "", false},
+        {"over the parameter's limit", kStringId, ValueKind::String, 8193, false, reason, true, ""},
+        {"a MiB over it", kStringId, ValueKind::String, 1u << 20, false, bigReason, true, ""},
+        {"at the limit", kStringId, ValueKind::String, 8192, true, "", false, ""},
+        {"data at its descriptor's limit, a MiB", kDataId, ValueKind::Data, kDataMaxLength, true, "", false, ""},
         {"no such parameter", storetest::kUnknownId, ValueKind::Integer, 0, false,
          "config 5 has no parameter 0x0100FFFF", false,
          "this client's table for config 5 has no parameter 0x0100FFFF (fill "
          "DescriptorRegistry::GetDescriptorTable(5) before opening the config, e.g. with "
          "TovikConfig::AddParamDescriptors and its model number)"},
         {"another kind", kIntId, ValueKind::String, 1, false, "parameter eParamID_TestInteger of config 5 holds an integer",
-         false},
+         false, ""},
     };
     for (const bool socket : {true, false}) {
         for (const auto& c : cases) {

@@ -92,8 +92,9 @@ TEST(SetCheck, RefusesAlikeForTheStoreAndTheSocketConfig)
         const paramlink::SetCheck check = CheckSet(table, kConfig, c.id, c.kind, c.length, c.bound);
         EXPECT_EQ(check.verdict, c.verdict);
         EXPECT_EQ(check.refusal, c.refusal);
-        if (c.verdict == Verdict::Taken)
+        if (c.verdict == Verdict::Taken) {
             EXPECT_EQ(check.info.kind, c.kind);
+        }
     }
 }
 
