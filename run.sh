@@ -5,7 +5,12 @@
 # stops everything.
 #
 # Environment: BUILD_DIR (default build), RUN_DIR (default .run), RUN_FOR
-# (seconds to run before stopping by itself; default: until stopped).
+# (seconds to run before stopping by itself; default: until stopped),
+# RUN_BIN (a folder holding the programs already built: nothing is
+# installed or built).
+#
+# The box's store keeps its persisting values in $RUN_DIR/state/, which a
+# new run keeps; everything else of the last run is cleared.
 set -e
 cd "$(dirname "$0")"
 BUILD=${BUILD_DIR:-build}
@@ -22,20 +27,36 @@ if ! flock -n 9; then
     exit 1
 fi
 
-./scripts/deps.sh
-JOBS=$(nproc 2>/dev/null || echo 2)
-[ "$JOBS" -gt 4 ] && JOBS=4
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump knobctl \
-    tovik-descdump
-BIN=$(cd "$BUILD/bin" && pwd)
-
-# Everything of the last run but the lock.
-find "$RUN" -mindepth 1 ! -name run.lock -exec rm -rf {} +
-RUN=$(cd "$RUN" && pwd)
-echo $$ >"$RUN/run.pid"
 PIDS=""
 DAEMON=""
+# Helpers the script waits for in the background (the build, the RUN_FOR
+# wait), so that a signal stops them at once.
+HELPER=""
+
+if [ -n "$RUN_BIN" ]; then
+    BIN=$(cd "$RUN_BIN" && pwd)
+else
+    ./scripts/deps.sh
+    JOBS=$(nproc 2>/dev/null || echo 2)
+    [ "$JOBS" -gt 4 ] && JOBS=4
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_TESTS=OFF >/dev/null
+    # In the background and in a session of its own, so that Ctrl-C or
+    # SIGTERM stops the whole build and the run at once.
+    trap 'kill -TERM -$HELPER 2>/dev/null; exit 1' INT TERM
+    setsid cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
+        knobctl tovik-descdump &
+    HELPER=$!
+    wait $HELPER
+    HELPER=""
+    trap - INT TERM
+    BIN=$(cd "$BUILD/bin" && pwd)
+fi
+
+# Everything of the last run but the lock and the store's state.
+find "$RUN" -mindepth 1 -maxdepth 1 ! -name run.lock ! -name state -exec rm -rf {} +
+mkdir -p "$RUN/state"
+RUN=$(cd "$RUN" && pwd)
+echo $$ >"$RUN/run.pid"
 
 # Sends SIGTERM to the programs and waits up to 10 s for each, then SIGKILL.
 stop() {
@@ -56,6 +77,7 @@ stop() {
 stop_all() {
     trap - INT TERM EXIT
     echo "Stopping..."
+    stop $HELPER
     # The daemon first and alone, so that no converter goes away under it;
     # then the converters and the store.
     stop $DAEMON
@@ -96,7 +118,7 @@ wait_for() {
     kill -0 "$1" 2>/dev/null
 }
 
-start "$RUN/configstore.log" "$BIN/tovik-configstore"
+start "$RUN/configstore.log" "$BIN/tovik-configstore" --state-dir "$RUN/state"
 STORE=$!
 PIDS="$PIDS $STORE"
 wait_for "$STORE" "grep -q 'serving config 0' '$RUN/configstore.log'" 100 ||
@@ -153,8 +175,12 @@ echo "  $BIN/knobctl -get eParamID_DeviceCount"
 echo "  echo dump | $BIN/knobctl --config 1"
 
 if [ -n "$RUN_FOR" ]; then
-    sleep "$RUN_FOR" &
-    wait $! || true
+    # Without the lock's descriptor: only the script and the programs hold
+    # it. A signal meanwhile stops the wait with the rest.
+    sleep "$RUN_FOR" 9>&- &
+    HELPER=$!
+    wait $HELPER || true
+    HELPER=""
     stop_all
     exit 0
 fi

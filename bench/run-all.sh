@@ -43,9 +43,12 @@ lumo_pool_xml lumo/compare_pool_xml.sh
 lumo_threads lumo_thread_bench
 portvane portvane/memory.sh
 portvane_sets portvane_sets_bench
+portvane_drag portvane_drag_bench
+portvane_slots portvane_slots_bench
 roiscaler roiscaler/four_scalers.sh
 store_redis paramlink/compare_redis.sh
-store_events paramlink_events_bench"
+store_events paramlink_events_bench
+configstore_state configstore_state_bench"
 for script in bench/*/*.sh; do
     script=${script#bench/}
     echo "$SECTIONS" | grep -q " $script\$" || SECTIONS="$SECTIONS

@@ -1,8 +1,10 @@
 // Portvane: puts the process together. One platform object (hot-plug and
 // serial ports), one error sink and the model registry serve the device
 // factory; the manager owns the slots; freed heap goes back to the system
-// after bursts. Everything is torn down in reverse. Under the journal its
-// messages carry their level.
+// after bursts. A stop signal ends the event loop; the manager then gives
+// the converters what waits for them and frees the slots in config 0, and
+// everything is torn down in reverse. Under the journal its messages carry
+// their level.
 #include <QCoreApplication>
 #include <QtGlobal>
 
@@ -34,5 +36,6 @@ int main(int argc, char* argv[])
     if (!manager.IsServing())
         return 1;
     app.exec();
+    manager.Stop();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
+#include "devicewrapper.h"
 #include "droppedactionsline.h"
 #include "storevalue.h"
 
@@ -270,16 +271,23 @@ ConfigWrapper::Sent ConfigWrapper::Put(quint32 id, const QVariant& value, const 
     return sent;
 }
 
-void ConfigWrapper::SetActingIds(const QSet<quint32>& ids)
+void ConfigWrapper::SetChangeKinds(const QHash<quint32, ChangeKind>& kinds)
 {
     QMutexLocker lock(&_cacheMutex);
-    _acting = ids;
+    _kinds = kinds;
 }
 
-void ConfigWrapper::SetUnfoldedIds(const QSet<quint32>& ids)
+void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
-    QMutexLocker lock(&_cacheMutex);
-    _unfolded = ids;
+    _wrapper = wrapper;
+    SetChangeKinds(wrapper->ChangeKinds());
+    SetTakesChanges(wrapper->TakingChanges());
+    connect(this, &ConfigWrapper::ParamValueChanged, wrapper, &DeviceWrapper::SetParam);
+    connect(this, &ConfigWrapper::RunStarts, wrapper, &DeviceWrapper::BeginChanges);
+    connect(this, &ConfigWrapper::RunEnds, wrapper, &DeviceWrapper::EndChanges);
+    connect(this, &ConfigWrapper::ChangesWaiting, wrapper, &DeviceWrapper::ChangesWait);
+    connect(wrapper, &DeviceWrapper::TakesChanges, this, &ConfigWrapper::SetTakesChanges);
+    connect(wrapper, &DeviceWrapper::DeviceStateUpdated, this, &ConfigWrapper::SetConfigState);
 }
 
 bool ConfigWrapper::SetParamValue(quint32 id, quint32 value)
@@ -332,6 +340,8 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         QMutexLocker lock(&_cacheMutex);
         if (known)
             _heard.insert(id, origin);
+        ++_heardCount;
+        _heardMore.wakeAll();
         if (own) {
             // The echo of the daemon's own write: the cache follows it
             // unless a later write of the daemon is still to come.
@@ -342,15 +352,15 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         }
         // Each event of an action is a write the store took: it is never
         // taken for a repeat of the cached value.
-        const bool acts = _acting.contains(id);
+        const ChangeKind kind = _kinds.value(id, ChangeKind::Folds);
         auto it = _cache.constFind(id);
-        if (!acts && it != _cache.constEnd() && it.value() == value)
+        if (kind != ChangeKind::Acts && it != _cache.constEnd() && it.value() == value)
             return;
         _cache.insert(id, value);
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        wake = _backlog.Add(id, value, LumoTimeStamp(when), EventBacklog::KindOf(id, _acting, _unfolded));
+        wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
@@ -358,18 +368,54 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
 
 void ConfigWrapper::DeliverNext()
 {
-    EventBacklog::Event event;
-    bool more = false;
-    if (!_backlog.Take(event, more))
+    // The wake-up stays due: no other comes until the wrapper takes
+    // changes again and the rest is handed over.
+    if (_held) {
+        emit ChangesWaiting();
         return;
+    }
+    // One run per turn of the event loop: what comes meanwhile keeps
+    // folding, and the daemon's other work goes on between them.
+    if (DeliverRun())
+        QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
+}
+
+bool ConfigWrapper::DeliverRun()
+{
+    ParamChanges run;
+    bool more = false;
+    if (!_backlog.TakeRun(run, more))
+        return false;
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
         _droppedLine->Dropped(dropped);
-    // One change per turn of the event loop: the rest keep folding, and
-    // the daemon's other work goes on between them.
-    if (more)
+    emit RunStarts();
+    for (const ParamChange& change : run)
+        emit ParamValueChanged(change.id, change.value, change.when);
+    emit RunEnds();
+    return more;
+}
+
+bool ConfigWrapper::HandOverWaiting()
+{
+    while (!_held && DeliverRun()) {
+    }
+    return _backlog.Size() == 0;
+}
+
+void ConfigWrapper::SetTakesChanges(bool takes)
+{
+    if (!takes) {
+        _held = true;
+        if (_backlog.Size() > 0)
+            emit ChangesWaiting();
+        return;
+    }
+    if (!_held)
+        return;
+    _held = false;
+    if (_backlog.Size() > 0)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
-    emit ParamValueChanged(event.id, event.value, event.when);
 }
 
 int ConfigWrapper::IntegerChanged(eParam_t id, int value, timeval when)

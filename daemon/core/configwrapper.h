@@ -1,17 +1,20 @@
 // The daemon's connection to one config of the parameter store. Store
-// events become ParamValueChanged, on the main thread: changes of settings
-// folded to the newest value per id while they wait for it, changes of the
-// ids that act (SetActingIds) and of the settings that never fold
-// (SetUnfoldedIds) each on its own, in the store's order (eventbacklog.h).
-// Values go out through typed setters. A cache of the store's value per
-// id, kept in the store's order of changes, drops unchanged writes. The store says who wrote each change: the echoes of
-// the daemon's own writes never come back as ParamValueChanged. A value
-// the device wrapper publishes for an id whose newer change by another
-// writer (a setting or an action) still waits for the main thread is not
-// written: it would put an older value over one the store already
-// acknowledged, and the waiting change is handled in turn. For a config of
-// this process the store itself decides, under its lock, also for a change
-// whose event has not come in yet (SetValueUnlessChangedSince).
+// events wait in its backlog (eventbacklog.h) by the kind the device
+// wrapper gives each id (SetChangeKinds): settings folded to the newest
+// value per id, the writes of the settings that never fold and of the ids
+// that act each on its own, in the store's order. On the main thread they
+// become ParamValueChanged, a run at a time, while the wrapper takes
+// changes (SetTakesChanges); while it does not, they wait, and it hears
+// that they do (ChangesWaiting). Values go out through typed setters. A
+// cache of the store's value per id, kept in the store's order of changes,
+// drops unchanged writes. The store says who wrote each change: the echoes
+// of the daemon's own writes never come back as ParamValueChanged. A
+// value the device wrapper publishes for an id whose newer change by
+// another writer (a setting or an action) still waits is not written: it
+// would put an older value over one the store already acknowledged, and
+// the waiting change is handled in turn. For a config of this process the
+// store itself decides, under its lock, also for a change whose event has
+// not come in yet (SetValueUnlessChangedSince).
 //
 // The box's store (config 0) runs in another process. While it cannot be
 // had at start, it is asked for again with a growing pause; once had, the
@@ -26,16 +29,20 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QSet>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWaitCondition>
 
+#include "base/changekind.h"
 #include "configdevicestate.h"
 #include "eventbacklog.h"
+#include "paramchange.h"
 #include "lumo/lumotimestamp.h"
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 
+class DeviceWrapper;
 class DroppedActionsLine;
 class ParamDescriptor;
 class QTimer;
@@ -56,13 +63,19 @@ public:
     // The store URL of a config id.
     static QString UrlFor(int configId);
 
-    // The ids whose every write asks for something done (the device
-    // wrapper's ActingIds): their changes are never folded. Given before
-    // Connect.
-    void SetActingIds(const QSet<quint32>& ids);
-    // The settings whose changes are never folded either (the device
-    // wrapper's UnfoldedIds). Given before Connect.
-    void SetUnfoldedIds(const QSet<quint32>& ids);
+    // The kind of each id's writes (the device wrapper's ChangeKinds); an
+    // id left out folds. Given before Connect.
+    void SetChangeKinds(const QHash<quint32, ChangeKind>& kinds);
+    // The wrapper takes the config's changes, and publishes into it: the
+    // kinds of its ids, its runs, whether it takes them, and its state.
+    // Before Connect.
+    void Bind(DeviceWrapper* wrapper);
+
+    // Hands every change that waits to the listeners now, run by run, while
+    // the wrapper takes changes; true when none is left waiting.
+    bool HandOverWaiting();
+    // How many changes wait.
+    int WaitingChanges() const { return _backlog.Size(); }
 
     // True when the store handed out a connection. When it did not, a
     // config of another process's store is asked for again later.
@@ -92,23 +105,45 @@ public:
     void LinkLost(Config* config) override;
     void LinkRestored(Config* config) override;
 
+    // Before the daemon stops, with clients' sets of this config of the
+    // process refused: waits, at most waitMs, until the listener has heard
+    // every change the store took; hands what waits over at once, run by
+    // run, while the wrapper takes changes; then lets the bound wrapper
+    // finish (DeviceWrapper::FinishBeforeStop), and hands over what waited
+    // for that. False when the wait ran out (what came in is handed on all
+    // the same).
+    bool FinishBeforeStop(int waitMs);
+
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
+    // Whether the wrapper takes changes now; while it does not, they wait
+    // and are handed over once it does.
+    void SetTakesChanges(bool takes);
 
 signals:
+    // A client's change, in the store's order. The changes of one run
+    // (EventBacklog::TakeRun) come between RunStarts and RunEnds, in one
+    // turn of the main thread.
     void ParamValueChanged(quint32 id, const QVariant& value, const LumoTimeStamp& ts);
+    void RunStarts();
+    void RunEnds();
+    // Changes wait while the wrapper takes none: when the first comes, and
+    // whenever the wrapper says again that it takes none.
+    void ChangesWaiting();
 
 private slots:
     // Asks for the config again after a failed Connect.
     void Retry();
     void ReportLost();
     void ReportRestored();
-    // Hands the change that waited longest to the listeners, and asks to
-    // be called again while more wait.
+    // Hands the next run to the listeners, and asks to be called again
+    // while more wait.
     void DeliverNext();
 
 private:
     void Release();
+    // Hands the next run over; true when more wait.
+    bool DeliverRun();
     // Takes a new connection into use and writes the cache back to it.
     void Attach(Config* config);
     bool IsRemote() const;
@@ -137,11 +172,14 @@ private:
     int _retryMs;
     // The line that counts the actions the backlog dropped, one a second.
     DroppedActionsLine* _droppedLine;
-    // Guards the seven below and the additions to the backlog; never held
+    // The wrapper Bind gave, while it lives.
+    QPointer<DeviceWrapper> _wrapper;
+    // The wrapper takes no changes now (main thread).
+    bool _held = false;
+    // Guards the six below and the additions to the backlog; never held
     // across a store call.
     QMutex _cacheMutex;
-    QSet<quint32> _acting;
-    QSet<quint32> _unfolded;
+    QHash<quint32, ChangeKind> _kinds;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.
@@ -157,6 +195,10 @@ private:
     QHash<uint, EventOrigin> _heard;
     // Other writers' changes not yet handed to the listeners.
     EventBacklog _backlog;
+    // Changes heard so far (under the cache's lock), and a wait for the
+    // next.
+    quint64 _heardCount = 0;
+    QWaitCondition _heardMore;
 };
 
 #endif

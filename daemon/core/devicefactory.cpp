@@ -23,7 +23,7 @@ ModelDirectory::~ModelDirectory() = default;
 
 WrapperSource::~WrapperSource() = default;
 
-void WrapperSource::PortsChanged() {}
+void WrapperSource::BeginScan(Scan) {}
 
 qint64 WrapperSource::NextProbeDelayMs()
 {
@@ -55,9 +55,9 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
                  static_cast<long long>(ProbeSchedule::kLongestPauseMs / 1000));
 }
 
-void DeviceFactory::PortFailed(const QString& key, const QString& why)
+void DeviceFactory::PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why)
 {
-    ReportOut(key, _schedule.Failed(key, _clock()), why);
+    ReportOut(key, _schedule.Failed(key, failure, _clock()), why);
 }
 
 void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict,
@@ -70,16 +70,8 @@ void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict
 
 void DeviceFactory::PortLost(const QString& key, bool ran)
 {
-    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock());
-    if (ran) {
-        ReportOut(key, step, QStringLiteral("lost after it ran"));
-        return;
-    }
-    ReportOut(key, step,
-              QStringLiteral("lost before it ran; taken again once it answers other than %1, is plugged again or "
-                             "its pause reaches %2 s")
-                  .arg(_schedule.HistoryOf(key).lostResult)
-                  .arg(ProbeSchedule::kLongestPauseMs / 1000));
+    ReportOut(key, _schedule.Lost(key, ran, _clock()),
+              ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
 }
 
 void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before)
@@ -108,6 +100,12 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     });
 }
 
+void DeviceFactory::BeginScan(Scan scan)
+{
+    _scan = scan;
+    _tried.clear();
+}
+
 qint64 DeviceFactory::NextProbeDelayMs()
 {
     return _schedule.NextDueIn(_clock());
@@ -132,14 +130,19 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
         // A bound port is not opened again, also when its path leads to a
         // new node: its wrapper notices the loss first, and the node is
         // looked at once the wrapper is gone.
-        if (_bound.contains(key))
+        if (_bound.contains(key) || _tried.contains(key))
             continue;
         _schedule.Meet(key, PortNode::Of(key));
-        if (!_schedule.IsDue(key, _clock()))
+        const bool due = _schedule.IsDue(key, _clock());
+        if (!due && _scan != Scan::HotPlug)
             continue;
+        // Once per hot-plug scan, also when a later slot asks again.
+        if (_scan == Scan::HotPlug)
+            _tried.insert(key);
         port->Open(i);
         if (!port->IsOpen()) {
-            PortFailed(key, QStringLiteral("its port did not open"));
+            if (due)
+                _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock());
             continue;
         }
 
@@ -150,7 +153,14 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
         if (ConnectResult::IsFatal(result)) {
             port->Close();
             WarnQuoted(QString("Fatal Connect result: %1").arg(result));
-            PortFailed(key, QStringLiteral("no usable answer: result %1").arg(result));
+            // A port tried before its pause ended keeps failing as it did;
+            // the ports after it get their turn.
+            if (!due) {
+                _schedule.TriedEarly(key);
+                engine->CloseLink();
+                continue;
+            }
+            PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
             delete records;
             delete moduleRecord;
             engine->CloseLink();
@@ -161,7 +171,7 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
             WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
 
         const ProbeVerdict::PortHistory history = _schedule.HistoryOf(key);
-        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(history, result);
+        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(history, result, due);
         const WrapperMaker make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
         if (make && verdict.take) {
             DeviceWrapper* wrapper = make(engine, records, moduleRecord, parent);
@@ -172,9 +182,10 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
                 WatchForLoss(wrapper, key);
             return wrapper;
         }
-        // Left out, or a model without a wrapper: the search goes on.
+        // Left out until its pause ends, or a model without a wrapper: the
+        // search goes on.
         if (make)
-            PortFailed(key, QStringLiteral("it answers with result %1 again").arg(result));
+            _schedule.TriedEarly(key);
         else
             PortIdentified(key, history);
         engine->CloseLink();

@@ -1,16 +1,16 @@
 // Finds a converter on the USB serial ports, identifies it and builds the
 // device wrapper of its model through the model directory. Between
-// searches it remembers each port's outcome: a port whose converter failed
-// is tried again only after a growing pause, one whose converter was
-// identified only once its node is made anew (hot-plug of that port), and
-// a bound one not while its wrapper holds it. Whether an answering
-// converter is taken follows from what became of the last one taken there
-// (the probe verdict): one that ran is taken again, one lost before it ran
-// is left out while it answers as it did then.
+// searches it remembers each port's outcome (probeschedule.h): a search
+// that follows a pause tries the ports that are due, a hot-plug scan every
+// port no wrapper holds, each once. A port whose pause still runs is taken
+// only when the probe verdict on its history says so, and a failure there
+// changes nothing: neither its pause nor the search, which goes on with
+// the next port.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 
 #include <functional>
@@ -34,6 +34,7 @@ public:
     DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
                   Clock clock = Clock());
 
+    void BeginScan(Scan scan) override;
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
     qint64 NextProbeDelayMs() override;
 
@@ -41,8 +42,9 @@ public:
 
 private:
     static QString PortKey(const CSerialIF& port, int index);
-    // A probe that took no converter, for the reason given.
-    void PortFailed(const QString& key, const QString& why);
+    // A probe at the end of the port's pause that took no converter, for
+    // the reason given.
+    void PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why);
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     void PortLost(const QString& key, bool ran);
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before);
@@ -58,6 +60,9 @@ private:
     ProbeSchedule _schedule;
     // Wrappers alive per port.
     QHash<QString, int> _bound;
+    // The scan under way, and the ports it tried.
+    Scan _scan = Scan::Due;
+    QSet<QString> _tried;
     Clock _clock;
     // Ends the loss connections when the factory goes.
     QObject _lossWatch;

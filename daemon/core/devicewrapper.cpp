@@ -148,20 +148,28 @@ void DeviceWrapper::StopDevice()
     emit CommError();
 }
 
+void DeviceWrapper::FinishBeforeStop() {}
+
 bool DeviceWrapper::WaitsToDecodeStatus() const
 {
     return false;
 }
 
-QSet<quint32> DeviceWrapper::ActingIds() const
+QHash<quint32, ChangeKind> DeviceWrapper::ChangeKinds() const
 {
-    return QSet<quint32>();
+    return QHash<quint32, ChangeKind>();
 }
 
-QSet<quint32> DeviceWrapper::UnfoldedIds() const
+bool DeviceWrapper::TakingChanges() const
 {
-    return QSet<quint32>();
+    return true;
 }
+
+void DeviceWrapper::BeginChanges() {}
+
+void DeviceWrapper::EndChanges() {}
+
+void DeviceWrapper::ChangesWait() {}
 
 bool DeviceWrapper::UpdateFirmware()
 {

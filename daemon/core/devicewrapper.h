@@ -5,13 +5,15 @@
 #ifndef PORTVANE_DEVICEWRAPPER_H
 #define PORTVANE_DEVICEWRAPPER_H
 
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
+#include "base/changekind.h"
 #include "configdevicestate.h"
 #include "lumo/lumotimestamp.h"
+#include "paramchange.h"
 #include "tovikconfig/paramtypes.h"
 
 class AssemblyRecords;
@@ -65,9 +67,19 @@ signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
     void CommError();
     void ModuleNameChange();
+    // Whether the wrapper can take clients' changes now; while it cannot,
+    // they wait in the store connection's backlog.
+    void TakesChanges(bool takes);
 
 public slots:
     virtual void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) = 0;
+    // The changes that SetParam takes until EndChanges are one run
+    // (EventBacklog::TakeRun): a wrapper may apply them as one. Here each
+    // is applied as it comes.
+    virtual void BeginChanges();
+    virtual void EndChanges();
+    // Changes wait for the wrapper to take them again; nothing here.
+    virtual void ChangesWait();
     virtual void InitDevice() = 0;
     virtual void UpdateDevice() = 0;
     virtual void UpdateDeviceStatus() = 0;
@@ -76,14 +88,20 @@ public slots:
     void StartStatusTimer();
 
 public:
-    // The ids of the model whose every write asks for something done once
-    // (an action, an upload) rather than leaving a value: each change of
-    // one reaches SetParam on its own, in the store's order. None here.
-    virtual QSet<quint32> ActingIds() const;
-    // The ids of the model's settings whose effect depends on the state
-    // they find, so that no write of one may be folded into the next: each
-    // change reaches SetParam on its own too. None here.
-    virtual QSet<quint32> UnfoldedIds() const;
+    // The kind of the model's ids' writes (changekind.h), by the rows that
+    // bind them; an id left out folds. None here.
+    virtual QHash<quint32, ChangeKind> ChangeKinds() const;
+    // Whether the wrapper can take clients' changes now (TakesChanges says
+    // when that changes); always here.
+    virtual bool TakingChanges() const;
+    // Hands the state to the store (DeviceStateUpdated). The handler asks
+    // once more when it is wired: the wrapper publishes first while it
+    // starts, before anyone listens.
+    virtual void PublishState();
+    // The daemon stops: a wrapper that takes no changes now tries once more
+    // to take them, so that what waits for it can still reach the
+    // converter. Nothing to do here.
+    virtual void FinishBeforeStop();
 
 protected:
     // True while the model waits for something before it decodes the
@@ -93,9 +111,6 @@ protected:
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
-    // Hands the state to the store (DeviceStateUpdated); a wrapper may
-    // leave out values that are not to be published yet.
-    virtual void PublishState();
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;

@@ -2,31 +2,25 @@
 
 #include <QMutexLocker>
 
-EventBacklog::Kind EventBacklog::KindOf(quint32 id, const QSet<quint32>& acting, const QSet<quint32>& unfolded)
-{
-    if (acting.contains(id))
-        return Kind::Action;
-    return unfolded.contains(id) ? Kind::Unfolded : Kind::Setting;
-}
-
-bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind)
+bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind)
 {
     QMutexLocker lock(&_mutex);
-    if (kind != Kind::Setting) {
-        _order.push_back(Entry{Event{id, value, when}, kind});
+    if (kind != ChangeKind::Folds) {
+        _order.push_back(Entry{ParamChange{id, value, when}, kind});
         ++_waiting[id];
-        ++_barriers;
         // Settings from now on wait after the barrier.
         _tail.clear();
-        if (_barriers > kMaxActions)
-            DropOldestAction();
+        Barriers& barriers = kind == ChangeKind::Acts ? _actions : _kept;
+        barriers.push_back(std::prev(_order.end()));
+        if (int(barriers.size()) > (kind == ChangeKind::Acts ? kMaxActions : kMaxKept))
+            GiveUpOldest(barriers);
     } else {
         auto it = _tail.find(id);
         if (it != _tail.end())
             _order.erase(it.value());
         else
             ++_waiting[id];
-        _order.push_back(Entry{Event{id, value, when}, Kind::Setting});
+        _order.push_back(Entry{ParamChange{id, value, when}, ChangeKind::Folds});
         _tail.insert(id, std::prev(_order.end()));
     }
     if (_wakeDue)
@@ -42,65 +36,81 @@ void EventBacklog::Forget(quint32 id)
         _waiting.erase(it);
 }
 
-void EventBacklog::DropOldestAction()
+void EventBacklog::GiveUpOldest(Barriers& barriers)
 {
-    // Only settings wait before the oldest barrier.
-    Order::iterator barrier = _order.begin();
-    while (!barrier->Barrier())
-        ++barrier;
-    QHash<quint32, Order::iterator> before;
-    for (auto it = _order.begin(); it != barrier; ++it)
-        before.insert(it->event.id, it);
-    --_barriers;
+    const Order::iterator barrier = barriers.front();
+    barriers.pop_front();
+    // The settings of the stretch before it, by id.
+    QHash<quint32, Order::iterator> stretch;
+    for (Order::iterator it = barrier; it != _order.begin();) {
+        --it;
+        if (it->Barrier())
+            break;
+        stretch.insert(it->change.id, it);
+    }
+    const quint32 id = barrier->change.id;
     Order::iterator it;
-    if (barrier->kind == Kind::Unfolded) {
-        // A setting among those before it, newer than theirs.
-        barrier->kind = Kind::Setting;
-        auto older = before.find(barrier->event.id);
-        if (older != before.end()) {
+    if (barrier->kind == ChangeKind::NeverFolds) {
+        // A setting of that stretch, newer than its id's there.
+        barrier->kind = ChangeKind::Folds;
+        auto older = stretch.find(id);
+        if (older != stretch.end()) {
             _order.erase(older.value());
-            Forget(barrier->event.id);
+            Forget(id);
         }
-        before.insert(barrier->event.id, barrier);
+        stretch.insert(id, barrier);
         it = std::next(barrier);
     } else {
-        Forget(barrier->event.id);
+        Forget(id);
         ++_dropped;
         it = _order.erase(barrier);
     }
-    // The settings after it join those before it: a value of an id that
-    // waits before gives way to the newer one after.
-    // The barrier just added stays, so the joined stretch is not the newest
-    // and the settings that fold with later ones are unchanged.
-    for (; !it->Barrier(); ++it) {
-        auto older = before.find(it->event.id);
-        if (older == before.end())
+    // The settings after it join the stretch: a value of an id that waits
+    // before gives way to the newer one after.
+    for (; it != _order.end() && !it->Barrier(); ++it) {
+        auto older = stretch.find(it->change.id);
+        if (older == stretch.end())
             continue;
         _order.erase(older.value());
-        before.erase(older);
-        Forget(it->event.id);
+        Forget(it->change.id);
+        older.value() = it;
     }
+    // The barrier added last stays, so the joined stretch is never the
+    // newest; were it, its settings would fold with later ones.
+    if (it == _order.end())
+        _tail = stretch;
 }
 
-bool EventBacklog::Take(Event& event, bool& more)
+bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
 {
     QMutexLocker lock(&_mutex);
+    run.clear();
     more = false;
     // Never empty while a wake-up is due: each take leaves it due only
     // while more wait.
     if (_order.empty())
         return false;
-    const Order::iterator front = _order.begin();
-    if (front->Barrier()) {
-        --_barriers;
-    } else {
-        auto it = _tail.find(front->event.id);
-        if (it != _tail.end() && it.value() == front)
-            _tail.erase(it);
-    }
-    Forget(front->event.id);
-    event = std::move(front->event);
-    _order.pop_front();
+    do {
+        const Order::iterator front = _order.begin();
+        const bool acts = front->kind == ChangeKind::Acts;
+        // An action ends the run, or is the run.
+        if (acts && !run.isEmpty())
+            break;
+        if (acts) {
+            _actions.pop_front();
+        } else if (front->kind == ChangeKind::NeverFolds) {
+            _kept.pop_front();
+        } else {
+            auto it = _tail.find(front->change.id);
+            if (it != _tail.end() && it.value() == front)
+                _tail.erase(it);
+        }
+        Forget(front->change.id);
+        run.append(std::move(front->change));
+        _order.pop_front();
+        if (acts)
+            break;
+    } while (!_order.empty());
     more = !_order.empty();
     _wakeDue = more;
     return true;

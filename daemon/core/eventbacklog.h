@@ -1,85 +1,82 @@
-// Store changes by other writers waiting for the main thread. A change is a
-// setting, an unfolded setting or an action, as the device wrapper says of
-// its id.
+// Store changes by other writers waiting for the main thread: the one place
+// where a client's change waits before its converter's wrapper applies it.
+// A change folds, waits on its own or acts, as the wrapper says of its id
+// (changekind.h).
 //
-// Settings are absolute, so a burst of changes of one parameter comes down
-// to its last value: a setting replaces the waiting value of its id. The
-// ids wait in the order of their last change, not their first. A setting
-// may depend on another one set before it (a region after its constraint,
-// a delay after the output format): with the last-change order the device
-// wrapper applies each id's final value after the final values that
-// preceded it in the writers' own order, so the converter ends as the
+// Settings that fold are absolute, so a burst of changes of one parameter
+// comes down to its last value: a setting replaces the waiting value of its
+// id. The ids wait in the order of their last change, not their first. A
+// setting may depend on another one set before it (a region after its
+// constraint, a delay after the output format): with the last-change order
+// the device wrapper applies each id's final value after the final values
+// that preceded it in the writers' own order, so the converter ends as the
 // unfolded sequence of sets would have left it. The order of first changes
 // would apply a final value before settings that the writers made after it.
 //
 // That holds for settings whose effect is the value alone. A setting whose
 // effect depends on the state it finds (a selection that refits the region
-// it finds) is unfolded: its values in between leave their mark, so each
-// write is taken on its own, like an action.
+// it finds) never folds: its values in between leave their mark, so each
+// write waits on its own, kept in its place.
 //
 // An action asks for something done once per write (centre the region,
 // run an upload), so each one waits on its own, never folded, and all
 // changes are taken in the order the store took them relative to the
-// actions. An action is a barrier: a setting folds only with the changes
-// of its id made since the newest action that waits. One made before an
-// action is taken before it, one made after is taken after it, whatever
-// their ids: the action works on the settings made before it and on none
-// made after it, as it would have without any waiting. Between two actions
-// the settings fold as above. An unfolded setting is a barrier as well.
+// actions. Actions and kept settings are barriers: a setting folds only
+// with the changes of its id made since the newest barrier that waits. One
+// made before a barrier is taken before it, one made after is taken after
+// it, whatever their ids.
 //
 //   settings A, B and action X changed   A=1 B=1 A=2 X=2 B=2 A=3 B=3 X=0 A=4
-//   are taken as                         B=1 A=2 X=2 A=3 B=3 X=0 A=4
+//   wait as                              B=1 A=2 X=2 A=3 B=3 X=0 A=4
+//
+// The taker takes a run at a time: everything that waits up to the first
+// action, or that action alone when it comes first. The wrapper applies a
+// run of settings as one (its converter gets the block once) and carries
+// an action out on its own, after the settings before it.
 //
 // Memory stays bounded whatever the rate of the writers: at most
-// kMaxActions barriers (actions and unfolded settings) wait, and before,
-// between and after them at most one value per id of the config's table.
-// A barrier beyond the bound gives up the oldest waiting one: an action is
-// dropped, an unfolded setting joins the settings as one of them (its
-// value is a client's last until a later one comes, so it is never lost);
-// the settings on both sides of it then wait as one stretch and fold as
-// one. Dropped actions are counted until the taker asks (TakeDropped) and
-// reports them.
+// kMaxActions actions and kMaxKept kept settings wait, and before, between
+// and after them at most one value per id of the config's table. An
+// action beyond its bound drops the oldest action that waits; a kept
+// setting beyond its bound makes the oldest kept setting one that folds
+// (its value is a client's last until a later one comes, so it is never
+// lost). The settings on both sides of a barrier given up wait as one
+// stretch and fold as one. Dropped actions are counted until the taker
+// asks (TakeDropped) and reports them.
 //
 // Thread-safe.
 #ifndef PORTVANE_EVENTBACKLOG_H
 #define PORTVANE_EVENTBACKLOG_H
 
 #include <QHash>
-#include <QSet>
 #include <QMutex>
 #include <QVariant>
 
+#include <deque>
 #include <list>
 
+#include "base/changekind.h"
 #include "lumo/lumotimestamp.h"
+#include "paramchange.h"
 
 class EventBacklog {
 public:
-    // The most actions and unfolded settings that wait; the next gives up
-    // the oldest.
+    // The most actions that wait; the next drops the oldest.
     static constexpr int kMaxActions = 64;
+    // The most writes of settings that never fold that wait; the next makes
+    // the oldest one fold with the settings around it.
+    static constexpr int kMaxKept = 1024;
 
-    enum class Kind { Setting, Unfolded, Action };
-
-    struct Event {
-        quint32 id;
-        QVariant value;
-        LumoTimeStamp when;
-    };
-
-    // The kind of a change of id, from the ids that act and the settings
-    // that never fold (the device wrapper's ActingIds and UnfoldedIds).
-    static Kind KindOf(quint32 id, const QSet<quint32>& acting, const QSet<quint32>& unfolded);
-
-    // Takes a change: a setting replaces the value of its id that waits
-    // since the newest waiting barrier; an unfolded setting or an action
-    // waits on its own. True when the taker is to be woken: nothing waited
-    // and no wake-up was due.
-    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, Kind kind = Kind::Setting);
-    // The change that waited longest; more says whether others still wait.
-    // False when none waits. Once it answers that none (or no other) waits,
-    // the next Add wakes the taker again.
-    bool Take(Event& event, bool& more);
+    // Takes a change: a setting that folds replaces the value of its id
+    // that waits since the newest waiting barrier; a kept setting or an
+    // action waits on its own. True when the taker is to be woken: nothing
+    // waited and no wake-up was due.
+    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind = ChangeKind::Folds);
+    // Hands over one run, in order: the changes that wait up to the first
+    // action, or that action alone when it comes first. False when none
+    // waits. more says whether changes still wait; once it is false (or
+    // nothing was taken), the next Add wakes the taker again.
+    bool TakeRun(ParamChanges& run, bool& more);
     // Whether a change of the id waits.
     bool Holds(quint32 id) const;
     int Size() const;
@@ -88,25 +85,29 @@ public:
 
 private:
     struct Entry {
-        Event event;
-        Kind kind;
-        bool Barrier() const { return kind != Kind::Setting; }
+        ParamChange change;
+        ChangeKind kind;
+        bool Barrier() const { return kind != ChangeKind::Folds; }
     };
     typedef std::list<Entry> Order;
+    typedef std::deque<Order::iterator> Barriers;
 
-    // Gives up the oldest waiting barrier (drops an action, makes an
-    // unfolded setting a setting) and folds the settings around it.
-    void DropOldestAction();
+    // Gives up the oldest barrier of the list: drops an action, makes a
+    // kept setting one that folds; the settings around it then fold as one
+    // stretch.
+    void GiveUpOldest(Barriers& barriers);
     void Forget(quint32 id);
 
+    // The entries in the order they are taken. Per id, _waiting counts its
+    // entries in _order; _actions and _kept list the barriers of _order of
+    // their kind, oldest first; _tail maps each id to its setting after the
+    // newest barrier. All under _mutex.
     mutable QMutex _mutex;
     Order _order;
-    // The settings that wait since the newest waiting barrier, by id.
     QHash<quint32, Order::iterator> _tail;
-    // Per id, how many of its changes wait.
     QHash<quint32, int> _waiting;
-    // Barriers waiting.
-    int _barriers = 0;
+    Barriers _actions;
+    Barriers _kept;
     int _dropped = 0;
     bool _wakeDue = false;
 };

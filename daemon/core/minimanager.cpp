@@ -37,7 +37,7 @@ const char kDeviceCountName[] = "eParamID_DeviceCount";
 
 MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent)
     : QObject(parent), _scanner(platform, this), _source(source), _handlers(kSlotCount, nullptr),
-      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this))
+      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _stopped(false)
 {
     _probeTimer->setSingleShot(true);
     // A coarse timer may fire a little early, before the port is due: one
@@ -161,14 +161,21 @@ void MiniManager::AdjustMiniCount(int delta)
         (void)written;
         return;
     }
+    const int count = MoveMiniCount(delta);
+    if (count >= 0)
+        WarnQuoted(QString("Rozo deviceCount %1").arg(quint32(count)));
+}
+
+int MiniManager::MoveMiniCount(int delta)
+{
     const quint32 countId = DeviceCountId();
     if (!countId)
-        return;
+        return -1;
     int count = 0;
     _mainCfg->GetParamValue(countId, count);
     count += delta;
     _mainCfg->SetParamValue(countId, quint32(count));
-    WarnQuoted(QString("Rozo deviceCount %1").arg(quint32(count)));
+    return count;
 }
 
 int MiniManager::SlotOf(QObject* handler) const
@@ -195,15 +202,20 @@ void MiniManager::ScheduleProbe()
 
 void MiniManager::DeviceAdded()
 {
-    if (_source)
-        _source->PortsChanged();
-    ScanMinis();
+    Scan(WrapperSource::Scan::HotPlug);
 }
 
 void MiniManager::ScanMinis()
 {
-    if (!_mainCfg)
+    Scan(WrapperSource::Scan::Due);
+}
+
+void MiniManager::Scan(WrapperSource::Scan scan)
+{
+    if (!_mainCfg || _stopped)
         return;
+    if (_source)
+        _source->BeginScan(scan);
     for (int i = 0; i < _handlers.size(); ++i) {
         if (_handlers.at(i)) {
             DebugQuoted(QString("Slot %1 occupied").arg(i));
@@ -240,6 +252,27 @@ void MiniManager::MiniLeft(QObject* handler)
     _handlers[slot] = nullptr;
     WarnQuoted(QString("Rozo %1 (configid %2) left").arg(slot).arg(slot + 1));
     ScheduleProbe();
+}
+
+void MiniManager::Stop()
+{
+    if (!_mainCfg || _stopped)
+        return;
+    _stopped = true;
+    _probeTimer->stop();
+    for (ZiruDodorav* handler : _handlers)
+        if (handler)
+            handler->FinishBeforeStop();
+    for (int slot = 0; slot < _handlers.size(); ++slot) {
+        ZiruDodorav* handler = _handlers.at(slot);
+        if (!handler)
+            continue;
+        disconnect(handler, nullptr, this, nullptr);
+        _handlers[slot] = nullptr;
+        delete handler;
+        PublishFreeSlot(slot);
+        MoveMiniCount(-1);
+    }
 }
 
 void MiniManager::DeviceNameChanged(QObject* handler)

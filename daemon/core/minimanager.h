@@ -1,6 +1,6 @@
 // The box's four device slots: finds converters for free slots, keeps the
 // box's device-slot parameters in step and frees a slot when its handler
-// goes away.
+// goes away, and every slot when the daemon stops in order.
 #ifndef PORTVANE_MINIMANAGER_H
 #define PORTVANE_MINIMANAGER_H
 
@@ -8,12 +8,12 @@
 #include <QVector>
 
 #include "miniscanner.h"
+#include "wrappersource.h"
 
 class CAppIF;
 class ConfigServer;
 class QTimer;
 class ConfigWrapper;
-class WrapperSource;
 class ZiruDodorav;
 
 class MiniManager : public QObject {
@@ -34,20 +34,30 @@ public:
     // False when the converters' configs cannot be served (the port is
     // taken): the manager then touched neither the store nor a port.
     bool IsServing() const;
+    // The daemon stops in order: each converter is given what its clients
+    // set that still waits, then let go, and its slot is freed in config 0
+    // as a departure frees it (no line says so). No converter is taken
+    // afterwards.
+    void Stop();
 
 public slots:
     void MiniLeft(QObject* handler);
+    // Fills free slots from the ports that are due.
     void ScanMinis();
     void DeviceNameChanged(QObject* handler);
 
 private slots:
-    // Hot-plug: the source hears of it, then a search follows.
+    // Hot-plug: a scan that tries every free port.
     void DeviceAdded();
 
 private:
     void InitDeviceParamIds();
     void InitMiniCount();
     void AdjustMiniCount(int delta);
+    // The count moved by delta; the new count, or -1 when config 0 has no
+    // count.
+    int MoveMiniCount(int delta);
+    void Scan(WrapperSource::Scan scan);
     // The count's id, or 0 with a message when config 0 does not know it.
     quint32 DeviceCountId();
     void PublishFreeSlot(int slot);
@@ -63,6 +73,7 @@ private:
     ConfigWrapper* _mainCfg;
     ConfigServer* _server;
     QTimer* _probeTimer;
+    bool _stopped;
 };
 
 #endif

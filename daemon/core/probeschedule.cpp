@@ -30,26 +30,38 @@ bool ProbeSchedule::IsDue(const QString& port, qint64 now) const
     return !it->settled && now >= it->dueAt;
 }
 
-ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, qint64 now)
+ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, Failure failure, qint64 now)
 {
     Step step;
-    step.wentOut = !entry.history.out;
-    entry.history.out = true;
+    if (failure != Failure::NotOpened) {
+        step.wentOut = !entry.history.out;
+        entry.history.out = true;
+    }
     entry.settled = false;
-    // Counting stops where the pause stops growing.
-    entry.failures = std::min(entry.failures + 1, 64);
+    // A converter that ran had nothing wrong with it until then; counting
+    // stops where the pause stops growing.
+    const bool again = entry.failures > 0 && failure == entry.lastFailure && failure != Failure::LostAfterRun;
+    entry.failures = again ? std::min(entry.failures + 1, 64) : 1;
+    entry.lastFailure = failure;
     step.pause = PauseAfter(entry.failures);
     entry.dueAt = now + step.pause;
     return step;
 }
 
-ProbeSchedule::Step ProbeSchedule::Failed(const QString& port, qint64 now)
+ProbeSchedule::Step ProbeSchedule::Failed(const QString& port, Failure failure, qint64 now)
 {
     Entry& entry = _ports[port];
-    const Step step = Fail(entry, now);
-    if (!step.wentOut)
+    const Step step = Fail(entry, failure, now);
+    if (!step.wentOut && entry.history.out)
         ++entry.history.probesLeftOut;
     return step;
+}
+
+void ProbeSchedule::TriedEarly(const QString& port)
+{
+    Entry& entry = _ports[port];
+    if (entry.history.out)
+        ++entry.history.probesLeftOut;
 }
 
 void ProbeSchedule::Taken(const QString& port, int result)
@@ -64,11 +76,9 @@ void ProbeSchedule::Taken(const QString& port, int result)
 ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 now)
 {
     Entry& entry = _ports[port];
-    if (ran)
-        entry.failures = 0;
     entry.history.loss = ran ? Loss::AfterRun : Loss::BeforeRun;
     entry.history.lostResult = entry.takenWith;
-    return Fail(entry, now);
+    return Fail(entry, ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
 }
 
 void ProbeSchedule::Identified(const QString& port)
@@ -89,11 +99,7 @@ int ProbeSchedule::Failures(const QString& port) const
 ProbeVerdict::PortHistory ProbeSchedule::HistoryOf(const QString& port) const
 {
     const auto it = _ports.constFind(port);
-    if (it == _ports.constEnd())
-        return ProbeVerdict::PortHistory();
-    ProbeVerdict::PortHistory history = it->history;
-    history.longestPause = it->failures > 0 && PauseAfter(it->failures) >= kLongestPauseMs;
-    return history;
+    return it == _ports.constEnd() ? ProbeVerdict::PortHistory() : it->history;
 }
 
 void ProbeSchedule::KeepOnly(const QStringList& kept)

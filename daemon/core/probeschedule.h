@@ -1,15 +1,14 @@
 // When to look at a converter port again. A port whose probe found no
-// converter to take (no answer, a fatal identification, a port that would
-// not open, a converter the verdict leaves out) or whose converter was lost
-// is probed again after a pause that doubles from the first to the
-// longest. Only a converter that ran starts the count over: one lost after
-// it ran waits the first pause, one lost before it ran (also when it was
-// taken with a clean answer) waits longer each time. A port whose
-// converter was identified is left alone, held or without a model wrapper,
-// until its node is made anew (hot-plug of that port). Ports never seen
-// are due at once. Each port also keeps what the verdict on its next
-// answer needs. Times are milliseconds of a monotonic clock handed in by
-// the caller.
+// converter to take (it did not open, or gave no usable answer) or whose
+// converter was lost is probed again after a pause. The pause doubles from
+// the first to the longest only while the port fails in the same way again
+// (the same kind of failure, in a row); a failure of another kind, or a
+// converter lost after it ran, waits the first pause. A port whose
+// converter was identified is left alone by the searches that follow the
+// pauses, held or without a model wrapper, until its node is made anew
+// (hot-plug of that port). Ports never seen are due at once. Each port
+// also keeps what the verdict on its next answer needs. Times are
+// milliseconds of a monotonic clock handed in by the caller.
 #ifndef PORTVANE_PROBESCHEDULE_H
 #define PORTVANE_PROBESCHEDULE_H
 
@@ -25,13 +24,23 @@ public:
     static constexpr qint64 kFirstPauseMs = 2000;
     static constexpr qint64 kLongestPauseMs = 30000;
 
-    // The pause after the given number of failures in a row (1 or more).
+    // The pause after the given number of failures of one kind in a row
+    // (1 or more).
     static qint64 PauseAfter(int failures);
+
+    // Ways a probe or a taken converter fails.
+    enum class Failure {
+        NotOpened,     // the port did not open (said nowhere)
+        NoAnswer,      // no usable answer: a fatal identification result
+        LostBeforeRun, // taken, and lost before it ran
+        LostAfterRun,  // taken, ran, and was lost
+    };
 
     // What a failure or a loss did to the port.
     struct Step {
         qint64 pause = 0;
-        // The port had a converter taken, or was new: it goes out now.
+        // The port had a converter taken, or was new: it goes out now. A
+        // port that did not open never goes out.
         bool wentOut = false;
     };
 
@@ -40,19 +49,21 @@ public:
     // history and pause are forgotten.
     void Meet(const QString& port, const PortNode& node);
     bool IsDue(const QString& port, qint64 now) const;
-    // A probe that took no converter: the port did not open, the answer
-    // was fatal or the verdict left the converter out.
-    Step Failed(const QString& port, qint64 now);
+    // A probe at the end of the port's pause that took no converter.
+    Step Failed(const QString& port, Failure failure, qint64 now);
+    // A hot-plug scan probed the port before its pause ended and took no
+    // converter: only counted, the pause and the history stay.
+    void TriedEarly(const QString& port);
     // The converter was taken with the result: the port is held and not
-    // due. Its failures stay until the converter runs.
+    // due. Its failures stay until it is lost after it ran.
     void Taken(const QString& port, int result);
     // The converter taken on the port was lost, after it ran or before.
     Step Lost(const QString& port, bool ran, qint64 now);
     // A converter without a model wrapper was identified: not due until
     // the port is new again.
     void Identified(const QString& port);
-    // Failures in a row that the next pause grows from; 0 for a port not
-    // known or identified without a wrapper.
+    // Failures of one kind in a row that the next pause grows from; 0 for
+    // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;
     // What the port showed so far; a fresh history for a port not known.
     ProbeVerdict::PortHistory HistoryOf(const QString& port) const;
@@ -69,7 +80,9 @@ public:
 private:
     struct Entry {
         PortNode node;
+        // Of the last failure's kind, in a row.
         int failures = 0;
+        Failure lastFailure = Failure::NotOpened;
         qint64 dueAt = 0;
         // Held by a wrapper, or identified without one: not due.
         bool settled = false;
@@ -77,7 +90,7 @@ private:
         int takenWith = 0;
         ProbeVerdict::PortHistory history;
     };
-    static Step Fail(Entry& entry, qint64 now);
+    static Step Fail(Entry& entry, Failure failure, qint64 now);
     QHash<QString, Entry> _ports;
 };
 

@@ -4,12 +4,13 @@
 
 namespace ProbeVerdict {
 
-Verdict For(const PortHistory& history, int result)
+Verdict For(const PortHistory& history, int result, bool due)
 {
     Verdict verdict;
     if (ConnectResult::IsFatal(result))
         return verdict;
-    verdict.take = !(history.loss == Loss::BeforeRun && result == history.lostResult) || history.longestPause;
+    const bool failsAsBefore = history.loss == Loss::BeforeRun && result == history.lostResult;
+    verdict.take = due || !failsAsBefore;
     verdict.takenAgain = verdict.take && history.out;
     return verdict;
 }

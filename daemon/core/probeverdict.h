@@ -1,14 +1,12 @@
 // Whether a converter that answered a probe of its port is taken into a
-// slot, decided by what became of the last converter taken there, not by
-// the answer alone. One that ran (its wrapper completed a status cycle)
-// and was lost is taken again whatever non-fatal result it gives. One lost
-// before it ran is left out while it answers as it did when it was taken
-// (taking it would only add it until its wrapper drops it once more), until
-// its port's pause has grown to the longest: from then on each probe tries
-// it again, so a converter whose first run failed for a passing reason
-// comes back within a minute or so, and one that cannot run is added once
-// a longest pause at most. An answer other than that one, or its port
-// plugged again (a new history), lets it be tried again at once.
+// slot. A probe at the end of the port's pause (or of a port that is new)
+// takes every usable answer: the pause, grown by the port's failures,
+// already says how often a converter that keeps failing is tried. A
+// hot-plug scan also tries ports whose pause still runs; there the port's
+// history decides: a converter lost before it ran that answers as it did
+// when it was taken is left out until its pause ends (taking it would only
+// add it until its wrapper drops it once more, at every replug of another
+// port), any other usable answer is taken at once.
 #ifndef PORTVANE_PROBEVERDICT_H
 #define PORTVANE_PROBEVERDICT_H
 
@@ -26,12 +24,11 @@ struct PortHistory {
     Loss loss = Loss::None;
     // The identification result the lost converter was taken with.
     int lostResult = 0;
-    // The port failed, was lost or left out since a converter was last
-    // taken on it, and the probes since then that did not take one.
+    // The port failed or was lost since a converter was last taken on it
+    // (a port that did not open is not out), and the probes since then
+    // that did not take one.
     bool out = false;
     int probesLeftOut = 0;
-    // The port's pause has grown to the longest.
-    bool longestPause = false;
 };
 
 struct Verdict {
@@ -41,7 +38,8 @@ struct Verdict {
     bool takenAgain = false;
 };
 
-Verdict For(const PortHistory& history, int result);
+// due: the port's pause is over, or the port is new.
+Verdict For(const PortHistory& history, int result, bool due);
 
 }
 

@@ -10,13 +10,18 @@ class QObject;
 
 class WrapperSource {
 public:
+    // Why the free slots are searched: a hot-plug tries every free port
+    // once; any other search (the start, a port due after its pause) the
+    // ports that are due.
+    enum class Scan { Due, HotPlug };
+
     virtual ~WrapperSource();
+    // A search of the free slots begins; the calls of CreateDeviceWrapper
+    // until the next one belong to it.
+    virtual void BeginScan(Scan scan);
     // A new wrapper, or null. Once a port could be opened, *connectionStatus
     // holds the code of the last identification result.
     virtual DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) = 0;
-    // Hot-plug: something came or went. The device factory needs no word
-    // of it: each search sees which ports' nodes are new.
-    virtual void PortsChanged();
     // Milliseconds until a port whose converter failed is due for another
     // look (0: now); -1 when none waits.
     virtual qint64 NextProbeDelayMs();

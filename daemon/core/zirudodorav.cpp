@@ -26,10 +26,8 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     }
 
     _config = new ConfigWrapper(_configId, this);
-    if (_wrapper) {
-        _config->SetActingIds(_wrapper->ActingIds());
-        _config->SetUnfoldedIds(_wrapper->UnfoldedIds());
-    }
+    if (_wrapper)
+        _config->Bind(_wrapper);
     _config->Connect();
     _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), _connectionStatus);
 
@@ -38,16 +36,25 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
         ConfigBacking::Back(_configId, false);
         return;
     }
-    connect(_config, &ConfigWrapper::ParamValueChanged, _wrapper, &DeviceWrapper::SetParam);
-    connect(_wrapper, &DeviceWrapper::DeviceStateUpdated, _config, &ConfigWrapper::SetConfigState);
     connect(_wrapper, &DeviceWrapper::CommError, this, &ZiruDodorav::ConverterLost);
     connect(_wrapper, &DeviceWrapper::ModuleNameChange, this, &ZiruDodorav::ModuleNameChanged);
 
-    // A loss reported while the wrapper was being built reached nobody.
-    if (_wrapper->HasCommError())
+    // A loss reported while the wrapper was being built reached nobody,
+    // and so did the state it published when it started.
+    if (_wrapper->HasCommError()) {
         ConverterLost();
-    else
-        ConfigBacking::Back(_configId, true);
+        return;
+    }
+    _wrapper->PublishState();
+    ConfigBacking::Back(_configId, true);
+}
+
+void ZiruDodorav::FinishBeforeStop()
+{
+    ConfigBacking::Back(_configId, false);
+    if (!_wrapper || _wrapper->HasCommError())
+        return;
+    _config->FinishBeforeStop(kStopWaitMs);
 }
 
 void ZiruDodorav::ConverterLost()

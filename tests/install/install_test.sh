@@ -77,8 +77,9 @@ nm -C "$PREFIX/bin/tovik-descdump" | grep -q "SetSerialNumberPath\|BuildNetworkT
 # --- Units: named programs as installed; verified where systemd-analyze is.
 grep -qx "ExecStart=$PREFIX/bin/Portvane" "$PREFIX/lib/systemd/system/portvane.service" \
     || fail "portvane.service: $(grep ExecStart "$PREFIX/lib/systemd/system/portvane.service")"
-grep -qx "ExecStart=$PREFIX/bin/tovik-configstore" "$PREFIX/lib/systemd/system/tovik-configstore.service" \
-    || fail "tovik-configstore.service does not start the installed store"
+grep -qxF "ExecStart=$PREFIX/bin/tovik-configstore --state-dir=\${STATE_DIRECTORY}" \
+    "$PREFIX/lib/systemd/system/tovik-configstore.service" \
+    || fail "tovik-configstore.service does not start the installed store on its state folder"
 if command -v systemd-analyze >/dev/null 2>&1; then
     # It also checks that the units' man pages exist.
     said=$(MANPATH="$PREFIX/share/man" systemd-analyze verify "$PREFIX"/lib/systemd/system/*.service 2>&1) \
@@ -138,6 +139,19 @@ chmod 755 "$WORK" "$PREFIX" "$RUN"
 start_box "$PREFIX/bin"
 wait_for 20 sh -c "'$PREFIX/bin/tovik-storedump' 2>/dev/null | grep -q '^eParamID_DeviceCount=1$'" \
     || fail "store dump: $("$PREFIX/bin/tovik-storedump" 2>&1 | grep DeviceCount)"
+
+# The README's panel client, built against the tree as the README builds
+# it, against the box.
+# shellcheck disable=SC2086
+if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/panelclient" "$SOURCE/../../examples/panelclient/panelclient.cpp" \
+       $(PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config --cflags --libs tovikconfig) \
+       -Wl,-rpath,"$PREFIX/$LIBDIR" >"$WORK/panelclient.log" 2>&1; then
+    said=$("$WORK/panelclient" 1 eParamID_CfgInMode 1 2>&1) || fail "the panel client: $said"
+    echo "$said" | grep -qx "event: eParamID_CfgInMode = 1" || fail "the panel client printed: $said"
+else
+    cat "$WORK/panelclient.log"
+    fail "the panel client does not build with pkg-config"
+fi
 
 # With the store there: parameter names complete, and every command of
 # knobctl's shell is on its man page.

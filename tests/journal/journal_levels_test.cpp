@@ -96,6 +96,36 @@ TEST_F(JournalLevelsTest, StoreLinesElsewhereAreUnchanged)
     }
 }
 
+// A state file the store cannot take: each reason and where the file went
+// at the journal's error level, the rest as info.
+TEST_F(JournalLevelsTest, StateFileProblemsAreErrors)
+{
+    const std::string state = _dir.File("state");
+    ASSERT_EQ(::mkdir(state.c_str(), 0700), 0);
+    {
+        ChildProcess write;
+        ASSERT_TRUE(write.Start({"/bin/sh", "-c", "printf 'not a state file\\n' >" + state + "/config0.state"},
+                                _dir.File("write.log")));
+        ASSERT_EQ(write.Wait(10000), 0);
+    }
+    const std::string log = _dir.File("store.log");
+    const std::string named = MakeStream(log);
+    ASSERT_FALSE(named.empty());
+    ChildProcess store;
+    ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", state}, log, {{"JOURNAL_STREAM", named}}));
+    ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, 10000)) << store.Output();
+    EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
+    const std::vector<std::string> lines = Lines(store.Output());
+    ASSERT_EQ(lines.size(), 4u) << store.Output();
+    const std::string file = state + "/config0.state";
+    EXPECT_EQ(lines[0], "<3>configstore: state file " + file +
+                            ": line 1: not a state file: the first line is not \"tovik-configstore state 1\"");
+    EXPECT_EQ(lines[1].rfind("<3>configstore: state file " + file + " kept as " + file + ".bad-", 0), 0u)
+        << lines[1];
+    EXPECT_EQ(lines[2], "<6>configstore: serving config 0 on port 43110");
+    EXPECT_EQ(lines[3], "<6>configstore: stopping on signal 15");
+}
+
 // Portvane without a store and without converters: its Qt messages (a
 // warning as root, debug lines) and the store library's lines.
 TEST_F(JournalLevelsTest, PortvaneLinesCarryTheirLevel)

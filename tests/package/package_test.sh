@@ -4,8 +4,11 @@
 # and udev rule (tests/install/dist_checks.sh), and the config-0 store,
 # Portvane, knobctl and the dump tool of the portvane, knobctl and library
 # packages running with a simulated converter from tovik-convsim's package,
-# the daemon as an unprivileged user in group dialout. Run it in a network
-# namespace of its own (tests/netns-run.sh): it uses the fixed ports.
+# the daemon as an unprivileged user in group dialout, the store keeping a
+# value across its restart; and the store's state folder kept by the
+# portvane package's removal and upgrade, removed by its purge. Run it in a
+# network namespace of its own (tests/netns-run.sh): it uses the fixed
+# ports.
 # Usage: package_test.sh DEB_DIR
 set -u
 DEBS=$(cd "$1" && pwd)
@@ -81,8 +84,33 @@ for file in "$ROOT"/usr/bin/* "$ROOT$LIBDIR"/lib*.so.1; do
 done
 grep -qx "ExecStart=/usr/bin/Portvane" "$ROOT/lib/systemd/system/portvane.service" \
     || fail "portvane.service does not start /usr/bin/Portvane"
-grep -qx "ExecStart=/usr/bin/tovik-configstore" "$ROOT/lib/systemd/system/tovik-configstore.service" \
-    || fail "tovik-configstore.service does not start /usr/bin/tovik-configstore"
+grep -qxF 'ExecStart=/usr/bin/tovik-configstore --state-dir=${STATE_DIRECTORY}' \
+    "$ROOT/lib/systemd/system/tovik-configstore.service" \
+    || fail "tovik-configstore.service does not start /usr/bin/tovik-configstore on its state folder"
+grep -qxF 'StateDirectory=tovik-configstore' "$ROOT/lib/systemd/system/tovik-configstore.service" \
+    || fail "tovik-configstore.service has no state folder"
+
+# --- The portvane package's postrm, run as dpkg runs it, in a mount
+# namespace of its own with an empty /var/lib and /run (no unit known to
+# deb-systemd-helper, no systemd to reload): the store's state stays but
+# for a purge.
+mkdir -p "$WORK/control"
+dpkg-deb -e "$DEBS"/portvane_*.deb "$WORK/control" || fail "cannot unpack portvane's control files"
+for action in upgrade remove purge; do
+    kept=$(unshare -m sh -c '
+        mount -t tmpfs none /var/lib && mount -t tmpfs none /run || exit 2
+        mkdir -p /var/lib/private/tovik-configstore
+        echo "tovik-configstore state 1" >/var/lib/private/tovik-configstore/config0.state
+        ln -s private/tovik-configstore /var/lib/tovik-configstore
+        "$1" "$2" 1.0.0 >/dev/null 2>&1 || exit 3
+        if [ -e /var/lib/private/tovik-configstore/config0.state ] && [ -L /var/lib/tovik-configstore ]; then
+            echo kept
+        elif [ ! -e /var/lib/private/tovik-configstore ] && [ ! -L /var/lib/tovik-configstore ]; then
+            echo removed
+        fi' postrm "$WORK/control/postrm" "$action")
+    case $action in purge) want=removed ;; *) want=kept ;; esac
+    [ "$kept" = "$want" ] || fail "postrm $action: the store's state folder is '$kept', not $want"
+done
 "$SOURCE/tests/install/dist_checks.sh" "$ROOT" || fail "the units' exposure or the udev rule"
 
 # --- The programs from the packages; their libraries from the library
@@ -94,6 +122,8 @@ export LD_LIBRARY_PATH="$ROOT$LIBDIR"
 [ "$("$ROOT/usr/bin/tovik-configstore" --version)" = "tovik-configstore (Tovik) $version" ] \
     || fail "tovik-configstore --version: $("$ROOT/usr/bin/tovik-configstore" --version 2>&1)"
 chmod 755 "$WORK" "$RUN"
+STATE=$WORK/state
+mkdir -p "$STATE" && chown nobody:nogroup "$STATE" && chmod 700 "$STATE"
 start_box "$ROOT/usr/bin"
 wait_for 20 sh -c "[ \"\$('$ROOT/usr/bin/knobctl' -get eParamID_DeviceCount 2>/dev/null)\" = 1 ]" \
     || fail "knobctl -get eParamID_DeviceCount: $("$ROOT/usr/bin/knobctl" -get eParamID_DeviceCount 2>&1)"
@@ -101,6 +131,12 @@ module=$(printf 'get ModuleName\n' | env -u HOME "$ROOT/usr/bin/knobctl" --confi
 echo "$module" | grep -q '^eParamID_ModuleName == "' || fail "knobctl --config 1 read: $module"
 "$ROOT/usr/bin/tovik-storedump" 'socket://localhost:43111?caching=true&configid=1' 2>&1 |
     grep -q '^eParamID_ModuleName=' || fail "tovik-storedump of config 1"
+# A value kept across the store's restart (as an upgrade restarts it).
+"$ROOT/usr/bin/knobctl" -set eParamID_SystemName "studio box" >/dev/null || fail "knobctl -set eParamID_SystemName"
+kill -TERM "$STORE" && wait "$STORE"
+start_store "$ROOT/usr/bin"
+[ "$("$ROOT/usr/bin/knobctl" -get eParamID_SystemName 2>&1)" = "studio box" ] \
+    || fail "the system name after the store's restart: $("$ROOT/usr/bin/knobctl" -get eParamID_SystemName 2>&1)"
 
 if [ "$failures" -ne 0 ]; then
     echo "--- Portvane log ---"

@@ -202,10 +202,11 @@ std::vector<RefusedTypeCase> RefusedTypeCases()
 }
 
 // Each converter answers without its configuration blocks ("Data config
-// disabled"): it is taken once, its wrapper lets it go before it ran, and
-// from then on it is left out while it answers so, probed at the growing
-// pause. The window holds three probes of every converter after its loss.
-TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
+// disabled"): it is taken, its wrapper lets it go before it ran, and it is
+// taken again at the end of each pause, the pause growing. No hot-plug
+// comes, so every identification takes it. Once each was identified three
+// times, Portvane stops in order.
+TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileIsTakenOncePerPause)
 {
     PortvaneRig rig("tovik-refusedtype");
     ASSERT_TRUE(rig.StartStore());
@@ -221,45 +222,44 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileSettlesOutOfItsSlot)
     ASSERT_TRUE(slots.Ok());
     ASSERT_TRUE(rig.StartDaemon(tree.Program()));
 
-    // Identifications each converter saw: the first, then one per probe;
-    // the daemon says the result of each.
+    // Identifications each converter saw: the first, then one per probe.
     const auto probes = [&](const RefusedTypeCase& c) { return CountOf(rig.Converter(c.link)->Output(), " 0x80:"); };
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (const RefusedTypeCase& c : cases)
-                if (probes(c) < 4)
+                if (probes(c) < 3)
                     return false;
-            return CountOf(rig.DaemonLog(), "\"Non-Fatal Connect result: -9\"") >= 4 * 4;
+            return true;
         },
         90000))
         << rig.DaemonLog();
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
 
     const std::string log = rig.DaemonLog();
-    EXPECT_EQ(CountOf(log, " added with config id "), 4) << log;
-    EXPECT_EQ(CountOf(log, ") left\""), 4) << log;
+    int identified = 0;
     for (const RefusedTypeCase& c : cases) {
         SCOPED_TRACE(c.link);
         EXPECT_EQ(CountOf(log, c.logged), 1) << log;
-        const std::string link = rig.Link(c.link);
-        EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (lost before it ran; taken again once it "
-                                   "answers other than -9, is plugged again or its pause reaches 30 s)"),
-                  1)
-            << log;
-        EXPECT_EQ(CountOf(log, "The converter on " + link + " is"), 1) << log;
+        const int n = probes(c);
+        identified += n;
+        // Taken at each: lost before it ran, or let go by the stop.
+        EXPECT_EQ(slots.Adds(c.type + 1), n) << log;
+        const int lost = CountOf(log, "The converter on " + rig.Link(c.link) + " is left out (lost before it ran)");
+        EXPECT_TRUE(lost == n || lost == n - 1) << lost << " of " << n << "\n" << log;
     }
+    EXPECT_EQ(CountOf(log, "\"Non-Fatal Connect result: -9\""), identified) << log;
 
-    // What clients of config 0 saw: each slot shown once with the reason,
-    // then free.
+    // What clients of config 0 saw: each add shown with the reason, then
+    // the slot free; all free in the end.
     std::map<std::string, int> statuses;
     for (const std::string& change : slots.Changes())
         if (change.find("_CxnStatus=") != std::string::npos)
             ++statuses[change.substr(change.find('=') + 1)];
-    EXPECT_EQ(statuses, (std::map<std::string, int>{{"1", 4}, {"8", 4}}));
+    EXPECT_EQ(statuses, (std::map<std::string, int>{{"1", identified}, {"8", identified}}));
     std::map<std::string, std::string> box = rig.Box();
     EXPECT_EQ(box["eParamID_DeviceCount"], "0");
     for (int slot = 1; slot <= 4; ++slot)
         EXPECT_EQ(box["eParamID_Device_" + std::to_string(slot) + "_CxnStatus"], "1") << slot;
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << log;
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Probing a port again after its converter was lost: what the converter
 // did decides, not its answer. A converter that ran comes back after a
 // short silence of its link as a healthy one does, also when it answers
-// with a problem ("Data config disabled"); one that cannot run (its
-// configuration reads are refused) settles out of its slot, whatever
-// another port does.
+// with a problem ("Data config disabled"); a passing fault while one is
+// taken costs one pause; one that cannot run (its configuration reads are
+// refused) is tried once a pause, the pause growing, whatever another port
+// does. Every hot-plug scan tries every free port.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -86,14 +88,20 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
     EXPECT_TRUE(rig.Daemon().Running());
 }
 
+// The daemon's pause after the n-th failure of one kind in a row (n from 1).
+const int kPausesMs[] = {2000, 4000, 8000, 16000, 30000};
+
 // A scaler whose configuration reads are refused answers identification
-// cleanly and is dropped by its wrapper at its first reread, before it ran.
-// It is added once and then left out while it answers so, probed at the
-// growing pause. A scaler on another port, unplugged and plugged in again
-// three times, comes back each time; the search that takes it looks at the
-// refused one's port first and leaves it alone.
-TEST(ReprobeTest, AConverterThatCannotRunSettlesWhateverAnotherPortDoes)
+// cleanly and is dropped by its wrapper at its first reread, before it
+// ran. It is taken again at the end of each pause, the pause doubling
+// with each loss. A scaler on another port, unplugged and plugged in again
+// three times while the refused one's pause runs, comes back each time:
+// the hot-plug scans that take it try the refused one's port too and leave
+// it out. A machine too slow for three replugs within one pause gets the
+// next, twice as long.
+TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPortsReplug)
 {
+    using Clock = std::chrono::steady_clock;
     PortvaneRig rig("tovik-settles");
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("refused", 5, {"-v", "--fault", "error,code=0x8c"}));
@@ -101,41 +109,127 @@ TEST(ReprobeTest, AConverterThatCannotRunSettlesWhateverAnotherPortDoes)
     BoxWatch slots({1, 2, 3, 4});
     ASSERT_TRUE(slots.Ok());
     ASSERT_TRUE(rig.StartDaemon());
-
-    // Adds of each, by the type code a slot shows (6: the refused scaler,
-    // 15: the other one).
-    const auto adds = [&](const std::string& typeCode) {
-        const std::string tail = "_Type=" + typeCode;
-        int count = 0;
-        for (const std::string& change : slots.Changes())
-            if (change.size() > tail.size() && change.compare(change.size() - tail.size(), tail.size(), tail) == 0)
-                ++count;
-        return count;
-    };
-    // Taken first, into the first slot, and let go.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return adds("6") == 1 && CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, 30000))
-        << rig.DaemonLog();
-
-    // Its identifications: the one that took it, then one per probe.
+    const std::string lost = "The converter on " + rig.Link("refused") + " is left out (lost before it ran)";
+    const auto losses = [&] { return CountOf(rig.DaemonLog(), lost); };
+    // Its identifications: one per probe, and one per hot-plug scan.
     const auto probes = [&] { return CountOf(rig.Converter("refused")->Output(), " 0x80:"); };
-    ASSERT_TRUE(WaitUntil([&] { return probes() >= 2; }, 30000)) << rig.DaemonLog();
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(rig.Tell("other", "replug 300"));
-        EXPECT_TRUE(WaitUntil([&] { return adds("15") == 1 + round && rig.Box()["eParamID_DeviceCount"] == "1"; },
-                              30000))
-            << rig.DaemonLog();
-        EXPECT_EQ(adds("6"), 1) << rig.DaemonLog();
-    }
-    // Still probed, and still left out.
-    EXPECT_TRUE(WaitUntil([&] { return probes() >= 3; }, 30000)) << rig.DaemonLog();
 
+    int replugs = 0;
+    bool conclusive = false;
+    for (int loss = 3; loss <= 5 && !conclusive; ++loss) {
+        SCOPED_TRACE(loss);
+        Clock::time_point notYet = Clock::now();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (losses() >= loss)
+                    return true;
+                notYet = Clock::now();
+                return false;
+            },
+            90000))
+            << rig.DaemonLog();
+        EXPECT_EQ(losses(), loss) << rig.DaemonLog();
+        EXPECT_EQ(slots.Adds(6), loss) << "taken at the end of each pause";
+        // Lost after notYet: not due before then, and the pause after.
+        const Clock::time_point due =
+            notYet + std::chrono::milliseconds(kPausesMs[loss - 1]) - std::chrono::milliseconds(100);
+        const int addsBefore = slots.Adds(6);
+        const int probesBefore = probes();
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE(round);
+            ++replugs;
+            // Away long enough for its wrapper to notice: the scan of its
+            // return takes it.
+            ASSERT_TRUE(rig.Tell("other", "replug 1200"));
+            ASSERT_TRUE(WaitUntil(
+                [&] { return slots.Adds(15) == 1 + replugs && rig.Box()["eParamID_DeviceCount"] == "1"; }, 30000))
+                << rig.DaemonLog();
+        }
+        conclusive = Clock::now() < due;
+        if (conclusive) {
+            EXPECT_EQ(slots.Adds(6), addsBefore) << "taken for another port's replug\n" << rig.DaemonLog();
+            EXPECT_GE(probes(), probesBefore + 3) << "each hot-plug scan tries the port";
+        } else {
+            std::printf("three replugs outlasted the pause after loss %d; trying the next\n", loss);
+        }
+    }
+    EXPECT_TRUE(conclusive);
     const std::string log = rig.DaemonLog();
-    const std::string refused = rig.Link("refused");
-    EXPECT_EQ(adds("6"), 1) << log;
-    EXPECT_EQ(CountOf(log, "The converter on " + refused + " is left out (lost before it ran"), 1) << log;
-    EXPECT_EQ(CountOf(log, "The converter on " + refused + " is taken again"), 0) << log;
+    EXPECT_EQ(CountOf(log, "The converter on " + rig.Link("refused") + " is taken again after "),
+              slots.Adds(6) - 1)
+        << log;
+    EXPECT_TRUE(rig.Daemon().Running());
+}
+
+// A Hestra whose first status read goes unanswered while it is taken, and
+// that is healthy afterwards, is lost before it ran and taken again at the
+// first probe, after the first pause.
+TEST(ReprobeTest, APassingFaultWhileTheConverterIsTakenCostsOnePause)
+{
+    PortvaneRig rig("tovik-passing");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("hestra", 5, {"-v", "--fault", "silence,code=0x9e,times=1"}));
+    BoxWatch slots({1});
+    ASSERT_TRUE(slots.Ok());
+    ASSERT_TRUE(rig.StartDaemon());
+    const std::string link = rig.Link("hestra");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is left out (lost before it ran") == 1; },
+        30000))
+        << rig.DaemonLog();
+    const auto lostAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return ProbesBeforeTakenAgain(rig.DaemonLog(), link) >= 0; }, 90000))
+        << rig.DaemonLog();
+    const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lostAt);
+    std::printf("taken again %lld ms after its loss was logged\n", static_cast<long long>(out.count()));
+    EXPECT_EQ(ProbesBeforeTakenAgain(rig.DaemonLog(), link), 0) << "taken at the first probe\n" << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil([&] { return slots.Adds(6) == 2; }, 30000));
+
+    // It runs: its status is decoded and published in its config.
+    ASSERT_TRUE(WaitUntil([&] { return ConverterValues(1)["eParamID_DviInConnected"] == "1"; }, 30000))
+        << rig.DaemonLog();
+    EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
+}
+
+// A port whose converter has not answered for several probes, its pause
+// grown, answers again while another converter is plugged in again: the
+// hot-plug scan tries it with every free port and takes it, so it is bound
+// once the scan that brings the replugged one back is over, rather than at
+// the end of its pause.
+TEST(ReprobeTest, AHotPlugScanTriesAPortWhosePauseRuns)
+{
+    PortvaneRig rig("tovik-hotplug");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("other", 14));
+    ASSERT_TRUE(rig.Plug("silent", 5, {"--fault", "silence"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    // Three probes without an answer: the next is 8 s away.
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: ") >= 3; }, 60000))
+        << rig.DaemonLog();
+    const std::string otherAdded = "\"Rozo 0 added with config id 1\"";
+    const std::string silentTaken = "The converter on " + rig.Link("silent") + " is taken again";
+    ASSERT_EQ(CountOf(rig.DaemonLog(), otherAdded), 1);
+
+    ASSERT_TRUE(rig.Tell("silent", "clearfaults"));
+    const auto replugged = std::chrono::steady_clock::now();
+    ASSERT_TRUE(rig.Tell("other", "replug 300"));
+    // The end of the scan that took the replugged one back: the next free
+    // slot it found no converter for.
+    size_t scanEnd = std::string::npos;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = rig.DaemonLog();
+            const size_t back = log.find(otherAdded, log.find(otherAdded) + 1);
+            scanEnd = back == std::string::npos ? back : log.find("\"No mini found for pos ", back);
+            return scanEnd != std::string::npos;
+        },
+        30000))
+        << rig.DaemonLog();
+    const std::string log = rig.DaemonLog();
+    EXPECT_LT(log.find(silentTaken), scanEnd) << "the answering port is left for the end of its pause\n" << log;
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - replugged);
+    std::printf("both bound %lld ms after the replug began\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(rig.Daemon().Running());
 }
 

@@ -18,15 +18,10 @@
 #include <vector>
 
 #include "childprocess.h"
-#include "paramlink/config.h"
-#include "paramlink/configfactory.h"
-#include "paramlink/configlink.h"
-#include "paramlink/descriptortable.h"
+#include "converterclient.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
 #include "simlog.h"
-#include "tovikconfig/paramdescriptor.h"
-#include "tovikconfig/tovikconfig.h"
 
 namespace {
 
@@ -41,72 +36,12 @@ using tovik::test::TimerRereadSince;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
-const int kHestraModelNumber = 6;
 const char kDelay[] = "eParamID_GenHDelay";
 const char kReason[] = "no converter in slot 1";
 // The wrapper's configuration timer.
 const int kConfigTimerMs = 2000;
 const char kLeft[] = "\"Rozo 0 (configid 1) left\"";
 const char kAdded[] = "\"Rozo 0 added with config id 1\"";
-
-// A client of the converter's config on port 43111 that hears the
-// delay's events.
-class Client : public ConfigEventListener {
-public:
-    Client()
-    {
-        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(1);
-        table->clear();
-        tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(kHestraModelNumber));
-        if (ParamDescriptor* d = table->GetDescriptor(std::string(kDelay)))
-            _id = d->GetParamID();
-        _config = ConfigFactoryImpl::GetInstance()->CreateConfig(
-            "socket://localhost:43111?caching=false&configid=1", "");
-        if (_config)
-            _config->AddEventListener(this);
-    }
-    ~Client() override
-    {
-        if (!_config)
-            return;
-        _config->RemoveEventListener(this);
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
-    }
-
-    bool Ok() const { return _config && _id != eParam_t(0); }
-    // The store's reason when refused, "" when acknowledged.
-    std::string Set(int value)
-    {
-        return _config->SetIntegerValue(_id, value) ? std::string() : "refused: " + LastWriteRefusal(_config);
-    }
-    int Read()
-    {
-        int value = -1;
-        return _config->GetIntegerValue(_id, value) ? value : -1;
-    }
-    // The events heard since the last call.
-    std::vector<int> TakeEvents()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        std::vector<int> events;
-        events.swap(_events);
-        return events;
-    }
-    int IntegerChanged(eParam_t id, int value, timeval) override
-    {
-        if (id == _id) {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _events.push_back(value);
-        }
-        return 0;
-    }
-
-private:
-    Config* _config = nullptr;
-    eParam_t _id = eParam_t(0);
-    std::mutex _mutex;
-    std::vector<int> _events;
-};
 
 // knobctl's shell on the converter's config, its commands through a pipe.
 class Shell {
@@ -169,7 +104,7 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
     ChildProcess* converter = rig.Converter("ttyA");
     const auto holds = [&](int value) { return DelaysOf(DumpAt(converter->Output(), "config 0/0: ")).h == value; };
 
-    Client client;
+    ConverterClient client(kDelay);
     ASSERT_TRUE(client.Ok());
     int last = 10;
     ASSERT_EQ(client.Set(last), "");

@@ -112,13 +112,8 @@ TEST_F(ConfigStoreProgramTest, OverLongValueIsRefusedAndKnobctlSaysSo)
         RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", std::string(9000, 'n')}, env, 20000);
     EXPECT_EQ(refused.status, 3) << refused.err;
     EXPECT_EQ(refused.out, "false\n");
-    char reason[160];
-    std::snprintf(reason, sizeof reason,
-                  "a value of 9000 bytes for parameter 0x%08X of config 0 is too long (at most 8192)\n",
-                  unsigned(DescriptorRegistry::GetDescriptorTable(0)
-                               ->GetDescriptor(std::string("eParamID_SystemName"))
-                               ->GetParamID()));
-    EXPECT_EQ(refused.err, std::string("Set failed\n") + reason);
+    EXPECT_EQ(refused.err, "Set failed\na value of 9000 bytes for parameter eParamID_SystemName of config 0 is too "
+                           "long (at most 8192)\n");
     const ProgramResult taken =
         RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", "box b"}, env, 20000);
     EXPECT_EQ(taken.status, 0) << taken.err;
@@ -185,8 +180,9 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             bool set = false;
             for (int attempt = 0; attempt < 20 && !set; ++attempt) {
                 set = writer->SetStringValue(name, value);
-                if (!set)
+                if (!set) {
                     ASSERT_EQ(LastWriteRefusal(writer), kWriteOutcomeUnknown) << i;
+                }
             }
             ASSERT_TRUE(set) << i;
         }

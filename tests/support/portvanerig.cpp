@@ -53,6 +53,12 @@ bool PortvaneRig::Plug(const std::string& name, int type, const std::vector<std:
            WaitUntil([this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; }, 10000);
 }
 
+void PortvaneRig::Attach(const std::string& name)
+{
+    if (!Find(name))
+        _sims.push_back({name, nullptr});
+}
+
 void PortvaneRig::Unplug(const std::string& name)
 {
     if (Sim* sim = Find(name))

@@ -50,6 +50,9 @@ public:
     // A converter of the type on the link <dir>/<name>, with further
     // options; a name plugged before is plugged again.
     bool Plug(const std::string& name, int type, const std::vector<std::string>& options = {});
+    // A converter the caller serves on the link <dir>/<name> (the daemon
+    // takes it as it takes those plugged here).
+    void Attach(const std::string& name);
     // Ends the converter's program: its link goes.
     void Unplug(const std::string& name);
     // One line to the converter's control pipe.
@@ -57,8 +60,8 @@ public:
     std::string Link(const std::string& name) const { return _dir.File(name); }
     ChildProcess* Converter(const std::string& name);
 
-    // Portvane on the links of every converter plugged so far, in order; the
-    // built program, or the one at program.
+    // Portvane on the links of every converter plugged or attached so far,
+    // in order; the built program, or the one at program.
     bool StartDaemon(const std::string& program = std::string());
     ChildProcess& Daemon() { return _daemon; }
     std::string DaemonLog() const { return _daemon.Output(); }

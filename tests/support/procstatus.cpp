@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace tovik {
 namespace test {
@@ -77,6 +78,58 @@ long CpuTicks(pid_t pid)
         if (i == 11 || i == 12)
             ticks += std::atol(field.c_str());
     return ticks;
+}
+
+namespace {
+
+// The ids of a process's threads.
+std::vector<std::string> Tasks(pid_t pid)
+{
+    std::vector<std::string> tasks;
+    DIR* dir = ::opendir(ProcPath(pid, "task").c_str());
+    if (!dir)
+        return tasks;
+    while (const struct dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.')
+            tasks.push_back(entry->d_name);
+    ::closedir(dir);
+    return tasks;
+}
+
+} // namespace
+
+int ThreadCount(pid_t pid)
+{
+    const std::vector<std::string> tasks = Tasks(pid);
+    return tasks.empty() ? -1 : int(tasks.size());
+}
+
+long long CpuNanoseconds(pid_t pid)
+{
+    long long sum = -1;
+    for (const std::string& task : Tasks(pid)) {
+        std::ifstream in(ProcPath(pid, "task/") + task + "/schedstat");
+        long long ran = 0;
+        if (in >> ran)
+            sum = (sum < 0 ? 0 : sum) + ran;
+    }
+    return sum;
+}
+
+long long TaskFigure(pid_t pid, const std::string& file, const std::string& name)
+{
+    long long sum = -1;
+    for (const std::string& task : Tasks(pid)) {
+        std::ifstream in(ProcPath(pid, "task/") + task + "/" + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos || line.compare(0, colon, name) != 0 || colon != name.size())
+                continue;
+            sum = (sum < 0 ? 0 : sum) + std::atoll(line.c_str() + colon + 1);
+        }
+    }
+    return sum;
 }
 
 bool WaitUntilIdle(pid_t pid, int quietMs, int waitMs)

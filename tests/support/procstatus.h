@@ -20,6 +20,14 @@ long StatusKiB(pid_t pid, const std::string& name);
 int OpenDescriptors(pid_t pid);
 // User and system time, in clock ticks; -1 when unreadable.
 long CpuTicks(pid_t pid);
+// Its threads; -1 when unreadable.
+int ThreadCount(pid_t pid);
+// The time its threads ran, in nanoseconds (schedstat); -1 when unreadable.
+long long CpuNanoseconds(pid_t pid);
+// A "Name: number" figure of /proc/<pid>/task/*/<file> summed over its
+// threads ("status": "voluntary_ctxt_switches"; "io": "syscr"); -1 when
+// none shows it.
+long long TaskFigure(pid_t pid, const std::string& file, const std::string& name);
 // Waits until the process has used no CPU time for quietMs, at most waitMs.
 bool WaitUntilIdle(pid_t pid, int quietMs, int waitMs);
 

@@ -4,10 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "paramlink/configfactory.h"
-#include "paramlink/descriptortable.h"
-#include "tovikconfig/paramdescriptor.h"
-#include "tovikconfig/tovikconfig.h"
 
 namespace tovik {
 namespace test {
@@ -18,44 +14,18 @@ using Clock = std::chrono::steady_clock;
 
 const int kReadPauseMs = 10;
 
-void Release(Config* config)
-{
-    if (config)
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
-}
-
 } // namespace
 
 SetBurst::SetBurst(int slot, int modelNumber, const std::string& parameter)
-    : _url("socket://localhost:43111?caching=false&configid=" + std::to_string(slot))
+    : _slot(slot, modelNumber), _id(_slot.Id(parameter)), _clients(_slot, this)
 {
-    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(eConfigID_t(slot));
-    table->clear();
-    tovikconfig::TovikConfig::AddParamDescriptors(table, tovikconfig::ViveRode_t(modelNumber));
-    if (ParamDescriptor* descriptor = table->GetDescriptor(parameter))
-        _id = descriptor->GetParamID();
-    _writer = Open();
-    _watcher = Open();
-    if (_watcher)
-        _watcher->AddEventListener(this);
 }
 
-SetBurst::~SetBurst()
-{
-    if (_watcher)
-        _watcher->RemoveEventListener(this);
-    Release(_watcher);
-    Release(_writer);
-}
-
-Config* SetBurst::Open() const
-{
-    return ConfigFactoryImpl::GetInstance()->CreateConfig(_url, "");
-}
+SetBurst::~SetBurst() = default;
 
 bool SetBurst::Ok() const
 {
-    return _id != eParam_t(0) && _writer && _watcher;
+    return _id != eParam_t(0) && _clients.Ok();
 }
 
 int SetBurst::IntegerChanged(eParam_t id, int value, timeval)
@@ -69,11 +39,11 @@ int SetBurst::IntegerChanged(eParam_t id, int value, timeval)
 
 int SetBurst::Read() const
 {
-    Config* reader = Open();
+    Config* reader = _slot.Open();
     int value = -1;
     if (!reader || !reader->GetIntegerValue(_id, value))
         value = -1;
-    Release(reader);
+    SlotClient::Release(reader);
     return value;
 }
 
@@ -106,14 +76,14 @@ BurstOutcome SetBurst::Run(int first, int count, const std::function<bool()>& en
     for (int i = 0; i < count; ++i) {
         out.last = first + i;
         ++out.sets;
-        if (!_writer->SetIntegerValue(_id, out.last))
+        if (!_clients.Writer()->SetIntegerValue(_id, out.last))
             ++out.refused;
     }
     const Clock::time_point acknowledged = Clock::now();
     out.burstSeconds = std::chrono::duration<double>(acknowledged - start).count();
 
     // A fresh reader, again and again, until the watch is over.
-    Config* reader = Open();
+    Config* reader = _slot.Open();
     for (;;) {
         if (out.reads >= minReads && enough()) {
             out.watched = true;
@@ -129,7 +99,7 @@ BurstOutcome SetBurst::Run(int first, int count, const std::function<bool()>& en
             out.staleReads.push_back(value);
         std::this_thread::sleep_for(std::chrono::milliseconds(kReadPauseMs));
     }
-    Release(reader);
+    SlotClient::Release(reader);
 
     std::lock_guard<std::mutex> lock(_mutex);
     const auto at = std::find(_events.begin(), _events.end(), out.last);

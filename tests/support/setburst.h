@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "paramlink/config.h"
+#include "slotclient.h"
 
 namespace tovik {
 namespace test {
@@ -63,14 +64,12 @@ public:
     int IntegerChanged(eParam_t id, int value, timeval when) override;
 
 private:
-    Config* Open() const;
-
-    std::string _url;
+    SlotClient _slot;
     eParam_t _id = eParam_t(0);
-    Config* _writer = nullptr;
-    Config* _watcher = nullptr;
     std::mutex _mutex;
     std::vector<int> _events;
+    // Last: its watcher stops calling this before the fields above go.
+    WatchedClients _clients;
 };
 
 } // namespace test

@@ -27,19 +27,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_box BIN: the config-0 store and Portvane from BIN as an
-# unprivileged user in group dialout, with a simulated converter (type 5)
+# start_store BIN: the config-0 store from BIN as an unprivileged user,
+# keeping its state in STATE when that is set (STORE: its process id);
+# waits until it serves.
+as_user="setpriv --reuid=nobody --regid=nogroup --groups=dialout --inh-caps=-all --"
+start_store() {
+    : >"$RUN/store.log"
+    $as_user "$1/tovik-configstore" ${STATE:+--state-dir "$STATE"} >>"$RUN/store.log" 2>&1 &
+    STORE=$!
+    PIDS="$PIDS $STORE"
+    wait_for 20 grep -q "serving config 0" "$RUN/store.log" || fail "store did not start: $(cat "$RUN/store.log")"
+}
+
+# start_box BIN: the config-0 store (start_store) and Portvane from BIN as
+# an unprivileged user in group dialout, with a simulated converter (type 5)
 # whose terminal is given to that group as udev does for USB serial ports;
 # waits until Portvane has bound it (PORTVANE: its process id). The
 # environment (LD_LIBRARY_PATH) passes on.
 start_box() {
     bin=$1
-    as_user="setpriv --reuid=nobody --regid=nogroup --groups=dialout --inh-caps=-all --"
-    $as_user "$bin/tovik-configstore" >"$RUN/store.log" 2>&1 &
-    PIDS="$PIDS $!"
+    start_store "$bin"
     "$bin/tovik-convsim" --link "$RUN/tty0" --type 5 >"$RUN/sim.log" 2>&1 &
     PIDS="$PIDS $!"
-    wait_for 20 grep -q "serving config 0" "$RUN/store.log" || fail "store did not start: $(cat "$RUN/store.log")"
     wait_for 20 test -e "$RUN/tty0" || fail "simulator did not start: $(cat "$RUN/sim.log")"
     terminal=$(readlink -f "$RUN/tty0")
     chgrp dialout "$terminal" && chmod 660 "$terminal" || fail "cannot give $terminal to dialout"

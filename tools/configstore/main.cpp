@@ -1,11 +1,15 @@
 // The box's config-0 store: fills config 0's descriptor table with the box's
-// parameters and serves it on TCP until SIGTERM or SIGINT. Under the journal
-// its lines carry their level.
+// parameters and serves it on TCP until SIGTERM or SIGINT, keeping its
+// persisting values in a state folder when given one. Under the journal its
+// lines carry their level.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "configstore/statekeeper.h"
 #include "journalstream.h"
+#include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
 #include "stopsignals.h"
@@ -17,6 +21,8 @@ namespace {
 const char kProgram[] = "tovik-configstore";
 const int kDefaultPort = 43110;
 const eConfigID_t kBoxConfig = 0;
+// At most four writes of the state file a second while values change.
+const configstate::WritePace kPace{std::chrono::milliseconds(250), std::chrono::seconds(5)};
 
 std::string Usage()
 {
@@ -32,12 +38,15 @@ std::string Usage()
            "                          0 lets the system pick one)\n"
            "  -l, --listen=ADDRESS    listen on this numeric IPv4 or IPv6 address only\n"
            "                          (default: every address)\n"
+           "  -s, --state-dir=DIR     keep the values of the persisting parameters in\n"
+           "                          DIR/config0.state across restarts (default: in\n"
+           "                          memory only)\n"
            "  -h, --help              print this text and exit\n"
            "      --version           print the version and exit\n"
            "\n"
            "Runs until SIGTERM or SIGINT. Clients need no authentication: serve on a\n"
            "trusted network only. Exit status: 0 stopped by a signal, 1 the port\n"
-           "cannot be served, 2 bad arguments.\n";
+           "or the state folder cannot be used, 2 bad arguments.\n";
 }
 
 } // namespace
@@ -47,9 +56,20 @@ int main(int argc, char** argv)
     using velora::stackline::config::access::SocketServer;
     int port = kDefaultPort;
     std::string address;
+    std::string stateDir;
     const toolcli::Reading reading = toolcli::ReadCommandLine(
-        argc, argv, {{"port", required_argument, nullptr, 'p'}, {"listen", required_argument, nullptr, 'l'}},
-        [&port, &address](int key, const char* value, std::string* refusal) {
+        argc, argv,
+        {{"port", required_argument, nullptr, 'p'},
+         {"listen", required_argument, nullptr, 'l'},
+         {"state-dir", required_argument, nullptr, 's'}},
+        [&port, &address, &stateDir](int key, const char* value, std::string* refusal) {
+            if (key == 's') {
+                stateDir = value;
+                if (!stateDir.empty())
+                    return true;
+                *refusal = "no state folder named";
+                return false;
+            }
             if (key == 'l') {
                 address = value;
                 if (SocketServer::IsListenAddress(address))
@@ -77,6 +97,21 @@ int main(int argc, char** argv)
         journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
                         table->size());
 
+    // The saved values are in the store before any client can read it.
+    configstate::StateKeeper keeper([](bool error, const std::string& line) {
+        journal::Printf(error ? stderr : stdout, error ? journal::kError : journal::kInfo, "configstore: %s\n",
+                        line.c_str());
+    });
+    if (!stateDir.empty()) {
+        Config* box = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
+        std::string error = "config 0 cannot be opened";
+        if (!box || !keeper.Start(stateDir, box, kPace, &error)) {
+            journal::Printf(stderr, journal::kError, "configstore: cannot keep state in %s: %s\n", stateDir.c_str(),
+                            error.c_str());
+            return 1;
+        }
+    }
+
     {
         SocketServer server(port);
         if (!address.empty())
@@ -91,5 +126,7 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         journal::Printf(stdout, journal::kInfo, "configstore: stopping on signal %d\n", signal);
     }
+    // No client sets anything now: what changed last goes into the file.
+    keeper.Stop();
     return 0;
 }

@@ -71,9 +71,11 @@ protected:
         ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kAction), 0));
         ASSERT_TRUE(Text(""));
         ASSERT_TRUE(_raw->SetDataValue(eParam_t(kBytes), ""));
-        _wrapper.SetActingIds({kAction});
+        _wrapper.SetChangeKinds({{kAction, ChangeKind::Acts}});
+        QObject::connect(&_wrapper, &ConfigWrapper::RunStarts, &_wrapper, [this] { _runs.push_back(0); });
         QObject::connect(&_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
                          [this](quint32 id, const QVariant& value, const LumoTimeStamp&) {
+                             ++_runs.back();
                              _heard.push_back({id, value});
                              ++_heardCount;
                          });
@@ -101,6 +103,8 @@ protected:
     CountingWrapper _wrapper{kConfigId};
     std::vector<Change> _heard;
     std::atomic<int> _heardCount{0};
+    // The length of each run heard.
+    std::vector<int> _runs;
 };
 
 // A control panel's button (the action, then its reset) among a burst of
@@ -124,6 +128,49 @@ TEST_F(ConfigWrapperActionsTest, ActionsArriveEachInTheStoresOrderAmongFoldedSet
         {kText, QString("e")}, {kBytes, QByteArray("x")},                      {kAction, uint(2)},
     };
     EXPECT_EQ(_heard, expected);
+}
+
+// While the wrapper takes no changes they wait, folded as ever, and the
+// wrapper hears that they do: when the first comes, and again whenever it
+// says it takes none while they wait. Once it takes them, they come run by
+// run, an action on its own after the settings before it; or all at once
+// when the connection is asked to hand them over.
+TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
+{
+    int waiting = 0;
+    QObject::connect(&_wrapper, &ConfigWrapper::ChangesWaiting, &_wrapper, [&waiting] { ++waiting; });
+    _wrapper.SetTakesChanges(false);
+    EXPECT_EQ(waiting, 0) << "nothing waits";
+    ASSERT_TRUE(Text("a"));
+    ASSERT_TRUE(_raw->SetDataValue(eParam_t(kBytes), "x"));
+    ASSERT_TRUE(Text("b"));
+    ASSERT_TRUE(Act(2));
+    ASSERT_TRUE(Text("c"));
+    Reported(5);
+    ASSERT_TRUE(WaitFor([&] { return waiting == 1; }));
+    EXPECT_TRUE(_heard.empty());
+    EXPECT_FALSE(_wrapper.HandOverWaiting()) << "the wrapper takes none";
+    EXPECT_TRUE(_heard.empty());
+    _wrapper.SetTakesChanges(false);
+    EXPECT_EQ(waiting, 2);
+
+    _wrapper.SetTakesChanges(true);
+    HeardAtLeast(4);
+    EXPECT_EQ(_heard, (std::vector<Change>{
+                          {kBytes, QByteArray("x")}, {kText, QString("b")}, {kAction, uint(2)}, {kText, QString("c")}}));
+    EXPECT_EQ(_runs, (std::vector<int>{2, 1, 1}));
+    EXPECT_EQ(waiting, 2);
+
+    // Handed over at once, without a turn of the event loop.
+    _heard.clear();
+    _wrapper.SetTakesChanges(false);
+    ASSERT_TRUE(Text("d"));
+    ASSERT_TRUE(Act(3));
+    ASSERT_TRUE(Text("e"));
+    Reported(8);
+    _wrapper.SetTakesChanges(true);
+    EXPECT_TRUE(_wrapper.HandOverWaiting());
+    EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("d")}, {kAction, uint(3)}, {kText, QString("e")}}));
 }
 
 // The daemon's published value of the acting id gives way while another

@@ -29,7 +29,8 @@ namespace {
 
 const int kConfigId = 3;
 
-// Records ParamValueChanged on the thread it lives on.
+// Records the changes of ParamValueChanged on the thread it lives on,
+// each with the number of its run.
 class Receiver : public QObject {
 public:
     struct Event {
@@ -37,14 +38,17 @@ public:
         QVariant value;
         LumoTimeStamp ts;
         QThread* thread;
+        int run;
     };
     QList<Event> events;
+    int runs = 0;
 
     void Listen(ConfigWrapper* wrapper)
     {
+        connect(wrapper, &ConfigWrapper::RunStarts, this, [this] { ++runs; });
         connect(wrapper, &ConfigWrapper::ParamValueChanged, this,
                 [this](quint32 id, const QVariant& value, const LumoTimeStamp& ts) {
-                    events.append({id, value, ts, QThread::currentThread()});
+                    events.append({id, value, ts, QThread::currentThread(), runs});
                 });
     }
     bool Has(quint32 id, const QVariant& value) const
@@ -622,9 +626,10 @@ TEST_F(GatedStoreTest, FirstReadAsksTheStore)
 TEST_F(ConfigWrapperTest, EventsArriveQueuedOnTheMainThread)
 {
     std::atomic<QThread*> emitter{nullptr};
-    QObject::connect(&_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
-            [&emitter](quint32, const QVariant&, const LumoTimeStamp&) { emitter = QThread::currentThread(); },
-            Qt::DirectConnection);
+    QObject::connect(
+        &_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
+        [&emitter](quint32, const QVariant&, const LumoTimeStamp&) { emitter = QThread::currentThread(); },
+        Qt::DirectConnection);
     ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kSigned), 41));
     ASSERT_TRUE(WaitFor([&] { return !_receiver.events.isEmpty() && emitter.load() != nullptr; }));
 

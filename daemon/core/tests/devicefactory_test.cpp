@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -121,8 +123,14 @@ protected:
     {
         _rig->Sim(index).Stop();
         ASSERT_TRUE(_rig->Sim(index).Start(_rig->Link(index)));
-        // As the slot manager does on hot-plug.
-        _factory.PortsChanged();
+    }
+
+    // A search for a free slot in a scan of its own, as the slot manager
+    // begins one after a pause or on hot-plug.
+    DeviceWrapper* Search(quint32* status, WrapperSource::Scan scan = WrapperSource::Scan::Due)
+    {
+        _factory.BeginScan(scan);
+        return _factory.CreateDeviceWrapper(status, nullptr);
     }
 
     // Sets the release of the converter on the first port, as an update
@@ -183,7 +191,7 @@ TEST_F(DeviceFactoryTest, SearchResults)
         Plug(c.ports);
         MessageLog messages;
         quint32 status = untouched;
-        std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+        std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
 
         // No model of these converters has a wrapper.
         EXPECT_EQ(wrapper, nullptr);
@@ -209,7 +217,7 @@ TEST_F(DeviceFactoryTest, ModelWithAMakerGetsItsWrapper)
     _models.withWrapper = {14};
     Plug({Converter(7), WithRelease(14, 1, 3), Converter(14)});
     quint32 status = 99;
-    std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
 
     // The first converter is skipped; the second is taken with its
     // non-fatal result, and the search ends there.
@@ -245,27 +253,39 @@ size_t Asked(SimRig& rig, size_t index)
     return rig.Sim(index).Log().size();
 }
 
-TEST_F(DeviceFactoryTest, IdentifiedPortsAreLeftAloneUntilTheirNodeIsNew)
+const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
+
+// A search after a pause leaves a converter without a wrapper alone; a
+// hot-plug scan asks every port no wrapper holds, once however many slots
+// it searches for.
+TEST_F(DeviceFactoryTest, IdentifiedPortsAreAskedAgainOnlyByAHotPlugScan)
 {
     Plug({Converter(7), Converter(12)});
     quint32 status = 0;
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status), nullptr);
     const size_t asked0 = Asked(*_rig, 0), asked1 = Asked(*_rig, 1);
     ASSERT_GT(asked0, 0u);
     ASSERT_GT(asked1, 0u);
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1) << "nothing failed";
 
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(Asked(*_rig, 0), asked0) << "a converter without a wrapper is not asked again";
-    _factory.PortsChanged();
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(Asked(*_rig, 0), asked0) << "hot-plug alone changes no port";
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(Asked(*_rig, 0), asked0) << "not asked again after a pause";
+    EXPECT_EQ(Asked(*_rig, 1), asked1);
 
-    // Only the port plugged again is looked at.
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr);
+    const size_t hot0 = Asked(*_rig, 0), hot1 = Asked(*_rig, 1);
+    EXPECT_GT(hot0, asked0) << "a hot-plug scan tries every free port";
+    EXPECT_GT(hot1, asked1);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "the scan's next slot";
+    EXPECT_EQ(Asked(*_rig, 0), hot0) << "each port once per scan";
+    EXPECT_EQ(Asked(*_rig, 1), hot1);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
+
+    // Plugged again, a port is new: a search after a pause looks at it.
     Replug(1);
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(Asked(*_rig, 0), asked0);
-    EXPECT_GT(Asked(*_rig, 1), asked1);
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(Asked(*_rig, 0), hot0);
+    EXPECT_GT(Asked(*_rig, 1), hot1);
 }
 
 TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
@@ -276,7 +296,7 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     const QString port = QString::fromStdString(_rig->Link(0));
     MessageLog messages;
     quint32 status = 0;
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status), nullptr);
     EXPECT_TRUE(messages.Contains(QtWarningMsg, "\"Fatal Connect result: -1\""));
     EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is left out (no usable answer: result -1); "
                                             "probing it again in 2 s, then at pauses growing to 30 s")
@@ -287,13 +307,13 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     _now += 1999;
     EXPECT_EQ(_factory.NextProbeDelayMs(), 1);
     const size_t asked = Asked(*_rig, 0);
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status), nullptr);
     EXPECT_EQ(Asked(*_rig, 0), asked);
     EXPECT_EQ(_factory.Schedule().Failures(port), 1);
 
     // Still silent when due: one more probe, said by its result only.
     _now += 1;
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status), nullptr);
     EXPECT_EQ(_factory.NextProbeDelayMs(), 4000);
     EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 2);
     EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1);
@@ -303,16 +323,15 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     _now += 4000;
     EXPECT_EQ(_factory.NextProbeDelayMs(), 0);
     sStart = Start::Runs;
-    std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(status, 0u);
     EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 1 further probes").arg(port)));
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
 
     // Bound: not opened again while the wrapper lives, hot-plug or not.
-    _factory.PortsChanged();
     const size_t whileBound = Asked(*_rig, 0);
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr);
     EXPECT_EQ(Asked(*_rig, 0), whileBound);
 
     // A bound converter that ran and is lost later is due after the first
@@ -322,14 +341,14 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
     EXPECT_EQ(_factory.Schedule().Failures(port), 1) << "one loss, however often reported";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
     EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is left out (lost after it ran)").arg(port)));
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "still held by the lost wrapper";
+    EXPECT_EQ(Search(&status), nullptr) << "still held by the lost wrapper";
     wrapper.reset();
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "not due yet";
+    EXPECT_EQ(Search(&status), nullptr) << "not due yet";
     EXPECT_EQ(Asked(*_rig, 0), whileBound);
 
     // Plugged again while its pause runs: the port is new and due at once.
     Replug(0);
-    wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
+    wrapper.reset(Search(&status));
     EXPECT_NE(wrapper, nullptr);
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
     wrapper.reset();
@@ -337,12 +356,12 @@ TEST_F(DeviceFactoryTest, SilentConverterIsProbedAgainAfterAPause)
 }
 
 // What happens to a converter after its loss, by the result it was taken
-// with, how it was lost, what it answers when probed again and whether
-// another port was plugged again meanwhile. The simulated converter is a
-// scaler answering 0, or -9 with a release that has no description ("Bad
-// FPGA version", -8, is no result this engine gives: the verdict's own
-// table has it). Beside it a converter without a wrapper, on a port of its
-// own.
+// with, how it was lost, what it answers when probed again and when that
+// is: at the end of its port's pause, or before, in the hot-plug scan that
+// follows a replug of another port. The simulated converter is a scaler
+// answering 0, or -9 with a release that has no description ("Bad FPGA
+// version", -8, is no result this engine gives: the verdict's own table
+// has it). Beside it a converter without a wrapper, on a port of its own.
 TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
 {
     enum class Loss { WhileTaken, BeforeFirstCycle, AfterItRan };
@@ -350,40 +369,42 @@ TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
         int takenWith;
         Loss loss;
         bool answersZero; // else the same as when taken
-        bool otherPlugged;
-        qint64 pauseAfterLoss;
+        bool hotPlug;     // else at the end of the pause
         bool takenAgain;
-        // Left out: the pause after that probe. Taken again: after it is
-        // lost once more in the same way.
+        // Left out: the time until it is due after that probe. Taken
+        // again: the pause after it is lost once more in the same way.
         qint64 pauseAfter;
     };
     const Loss W = Loss::WhileTaken, B = Loss::BeforeFirstCycle, R = Loss::AfterItRan;
-    const bool Same = false, Zero = true, Plugged = true, Take = true, Leave = false;
+    const bool Same = false, Zero = true, AtPause = false, HotPlug = true, Take = true, Leave = false;
     const Row rows[] = {
-        {0, W, Same, false, 2000, Leave, 4000},
-        {0, W, Same, Plugged, 2000, Leave, 4000},
-        {0, W, Zero, false, 2000, Leave, 4000},
-        {0, W, Zero, Plugged, 2000, Leave, 4000},
-        {0, B, Same, false, 2000, Leave, 4000},
-        {0, B, Same, Plugged, 2000, Leave, 4000},
-        {0, B, Zero, false, 2000, Leave, 4000},
-        {0, B, Zero, Plugged, 2000, Leave, 4000},
-        {0, R, Same, false, 2000, Take, 2000},
-        {0, R, Same, Plugged, 2000, Take, 2000},
-        {0, R, Zero, false, 2000, Take, 2000},
-        {0, R, Zero, Plugged, 2000, Take, 2000},
-        {-9, W, Same, false, 2000, Leave, 4000},
-        {-9, W, Same, Plugged, 2000, Leave, 4000},
-        {-9, W, Zero, false, 2000, Take, 4000},
-        {-9, W, Zero, Plugged, 2000, Take, 4000},
-        {-9, B, Same, false, 2000, Leave, 4000},
-        {-9, B, Same, Plugged, 2000, Leave, 4000},
-        {-9, B, Zero, false, 2000, Take, 4000},
-        {-9, B, Zero, Plugged, 2000, Take, 4000},
-        {-9, R, Same, false, 2000, Take, 2000},
-        {-9, R, Same, Plugged, 2000, Take, 2000},
-        {-9, R, Zero, false, 2000, Take, 2000},
-        {-9, R, Zero, Plugged, 2000, Take, 2000},
+        // A first loss before it ran costs one pause; a repeated one grows
+        // it. A hot-plug before the pause ends leaves it out while it
+        // answers as it did when it was taken.
+        {0, W, Same, AtPause, Take, 4000},
+        {0, W, Same, HotPlug, Leave, 2000},
+        {0, W, Zero, AtPause, Take, 4000},
+        {0, W, Zero, HotPlug, Leave, 2000},
+        {0, B, Same, AtPause, Take, 4000},
+        {0, B, Same, HotPlug, Leave, 2000},
+        {0, B, Zero, AtPause, Take, 4000},
+        {0, B, Zero, HotPlug, Leave, 2000},
+        {0, R, Same, AtPause, Take, 2000},
+        {0, R, Same, HotPlug, Take, 2000},
+        {0, R, Zero, AtPause, Take, 2000},
+        {0, R, Zero, HotPlug, Take, 2000},
+        {-9, W, Same, AtPause, Take, 4000},
+        {-9, W, Same, HotPlug, Leave, 2000},
+        {-9, W, Zero, AtPause, Take, 4000},
+        {-9, W, Zero, HotPlug, Take, 4000},
+        {-9, B, Same, AtPause, Take, 4000},
+        {-9, B, Same, HotPlug, Leave, 2000},
+        {-9, B, Zero, AtPause, Take, 4000},
+        {-9, B, Zero, HotPlug, Take, 4000},
+        {-9, R, Same, AtPause, Take, 2000},
+        {-9, R, Same, HotPlug, Take, 2000},
+        {-9, R, Zero, AtPause, Take, 2000},
+        {-9, R, Zero, HotPlug, Take, 2000},
     };
     _models.withWrapper = {5};
     for (const Row& r : rows) {
@@ -391,13 +412,13 @@ TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
                      << "taken with " << r.takenWith << ", lost "
                      << (r.loss == W ? "while taken" : r.loss == B ? "before its first cycle" : "after it ran")
                      << ", answers " << (r.answersZero ? "0" : "the same")
-                     << (r.otherPlugged ? ", the other port plugged again" : ""));
+                     << (r.hotPlug ? " in the scan of the other port's replug" : " at the end of the pause"));
         Plug({r.takenWith == 0 ? Converter(5) : WithRelease(5, 1, 3), Converter(7)});
         const Start start = r.loss == W ? Start::FailsAtOnce : r.loss == B ? Start::Idle : Start::Runs;
-        const auto takeAndLose = [&](quint32 expectedStatus) {
+        const auto takeAndLose = [&](quint32 expectedStatus, WrapperSource::Scan scan) {
             sStart = start;
             quint32 status = 99;
-            std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+            std::unique_ptr<DeviceWrapper> wrapper(Search(&status, scan));
             ASSERT_NE(wrapper, nullptr);
             EXPECT_EQ(status, expectedStatus);
             EXPECT_EQ(wrapper->HasRun(), r.loss == R);
@@ -406,21 +427,25 @@ TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
             EXPECT_TRUE(wrapper->HasCommError());
         };
         const quint32 takenStatus = r.takenWith == 0 ? 0u : 8u;
-        takeAndLose(takenStatus);
-        EXPECT_EQ(_factory.NextProbeDelayMs(), r.pauseAfterLoss);
+        takeAndLose(takenStatus, WrapperSource::Scan::Due);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "a first loss waits the first pause";
 
         if (r.answersZero && r.takenWith != 0)
             SetRelease(1, 2);
-        if (r.otherPlugged)
+        WrapperSource::Scan scan = WrapperSource::Scan::Due;
+        if (r.hotPlug) {
             Replug(1);
-        _now += r.pauseAfterLoss;
+            scan = kHotPlug;
+        } else {
+            _now += 2000;
+        }
         const quint32 answerStatus = r.answersZero ? 0u : takenStatus;
         if (r.takenAgain) {
-            takeAndLose(answerStatus);
+            takeAndLose(answerStatus, scan);
         } else {
             const size_t asked = Asked(*_rig, 0);
             quint32 status = 99;
-            EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+            EXPECT_EQ(Search(&status, scan), nullptr);
             EXPECT_GT(Asked(*_rig, 0), asked) << "probed";
         }
         EXPECT_EQ(_factory.NextProbeDelayMs(), r.pauseAfter);
@@ -437,7 +462,7 @@ TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedOnEveryIdentification)
     MessageLog messages;
     quint32 status = 0;
     for (qint64 pause : {2000, 4000, 8000}) {
-        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_EQ(Search(&status), nullptr);
         _now += pause;
     }
     EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 3) << "three probes";
@@ -445,49 +470,97 @@ TEST_F(DeviceFactoryTest, AFailingConvertersResultIsLoggedOnEveryIdentification)
 
     // Plugged again, the port is new: it goes out, said once more.
     Replug(0);
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(Search(&status), nullptr);
     EXPECT_EQ(messages.Count(QStringLiteral("Fatal Connect result: -1")), 4);
     EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 2);
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 }
 
-// A converter lost before it ran, and left out since while it answers so:
-// the loss is said once with what brings it back, the probes that leave it
-// out are not, and taking it again says how many there were.
-TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainWhenItAnswersOtherwise)
+// A converter lost before it ran: the loss is said once with its pause,
+// the hot-plug scans that leave it out meanwhile say nothing, and taking
+// it again at the end of the pause says how many probes there were.
+TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainAtTheEndOfItsPause)
 {
     _models.withWrapper = {5};
-    Plug({WithRelease(5, 1, 3)});
+    Plug({WithRelease(5, 1, 3), Converter(7)});
     const QString port = QString::fromStdString(_rig->Link(0));
     MessageLog messages;
     quint32 status = 0;
-    std::unique_ptr<DeviceWrapper> wrapper(_factory.CreateDeviceWrapper(&status, nullptr));
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
     ASSERT_NE(wrapper, nullptr);
     static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
     wrapper.reset();
-    for (qint64 pause : {2000, 4000, 8000}) {
-        SCOPED_TRACE(pause);
-        _now += pause;
+    for (int replug = 0; replug < 2; ++replug) {
+        SCOPED_TRACE(replug);
+        Replug(1);
         const size_t asked = Asked(*_rig, 0);
-        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_EQ(Search(&status, kHotPlug), nullptr);
         EXPECT_GT(Asked(*_rig, 0), asked) << "probed";
-        EXPECT_EQ(_factory.NextProbeDelayMs(), 2 * pause);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "the pause stays";
     }
-    EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 4);
-    EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is left out (lost before it ran; taken again once "
-                                            "it answers other than -9, is plugged again or its pause reaches 30 s); "
-                                            "probing it again in 2 s")
+    EXPECT_EQ(messages.Count(QStringLiteral("Non-Fatal Connect result: -9")), 3);
+    EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is left out (lost before it ran); probing it again "
+                                            "in 2 s, then at pauses growing to 30 s")
                                  .arg(port)),
               1);
     EXPECT_EQ(messages.Count(QStringLiteral("is left out")), 1);
     ExpectPortsFree();
 
-    SetRelease(1, 2);
-    _now += 16000;
-    wrapper.reset(_factory.CreateDeviceWrapper(&status, nullptr));
+    _now += 2000;
+    wrapper.reset(Search(&status));
     ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(status, 8u);
+    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 2 further probes").arg(port)));
+}
+
+// A converter port that does not open is passed over without a word; it
+// waits a pause, as a failed probe does, and goes on waiting silently.
+TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
+{
+    _models.withWrapper = {5};
+    Plug({Converter(5)});
+    const std::string shut = _rig->Dir().File("ttyDIR");
+    ASSERT_EQ(::mkdir(shut.c_str(), 0700), 0);
+    ::setenv("PORTVANE_SERIAL_PORTS", (shut + ":" + _rig->PortList()).c_str(), 1);
+    MessageLog messages;
+    quint32 status = 99;
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
+    ASSERT_NE(wrapper, nullptr) << "the next port's converter";
     EXPECT_EQ(status, 0u);
-    EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 3 further probes").arg(port)));
+    for (int probe = 1; probe <= 2; ++probe) {
+        SCOPED_TRACE(probe);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), ProbeSchedule::PauseAfter(probe));
+        EXPECT_EQ(_factory.Schedule().Failures(QString::fromStdString(shut)), probe);
+        _now += ProbeSchedule::PauseAfter(probe);
+        EXPECT_EQ(Search(&status), nullptr);
+    }
+    for (const QString& m : messages.Lines())
+        EXPECT_FALSE(m.contains(QStringLiteral("ttyDIR")) || m.contains(QStringLiteral("left out"))) << m.toStdString();
+}
+
+// A port whose converter still fails, tried by a hot-plug scan before its
+// pause ends, ends neither the search nor its pause: the converter plugged
+// on the next port is taken. At the end of the pause a fatal answer ends
+// the search, as it does on a new port.
+TEST_F(DeviceFactoryTest, AHotPlugScanGoesPastAWaitingPortThatStillFails)
+{
+    _models.withWrapper = {14};
+    Plug({Converter(5), Converter(14)});
+    _rig->Sim(0).AddFault(Silence());
+    const QString silent = QString::fromStdString(_rig->Link(0));
+    quint32 status = 0;
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+
+    Replug(1);
+    const size_t asked = Asked(*_rig, 0);
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status, kHotPlug));
+    EXPECT_GT(Asked(*_rig, 0), asked) << "the waiting port is tried";
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "its pause stays";
+    EXPECT_EQ(_factory.Schedule().Failures(silent), 1);
 }
 
 } // namespace

@@ -13,16 +13,45 @@
 namespace {
 
 typedef std::pair<quint32, int> Change;
+typedef std::vector<Change> Changes;
 
-// Takes every waiting change, in order.
-std::vector<Change> TakeAll(EventBacklog& backlog)
+// One run, as (id, value) pairs.
+Changes TakeRun(EventBacklog& backlog, bool& more)
 {
-    std::vector<Change> taken;
-    EventBacklog::Event event;
-    bool more = true;
-    while (more && backlog.Take(event, more))
-        taken.push_back({event.id, event.value.toInt()});
+    ParamChanges run;
+    Changes taken;
+    if (backlog.TakeRun(run, more))
+        for (const ParamChange& change : run)
+            taken.push_back({change.id, change.value.toInt()});
     return taken;
+}
+
+// Every waiting change, run by run, in order.
+Changes TakeAll(EventBacklog& backlog)
+{
+    Changes taken;
+    bool more = true;
+    while (more) {
+        const Changes run = TakeRun(backlog, more);
+        if (run.empty())
+            break;
+        taken.insert(taken.end(), run.begin(), run.end());
+    }
+    return taken;
+}
+
+// The runs of every waiting change.
+std::vector<Changes> TakeRuns(EventBacklog& backlog)
+{
+    std::vector<Changes> runs;
+    bool more = true;
+    while (more) {
+        Changes run = TakeRun(backlog, more);
+        if (run.empty())
+            break;
+        runs.push_back(std::move(run));
+    }
+    return runs;
 }
 
 struct FoldCase {
@@ -63,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventBacklogFoldTest, ::testing::ValuesIn(kFoldC
                              return name;
                          });
 
-// A script against the backlog: settings (S), unfolded settings (U) and
-// actions (A) added, takes (T) of the change that waited longest between
+// A script against the backlog: settings that fold (S), kept settings
+// that never fold (U) and actions (A) added, takes (T) of a run between
 // them.
 struct Op {
     char what;
@@ -77,10 +106,9 @@ Op U(quint32 id, int value) { return {'U', id, value}; }
 Op A(quint32 id, int value) { return {'A', id, value}; }
 Op T() { return {'T', 0, 0}; }
 
-EventBacklog::Kind KindOf(const Op& op)
+ChangeKind KindOf(const Op& op)
 {
-    return op.what == 'A' ? EventBacklog::Kind::Action
-                          : op.what == 'U' ? EventBacklog::Kind::Unfolded : EventBacklog::Kind::Setting;
+    return op.what == 'A' ? ChangeKind::Acts : op.what == 'U' ? ChangeKind::NeverFolds : ChangeKind::Folds;
 }
 
 struct ActionCase {
@@ -118,10 +146,10 @@ const ActionCase kActionCases[] = {
      {{1, 1}, {kAct, 1}, {1, 3}}},
     // A setting whose effect depends on what it finds: each write counts,
     // and it keeps its place among the others as an action does.
-    {"an unfolded setting keeps every value", {U(3, 1), U(3, 2), U(3, 1)}, {{3, 1}, {3, 2}, {3, 1}}},
-    {"settings do not fold across an unfolded one", {S(1, 1), U(3, 1), S(1, 2), U(3, 2), S(1, 3)},
+    {"a kept setting keeps every value", {U(3, 1), U(3, 2), U(3, 1)}, {{3, 1}, {3, 2}, {3, 1}}},
+    {"settings do not fold across a kept one", {S(1, 1), U(3, 1), S(1, 2), U(3, 2), S(1, 3)},
      {{1, 1}, {3, 1}, {1, 2}, {3, 2}, {1, 3}}},
-    {"settings fold between unfolded ones and actions", {U(3, 1), S(1, 1), S(2, 1), S(1, 2), A(kAct, 2), S(2, 2),
+    {"settings fold between kept ones and actions", {U(3, 1), S(1, 1), S(2, 1), S(1, 2), A(kAct, 2), S(2, 2),
                                                           S(2, 3)},
      {{3, 1}, {2, 1}, {1, 2}, {kAct, 2}, {2, 3}}},
 };
@@ -134,10 +162,10 @@ TEST_P(EventBacklogActionTest, ActionsKeepTheirPlaceAndSettingsFoldBetweenThem)
     std::vector<Change> taken;
     for (const Op& op : GetParam().ops) {
         if (op.what == 'T') {
-            EventBacklog::Event event;
             bool more = false;
-            ASSERT_TRUE(backlog.Take(event, more));
-            taken.push_back({event.id, event.value.toInt()});
+            const Changes run = TakeRun(backlog, more);
+            ASSERT_FALSE(run.empty());
+            taken.insert(taken.end(), run.begin(), run.end());
             continue;
         }
         backlog.Add(op.id, op.value, LumoTimeStamp(), KindOf(op));
@@ -158,23 +186,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventBacklogActionTest, ::testing::ValuesIn(kAct
                              return name;
                          });
 
+// A run is everything that waits up to the first action, kept settings
+// among the rest; an action comes alone, after the settings before it.
+TEST(EventBacklogTest, ARunEndsBeforeTheFirstAction)
+{
+    EventBacklog backlog;
+    for (const Op& op : {S(1, 1), U(3, 1), S(2, 1), U(3, 2), S(1, 2), A(kAct, 2), A(kAct, 0), S(1, 3), U(3, 3)})
+        backlog.Add(op.id, op.value, LumoTimeStamp(), KindOf(op));
+    const std::vector<Changes> runs = {
+        {{1, 1}, {3, 1}, {2, 1}, {3, 2}, {1, 2}}, {{kAct, 2}}, {{kAct, 0}}, {{1, 3}, {3, 3}}};
+    EXPECT_EQ(TakeRuns(backlog), runs);
+    EXPECT_EQ(backlog.Size(), 0);
+}
+
 // A waiting action of an id counts as a waiting change of it until the
 // last of its writes is taken.
 TEST(EventBacklogTest, HoldsAnActionUntilItsLastWriteIsTaken)
 {
     EventBacklog backlog;
-    backlog.Add(kAct, 2, LumoTimeStamp(), EventBacklog::Kind::Action);
+    backlog.Add(kAct, 2, LumoTimeStamp(), ChangeKind::Acts);
     backlog.Add(1, 1, LumoTimeStamp());
-    backlog.Add(kAct, 0, LumoTimeStamp(), EventBacklog::Kind::Action);
-    EventBacklog::Event event;
+    backlog.Add(kAct, 0, LumoTimeStamp(), ChangeKind::Acts);
     bool more = false;
-    ASSERT_TRUE(backlog.Take(event, more));
-    EXPECT_EQ(event.id, kAct);
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{kAct, 2}}));
+    EXPECT_TRUE(more);
     EXPECT_TRUE(backlog.Holds(kAct)) << "its reset still waits";
-    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{1, 1}}));
     EXPECT_FALSE(backlog.Holds(1));
     EXPECT_TRUE(backlog.Holds(kAct));
-    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{kAct, 0}}));
     EXPECT_FALSE(more);
     EXPECT_FALSE(backlog.Holds(kAct));
 }
@@ -189,7 +229,7 @@ TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
     EventBacklog backlog;
     backlog.Add(1, 0, LumoTimeStamp());
     for (int i = 1; i <= count; ++i) {
-        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+        backlog.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts);
         backlog.Add(1, i, LumoTimeStamp());
         backlog.Add(2, i, LumoTimeStamp());
     }
@@ -198,7 +238,7 @@ TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
 
     // The settings of the dropped actions' stretches come down to their
     // newest values, before the oldest action kept.
-    std::vector<Change> expected = {{1, kOver}, {2, kOver}};
+    Changes expected = {{1, kOver}, {2, kOver}};
     for (int i = kOver + 1; i <= count; ++i)
         expected.insert(expected.end(), {{kAct, i}, {1, i}, {2, i}});
     EXPECT_EQ(backlog.Size(), int(expected.size()));
@@ -206,7 +246,7 @@ TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
 
     const int kIds = 3;
     for (int i = 1; i <= 10000; ++i) {
-        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+        backlog.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts);
         for (int id = 1; id <= kIds; ++id)
             backlog.Add(quint32(id), i, LumoTimeStamp());
     }
@@ -214,38 +254,43 @@ TEST(EventBacklogTest, ActionsBeyondTheBoundAreDroppedOldestFirstAndCounted)
     EXPECT_EQ(backlog.TakeDropped(), 10000 - EventBacklog::kMaxActions);
 }
 
-// Unfolded settings count against the same bound, but beyond it the oldest
-// is not dropped: it joins the settings around it as one of them, so the
-// last value a client wrote of its id is never lost.
-TEST(EventBacklogTest, UnfoldedSettingsBeyondTheBoundFoldOldestFirstAndKeepTheirLastValue)
+// Kept settings have a bound of their own, and beyond it the oldest is not
+// dropped: it joins the settings around it as one of them, so the last
+// value a client wrote of its id is never lost.
+TEST(EventBacklogTest, KeptSettingsBeyondTheirBoundFoldOldestFirstAndKeepTheirLastValue)
 {
-    const quint32 kUnfolded = 3;
+    const quint32 kKept = 3;
     const int kOver = 4;
-    const int count = EventBacklog::kMaxActions + kOver;
+    const int count = EventBacklog::kMaxKept + kOver;
     EventBacklog backlog;
     backlog.Add(1, 0, LumoTimeStamp());
-    backlog.Add(kUnfolded, 0, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+    backlog.Add(kKept, 0, LumoTimeStamp(), ChangeKind::NeverFolds);
     for (int i = 1; i <= count; ++i) {
         backlog.Add(1, i, LumoTimeStamp());
-        backlog.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+        backlog.Add(kKept, i, LumoTimeStamp(), ChangeKind::NeverFolds);
     }
     EXPECT_EQ(backlog.TakeDropped(), 0) << "nothing dropped";
-    // The oldest kOver + 1 unfolded values and the settings between them
-    // fold to the newest of each id, in the order of their last change.
-    std::vector<Change> expected = {{kUnfolded, kOver}};
+    // The oldest kOver + 1 kept values and the settings between them fold
+    // to the newest of each id, in the order of their last change.
+    Changes expected = {{kKept, kOver}};
     for (int i = kOver + 1; i <= count; ++i)
-        expected.insert(expected.end(), {{1, i}, {kUnfolded, i}});
+        expected.insert(expected.end(), {{1, i}, {kKept, i}});
     EXPECT_EQ(TakeAll(backlog), expected);
 
-    // The one unfolded write among actions beyond the bound waits on as a
-    // setting when its place is wanted, and is taken.
-    backlog.Add(kUnfolded, 7, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
-    for (int i = 1; i <= EventBacklog::kMaxActions; ++i)
-        backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+    // Kept settings beyond their bound drop no action, nor do actions
+    // beyond theirs make a kept setting fold.
+    backlog.Add(kAct, 1, LumoTimeStamp(), ChangeKind::Acts);
+    backlog.Add(kKept, 7, LumoTimeStamp(), ChangeKind::NeverFolds);
+    for (int i = 0; i < EventBacklog::kMaxKept; ++i)
+        backlog.Add(kKept, 8, LumoTimeStamp(), ChangeKind::NeverFolds);
+    for (int i = 2; i <= EventBacklog::kMaxActions; ++i)
+        backlog.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts);
     EXPECT_EQ(backlog.TakeDropped(), 0);
-    const std::vector<Change> taken = TakeAll(backlog);
-    ASSERT_EQ(taken.size(), size_t(EventBacklog::kMaxActions + 1));
-    EXPECT_EQ(taken.front(), Change(kUnfolded, 7));
+    const Changes taken = TakeAll(backlog);
+    ASSERT_EQ(taken.size(), size_t(EventBacklog::kMaxKept + EventBacklog::kMaxActions + 1));
+    EXPECT_EQ(taken.front(), Change(kAct, 1));
+    EXPECT_EQ(taken[1], Change(kKept, 7)) << "the oldest kept one waits on as a setting";
+    EXPECT_EQ(taken[2], Change(kKept, 8));
 }
 
 // Once everything is taken, nothing is held, however the bound was
@@ -253,26 +298,25 @@ TEST(EventBacklogTest, UnfoldedSettingsBeyondTheBoundFoldOldestFirstAndKeepTheir
 // it give way for ever.
 TEST(EventBacklogTest, NothingIsHeldOnceEverythingIsTaken)
 {
-    const quint32 kUnfolded = 3;
-    const int n = EventBacklog::kMaxActions + 3;
+    const quint32 kKept = 3;
+    const int n = EventBacklog::kMaxKept + 3;
     const struct {
         const char* name;
         std::function<void(EventBacklog&, int)> add;
     } cases[] = {
-        {"actions dropped",
-         [](EventBacklog& b, int i) { b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action); }},
+        {"actions dropped", [](EventBacklog& b, int i) { b.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts); }},
         {"settings folded around dropped actions",
          [](EventBacklog& b, int i) {
              b.Add(1, i, LumoTimeStamp());
-             b.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action);
+             b.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts);
              b.Add(1, -i, LumoTimeStamp());
          }},
-        {"unfolded settings joining the settings",
-         [](EventBacklog& b, int i) { b.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded); }},
-        {"unfolded settings folded with settings of their id",
+        {"kept settings joining the settings",
+         [](EventBacklog& b, int i) { b.Add(kKept, i, LumoTimeStamp(), ChangeKind::NeverFolds); }},
+        {"kept settings folded with settings of their id",
          [](EventBacklog& b, int i) {
-             b.Add(kUnfolded, -i, LumoTimeStamp());
-             b.Add(kUnfolded, i, LumoTimeStamp(), EventBacklog::Kind::Unfolded);
+             b.Add(kKept, -i, LumoTimeStamp());
+             b.Add(kKept, i, LumoTimeStamp(), ChangeKind::NeverFolds);
          }},
     };
     for (const auto& c : cases) {
@@ -282,10 +326,10 @@ TEST(EventBacklogTest, NothingIsHeldOnceEverythingIsTaken)
             c.add(backlog, i);
         EXPECT_FALSE(TakeAll(backlog).empty());
         EXPECT_EQ(backlog.Size(), 0);
-        for (quint32 id : {quint32(1), kUnfolded, kAct})
+        for (quint32 id : {quint32(1), kKept, kAct})
             EXPECT_FALSE(backlog.Holds(id)) << id;
         // And the next change of an id is held until taken, as before.
-        backlog.Add(kAct, 0, LumoTimeStamp(), EventBacklog::Kind::Action);
+        backlog.Add(kAct, 0, LumoTimeStamp(), ChangeKind::Acts);
         EXPECT_TRUE(backlog.Holds(kAct));
         TakeAll(backlog);
         EXPECT_FALSE(backlog.Holds(kAct));
@@ -297,14 +341,15 @@ TEST(EventBacklogTest, TheChangeKeepsItsTimeAndValueForm)
     EventBacklog backlog;
     backlog.Add(7, QString("a"), LumoTimeStamp(timeval{10, 5}));
     backlog.Add(7, QString("b"), LumoTimeStamp(timeval{11, 6}));
-    EventBacklog::Event event;
+    ParamChanges run;
     bool more = true;
-    ASSERT_TRUE(backlog.Take(event, more));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
     EXPECT_FALSE(more);
-    EXPECT_EQ(event.id, 7u);
-    EXPECT_EQ(event.value, QVariant(QString("b")));
-    EXPECT_EQ(event.when.seconds, 11);
-    EXPECT_EQ(event.when.microseconds, 6);
+    ASSERT_EQ(run.size(), 1);
+    EXPECT_EQ(run[0].id, 7u);
+    EXPECT_EQ(run[0].value, QVariant(QString("b")));
+    EXPECT_EQ(run[0].when.seconds, 11);
+    EXPECT_EQ(run[0].when.microseconds, 6);
 }
 
 TEST(EventBacklogTest, HoldsWhatWaitsUntilTaken)
@@ -313,22 +358,24 @@ TEST(EventBacklogTest, HoldsWhatWaitsUntilTaken)
     EXPECT_FALSE(backlog.Holds(1));
     backlog.Add(1, 1, LumoTimeStamp());
     backlog.Add(2, 1, LumoTimeStamp());
+    backlog.Add(kAct, 1, LumoTimeStamp(), ChangeKind::Acts);
     backlog.Add(1, 2, LumoTimeStamp());
     EXPECT_TRUE(backlog.Holds(1));
     EXPECT_TRUE(backlog.Holds(2));
     EXPECT_FALSE(backlog.Holds(3));
-    EventBacklog::Event event;
     bool more = false;
-    ASSERT_TRUE(backlog.Take(event, more));
-    EXPECT_EQ(event.id, 2u);
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{1, 1}, {2, 1}}));
     EXPECT_TRUE(more);
     EXPECT_FALSE(backlog.Holds(2)) << "handed on";
-    EXPECT_TRUE(backlog.Holds(1));
-    ASSERT_TRUE(backlog.Take(event, more));
+    EXPECT_TRUE(backlog.Holds(1)) << "its newer value waits after the action";
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{kAct, 1}}));
+    EXPECT_EQ(TakeRun(backlog, more), Changes({{1, 2}}));
     EXPECT_FALSE(more);
     EXPECT_FALSE(backlog.Holds(1));
-    EXPECT_FALSE(backlog.Take(event, more));
+    ParamChanges run;
+    EXPECT_FALSE(backlog.TakeRun(run, more));
     EXPECT_FALSE(more);
+    EXPECT_TRUE(run.isEmpty());
 }
 
 // One wake-up per batch: the taker is woken by the first change, takes
@@ -336,23 +383,24 @@ TEST(EventBacklogTest, HoldsWhatWaitsUntilTaken)
 TEST(EventBacklogTest, WakesTheTakerOncePerBatch)
 {
     EventBacklog backlog;
-    EventBacklog::Event event;
+    ParamChanges run;
     bool more = false;
-    EXPECT_FALSE(backlog.Take(event, more)) << "nothing waits";
+    EXPECT_FALSE(backlog.TakeRun(run, more)) << "nothing waits";
     EXPECT_TRUE(backlog.Add(1, 1, LumoTimeStamp()));
-    EXPECT_FALSE(backlog.Add(2, 1, LumoTimeStamp())) << "a wake-up is due already";
+    EXPECT_FALSE(backlog.Add(kAct, 1, LumoTimeStamp(), ChangeKind::Acts)) << "a wake-up is due already";
     EXPECT_FALSE(backlog.Add(1, 2, LumoTimeStamp()));
-    ASSERT_TRUE(backlog.Take(event, more));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
     EXPECT_TRUE(more);
     EXPECT_FALSE(backlog.Add(3, 1, LumoTimeStamp())) << "the taker goes on by itself";
-    ASSERT_TRUE(backlog.Take(event, more));
-    ASSERT_TRUE(backlog.Take(event, more));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
     EXPECT_FALSE(more);
+    EXPECT_EQ(run.size(), 2) << "both settings after the action";
     EXPECT_TRUE(backlog.Add(4, 1, LumoTimeStamp())) << "the taker stopped: woken again";
-    ASSERT_TRUE(backlog.Take(event, more));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
     EXPECT_FALSE(more);
     // A taker woken when nothing is left re-arms the wake-up too.
-    EXPECT_FALSE(backlog.Take(event, more));
+    EXPECT_FALSE(backlog.TakeRun(run, more));
     EXPECT_TRUE(backlog.Add(5, 1, LumoTimeStamp()));
 }
 
@@ -363,11 +411,12 @@ TEST(EventBacklogTest, MemoryIsOneValuePerId)
     for (int i = 0; i < 3000; ++i)
         backlog.Add(quint32(i % 3), big + QByteArray::number(i), LumoTimeStamp());
     EXPECT_EQ(backlog.Size(), 3);
-    EventBacklog::Event event;
+    ParamChanges run;
     bool more = false;
-    ASSERT_TRUE(backlog.Take(event, more));
-    EXPECT_EQ(event.id, 0u);
-    EXPECT_EQ(event.value.toByteArray().mid(big.size()), QByteArray("2997"));
+    ASSERT_TRUE(backlog.TakeRun(run, more));
+    ASSERT_EQ(run.size(), 3);
+    EXPECT_EQ(run[0].id, 0u);
+    EXPECT_EQ(run[0].value.toByteArray().mid(big.size()), QByteArray("2997"));
 }
 
 // A writer thread and a taker that only runs when woken: nothing is
@@ -382,7 +431,7 @@ TEST(EventBacklogTest, NoChangeIsStrandedBetweenThreads)
     const int kWrites = 20000;
     std::thread writer([&] {
         for (int i = 1; i <= kWrites; ++i)
-            if (backlog.Add(quint32(i % kIds), i, LumoTimeStamp()))
+            if (backlog.Add(quint32(i % kIds), i, LumoTimeStamp(), i % 7 ? ChangeKind::Folds : ChangeKind::NeverFolds))
                 ++wakes;
         written = true;
     });
@@ -398,11 +447,13 @@ TEST(EventBacklogTest, NoChangeIsStrandedBetweenThreads)
             continue;
         }
         ++handled;
-        EventBacklog::Event event;
+        ParamChanges run;
         bool more = true;
-        while (more && backlog.Take(event, more)) {
-            ordered = ordered && event.value.toInt() > last[event.id];
-            last[event.id] = event.value.toInt();
+        while (more && backlog.TakeRun(run, more)) {
+            for (const ParamChange& change : run) {
+                ordered = ordered && change.value.toInt() > last[change.id];
+                last[change.id] = change.value.toInt();
+            }
         }
     }
     writer.join();
@@ -424,7 +475,7 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
     const int kWrites = 20000;
     std::thread writer([&] {
         for (int i = 1; i <= kWrites; ++i) {
-            if (backlog.Add(kAct, i, LumoTimeStamp(), EventBacklog::Kind::Action))
+            if (backlog.Add(kAct, i, LumoTimeStamp(), ChangeKind::Acts))
                 ++wakes;
             if (backlog.Add(quint32(i % kIds), i, LumoTimeStamp()))
                 ++wakes;
@@ -435,6 +486,7 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
     int actions = 0;
     int dropped = 0;
     bool ordered = true;
+    bool alone = true;
     int handled = 0;
     for (;;) {
         const bool done = written.load();
@@ -445,13 +497,17 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
             continue;
         }
         ++handled;
-        EventBacklog::Event event;
+        ParamChanges run;
         bool more = true;
-        while (more && backlog.Take(event, more)) {
-            ordered = ordered && event.value.toInt() > last[event.id];
-            last[event.id] = event.value.toInt();
-            if (event.id == kAct)
-                ++actions;
+        while (more && backlog.TakeRun(run, more)) {
+            for (const ParamChange& change : run) {
+                ordered = ordered && change.value.toInt() > last[change.id];
+                last[change.id] = change.value.toInt();
+                if (change.id == kAct) {
+                    ++actions;
+                    alone = alone && run.size() == 1;
+                }
+            }
         }
         dropped += backlog.TakeDropped();
     }
@@ -459,6 +515,7 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
     dropped += backlog.TakeDropped();
     EXPECT_EQ(backlog.Size(), 0);
     EXPECT_TRUE(ordered);
+    EXPECT_TRUE(alone) << "an action came in a run with other changes";
     EXPECT_EQ(actions + dropped, kWrites) << actions << " taken, " << dropped << " dropped";
     EXPECT_EQ(last[kAct], kWrites) << "the newest action is never the one dropped";
     for (int id = 0; id < kIds; ++id)

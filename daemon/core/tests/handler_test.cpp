@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "configbacking.h"
 #include "configserver.h"
 #include "engine/ccmdengine.h"
 #include "eventbacklog.h"
@@ -17,6 +18,7 @@
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
+#include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
 #include "zirudodorav.h"
@@ -87,10 +89,10 @@ TEST_F(HandlerTest, TheWrappersActingAndUnfoldedIdsAreNeverFolded)
     const quint32 kId = kCxnStatus;
     const int kWrites = 40;
     ASSERT_LE(kWrites, EventBacklog::kMaxActions);
-    for (const bool acts : {true, false}) {
-        SCOPED_TRACE(acts ? "acting" : "unfolded");
+    for (const ChangeKind kind : {ChangeKind::Acts, ChangeKind::NeverFolds}) {
+        SCOPED_TRACE(kind == ChangeKind::Acts ? "acting" : "never folding");
         ProbeWrapper* wrapper = Wrapper();
-        (acts ? wrapper->acting : wrapper->unfolded) = {kId};
+        wrapper->kinds = {{kId, kind}};
         ZiruDodorav handler(0, wrapper, kConfigId);
         QList<QPair<quint32, QVariant>> expected;
         for (int i = 1; i <= kWrites; ++i) {
@@ -204,6 +206,52 @@ TEST_F(HandlerClientTest, ClientSetsAreTakenOnlyWhileAWrapperBacksTheConfig)
     EXPECT_EQ(Set(7), "taken");
     delete last;
     EXPECT_EQ(Set(8), noConverter);
+}
+
+// The wrapper published its first state while it started, before anyone
+// listened: the handler has it published again once it is wired, and
+// clients' sets are taken only after that.
+TEST_F(HandlerClientTest, TheFirstStateIsInTheConfigBeforeClientsSetsAreTaken)
+{
+    ConfigBacking::Back(kConfigId, false);
+    ParamDescriptor* version =
+        DescriptorRegistry::GetDescriptorTable(kConfigId)->GetDescriptor(std::string("eParamID_FpgaVersion"));
+    ASSERT_NE(version, nullptr);
+    const quint32 versionId = quint32(version->GetParamID());
+    ASSERT_TRUE(_raw->SetStringValue(eParam_t(versionId), "old converter's"));
+
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->PutState(versionId, QVariant(QString("1.7")));
+    wrapper->PublishState();
+    std::string setWhilePublished = "not published";
+    wrapper->onPublish = [&] { setWhilePublished = Set(4); };
+    ZiruDodorav handler(0, wrapper, kConfigId);
+    EXPECT_EQ(_raw.Text(versionId), "1.7");
+    EXPECT_EQ(setWhilePublished, "no converter in slot 2");
+    EXPECT_EQ(Set(5), "taken");
+}
+
+// The daemon stops while changes the store took wait for this thread: the
+// wrapper gets each of them at once, in order, and a client's set made
+// afterwards is refused.
+TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
+{
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
+    ZiruDodorav handler(0, wrapper, kConfigId);
+    QList<QPair<quint32, QVariant>> expected;
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_EQ(Set(i), "taken");
+        expected.append(qMakePair(kCxnStatus, QVariant(uint(i))));
+    }
+    EXPECT_TRUE(wrapper->params.isEmpty()) << "nothing ran on this thread";
+
+    handler.FinishBeforeStop();
+    EXPECT_EQ(wrapper->params, expected);
+    EXPECT_EQ(wrapper->finishedBeforeStop, 1);
+    EXPECT_EQ(Set(11), "no converter in slot 2");
+    Spin(50);
+    EXPECT_EQ(wrapper->params, expected) << "each change once";
 }
 
 // Answers with a fixed code and builds a probe wrapper or none.

@@ -42,15 +42,14 @@ struct Converter {
 
 // Converters the next scans will find, in order.
 std::deque<Converter> sPlugged;
-// What the source says of ports that failed, and how often it heard of
-// hot-plug.
+// What the source says of ports that failed, and the scans it was told of.
 qint64 sNextProbeMs = -1;
-int sPortsChanged = 0;
+std::vector<WrapperSource::Scan> sScans;
 
 class PluggedSource : public WrapperSource {
 public:
     DeviceWrapper* CreateDeviceWrapper(quint32* code, QObject* parent) override;
-    void PortsChanged() override { ++sPortsChanged; }
+    void BeginScan(Scan scan) override { sScans.push_back(scan); }
     qint64 NextProbeDelayMs() override { return sNextProbeMs; }
 };
 
@@ -125,7 +124,7 @@ protected:
     {
         sPlugged.clear();
         sNextProbeMs = -1;
-        sPortsChanged = 0;
+        sScans.clear();
         // The box's store serves the whole process: each test starts from
         // its whole table at the factory defaults, whatever earlier tests
         // left.
@@ -338,14 +337,19 @@ TEST_F(MiniManagerTest, PlatformHotPlugEventsRunAScan)
     EXPECT_TRUE(CountIs(2));
 }
 
-TEST_F(MiniManagerTest, HotPlugTellsTheSourceBeforeTheScan)
+// The start and a port due after its pause scan the ports that are due; a
+// hot-plug event begins a scan of every free port.
+TEST_F(MiniManagerTest, EachScanTellsTheSourceWhyItBegins)
 {
+    using Scan = WrapperSource::Scan;
     Start();
-    EXPECT_EQ(sPortsChanged, 0);
+    EXPECT_EQ(sScans, std::vector<Scan>{Scan::Due});
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     emit _platform.DeviceAddedSignal();
-    EXPECT_EQ(sPortsChanged, 1);
+    EXPECT_EQ(sScans, (std::vector<Scan>{Scan::Due, Scan::HotPlug}));
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
+    _manager->ScanMinis();
+    EXPECT_EQ(sScans, (std::vector<Scan>{Scan::Due, Scan::HotPlug, Scan::Due}));
 }
 
 // A port whose converter failed is scanned again when the source says it
@@ -360,7 +364,8 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
     EXPECT_TRUE(CountIs(1));
-    EXPECT_EQ(sPortsChanged, 0);
+    for (WrapperSource::Scan scan : sScans)
+        EXPECT_EQ(scan, WrapperSource::Scan::Due) << "no hot-plug";
 
     // With every slot taken nothing is scanned, whatever is due.
     sPlugged = {{0, 14, "SIM14001", "MARDEX"}, {0, 18, "SIM18001", "PENDRO"}, {0, 19, "SIM19001", "QUASTEL"}};
@@ -371,6 +376,42 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     Spin(300);
     EXPECT_EQ(_messages.Count(QStringLiteral("\"Slot 0 occupied\"")), scans);
     EXPECT_EQ(sPlugged.size(), 1u);
+}
+
+// A stop lets every converter go and frees its slot as a departure does,
+// in the same order, without the departure's lines; before it returns the
+// box's store holds it. No converter is taken afterwards.
+TEST_F(MiniManagerTest, StopFreesEverySlotWithoutALine)
+{
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+    Start();
+    ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+    ASSERT_TRUE(CountIs(2));
+    QPointer<ZiruDodorav> first = _manager->HandlerAt(0);
+    ChangeLog changes;
+    _box->AddEventListener(&changes);
+    const int lines = _messages.Lines().size();
+
+    _manager->Stop();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(_box.Integer(eParamID_DeviceCount), 0);
+    for (int slot = 1; slot <= 4; ++slot)
+        EXPECT_TRUE(SlotShows(slot, 0, "", "", 1, 0)) << slot;
+    std::vector<quint32> expected;
+    for (int slot = 1; slot <= 2; ++slot)
+        expected.insert(expected.end(), {DeviceTypeParamID(slot), DeviceSNParamID(slot), DeviceNameParamID(slot),
+                                         DeviceCxnStatusParamID(slot), eParamID_DeviceCount});
+    ASSERT_TRUE(WaitFor([&] { return changes.Ids().size() >= expected.size(); }));
+    EXPECT_EQ(changes.Ids(), expected);
+    _box->RemoveEventListener(&changes);
+    EXPECT_EQ(_messages.Lines().size(), lines) << _messages.Lines().back().toStdString();
+
+    sPlugged = {{0, 19, "SIM19001", "QUASTEL"}};
+    emit _platform.DeviceAddedSignal();
+    _manager->ScanMinis();
+    EXPECT_EQ(sPlugged.size(), 1u) << "no converter was looked for";
+    for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
+        EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
 }
 
 TEST_F(MiniManagerTest, UnknownObjectLeavingChangesNoSlot)

@@ -24,7 +24,11 @@ TEST(ProbeScheduleTest, PauseDoublesUpToTheLongest)
 
 // One port through a sequence of events; what is due when.
 struct Step {
-    const char* event; // "fail", "identify", "take", "lost", "ran", "same node", "new node" or "" (only look)
+    // "fail" (no usable answer), "shut" (the port did not open), "early" (a
+    // hot-plug scan tried it before its pause ended), "identify", "take",
+    // "lost" (before it ran), "ran" (lost after it ran), "same node", "new
+    // node" or "" (only look).
+    const char* event;
     qint64 at;
     bool dueAfter;
     qint64 nextDueIn;
@@ -51,8 +55,23 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
         {"identified: left alone, and the count starts over",
          {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"identify", 6000, false, -1},
           {"", 1000000, false, -1}, {"fail", 1000000, false, 2000}}},
-        {"held: not due, and the count goes on when it is lost before it ran",
-         {{"fail", 0, false, 2000}, {"take", 2000, false, -1}, {"lost", 3000, false, 4000}}},
+        {"held: not due; a loss before it ran is a failure of another kind",
+         {{"fail", 0, false, 2000}, {"take", 2000, false, -1}, {"lost", 3000, false, 2000}}},
+        {"losses before it ran in a row wait longer, though it is taken in between",
+         {{"lost", 0, false, 2000},
+          {"take", 2000, false, -1},
+          {"lost", 2500, false, 4000},
+          {"take", 6500, false, -1},
+          {"lost", 7000, false, 8000}}},
+        {"a failure of another kind starts the count over",
+         {{"fail", 0, false, 2000},
+          {"fail", 2000, false, 4000},
+          {"shut", 6000, false, 2000},
+          {"shut", 8000, false, 4000},
+          {"fail", 12000, false, 2000}}},
+        {"a try in a hot-plug scan changes neither the pause nor the count",
+         {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"early", 3000, false, 3000},
+          {"fail", 6000, false, 8000}}},
         {"a converter that ran starts the count over",
          {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"take", 6000, false, -1},
           {"ran", 7000, false, 2000}}},
@@ -69,7 +88,11 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
         for (const Step& step : c.steps) {
             const std::string event = step.event;
             if (event == "fail")
-                schedule.Failed(port, step.at);
+                schedule.Failed(port, ProbeSchedule::Failure::NoAnswer, step.at);
+            else if (event == "shut")
+                schedule.Failed(port, ProbeSchedule::Failure::NotOpened, step.at);
+            else if (event == "early")
+                schedule.TriedEarly(port);
             else if (event == "identify")
                 schedule.Identified(port);
             else if (event == "take")
@@ -92,9 +115,10 @@ TEST(ProbeScheduleTest, PortsAreApartAndTheEarliestFailureCounts)
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
     for (const QString& port : {a, b, c})
         schedule.Meet(port, Node(1));
-    EXPECT_EQ(schedule.Failed(a, 0).pause, 2000);
-    EXPECT_EQ(schedule.Failed(a, 2000).pause, 4000);
-    EXPECT_EQ(schedule.Failed(b, 3000).pause, 2000);
+    const ProbeSchedule::Failure silent = ProbeSchedule::Failure::NoAnswer;
+    EXPECT_EQ(schedule.Failed(a, silent, 0).pause, 2000);
+    EXPECT_EQ(schedule.Failed(a, silent, 2000).pause, 4000);
+    EXPECT_EQ(schedule.Failed(b, silent, 3000).pause, 2000);
     schedule.Identified(c);
     EXPECT_EQ(schedule.Failures(a), 2);
     EXPECT_EQ(schedule.Failures(b), 1);
@@ -118,23 +142,32 @@ TEST(ProbeScheduleTest, PortsAreApartAndTheEarliestFailureCounts)
 }
 
 // The port goes out once and says so once; the probes while it is out are
-// counted for the line that says it is taken again.
+// counted for the line that says it is taken again, those of a hot-plug
+// scan too. A port that does not open never goes out.
 TEST(ProbeScheduleTest, GoingOutIsOneStepAndTheProbesWhileOutAreCounted)
 {
     ProbeSchedule schedule;
     const QString port = QStringLiteral("a");
-    EXPECT_TRUE(schedule.Failed(port, 0).wentOut);
-    EXPECT_FALSE(schedule.Failed(port, 2000).wentOut);
-    EXPECT_FALSE(schedule.Failed(port, 6000).wentOut);
+    const ProbeSchedule::Failure silent = ProbeSchedule::Failure::NoAnswer;
+    const ProbeSchedule::Failure shut = ProbeSchedule::Failure::NotOpened;
+    EXPECT_FALSE(schedule.Failed(port, shut, 0).wentOut);
+    EXPECT_FALSE(schedule.HistoryOf(port).out);
+    schedule.TriedEarly(port);
+    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);
+
+    EXPECT_TRUE(schedule.Failed(port, silent, 2000).wentOut);
+    EXPECT_FALSE(schedule.Failed(port, silent, 4000).wentOut);
+    schedule.TriedEarly(port);
+    EXPECT_FALSE(schedule.Failed(port, shut, 8000).wentOut);
     EXPECT_TRUE(schedule.HistoryOf(port).out);
-    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 2);
+    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 3);
 
     schedule.Taken(port, -9);
     EXPECT_FALSE(schedule.HistoryOf(port).out);
     EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::None);
-    const ProbeSchedule::Step lost = schedule.Lost(port, false, 7000);
+    const ProbeSchedule::Step lost = schedule.Lost(port, false, 9000);
     EXPECT_TRUE(lost.wentOut);
-    EXPECT_EQ(lost.pause, 16000) << "three failed probes and a loss before it ran";
+    EXPECT_EQ(lost.pause, 2000) << "failed probes of other kinds, then a first loss before it ran";
     EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
     EXPECT_EQ(schedule.HistoryOf(port).lostResult, -9);
     EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);

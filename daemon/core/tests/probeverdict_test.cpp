@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "connectresult.h"
 #include "probeschedule.h"
 #include "probeverdict.h"
 
@@ -19,12 +21,6 @@ PortHistory Lost(Loss loss, int result)
     return h;
 }
 
-PortHistory AtLongest(PortHistory h)
-{
-    h.longestPause = true;
-    return h;
-}
-
 PortHistory Out()
 {
     PortHistory h;
@@ -32,38 +28,50 @@ PortHistory Out()
     return h;
 }
 
-TEST(ProbeVerdictTest, TakeFromWhatBecameOfTheLastConverterTaken)
+const bool Due = true, Early = false;
+
+TEST(ProbeVerdictTest, TakeAtTheEndOfThePauseOrFromTheHistoryBefore)
 {
     const struct {
         const char* name;
         PortHistory history;
         int result;
+        bool due;
         bool take;
         bool takenAgain;
     } cases[] = {
-        {"clean answer on a new port", PortHistory(), 0, true, false},
-        {"degraded answers on a new port are taken", PortHistory(), -9, true, false},
-        {"bad FPGA version on a new port", PortHistory(), -8, true, false},
-        {"every non-fatal result is taken", PortHistory(), -3, true, false},
-        {"fatal result on a new port", PortHistory(), -1, false, false},
-        {"an answer after failed probes", Out(), -9, true, true},
-        {"ran and lost: taken again with the same result", Lost(Loss::AfterRun, -9), -9, true, true},
-        {"ran and lost: taken again with another result", Lost(Loss::AfterRun, 0), -8, true, true},
-        {"ran and lost: a fatal result is not taken", Lost(Loss::AfterRun, -9), -10, false, false},
-        {"lost before it ran: the same clean answer leaves it out", Lost(Loss::BeforeRun, 0), 0, false, false},
-        {"lost before it ran: the same degraded answer leaves it out", Lost(Loss::BeforeRun, -9), -9, false, false},
-        {"lost before it ran: -8 again leaves it out", Lost(Loss::BeforeRun, -8), -8, false, false},
-        {"lost before it ran: a clean answer after -9 takes it", Lost(Loss::BeforeRun, -9), 0, true, true},
-        {"lost before it ran: -9 after a clean answer takes it", Lost(Loss::BeforeRun, 0), -9, true, true},
-        {"lost before it ran: a fatal result is not taken", Lost(Loss::BeforeRun, 0), -1, false, false},
-        {"lost before it ran: the same answer at the longest pause takes it", AtLongest(Lost(Loss::BeforeRun, 0)), 0,
-         true, true},
-        {"lost before it ran: at the longest pause a fatal result still is not", AtLongest(Lost(Loss::BeforeRun, 0)),
-         -1, false, false},
+        {"clean answer on a new port", PortHistory(), 0, Due, true, false},
+        {"degraded answers on a new port are taken", PortHistory(), -9, Due, true, false},
+        {"bad FPGA version on a new port", PortHistory(), -8, Due, true, false},
+        {"every non-fatal result is taken", PortHistory(), -3, Due, true, false},
+        {"fatal result on a new port", PortHistory(), -1, Due, false, false},
+        {"an answer after failed probes", Out(), -9, Due, true, true},
+        {"a silent port answering in a hot-plug scan", Out(), 0, Early, true, true},
+        {"a silent port still silent in a hot-plug scan", Out(), -10, Early, false, false},
+        {"ran and lost: taken again with the same result", Lost(Loss::AfterRun, -9), -9, Due, true, true},
+        {"ran and lost: taken again with another result", Lost(Loss::AfterRun, 0), -8, Due, true, true},
+        {"ran and lost: taken in a hot-plug scan", Lost(Loss::AfterRun, 0), 0, Early, true, true},
+        {"ran and lost: a fatal result is not taken", Lost(Loss::AfterRun, -9), -10, Due, false, false},
+        {"lost before it ran: the same clean answer at the end of the pause takes it", Lost(Loss::BeforeRun, 0), 0,
+         Due, true, true},
+        {"lost before it ran: the same degraded answer at the end of the pause takes it",
+         Lost(Loss::BeforeRun, -9), -9, Due, true, true},
+        {"lost before it ran: the same clean answer in a hot-plug scan leaves it out", Lost(Loss::BeforeRun, 0), 0,
+         Early, false, false},
+        {"lost before it ran: the same degraded answer in a hot-plug scan leaves it out",
+         Lost(Loss::BeforeRun, -9), -9, Early, false, false},
+        {"lost before it ran: -8 again in a hot-plug scan leaves it out", Lost(Loss::BeforeRun, -8), -8, Early, false,
+         false},
+        {"lost before it ran: a clean answer after -9 takes it in a hot-plug scan", Lost(Loss::BeforeRun, -9), 0,
+         Early, true, true},
+        {"lost before it ran: -9 after a clean answer takes it in a hot-plug scan", Lost(Loss::BeforeRun, 0), -9,
+         Early, true, true},
+        {"lost before it ran: a fatal result is not taken", Lost(Loss::BeforeRun, 0), -1, Due, false, false},
+        {"lost before it ran: nor in a hot-plug scan", Lost(Loss::BeforeRun, 0), -1, Early, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProbeVerdict::Verdict v = ProbeVerdict::For(c.history, c.result);
+        const ProbeVerdict::Verdict v = ProbeVerdict::For(c.history, c.result, c.due);
         EXPECT_EQ(v.take, c.take);
         EXPECT_EQ(v.takenAgain, c.takenAgain);
     }
@@ -72,14 +80,17 @@ TEST(ProbeVerdictTest, TakeFromWhatBecameOfTheLastConverterTaken)
 // What became of a converter taken on the port.
 enum class Then { Held, LostBeforeRun, LostAfterRun };
 
-// One port's probes as the device factory makes them: the verdict on each
-// answer, then the outcome in the schedule.
+// One port's probes as the device factory makes them: at the end of the
+// port's pause (the clock moves there first) or early, in a hot-plug scan
+// of another port's replug; the verdict on each answer, then the outcome
+// in the schedule.
 struct Probe {
+    bool due;
     int result;   // what the converter answers
     Then then;    // once taken
     bool take;    // expected verdict
     bool said;    // expected: the port goes out or is taken again
-    qint64 pause; // expected pause before the next probe; -1: held
+    qint64 pause; // expected time before the next probe is due; -1: held
 };
 
 struct StoryCase {
@@ -91,31 +102,43 @@ TEST(ProbeVerdictTest, APortsProbesFollowWhatItsConvertersDid)
 {
     const Then H = Then::Held, B = Then::LostBeforeRun, R = Then::LostAfterRun;
     const StoryCase cases[] = {
-        {"lost before it ran: left out while it answers so, the pause growing, said once; tried again at each "
-         "longest pause",
-         {{0, B, true, true, 2000},
-          {0, H, false, false, 4000},
-          {0, H, false, false, 8000},
-          {0, H, false, false, 16000},
-          {0, H, false, false, 30000},
-          {0, B, true, true, 30000},
-          {0, B, true, true, 30000},
-          {0, H, true, true, -1}}},
+        {"a passing fault while it is taken costs the first pause",
+         {{Due, 0, B, true, true, 2000}, {Due, 0, H, true, true, -1}}},
+        {"lost before it ran, again and again: taken at the end of each pause, the pause growing to the longest; "
+         "hot-plug scans in between leave it out",
+         {{Due, 0, B, true, true, 2000},
+          {Early, 0, H, false, false, 2000},
+          {Due, 0, B, true, true, 4000},
+          {Due, 0, B, true, true, 8000},
+          {Early, 0, H, false, false, 8000},
+          {Early, 0, H, false, false, 8000},
+          {Due, 0, B, true, true, 16000},
+          {Due, 0, B, true, true, 30000},
+          {Due, 0, B, true, true, 30000},
+          {Due, 0, H, true, true, -1}}},
         {"ran, then lost: taken again at the first pause every time",
-         {{-9, R, true, true, 2000}, {-9, R, true, true, 2000}, {-9, H, true, true, -1}}},
-        {"another answer takes it again, but the count goes on until it runs",
-         {{-9, B, true, true, 2000},
-          {-9, H, false, false, 4000},
-          {0, B, true, true, 8000},
-          {0, H, false, false, 16000},
-          {-9, R, true, true, 2000},
-          {-9, B, true, true, 4000}}},
-        {"a silent spell keeps it out",
-         {{0, B, true, true, 2000}, {-1, H, false, false, 4000}, {0, H, false, false, 8000}}},
-        {"a silent converter is taken once it answers",
-         {{-1, H, false, true, 2000}, {-1, H, false, false, 4000}, {-9, H, true, true, -1}}},
-        {"lost while it ran, then silent: taken once it answers",
-         {{0, R, true, true, 2000}, {-1, H, false, false, 4000}, {-9, R, true, true, 2000}}},
+         {{Due, -9, R, true, true, 2000}, {Due, -9, R, true, true, 2000}, {Due, -9, H, true, true, -1}}},
+        {"ran, then lost: a hot-plug scan takes it before its pause ends",
+         {{Due, 0, R, true, true, 2000}, {Early, 0, H, true, true, -1}}},
+        {"only failures of one kind grow the pause",
+         {{Due, 0, B, true, true, 2000},
+          {Due, -1, H, false, false, 2000},
+          {Due, -1, H, false, false, 4000},
+          {Due, 0, B, true, true, 2000},
+          {Due, 0, B, true, true, 4000}}},
+        {"a silent converter is taken once it answers, also in a hot-plug scan",
+         {{Due, -1, H, false, true, 2000},
+          {Due, -1, H, false, false, 4000},
+          {Early, -1, H, false, false, 4000},
+          {Early, -9, H, true, true, -1}}},
+        {"lost before it ran, then silent: left out by a hot-plug scan while it answers as it did, taken at the end "
+         "of the pause",
+         {{Due, 0, B, true, true, 2000},
+          {Due, -1, H, false, false, 2000},
+          {Early, 0, H, false, false, 2000},
+          {Due, 0, H, true, true, -1}}},
+        {"lost before it ran: another answer in a hot-plug scan takes it at once",
+         {{Due, -9, B, true, true, 2000}, {Early, 0, B, true, true, 4000}, {Early, -9, H, true, true, -1}}},
     };
     const QString port = QStringLiteral("/dev/ttyUSB0");
     for (const StoryCase& c : cases) {
@@ -125,12 +148,19 @@ TEST(ProbeVerdictTest, APortsProbesFollowWhatItsConvertersDid)
         int step = 0;
         for (const Probe& p : c.probes) {
             SCOPED_TRACE(step++);
-            ASSERT_TRUE(schedule.IsDue(port, now));
-            const ProbeVerdict::Verdict v = ProbeVerdict::For(schedule.HistoryOf(port), p.result);
+            if (p.due)
+                now += std::max<qint64>(schedule.NextDueIn(now), 0);
+            ASSERT_EQ(schedule.IsDue(port, now), p.due);
+            const ProbeVerdict::Verdict v = ProbeVerdict::For(schedule.HistoryOf(port), p.result, p.due);
             EXPECT_EQ(v.take, p.take);
             bool said = v.takenAgain;
             if (!v.take) {
-                said = schedule.Failed(port, now).wentOut;
+                if (!p.due)
+                    schedule.TriedEarly(port);
+                else if (ConnectResult::IsFatal(p.result))
+                    said = schedule.Failed(port, ProbeSchedule::Failure::NoAnswer, now).wentOut;
+                else
+                    ADD_FAILURE() << "a usable answer at the end of the pause is taken";
             } else {
                 schedule.Taken(port, p.result);
                 EXPECT_FALSE(schedule.IsDue(port, now)) << "held";
@@ -141,7 +171,6 @@ TEST(ProbeVerdictTest, APortsProbesFollowWhatItsConvertersDid)
             EXPECT_EQ(schedule.NextDueIn(now), p.pause);
             if (p.pause > 0) {
                 EXPECT_FALSE(schedule.IsDue(port, now + p.pause - 1));
-                now += p.pause;
             }
         }
     }

@@ -80,8 +80,8 @@ void LogRefusal(const QString& path, const QString& what)
              qUtf8Printable(DescriptionLimits::Summary()));
 }
 
-bool Parse(const QByteArray& bytes, const char* who, const QString& path, QDomDocument& doc, int& errorLine,
-           int& errorColumn, QString& error)
+CCommonXML::ParseOutcome Parse(const QByteArray& bytes, const char* who, const QString& path, QDomDocument& doc,
+                               int& errorLine, int& errorColumn, QString& error)
 {
     QString parserMessage;
     int line = 0;
@@ -98,6 +98,8 @@ bool Parse(const QByteArray& bytes, const char* who, const QString& path, QDomDo
             LogRefusal(path, breach.what);
     } else {
         ok = doc.setContent(bytes, true, &parserMessage, &line, &column);
+        if (!ok && !path.isEmpty())
+            LogOnce::NotLoaded(path, QStringLiteral("%1 (line %2, column %3)").arg(parserMessage).arg(line).arg(column));
         // What the walk could not read is not taken on the DOM parser's word.
         if (ok && !breach.unreadable.isEmpty()) {
             ok = false;
@@ -115,15 +117,15 @@ bool Parse(const QByteArray& bytes, const char* who, const QString& path, QDomDo
         QTextStream out(&error, QIODevice::WriteOnly | QIODevice::Append);
         out << parserMessage;
         out << who << "::load - Parse failed line=" << line << " colomn=" << column << "\n";
-        return false;
+        return CCommonXML::ParseOutcome::Malformed;
     }
-    return true;
+    return CCommonXML::ParseOutcome::Parsed;
 }
 
 } // namespace
 
-bool CCommonXML::ParseFile(const QString& path, const char* who, bool withFileError,
-                           QDomDocument& doc, int& errorLine, int& errorColumn, QString& error)
+CCommonXML::ParseOutcome CCommonXML::ParseFile(const QString& path, const char* who, bool withFileError,
+                                               QDomDocument& doc, int& errorLine, int& errorColumn, QString& error)
 {
     QByteArray bytes;
     {
@@ -139,20 +141,22 @@ bool CCommonXML::ParseFile(const QString& path, const char* who, bool withFileEr
             if (withFileError)
                 out << " fileError=" << int(special ? QFileDevice::OpenError : file.error());
             out << "\n";
-            return false;
+            if (!special)
+                LogOnce::NotLoaded(path, QStringLiteral("cannot open it (%1)").arg(file.errorString()));
+            return ParseOutcome::NotOpened;
         }
         bytes = file.read(kMaxFileSize + 1);
         if (bytes.size() > kMaxFileSize) {
             out << who << "::load - File too large: " << path << "\n";
             LogRefusal(path, QStringLiteral("more than %1 bytes").arg(kMaxFileSize));
-            return false;
+            return ParseOutcome::TooLarge;
         }
     }
     return Parse(bytes, who, path, doc, errorLine, errorColumn, error);
 }
 
-bool CCommonXML::ParseBytes(const QByteArray& bytes, const char* who, QDomDocument& doc, int& errorLine,
-                            int& errorColumn, QString& error)
+CCommonXML::ParseOutcome CCommonXML::ParseBytes(const QByteArray& bytes, const char* who, QDomDocument& doc,
+                                                int& errorLine, int& errorColumn, QString& error)
 {
     return Parse(bytes, who, QString(), doc, errorLine, errorColumn, error);
 }

@@ -41,16 +41,19 @@ public:
     // not parse or does not fit a signed 32-bit integer reads 0.
     static int NumberFromText(const QString& text);
 
+    // How a read went; only Parsed leaves a document.
+    enum class ParseOutcome { Parsed, NotOpened, TooLarge, Malformed };
+
     // Reads and parses path into doc for the reader named who. Appends the
     // open or parse failure text to error; the open message carries the
-    // file error code when withFileError is set. A file refused for its
-    // size or shape is also logged, once per file and reason.
-    static bool ParseFile(const QString& path, const char* who, bool withFileError,
-                          QDomDocument& doc, int& errorLine, int& errorColumn, QString& error);
+    // file error code when withFileError is set. Why the file was not
+    // parsed is also logged with its path, once per file and reason.
+    static ParseOutcome ParseFile(const QString& path, const char* who, bool withFileError, QDomDocument& doc,
+                                  int& errorLine, int& errorColumn, QString& error);
     // Parses a document already in memory, as ParseFile does once it has
-    // read the file.
-    static bool ParseBytes(const QByteArray& bytes, const char* who, QDomDocument& doc, int& errorLine,
-                           int& errorColumn, QString& error);
+    // read the file, and logs nothing.
+    static ParseOutcome ParseBytes(const QByteArray& bytes, const char* who, QDomDocument& doc, int& errorLine,
+                                   int& errorColumn, QString& error);
 
     // The single element of that name in the whole document, or a null
     // element when there are none or several.

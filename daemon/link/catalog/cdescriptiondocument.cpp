@@ -4,6 +4,7 @@
 
 #include "catalog/ccommonxml.h"
 #include "catalog/cmoduletype.h"
+#include "catalog/logonce.h"
 
 CDescriptionDocument::CDescriptionDocument(const char* reader, const char* rootName, bool withFileError)
     : _reader(reader),
@@ -19,26 +20,33 @@ bool CDescriptionDocument::load(const QString& path)
 {
     _doc.reset();
     auto doc = std::make_unique<QDomDocument>();
-    if (!CCommonXML::ParseFile(path, _reader, _withFileError, *doc, _errorLine, _errorColumn, _error))
+    const CCommonXML::ParseOutcome outcome =
+        CCommonXML::ParseFile(path, _reader, _withFileError, *doc, _errorLine, _errorColumn, _error);
+    _failurePrinted = outcome != CCommonXML::ParseOutcome::TooLarge;
+    if (outcome != CCommonXML::ParseOutcome::Parsed)
         return false;
-    return accept(std::move(doc));
+    return accept(std::move(doc), path);
 }
 
 bool CDescriptionDocument::loadBytes(const QByteArray& bytes)
 {
     _doc.reset();
     auto doc = std::make_unique<QDomDocument>();
-    if (!CCommonXML::ParseBytes(bytes, _reader, *doc, _errorLine, _errorColumn, _error))
+    _failurePrinted = true;
+    if (CCommonXML::ParseBytes(bytes, _reader, *doc, _errorLine, _errorColumn, _error) !=
+        CCommonXML::ParseOutcome::Parsed)
         return false;
-    return accept(std::move(doc));
+    return accept(std::move(doc), QString());
 }
 
-bool CDescriptionDocument::accept(std::unique_ptr<QDomDocument> doc)
+bool CDescriptionDocument::accept(std::unique_ptr<QDomDocument> doc, const QString& path)
 {
     _doc = std::move(doc);
     const QString version = formatVersion();
     if (version == _expectedVersion)
         return true;
+    if (!path.isEmpty())
+        LogOnce::NotLoaded(path, QStringLiteral("data format version '%1', expected '%2'").arg(version, _expectedVersion));
     QTextStream out(&_error, QIODevice::WriteOnly | QIODevice::Append);
     out << "Expected data format version '" << _expectedVersion << "', received '" << version << "\n";
     out.flush();

@@ -32,13 +32,19 @@ public:
     // The type attribute of the single root-named element; 0 when missing.
     int moduleType() const;
 
+    // Whether the last failed load is one whose error text the module-type
+    // reader prints at each load (an open, parse or format-version
+    // failure); a file refused for its size is logged once instead.
+    bool failurePrinted() const { return _failurePrinted; }
+
     const QString& error() const { return _error; }
     bool hasError() const { return !_error.isEmpty(); }
     QString takeError();
 
 private:
-    // Keeps a parsed document when its format version is the expected one.
-    bool accept(std::unique_ptr<QDomDocument> doc);
+    // Keeps a parsed document when its format version is the expected one;
+    // a wrong one is logged with path once, when there is a path.
+    bool accept(std::unique_ptr<QDomDocument> doc, const QString& path);
 
     const char* const _reader;
     const QString _rootName;
@@ -47,6 +53,7 @@ private:
     std::unique_ptr<QDomDocument> _doc;
     int _errorLine = 0;
     int _errorColumn = 0;
+    bool _failurePrinted = false;
     QString _error;
 };
 

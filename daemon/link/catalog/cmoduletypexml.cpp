@@ -97,7 +97,14 @@ CModuleTypeXML::~CModuleTypeXML() = default;
 
 void CModuleTypeXML::reportError() const
 {
-    DebugQuoted(_file.error());
+    if (!_file.failurePrinted())
+        return;
+    // The closing quote ends the text's last line rather than standing on
+    // a line of its own.
+    QString text = _file.error();
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    DebugQuoted(text);
 }
 
 bool CModuleTypeXML::load(const QString& path)

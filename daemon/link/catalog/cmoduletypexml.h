@@ -71,6 +71,8 @@ public:
     QString takeError() override;
 
 private:
+    // The whole error text so far, quoted, on the debug channel after a
+    // failed load (not after a refusal for size, which is logged once).
     void reportError() const;
 
     CDescriptionDocument _file;

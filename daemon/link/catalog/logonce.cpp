@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QtGlobal>
 
 namespace LogOnce {
 
@@ -17,6 +18,13 @@ bool FirstTime(const QString& key)
         seen.clear();
     seen.insert(key);
     return true;
+}
+
+void NotLoaded(const QString& path, const QString& why)
+{
+    if (!FirstTime(path + QLatin1Char('\n') + why))
+        return;
+    qWarning("Hardware description %s not loaded: %s", qUtf8Printable(path), qUtf8Printable(why));
 }
 
 }

@@ -10,6 +10,9 @@ namespace LogOnce {
 // True the first time a key is given (of the last 256 or so).
 bool FirstTime(const QString& key);
 
+// "Hardware description PATH not loaded: WHY", once per file and reason.
+void NotLoaded(const QString& path, const QString& why);
+
 }
 
 #endif

@@ -11,25 +11,25 @@ using F = JastelField;
 // One block field as an unsigned number.
 constexpr JastelParam Field(quint32 id, int field)
 {
-    return JastelParam{id, JastelParam::Field, field, -1, false};
+    return JastelParam{id, JastelParam::Field, field, -1, ChangeKind::Folds};
 }
 
 // The SDI source and channel source fields as one code.
 constexpr JastelParam AudioSource(quint32 id)
 {
-    return JastelParam{id, JastelParam::AudioSource, -1, -1, false};
+    return JastelParam{id, JastelParam::AudioSource, -1, -1, ChangeKind::Folds};
 }
 
 // An 8-bit delay field, set from the value's low 8 bits.
 constexpr JastelParam AudioOffset(quint32 id, int field)
 {
-    return JastelParam{id, JastelParam::AudioOffset, field, -1, false};
+    return JastelParam{id, JastelParam::AudioOffset, field, -1, ChangeKind::Folds};
 }
 
 // A LUT sector's table name; each write uploads the named file.
 constexpr JastelParam Slot(quint32 id, int sector)
 {
-    return JastelParam{id, JastelParam::SlotName, -1, sector, true};
+    return JastelParam{id, JastelParam::SlotName, -1, sector, ChangeKind::Acts};
 }
 
 // Sectors: 0 3D slot A, 1 1D slot A, 2 3D slot B, 3 1D slot B.

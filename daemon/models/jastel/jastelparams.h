@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include "base/changekind.h"
 #include "blocksupport/rowlist.h"
 
 struct JastelParam {
@@ -19,9 +20,9 @@ struct JastelParam {
     Binding binding;
     int field;  // JastelField number of Field and AudioOffset rows
     int sector; // LUT sector of SlotName rows
-    // Each write asks for something done once (an upload), rather than
-    // leaving a value: never folded with the next.
-    bool acts;
+    // What a write is: a value that folds, or (an upload) a request done
+    // once per write.
+    ChangeKind writes;
 };
 
 RowList<JastelParam> JastelParams();

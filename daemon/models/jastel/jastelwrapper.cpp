@@ -50,13 +50,13 @@ void JastelWrapper::InitDeviceDescriptors(int configId)
     FillModelDescriptors(configId, kModelNumber);
 }
 
-QSet<quint32> JastelWrapper::ActingIds() const
+QHash<quint32, ChangeKind> JastelWrapper::ChangeKinds() const
 {
-    QSet<quint32> ids;
+    QHash<quint32, ChangeKind> kinds;
     for (const JastelParam& param : JastelParams())
-        if (param.acts)
-            ids.insert(param.id);
-    return ids;
+        if (param.writes != ChangeKind::Folds)
+            kinds.insert(param.id, param.writes);
+    return kinds;
 }
 
 void JastelWrapper::InitDevice()

@@ -45,7 +45,7 @@ public:
 
     void InitDeviceDescriptors(int configId) override;
     // The slot names: each write runs an upload.
-    QSet<quint32> ActingIds() const override;
+    QHash<quint32, ChangeKind> ChangeKinds() const override;
 
     // "name.ext" of the table stored in a sector (0..3), read from the
     // converter's flash; "Slot Empty" when the sector holds no table or its

@@ -296,7 +296,10 @@ TEST_F(JastelTest, OtherIdsAreRefusedAndLogged)
 TEST_F(JastelTest, OnlyTheSlotNamesAct)
 {
     Plug();
-    EXPECT_EQ(_w->ActingIds(), QSet<quint32>(std::begin(kSlotParam), std::end(kSlotParam)));
+    QHash<quint32, ChangeKind> uploads;
+    for (quint32 id : kSlotParam)
+        uploads.insert(id, ChangeKind::Acts);
+    EXPECT_EQ(_w->ChangeKinds(), uploads);
 }
 
 TEST_F(JastelTest, DisconnectStopsTheDevice)

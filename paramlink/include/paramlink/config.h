@@ -25,7 +25,12 @@ public:
 
 // Created and released through ConfigFactoryImpl. Value kinds follow the
 // descriptors of this process's table for the config id: a set of an id the
-// table does not hold, or of the wrong kind, is refused. A value never set
+// table does not hold, or of the wrong kind, is refused. For a config of
+// another process's store that table is the client's own copy, empty until
+// the client fills it (DescriptorRegistry::GetDescriptorTable(id), e.g.
+// with TovikConfig::AddParamDescriptors and the model number the config
+// serves) before it opens the config; until then every set and read of the
+// config fails, saying that the client's table lacks the id. A value never set
 // reads as its descriptor's factory default. A read that finds no value
 // (link away, no answer, no such parameter, another kind) says why on
 // standard error, a few lines a second at most for each config.

@@ -108,7 +108,7 @@ ReadResult SocketConfig::read(eParam_t id, ValueKind wanted, StoredValue& out)
 {
     DescriptorKindInfo info;
     if (!_table->LookupKind(id, info))
-        return ReadResult::NoSuchParameter;
+        return ReadResult::NotInClientTable;
     if (!KindsCompatible(wanted, info.kind))
         return ReadResult::OtherKind;
     // While the link is away nothing is answered, not even from the cache.

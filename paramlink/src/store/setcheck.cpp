@@ -4,6 +4,7 @@
 
 #include "paramlink/descriptortable.h"
 #include "store/valuelimit.h"
+#include "values/readresult.h"
 #include "wire/wireformat.h"
 
 namespace paramlink {
@@ -32,14 +33,26 @@ const char* kindName(ValueKind kind)
 
 } // namespace
 
+std::string ParamText(const DescriptorTable& table, eParam_t id)
+{
+    const std::string name = table.GetParamIDName(id);
+    return "parameter " + (name.empty() ? idText(id) : name);
+}
+
 std::string UnknownIdRefusal(eParam_t id, eConfigID_t configID)
 {
     return "config " + std::to_string(configID) + " has no parameter " + idText(id);
 }
 
-std::string WrongKindRefusal(eParam_t id, eConfigID_t configID, ValueKind held)
+std::string ClientTableRefusal(eParam_t id, eConfigID_t configID)
 {
-    return "parameter " + idText(id) + " of config " + std::to_string(configID) + " holds " + kindName(held);
+    return "this client's table for config " + std::to_string(configID) + " has no parameter " + idText(id) + " " +
+           FillClientTableHint(configID);
+}
+
+std::string WrongKindRefusal(const std::string& param, eConfigID_t configID, ValueKind held)
+{
+    return param + " of config " + std::to_string(configID) + " holds " + kindName(held);
 }
 
 SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind, size_t length,
@@ -48,15 +61,17 @@ SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t i
     SetCheck check;
     if (!table.LookupKind(id, check.info)) {
         check.verdict = SetCheck::Verdict::UnknownId;
-        check.refusal = UnknownIdRefusal(id, configID);
+        check.refusal =
+            bound == LengthBound::Frame ? ClientTableRefusal(id, configID) : UnknownIdRefusal(id, configID);
     } else if (check.info.kind != kind) {
         check.verdict = SetCheck::Verdict::WrongKind;
-        check.refusal = WrongKindRefusal(id, configID, check.info.kind);
+        check.refusal = WrongKindRefusal(ParamText(table, id), configID, check.info.kind);
     } else if (kind != ValueKind::Integer && (bound == LengthBound::Parameter || length > wire::kMaxValueBytes)) {
         // Past the frame's bound the parameter's limit is passed too.
-        check.refusal = LengthRefusal(check.info, length, id, configID);
-        if (!check.refusal.empty())
+        if (length > ValueLimit(check.info)) {
+            check.refusal = LengthRefusal(check.info, length, ParamText(table, id), configID);
             check.verdict = SetCheck::Verdict::TooLong;
+        }
     }
     return check;
 }

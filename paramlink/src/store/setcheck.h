@@ -1,7 +1,10 @@
 // The one check of a set before a value is kept or sent: the config's
 // table holds the id, with the kind the set gives, and a string or data
 // value fits. This process's store and a socket config both make it, so
-// they refuse alike and in the same words.
+// they refuse alike and in the same words. A refusal names the parameter
+// by its id name where the table has one, by its number otherwise; an id a
+// socket config's table lacks is said to be missing from the client's own
+// table, with how to fill it.
 #ifndef PARAMLINK_SETCHECK_H
 #define PARAMLINK_SETCHECK_H
 
@@ -18,7 +21,8 @@ namespace paramlink {
 // How long a string or data value may be: the store that keeps it holds
 // it to the parameter's limit (valuelimit.h); a config of another
 // process's store refuses only what no frame carries and leaves the rest
-// to that store's table.
+// to that store's table. Frame is the bound of such a client, whose table
+// is its own copy.
 enum class LengthBound { Parameter, Frame };
 
 struct SetCheck {
@@ -33,10 +37,16 @@ struct SetCheck {
 SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind, size_t length,
                   LengthBound bound);
 
-// Why a set of an id the table does not hold, or of the wrong kind, is
+// The parameter as a refusal names it: "parameter eParamID_SystemName",
+// or "parameter 0x00000108" when the table has no name for it.
+std::string ParamText(const DescriptorTable& table, eParam_t id);
+
+// Why a set of an id the store's table does not hold, of an id a client's
+// own table does not hold, or of the wrong kind (param: ParamText), is
 // refused.
 std::string UnknownIdRefusal(eParam_t id, eConfigID_t configID);
-std::string WrongKindRefusal(eParam_t id, eConfigID_t configID, ValueKind held);
+std::string ClientTableRefusal(eParam_t id, eConfigID_t configID);
+std::string WrongKindRefusal(const std::string& param, eConfigID_t configID, ValueKind held);
 
 } // namespace paramlink
 

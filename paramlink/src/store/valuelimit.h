@@ -23,8 +23,10 @@ constexpr size_t kLengthFloor = 8192;
 
 // Bytes a value of the parameter may hold (integers: no limit here).
 size_t ValueLimit(const DescriptorKindInfo& info);
-// Empty when a value of length bytes is kept; else why it is refused.
-std::string LengthRefusal(const DescriptorKindInfo& info, size_t length, eParam_t id, eConfigID_t configID);
+// Empty when a value of length bytes is kept; else why it is refused,
+// naming the parameter as param says ("parameter eParamID_SystemName").
+std::string LengthRefusal(const DescriptorKindInfo& info, size_t length, const std::string& param,
+                          eConfigID_t configID);
 
 } // namespace paramlink
 

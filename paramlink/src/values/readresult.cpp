@@ -20,8 +20,17 @@ std::string UnreadLine(eConfigID_t configID, const std::string& param, ReadResul
     case ReadResult::OtherKind:
         why = "holds another kind of value there";
         break;
+    case ReadResult::NotInClientTable:
+        return "this client's table for config " + std::to_string(configID) + " has no such parameter " +
+               FillClientTableHint(configID) + "; " + param + " unknown";
     }
     return "config " + std::to_string(configID) + " " + why + "; " + param + " unknown";
+}
+
+std::string FillClientTableHint(eConfigID_t configID)
+{
+    return "(fill DescriptorRegistry::GetDescriptorTable(" + std::to_string(configID) +
+           ") before opening the config, e.g. with TovikConfig::AddParamDescriptors and its model number)";
 }
 
 } // namespace paramlink

@@ -95,8 +95,9 @@ TEST(CachingClientTest, TheFirstReadOfAConnectionGoesToTheStore)
             "socket://127.0.0.1:" + std::to_string(server.Port()) + "/caching=true&configid=" + std::to_string(id), "");
         ASSERT_NE(c, nullptr);
         EventRecorder heard;
-        if (listening)
+        if (listening) {
             ASSERT_TRUE(c->AddEventListener(&heard));
+        }
         // The event is in the cache once a set's reply, which follows it,
         // was read.
         server.Announce(kIntId, 5);

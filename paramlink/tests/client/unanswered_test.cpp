@@ -68,7 +68,7 @@ TEST_F(UnansweredTest, TheCallerTellsARefusalFromAnUnknownOutcome)
     } cases[] = {
         {"accepted", [this] { return client(); }, "fine", true, ""},
         {"refused by the store", [this] { return client(); }, tooLong,
-         false, "a value of 8193 bytes for parameter 0x01000101 of config 5 is too long"},
+         false, "a value of 8193 bytes for parameter eParamID_TestString of config 5 is too long"},
         {"link dropped after the set", [this] { return clientOf(ScriptedStore::Behaviour::CloseAtRequest); },
          "lost", false, kWriteOutcomeUnknown},
         {"no answer within the reply timeout", [this] { return clientOf(ScriptedStore::Behaviour::Silent); },
@@ -110,8 +110,10 @@ TEST_F(UnansweredTest, AFailedReadSaysWhy)
          "paramlink: config 5 did not answer; eParamID_TestInteger unknown\n"},
         {"link dropped after the request", [this] { return clientOf(ScriptedStore::Behaviour::CloseAtRequest); },
          kStringId, false, "paramlink: config 5 did not answer; eParamID_TestString unknown\n"},
-        {"not in the table, socket", [this] { return client(); }, kUnknownId, true,
-         "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown\n"},
+        {"not in the client's own table, socket", [this] { return client(); }, kUnknownId, true,
+         "paramlink: this client's table for config 5 has no such parameter (fill "
+         "DescriptorRegistry::GetDescriptorTable(5) before opening the config, e.g. with "
+         "TovikConfig::AddParamDescriptors and its model number); parameter 0x0100FFFF unknown\n"},
         {"not in the table, local", [this] { return local(); }, kUnknownId, false,
          "paramlink: config 5 has no such parameter; parameter 0x0100FFFF unknown\n"},
         {"another kind", [this] { return local(); }, kStringId, true,
@@ -194,6 +196,10 @@ TEST(UnreadLineTest, NamesTheConfigTheReasonAndTheParameter)
         {ReadResult::NoAnswer, "config 0 did not answer; eParamID_DeviceCount unknown"},
         {ReadResult::NoSuchParameter, "config 0 has no such parameter; eParamID_DeviceCount unknown"},
         {ReadResult::OtherKind, "config 0 holds another kind of value there; eParamID_DeviceCount unknown"},
+        {ReadResult::NotInClientTable,
+         "this client's table for config 0 has no such parameter (fill DescriptorRegistry::GetDescriptorTable(0) "
+         "before opening the config, e.g. with TovikConfig::AddParamDescriptors and its model number); "
+         "eParamID_DeviceCount unknown"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UnreadLine(0, "eParamID_DeviceCount", c.result), c.line);

@@ -170,8 +170,9 @@ TEST_F(ListenerQueueTest, QueuesReadyAtOnceAreTakenAtOnce)
         ASSERT_TRUE(_writer->SetIntegerValue(kIntId, ++value));
         ASSERT_TRUE(warmup.WaitFor(1));
         ASSERT_TRUE(_watched->RemoveEventListener(&warmup));
-        if (c.quiet)
+        if (c.quiet) {
             ASSERT_TRUE(DispatcherQuiet());
+        }
 
         EventRecorder& a = _recorders.New();
         EventRecorder& b = _recorders.New();
@@ -296,8 +297,9 @@ TEST(ListenerQueueFenceTest, PassesOnceEveryChangeBeforeItIsSettled)
             change.id = kIntId;
             change.intValue = i;
             queue->Push(std::move(change));
-            if (i == 0)
+            if (i == 0) {
                 ASSERT_TRUE(recorder.WaitFor(1)) << "inside its first callback";
+            }
         }
         if (c.stop)
             queue->Stop();

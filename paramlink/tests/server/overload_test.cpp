@@ -305,9 +305,10 @@ TEST_F(OverloadTest, DeafWatchersBesideAReadingOne)
 // for it.
 TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
 {
-    const std::string reason = "a value of 8193 bytes for parameter 0x01000101 of config 5 is too long (at most 8192)";
+    const std::string reason =
+        "a value of 8193 bytes for parameter eParamID_TestString of config 5 is too long (at most 8192)";
     const std::string bigReason =
-        "a value of 1048576 bytes for parameter 0x01000101 of config 5 is too long (at most 8192)";
+        "a value of 1048576 bytes for parameter eParamID_TestString of config 5 is too long (at most 8192)";
     const struct {
         const char* name;
         eParam_t id;
@@ -316,14 +317,21 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
         bool kept;
         std::string refusal;
         bool said;
+        // A socket config's refusal where it differs: the client's own
+        // table (here the process's one) lacks the id, so nothing is sent.
+        std::string socketRefusal;
     } cases[] = {
-        {"over the parameter's limit", kStringId, ValueKind::String, 8193, false, reason, true},
-        {"a MiB over it", kStringId, ValueKind::String, 1u << 20, false, bigReason, true},
-        {"at the limit", kStringId, ValueKind::String, 8192, true, "", false},
-        {"data at its descriptor's limit, a MiB", kDataId, ValueKind::Data, kDataMaxLength, true, "", false},
-        {"no such parameter", storetest::kUnknownId, ValueKind::Integer, 0, false, "config 5 has no parameter 0x0100FFFF", false},
-        {"another kind", kIntId, ValueKind::String, 1, false, "parameter 0x01000100 of config 5 holds an integer",
-         false},
+        {"over the parameter's limit", kStringId, ValueKind::String, 8193, false, reason, true, ""},
+        {"a MiB over it", kStringId, ValueKind::String, 1u << 20, false, bigReason, true, ""},
+        {"at the limit", kStringId, ValueKind::String, 8192, true, "", false, ""},
+        {"data at its descriptor's limit, a MiB", kDataId, ValueKind::Data, kDataMaxLength, true, "", false, ""},
+        {"no such parameter", storetest::kUnknownId, ValueKind::Integer, 0, false,
+         "config 5 has no parameter 0x0100FFFF", false,
+         "this client's table for config 5 has no parameter 0x0100FFFF (fill "
+         "DescriptorRegistry::GetDescriptorTable(5) before opening the config, e.g. with "
+         "TovikConfig::AddParamDescriptors and its model number)"},
+        {"another kind", kIntId, ValueKind::String, 1, false, "parameter eParamID_TestInteger of config 5 holds an integer",
+         false, ""},
     };
     for (const bool socket : {true, false}) {
         for (const auto& c : cases) {
@@ -360,7 +368,7 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
             if (socket)
                 ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
             EXPECT_EQ(kept, c.kept);
-            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_EQ(refusal, socket && !c.socketRefusal.empty() ? c.socketRefusal : c.refusal);
             if (c.said)
                 EXPECT_EQ(said, "paramlink: refused " + c.refusal + "\n");
             else

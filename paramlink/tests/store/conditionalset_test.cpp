@@ -230,7 +230,7 @@ TEST_F(ConditionalSetTest, KindsRefusalsAndConfigsThatCannot)
         {"an unknown id", mine, kUnknownId, ValueKind::Integer, "", ConditionalSet::Failed,
          paramlink::UnknownIdRefusal(kUnknownId, _id)},
         {"the wrong kind", mine, kIntId, ValueKind::String, "1", ConditionalSet::Failed,
-         paramlink::WrongKindRefusal(kIntId, _id, ValueKind::Integer)},
+         paramlink::WrongKindRefusal("parameter eParamID_TestInteger", _id, ValueKind::Integer)},
         {"too long", mine, kStringId, ValueKind::String, std::string(8193, 's'), ConditionalSet::Failed,
          "a value of 8193 bytes"},
         {"a socket config", remote, kStringId, ValueKind::String, "remote", ConditionalSet::Failed,

@@ -90,11 +90,11 @@ TEST(ValueKind, LengthLimitFollowsTheDescriptorAboveTheFloor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(paramlink::ValueLimit(c.info), c.limit);
-        EXPECT_EQ(paramlink::LengthRefusal(c.info, c.limit, eParam_t(0x01000101), 3), "");
+        EXPECT_EQ(paramlink::LengthRefusal(c.info, c.limit, "parameter eParamID_Text", 3), "");
         if (c.limit < wireMax) {
-            EXPECT_EQ(paramlink::LengthRefusal(c.info, c.limit + 1, eParam_t(0x01000101), 3),
+            EXPECT_EQ(paramlink::LengthRefusal(c.info, c.limit + 1, "parameter eParamID_Text", 3),
                       "a value of " + std::to_string(c.limit + 1) +
-                          " bytes for parameter 0x01000101 of config 3 is too long (at most " +
+                          " bytes for parameter eParamID_Text of config 3 is too long (at most " +
                           std::to_string(c.limit) + ")");
         }
     }

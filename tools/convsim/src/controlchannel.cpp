@@ -31,68 +31,99 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out)
     return true;
 }
 
+bool RunReg(Simulator& sim, std::istringstream& in, std::string* error)
+{
+    std::string word;
+    unsigned long addr = 0;
+    if (!(in >> word) || !ParseNumber(word, 0xFFFFFFFFul, addr)) {
+        *error = "reg: expected an address";
+        return false;
+    }
+    Bytes bytes;
+    while (in >> word) {
+        unsigned long v = 0;
+        if (!ParseNumber(word, 0xFF, v)) {
+            *error = "reg: not a byte: " + word;
+            return false;
+        }
+        bytes.push_back(uint8_t(v));
+    }
+    if (bytes.empty()) {
+        *error = "reg: expected bytes";
+        return false;
+    }
+    if (!sim.WriteRegisters(1, 0, uint32_t(addr), bytes)) {
+        *error = "reg: register space full";
+        return false;
+    }
+    return true;
+}
+
+bool RunFault(Simulator& sim, std::istringstream& in, std::string* error)
+{
+    std::string text;
+    Fault f;
+    if (!(in >> text) || !ParseFault(text, f, error)) {
+        if (error->empty())
+            *error = "fault: expected a fault";
+        return false;
+    }
+    sim.AddFault(f);
+    return true;
+}
+
+bool RunClearFaults(Simulator& sim, std::istringstream&, std::string*)
+{
+    sim.ClearFaults();
+    return true;
+}
+
+bool RunReplug(Simulator& sim, std::istringstream& in, std::string* error)
+{
+    std::string word;
+    unsigned long pauseMs = 0;
+    if (in >> word && !ParseNumber(word, kMaxReplugPauseMs, pauseMs)) {
+        *error = "replug: not a pause in ms up to " + std::to_string(kMaxReplugPauseMs) + ": " + word;
+        return false;
+    }
+    // The same converter on a fresh pseudo-terminal at the same link.
+    const std::string link = sim.LinkPath();
+    sim.Stop();
+    if (pauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    return sim.Start(link, error);
+}
+
+struct CommandRow {
+    ControlCommand command;
+    bool (*run)(Simulator& sim, std::istringstream& in, std::string* error);
+};
+
+const CommandRow kCommands[] = {
+    {{"reg", "ADDR BYTE...", "write status registers from ADDR up"}, RunReg},
+    {{"fault", "TEXT", "add a fault (the --fault syntax)"}, RunFault},
+    {{"clearfaults", "", "drop every fault"}, RunClearFaults},
+    {{"replug", "[MS]", "unplug, wait MS milliseconds (default 0), plug in again"}, RunReplug},
+};
+
 } // namespace
+
+std::vector<ControlCommand> ControlCommands()
+{
+    std::vector<ControlCommand> commands;
+    for (const CommandRow& row : kCommands)
+        commands.push_back(row.command);
+    return commands;
+}
 
 bool RunControlCommand(Simulator& sim, const std::string& line, std::string* error)
 {
     std::istringstream in(line);
     std::string command;
     in >> command;
-    if (command == "reg") {
-        std::string word;
-        unsigned long addr = 0;
-        if (!(in >> word) || !ParseNumber(word, 0xFFFFFFFFul, addr)) {
-            *error = "reg: expected an address";
-            return false;
-        }
-        Bytes bytes;
-        while (in >> word) {
-            unsigned long v = 0;
-            if (!ParseNumber(word, 0xFF, v)) {
-                *error = "reg: not a byte: " + word;
-                return false;
-            }
-            bytes.push_back(uint8_t(v));
-        }
-        if (bytes.empty()) {
-            *error = "reg: expected bytes";
-            return false;
-        }
-        if (!sim.WriteRegisters(1, 0, uint32_t(addr), bytes)) {
-            *error = "reg: register space full";
-            return false;
-        }
-        return true;
-    }
-    if (command == "fault") {
-        std::string text;
-        Fault f;
-        if (!(in >> text) || !ParseFault(text, f, error)) {
-            if (error->empty())
-                *error = "fault: expected a fault";
-            return false;
-        }
-        sim.AddFault(f);
-        return true;
-    }
-    if (command == "clearfaults") {
-        sim.ClearFaults();
-        return true;
-    }
-    if (command == "replug") {
-        std::string word;
-        unsigned long pauseMs = 0;
-        if (in >> word && !ParseNumber(word, kMaxReplugPauseMs, pauseMs)) {
-            *error = "replug: not a pause in ms up to " + std::to_string(kMaxReplugPauseMs) + ": " + word;
-            return false;
-        }
-        // The same converter on a fresh pseudo-terminal at the same link.
-        const std::string link = sim.LinkPath();
-        sim.Stop();
-        if (pauseMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        return sim.Start(link, error);
-    }
+    for (const CommandRow& row : kCommands)
+        if (command == row.command.name)
+            return row.run(sim, in, error);
     *error = "unknown command: " + command;
     return false;
 }

@@ -1,5 +1,6 @@
 #include "convsim/programoptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "convsim/controlchannel.h"
 #include "toolcli.h"
 
 namespace convsim {
@@ -325,6 +327,12 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
 
 std::string ProgramUsage()
 {
+    std::string commands = "\nCommands on the control pipe, one a line:\n";
+    for (const ControlCommand& c : ControlCommands()) {
+        std::string head = std::string("  ") + c.name + (*c.arguments ? " " : "") + c.arguments;
+        head.resize(std::max(head.size() + 1, size_t(20)), ' ');
+        commands += head + c.what + "\n";
+    }
     return "Simulates a converter on a pseudo-terminal, for Portvane and tests without hardware.\n"
            "\n"
            "Usage: tovik-convsim --link=PATH [OPTION]...\n"
@@ -362,9 +370,10 @@ std::string ProgramUsage()
            "  --dump                   print the configuration memory and the status\n"
            "                           registers 0..63 at start and whenever they change\n"
            "  --control PATH           a named pipe made at PATH takes commands while\n"
-           "                           serving: reg ADDR BYTE..., fault TEXT, clearfaults\n"
+           "                           serving (below)\n"
            "  -h, --help               print this text and exit\n"
-           "      --version            print the version and exit\n";
+           "      --version            print the version and exit\n" +
+           commands;
 }
 
 std::string FormatLogEntry(const LogEntry& e)

@@ -220,6 +220,16 @@ TEST(Program, ExitsWhenUnplugged)
     EXPECT_NE(ReadFile(dir.Path() + "/out").find("unplugged"), std::string::npos);
 }
 
+// --help lists every command the control pipe takes, each as the man page
+// and the README give it.
+TEST(Program, HelpListsEveryControlCommand)
+{
+    const tovik::test::ProgramResult help = tovik::test::RunProgram({Program(), "--help"}, {}, 30000);
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const char* command : {"\n  reg ADDR BYTE... ", "\n  fault TEXT ", "\n  clearfaults ", "\n  replug [MS] "})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command << "\n" << help.out;
+}
+
 TEST(Program, RefusesBadOptions)
 {
     TempDir dir;

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QTimer>
 
+#include <functional>
+
 #include "blocks/cconfigblockif.h"
 #include "catalog/assemblyrecords.h"
 #include "catalog/cmoduletype.h"
@@ -43,12 +45,20 @@ public:
     }
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
-    QSet<quint32> ActingIds() const override { return acting; }
-    QSet<quint32> UnfoldedIds() const override { return unfolded; }
+    QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
+        if (inRun)
+            ++runs.back();
     }
+    void BeginChanges() override
+    {
+        inRun = true;
+        runs.append(0);
+    }
+    void EndChanges() override { inRun = false; }
+    void ChangesWait() override { ++changesWait; }
     void InitDevice() override { ++initDevice; }
     void UpdateDevice() override { ++updateDevice; }
     void UpdateDeviceStatus() override
@@ -66,13 +76,22 @@ public:
         ++disconnects;
         StopDevice();
     }
+    void PublishState() override
+    {
+        if (onPublish)
+            onPublish();
+        DeviceWrapper::PublishState();
+    }
+    void FinishBeforeStop() override { ++finishedBeforeStop; }
 
     using DeviceWrapper::ApplyConfigReadResult;
     QTimer* Timer() const { return _statusTimer; }
     void SetBusy(bool busy) { _busy = busy; }
     void SetImageByte(int index, UByte value) { _statusImage[index] = value; }
     void EmitModuleNameChange() { emit ModuleNameChange(); }
+    void EmitTakesChanges(bool takes) { emit TakesChanges(takes); }
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
+    void PutState(quint32 id, const QVariant& value) { _state.insert(id, value); }
     void Lose() { StopDevice(); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
@@ -80,14 +99,20 @@ public:
     int updateDevice = 0;
     int updateStatus = 0;
     int disconnects = 0;
+    int finishedBeforeStop = 0;
+    // Called as the state is published.
+    std::function<void()> onPublish;
     // The model waits before it decodes the status, or lets the converter
     // go in its status pass.
     bool waits = false;
     bool dropInStatus = false;
     QList<int> descriptorsFor;
-    QSet<quint32> acting;
-    QSet<quint32> unfolded;
+    QHash<quint32, ChangeKind> kinds;
     QList<QPair<quint32, QVariant>> params;
+    // The length of each run handed over.
+    QList<int> runs;
+    bool inRun = false;
+    int changesWait = 0;
 };
 
 #endif

@@ -567,8 +567,8 @@ TEST(DescriptionXML, MemoryLoadsMatchFileLoads)
     }
 }
 
-// After each failure the whole error text so far is printed in quotes as it
-// is, its line ends inside.
+// After each failure the whole error text so far is printed in quotes, its
+// inner line ends kept and the closing quote on its last line.
 TEST(ModuleTypeXml, FailuresPrintTheAccumulatedErrorTextQuoted)
 {
     XmlFixture fx;
@@ -577,10 +577,63 @@ TEST(ModuleTypeXml, FailuresPrintTheAccumulatedErrorTextQuoted)
     EXPECT_FALSE(reader.load(fx.path("none.xml")));
     EXPECT_FALSE(reader.load(fx.write("old.xml", "<ModuleType version=\"0.0\"/>")));
 
-    const QString first = QStringLiteral("CModuleTypeXML::load - File open failed: %1\n").arg(fx.path("none.xml"));
-    const QString both = first + QStringLiteral("Expected data format version '0.1', received '0.0\n");
-    EXPECT_EQ(debug.Lines(QtDebugMsg), QStringList({'"' + first + '"', '"' + both + '"'}));
-    EXPECT_EQ(reader.takeError(), both);
+    const QString first = QStringLiteral("CModuleTypeXML::load - File open failed: %1").arg(fx.path("none.xml"));
+    const QString second = QStringLiteral("Expected data format version '0.1', received '0.0");
+    EXPECT_EQ(debug.Lines(QtDebugMsg),
+              QStringList({'"' + first + '"', '"' + first + '\n' + second + '"'}));
+    EXPECT_EQ(reader.takeError(), first + '\n' + second + '\n');
+}
+
+// Each way a description file can fail to load is named with the file, once
+// however often it is read, beside the reader's own texts; no message leaves
+// a quote on a line of its own.
+TEST(DescriptionXML, EachFailureNamesItsFileOnce)
+{
+    struct Case {
+        const char* name;
+        QByteArray text; // empty: no file at all
+        const char* warning;
+        bool printed; // the module-type reader prints its error text at each load
+    };
+    const QByteArray good = "<r><ModuleType version=\"0.1\" type=\"HESTRA\"/>"
+                            "<Module version=\"0.1\" type=\"HESTRA\"/></r>\n";
+    const Case cases[] = {
+        {"missing", "", "not loaded: cannot open it (No such file or directory)", true},
+        {"cut short", good.left(30), "not loaded: unexpected end of file (line 1, column 31)", true},
+        {"not xml", "garbage\n", "not loaded: error occurred while parsing element (line 1, column 1)", true},
+        {"old version", "<r><ModuleType version=\"0.0\"/><Module version=\"0.0\"/></r>",
+         "not loaded: data format version '0.0', expected '0.1'", true},
+        {"no version", "<r/>", "not loaded: data format version 'unknown', expected '0.1'", true},
+        {"too large", good + QByteArray(int(CCommonXML::kMaxFileSize), ' '), "refused: more than 65536 bytes",
+         false},
+        {"too deep", "<r>" + QByteArray(40 * 3, 'x').replace("xxx", "<a>") + "</r>",
+         "refused: elements nested more than 32 deep", true},
+    };
+    XmlFixture fx;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.text.isEmpty() ? fx.path(QString::fromLatin1(c.name) + ".xml")
+                                              : fx.write(QString::fromLatin1(c.name) + ".xml", c.text);
+        tovik::test::MessageLog log;
+        for (int probe = 0; probe < 3; ++probe) {
+            CAssembliesXML assemblies;
+            EXPECT_FALSE(assemblies.load(path));
+            CModuleTypeXML moduleType;
+            EXPECT_FALSE(moduleType.load(path));
+        }
+        const QString warning = QStringLiteral("Hardware description %1 %2").arg(path, QLatin1String(c.warning));
+        EXPECT_EQ(log.Lines(QtWarningMsg).filter(path).size(), 1) << log.Lines().join('|').toStdString();
+        EXPECT_EQ(log.Count(warning), 1) << log.Lines().join('|').toStdString();
+        EXPECT_EQ(log.Lines(QtDebugMsg).size(), c.printed ? 3 : 0);
+        for (const QString& message : log.Lines())
+            EXPECT_FALSE(message.split(QLatin1Char('\n')).contains(QStringLiteral("\""))) << message.toStdString();
+    }
+
+    // A good file says nothing.
+    tovik::test::MessageLog log;
+    CModuleTypeXML reader;
+    EXPECT_TRUE(reader.load(fx.write("good.xml", good)));
+    EXPECT_TRUE(log.Lines().isEmpty());
 }
 
 TEST(ModuleTypeLoad, FillsTheRecordWithLaterDuplicatesWinning)

@@ -312,7 +312,7 @@ RoiOutcome Adapt(const RoiContext& context, RoiScene scene, const QVariant& valu
 
 // A row under construction: its parameter and kind, then named parts; a
 // part left out is none (no setter, no getter, never published, no
-// default, reread after a change, a setting).
+// default, reread after a change, writes that fold).
 struct Row {
     Binding b;
 
@@ -348,18 +348,18 @@ struct Row {
         r.b.after = After::Publish;
         return r;
     }
-    // Each write is a one-shot request, never folded with the next.
+    // Each write is a one-shot request, carried out on its own.
     constexpr Row Acts() const
     {
         Row r = *this;
-        r.b.acts = true;
+        r.b.writes = ChangeKind::Acts;
         return r;
     }
     // A setting whose writes each leave their mark, never folded.
     constexpr Row NeverFolds() const
     {
         Row r = *this;
-        r.b.neverFolds = true;
+        r.b.writes = ChangeKind::NeverFolds;
         return r;
     }
     constexpr Row In(Group group) const
@@ -563,14 +563,25 @@ const Binding* FindBinding(Param p)
 
 RoiOutcome Dispatch(const RoiContext& context, RoiScene scene, quint32 id, const QVariant& value)
 {
-    scene.memory.paramChanged = true;
-    const Binding* row = FindBinding(context.model.ParamOf(id));
-    RoiOutcome outcome = row && row->set ? row->set(context, std::move(scene), value) : RoiOutcome(std::move(scene));
-    if (row && row->after == After::Publish)
+    RoiOutcome outcome = ApplyChange(context, std::move(scene), id, value);
+    if (AfterChange(context.model, id) == After::Publish)
         outcome.Add(effect::Publish{});
     else
         outcome.Add(effect::ReadConfig{});
     return outcome;
+}
+
+RoiOutcome ApplyChange(const RoiContext& context, RoiScene scene, quint32 id, const QVariant& value)
+{
+    scene.memory.paramChanged = true;
+    const Binding* row = FindBinding(context.model.ParamOf(id));
+    return row && row->set ? row->set(context, std::move(scene), value) : RoiOutcome(std::move(scene));
+}
+
+After AfterChange(const RoiModel& model, quint32 id)
+{
+    const Binding* row = FindBinding(model.ParamOf(id));
+    return row ? row->after : After::Reread;
 }
 
 void PublishReadback(const RoiContext& context, const BlockImage& block, ParamValues& values, bool force)
@@ -595,22 +606,13 @@ void PublishStatus(const RoiContext& context, const BlockImage& block, ParamValu
     PublishRows(context, block, values, &Binding::status, false, &groups);
 }
 
-QSet<quint32> ActingIds(const RoiModel& model)
+QHash<quint32, ChangeKind> ChangeKinds(const RoiModel& model)
 {
-    QSet<quint32> ids;
+    QHash<quint32, ChangeKind> kinds;
     for (const Binding& row : kBindings)
-        if (row.acts && model.Has(row.param))
-            ids.insert(model.Id(row.param));
-    return ids;
-}
-
-QSet<quint32> UnfoldedIds(const RoiModel& model)
-{
-    QSet<quint32> ids;
-    for (const Binding& row : kBindings)
-        if (row.neverFolds && !row.acts && model.Has(row.param))
-            ids.insert(model.Id(row.param));
-    return ids;
+        if (row.writes != ChangeKind::Folds && model.Has(row.param))
+            kinds.insert(model.Id(row.param), row.writes);
+    return kinds;
 }
 
 void PutDefaults(const RoiModel& model, ParamValues& values)

@@ -1,20 +1,21 @@
 // The ROI scaler parameters bound to the converter: one row per parameter
 // with how its value converts, what a client's change does (its setter,
-// whether it acts: a one-shot request rather than a value, and whether it
-// never folds), where its value comes from (its getter over the block and
-// the status image), when the readback and the status pass publish it, and
-// which partial pass (its group) publishes it too. Dispatch, readback and status
-// walk the rows; a model's binding is the rows of the parameters its id
-// list holds. Parameters whose publishing has logic of its own (the
-// identity, the input section, the modes, the region) have no getter here:
-// readback.cpp and statuspass.cpp write them.
+// and the kind of its writes: a value that folds, one that never folds, a
+// one-shot request that acts), where its value comes from (its getter over
+// the block and the status image), when the readback and the status pass
+// publish it, and which partial pass (its group) publishes it too.
+// Dispatch, readback and status walk the rows; a model's binding is the
+// rows of the parameters its id list holds. Parameters whose publishing has
+// logic of its own (the identity, the input section, the modes, the region)
+// have no getter here: readback.cpp and statuspass.cpp write them.
 #ifndef PORTVANE_ROISCALER_DECISIONS_BINDINGS_H
 #define PORTVANE_ROISCALER_DECISIONS_BINDINGS_H
 
 #include <initializer_list>
 
-#include <QSet>
+#include <QHash>
 
+#include "base/changekind.h"
 #include "blocksupport/rowlist.h"
 #include "roiscaler/decisions/scene.h"
 
@@ -57,15 +58,12 @@ struct Binding {
     Rule status = Rule::Never;
     After after = After::Reread;
     Group group = Group::None;
-    // Each write asks for something done once, rather than leaving a
-    // value: the store's changes of it reach Dispatch one by one, never
-    // folded to the newest.
-    bool acts = false;
-    // A setting whose effect depends on the state it finds (a selection
-    // refits the region it finds), so that the values a fold would leave
-    // out leave their mark: its changes too reach Dispatch one by one, in
-    // the store's order.
-    bool neverFolds = false;
+    // What a client's write is (changekind.h): a value that folds to the
+    // newest while it waits; a setting whose effect depends on the state it
+    // finds (a selection refits the region it finds), each of whose writes
+    // leaves its mark, so each is applied in turn; a one-shot request that
+    // acts, carried out on its own.
+    ChangeKind writes = ChangeKind::Folds;
     // The value a new wrapper holds before the first readback.
     bool hasDefault = false;
     quint32 defaultValue = 0;
@@ -75,10 +73,15 @@ RowList<Binding> Bindings();
 // The row of a parameter; null when it has none.
 const Binding* FindBinding(Param p);
 
-// A client's change of one of the model's ids: its setter, then the reread
-// (or, for the region texts, the values published). An id the model lacks
-// only rereads. Every change marks the memory's changed flag.
+// A client's change of one of the model's ids: its setter, then what
+// follows the change: the reread (or, for the region texts, the values
+// published). An id the model lacks only rereads. Every change marks the
+// memory's changed flag.
 RoiOutcome Dispatch(const RoiContext& context, RoiScene scene, quint32 id, const QVariant& value);
+// The change without what follows it.
+RoiOutcome ApplyChange(const RoiContext& context, RoiScene scene, quint32 id, const QVariant& value);
+// What follows a change of the id.
+After AfterChange(const RoiModel& model, quint32 id);
 
 // The rows of the model with a getter and a rule for the pass, written into
 // values; force writes the ChangedOrForced ones even where unchanged.
@@ -90,10 +93,8 @@ void PublishReadback(const RoiContext& context, const BlockImage& block, ParamVa
 void PublishStatus(const RoiContext& context, const BlockImage& block, ParamValues& values,
                    std::initializer_list<Group> groups);
 
-// The ids of the model's parameters whose rows act.
-QSet<quint32> ActingIds(const RoiModel& model);
-// The ids of the model's settings that never fold.
-QSet<quint32> UnfoldedIds(const RoiModel& model);
+// The kinds of the model's ids' writes that do not fold, by their rows.
+QHash<quint32, ChangeKind> ChangeKinds(const RoiModel& model);
 
 // The defaults of the model's parameters that have one.
 void PutDefaults(const RoiModel& model, ParamValues& values);

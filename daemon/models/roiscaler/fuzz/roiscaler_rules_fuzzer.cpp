@@ -1,8 +1,8 @@
 // Feeds arbitrary converter bytes to the ROI scaler decisions: the first
 // byte picks the model, the next bytes fill the block's fields (two bytes
 // each) and the 64-byte status image, the rest are events of three bytes
-// (readback, status pass, a client's change, a fit or constraint step, a
-// status byte or a field changed). Checks that the published values are
+// (readback, status pass, a client's change, a run of them applied as one,
+// a fit or constraint step, a status byte or a field changed). Checks that the published values are
 // only the model's parameters, of the kinds the store takes, that the
 // region texts read back, and that sends carry the fields as the block
 // narrows them.
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const RoiContext context = Linked(model, status);
     while (at + 3 <= size) {
         const UByte op = next(), a = next(), b = next();
-        switch (op % 8) {
+        switch (op % 9) {
         case 0:
             scene = converter.Readback(context, std::move(scene), LinkState{(a & 1) != 0, (a & 2) != 0});
             break;
@@ -119,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         case 6:
             scene.block.Set(a % RoiField::kCount, b);
             break;
+        case 7: {
+            std::vector<ClientChange> run;
+            for (int i = 0; i < a % 6 + 1; ++i)
+                run.push_back(ClientChange{model.idBase | ((b + 7 * i) % 0x50), ValueOf(UByte(b >> 4) + i, b + i)});
+            const HeldConverter held{scene.block, (a & 0x80) != 0};
+            scene = converter.Take(context, ApplyRun(context, std::move(scene), held, run));
+            break;
+        }
         default:
             scene = converter.Take(context, SetOutputFormat(context, std::move(scene), a % 18 - 1));
             break;

@@ -3,6 +3,8 @@
 // block fields it changes and how the block goes out.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 #include <set>
 
@@ -65,7 +67,12 @@ TEST(RoiBindings, OnlyTheRegionActionActs)
 {
     for (const RoiModel* model : kModels) {
         SCOPED_TRACE(model->name);
-        EXPECT_EQ(ActingIds(*model), QSet<quint32>({model->Id(Param::RoiAction)}));
+        QSet<quint32> acting;
+        const QHash<quint32, ChangeKind> kinds = ChangeKinds(*model);
+        for (auto it = kinds.begin(); it != kinds.end(); ++it)
+            if (it.value() == ChangeKind::Acts)
+                acting.insert(it.key());
+        EXPECT_EQ(acting, QSet<quint32>({model->Id(Param::RoiAction)}));
     }
 }
 

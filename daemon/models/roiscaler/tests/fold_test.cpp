@@ -1,12 +1,16 @@
-// Folding client sets that wait for the main thread changes nothing a
-// client or the converter can see. Seeded random sequences of sets over
-// every bound id of each model are applied once set by set, and once as
-// the event backlog hands them over (each id's newest value between the
-// writes that never fold, the main thread taking some while others still
-// come); both end with the same block and the same published values. A
-// sequence that differs is shown with the ids whose writes the fold left
-// out. For each setting that never folds, a row shows a sequence its fold
-// would change.
+// How client sets that wait for the main thread are applied changes
+// nothing a client or the converter can see. Seeded random sequences of
+// sets over every bound id of each model are applied once set by set, and
+// once as the event backlog hands them over: each id's newest value
+// between the writes that never fold, taken a run at a time (the main
+// thread taking some while others still come), each run applied as the
+// wrapper applies it (ApplyRun: in memory, the converter getting the block
+// once). Both end with the same block and the same published values. Beside
+// short random sequences come the shapes of a control panel: long drags of
+// one id, two ids set in turn, a selection changed in the middle of a drag.
+// A sequence that differs is shown with the ids whose writes the fold left
+// out and the runs. For each setting that never folds, a row shows a
+// sequence its fold would change.
 //
 // The converter holds what it is sent, and after every set the wrapper's
 // configuration timer and status poll run until they change nothing more,
@@ -25,6 +29,7 @@
 #include "eventbacklog.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/valuekind.h"
+#include "roiscaler/decisions/run.h"
 #include "roiscaler/values/regiontext.h"
 #include "rulestesting.h"
 
@@ -33,6 +38,8 @@ using namespace rulestesting;
 namespace {
 
 const int kSequencesPerModel = 3000;
+// Of each control panel's shape.
+const int kShapedPerModel = 400;
 // More rereads than a wrapper needs to settle after any set.
 const int kSettleRounds = 8;
 
@@ -116,41 +123,52 @@ struct Set {
     QVariant value;
 };
 
+// What the main thread takes at once.
+typedef std::vector<Set> Run;
+
 // What a client can write: each bound id of the model with its values and
 // the kind the backlog takes its writes as.
 struct Target {
     quint32 id;
+    Param param;
     const char* name;
     std::vector<QVariant> values;
-    EventBacklog::Kind kind;
+    ChangeKind kind;
     // The row has a setter; a set of another id only rereads.
     bool sets;
 };
 
-// The model's targets, the ids given taken as unfolded settings.
-std::vector<Target> TargetsOf(const RoiModel& model, const QSet<quint32>& unfolded)
+// The model's targets, their writes of the kinds given (the others fold).
+std::vector<Target> TargetsOf(const RoiModel& model, const QHash<quint32, ChangeKind>& kinds)
 {
-    const QSet<quint32> acting = ActingIds(model);
     std::vector<Target> targets;
     for (std::size_t i = 0; i < Bindings().size; ++i) {
         const Binding& row = Bindings().data[i];
         if (!model.Has(row.param))
             continue;
         const quint32 id = model.Id(row.param);
-        const EventBacklog::Kind kind = acting.contains(id)     ? EventBacklog::Kind::Action
-                                        : unfolded.contains(id) ? EventBacklog::Kind::Unfolded
-                                                                : EventBacklog::Kind::Setting;
-        targets.push_back(Target{id, ParamName(row.param), ValuesOf(model, row), kind, row.set != nullptr});
+        targets.push_back(Target{id, row.param, ParamName(row.param), ValuesOf(model, row),
+                                 kinds.value(id, ChangeKind::Folds), row.set != nullptr});
     }
     return targets;
 }
 
-EventBacklog::Kind KindOf(const std::vector<Target>& targets, quint32 id)
+// The kinds where every setting folds and only the actions act: the fold
+// before any setting was kept.
+QHash<quint32, ChangeKind> OnlyActions(const RoiModel& model)
+{
+    QHash<quint32, ChangeKind> kinds = ChangeKinds(model);
+    for (auto it = kinds.begin(); it != kinds.end();)
+        it = it.value() == ChangeKind::Acts ? std::next(it) : kinds.erase(it);
+    return kinds;
+}
+
+ChangeKind KindOf(const std::vector<Target>& targets, quint32 id)
 {
     for (const Target& t : targets)
         if (t.id == id)
             return t.kind;
-    return EventBacklog::Kind::Setting;
+    return ChangeKind::Folds;
 }
 
 std::string NameOf(const std::vector<Target>& targets, quint32 id)
@@ -179,6 +197,17 @@ struct Wrapper {
     void Apply(const Set& set)
     {
         scene = converter.Take(context, Dispatch(context, std::move(scene), set.id, set.value));
+        Settle();
+    }
+    // A run as the wrapper applies it: an action or one setting as Apply,
+    // more settings in memory and the converter's block once.
+    void Apply(const Run& run)
+    {
+        std::vector<ClientChange> changes;
+        for (const Set& set : run)
+            changes.push_back(ClientChange{set.id, set.value});
+        const HeldConverter held{*converter.memory, true};
+        scene = converter.Take(context, ApplyRun(context, std::move(scene), held, changes));
         Settle();
     }
     // The configuration timer's rewrite and reread, with the status poll,
@@ -217,52 +246,156 @@ struct Sequence {
     std::vector<int> takes;
 };
 
-Sequence RandomSequence(Random& random, const std::vector<Target>& targets)
+std::vector<const Target*> Setters(const std::vector<Target>& targets)
 {
     std::vector<const Target*> setters;
     for (const Target& t : targets)
         if (t.sets)
             setters.push_back(&t);
-    // Mostly ids with a setter.
-    auto pick = [&]() -> const Target& {
-        return Pick(random, 5) ? *PickOf(random, setters) : PickOf(random, targets);
-    };
-    auto set = [&](const Target& t) { return Set{t.id, PickOf(random, t.values)}; };
+    return setters;
+}
+
+// Mostly an id with a setter.
+const Target& PickTarget(Random& random, const std::vector<Target>& targets)
+{
+    return Pick(random, 5) ? *PickOf(random, Setters(targets)) : PickOf(random, targets);
+}
+
+Set RandomSet(Random& random, const Target& t)
+{
+    return Set{t.id, PickOf(random, t.values)};
+}
+
+// A start other than a new wrapper's: a few sets.
+std::vector<Set> Before(Random& random, const std::vector<Target>& targets)
+{
+    std::vector<Set> sets;
+    const int count = Pick(random, 4);
+    for (int i = 0; i < count; ++i)
+        sets.push_back(RandomSet(random, PickTarget(random, targets)));
+    return sets;
+}
+
+Sequence RandomSequence(Random& random, const std::vector<Target>& targets)
+{
     Sequence s;
-    const int before = Pick(random, 4);
-    for (int i = 0; i < before; ++i)
-        s.before.push_back(set(pick()));
+    s.before = Before(random, targets);
     // A few ids, each written more than once most of the time.
     std::vector<const Target*> ids;
     const int idCount = 1 + Pick(random, 4);
     for (int i = 0; i < idCount; ++i)
-        ids.push_back(&pick());
+        ids.push_back(&PickTarget(random, targets));
     const int length = 2 + Pick(random, 9);
     for (int i = 0; i < length; ++i) {
-        s.sets.push_back(set(*PickOf(random, ids)));
+        s.sets.push_back(RandomSet(random, *PickOf(random, ids)));
         s.takes.push_back(Pick(random, 4) == 0 ? 1 + Pick(random, 2) : 0);
     }
     return s;
 }
 
-// The sets as the backlog hands them over: added in order, the main thread
-// taking some after the sets that say so, then the rest.
-std::vector<Set> HandedOver(const Sequence& s, const std::vector<Target>& targets)
+// The next value of a drag: a number a little way from the last within the
+// range of the parameter's values (a slider); another value picked (a
+// choice toggled).
+QVariant DragStep(Random& random, const Target& t, const QVariant& last)
+{
+    if (t.values.size() < 6 || t.values.front().type() != QVariant::UInt)
+        return PickOf(random, t.values);
+    quint32 top = 0;
+    for (const QVariant& v : t.values)
+        top = std::max(top, v.toUInt());
+    const int next = int(last.toUInt()) + Pick(random, 129) - 64;
+    return quint32(std::clamp(next, 0, int(top)));
+}
+
+// The sets of a drag come faster than the converter takes them: now and
+// then the main thread takes a run meanwhile.
+int DragTakes(Random& random)
+{
+    return Pick(random, 6) == 0 ? 1 : 0;
+}
+
+// One id set 10 to 40 times in a row.
+Sequence Drag(Random& random, const std::vector<Target>& targets)
+{
+    const Target& t = *PickOf(random, Setters(targets));
+    Sequence s;
+    s.before = Before(random, targets);
+    QVariant value = PickOf(random, t.values);
+    const int length = 10 + Pick(random, 31);
+    for (int i = 0; i < length; ++i) {
+        value = DragStep(random, t, value);
+        s.sets.push_back(Set{t.id, value});
+        s.takes.push_back(DragTakes(random));
+    }
+    return s;
+}
+
+// Two ids set in turn (a region's corner dragged, two choices toggled).
+Sequence Alternating(Random& random, const std::vector<Target>& targets)
+{
+    const std::vector<const Target*> setters = Setters(targets);
+    const Target* pair[2] = {PickOf(random, setters), PickOf(random, setters)};
+    while (pair[1] == pair[0])
+        pair[1] = PickOf(random, setters);
+    Sequence s;
+    s.before = Before(random, targets);
+    QVariant values[2] = {PickOf(random, pair[0]->values), PickOf(random, pair[1]->values)};
+    const int length = 10 + Pick(random, 31);
+    for (int i = 0; i < length; ++i) {
+        values[i % 2] = DragStep(random, *pair[i % 2], values[i % 2]);
+        s.sets.push_back(Set{pair[i % 2]->id, values[i % 2]});
+        s.takes.push_back(DragTakes(random));
+    }
+    return s;
+}
+
+// A drag with the region's selection, its fixed aspect or size, the fit or
+// the output format chosen somewhere in its middle.
+Sequence SelectionMidDrag(Random& random, const std::vector<Target>& targets)
+{
+    std::vector<const Target*> selections;
+    for (const Target& t : targets)
+        if (t.param == Param::CfgInMode || t.param == Param::CfgInFixedAspectMode
+            || t.param == Param::CfgInFixedSizeMode || t.param == Param::CfgOutMode
+            || t.param == Param::OutRoiFormat)
+            selections.push_back(&t);
+    Sequence s = Drag(random, targets);
+    const std::size_t at = 1 + std::size_t(Pick(random, int(s.sets.size()) - 1));
+    s.sets.insert(s.sets.begin() + std::ptrdiff_t(at), RandomSet(random, *PickOf(random, selections)));
+    s.takes.insert(s.takes.begin() + std::ptrdiff_t(at), DragTakes(random));
+    return s;
+}
+
+// The sets as the backlog hands them over, run by run: added in order, the
+// main thread taking some runs after the sets that say so, then the rest.
+std::vector<Run> HandedOver(const Sequence& s, const std::vector<Target>& targets)
 {
     EventBacklog backlog;
-    std::vector<Set> taken;
+    std::vector<Run> runs;
     auto take = [&](int count) {
-        EventBacklog::Event event;
+        ParamChanges taken;
         bool more = true;
-        for (int i = 0; (count < 0 || i < count) && more && backlog.Take(event, more); ++i)
-            taken.push_back(Set{event.id, event.value});
+        for (int i = 0; (count < 0 || i < count) && more && backlog.TakeRun(taken, more); ++i) {
+            runs.emplace_back();
+            for (const ParamChange& change : taken)
+                runs.back().push_back(Set{change.id, change.value});
+        }
     };
     for (std::size_t i = 0; i < s.sets.size(); ++i) {
         backlog.Add(s.sets[i].id, s.sets[i].value, LumoTimeStamp(), KindOf(targets, s.sets[i].id));
         take(s.takes[i]);
     }
     take(-1);
-    return taken;
+    return runs;
+}
+
+// Every set of the runs, in order.
+std::vector<Set> Flat(const std::vector<Run>& runs)
+{
+    std::vector<Set> sets;
+    for (const Run& run : runs)
+        sets.insert(sets.end(), run.begin(), run.end());
+    return sets;
 }
 
 std::string Describe(const std::vector<Set>& sets, const std::vector<Target>& targets)
@@ -271,6 +404,14 @@ std::string Describe(const std::vector<Set>& sets, const std::vector<Target>& ta
     for (const Set& set : sets)
         text << NameOf(targets, set.id) << '=' << set.value.toString().toStdString() << ' ';
     return text.str();
+}
+
+std::string Describe(const std::vector<Run>& runs, const std::vector<Target>& targets)
+{
+    std::string text;
+    for (const Run& run : runs)
+        text += "[ " + Describe(run, targets) + "] ";
+    return text;
 }
 
 // What a client reads of each bound id: the value published, or the
@@ -363,18 +504,18 @@ std::string Differs(const RoiModel& model, const Status& status, const Sequence&
     Wrapper fold = unfolded;
     for (const Set& set : s.sets)
         unfolded.Apply(set);
-    const std::vector<Set> handed = HandedOver(s, targets);
-    for (const Set& set : handed)
-        fold.Apply(set);
+    const std::vector<Run> runs = HandedOver(s, targets);
+    for (const Run& run : runs)
+        fold.Apply(run);
     unsettled = unfolded.unsettled + fold.unsettled;
 
     const std::string values = readings.Differences(unfolded.scene.values, fold.scene.values, targets);
     if (values.empty() && unfolded.scene.block == fold.scene.block)
         return std::string();
-    return "folding " + FoldedIds(s.sets, handed, targets) + "changed "
+    return "folding " + FoldedIds(s.sets, Flat(runs), targets) + "changed "
            + BlockDifferences(unfolded.scene.block, fold.scene.block) + values + "\n  after "
            + Describe(s.before, targets) + "\n  sets " + Describe(s.sets, targets) + "\n  handed over "
-           + Describe(handed, targets);
+           + Describe(runs, targets);
 }
 
 std::string Differs(const RoiModel& model, const Status& status, const Sequence& s,
@@ -391,32 +532,70 @@ std::string ModelName(const ::testing::TestParamInfo<const RoiModel*>& info)
 
 class FoldTest : public ::testing::TestWithParam<const RoiModel*> {};
 
-TEST_P(FoldTest, AFoldEndsAsTheSetsOneByOne)
-{
-    const RoiModel& model = *GetParam();
-    const std::vector<Target> targets = TargetsOf(model, UnfoldedIds(model));
-    const std::vector<Status> statuses = Statuses();
-    const Readings readings(model);
-    Random random(0x5EED0000u + unsigned(model.moduleType));
-    int folded = 0;
+// Sequences of one shape on a model: how many differed (the first few
+// shown), left the converter unsettled, lost writes to the fold, were
+// handed over in a run of more than one set, and in fewer runs than sets
+// (the converter got fewer blocks).
+struct Tally {
     int differing = 0;
     int unsettled = 0;
-    for (int n = 0; n < kSequencesPerModel; ++n) {
+    int folded = 0;
+    int batched = 0;
+    int fewerRuns = 0;
+};
+
+Tally Check(const RoiModel& model, const char* shape, Sequence (*make)(Random&, const std::vector<Target>&),
+            int count, unsigned seed)
+{
+    const std::vector<Target> targets = TargetsOf(model, ChangeKinds(model));
+    const std::vector<Status> statuses = Statuses();
+    const Readings readings(model);
+    Random random(seed + unsigned(model.moduleType));
+    Tally tally;
+    for (int n = 0; n < count; ++n) {
         const Status& status = statuses[std::size_t(Pick(random, int(statuses.size())))];
-        const Sequence s = RandomSequence(random, targets);
-        folded += HandedOver(s, targets).size() < s.sets.size() ? 1 : 0;
+        const Sequence s = make(random, targets);
+        const std::vector<Run> runs = HandedOver(s, targets);
+        tally.folded += Flat(runs).size() < s.sets.size() ? 1 : 0;
+        tally.batched += std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.size() > 1; }) ? 1 : 0;
+        tally.fewerRuns += runs.size() < s.sets.size() ? 1 : 0;
         int sides = 0;
         const std::string difference = Differs(model, status, s, targets, readings, sides);
-        unsettled += sides;
+        tally.unsettled += sides;
         if (difference.empty())
             continue;
-        if (++differing <= 5)
-            ADD_FAILURE() << "sequence " << n << " on " << model.name << ": " << difference;
+        if (++tally.differing <= 5)
+            ADD_FAILURE() << shape << " " << n << " on " << model.name << ": " << difference;
     }
-    EXPECT_EQ(differing, 0) << "of " << kSequencesPerModel << " sequences";
-    EXPECT_EQ(unsettled, 0) << "rereads that never stopped changing the converter";
+    EXPECT_EQ(tally.differing, 0) << "of " << count << " sequences";
+    EXPECT_EQ(tally.unsettled, 0) << "rereads that never stopped changing the converter";
+    return tally;
+}
+
+TEST_P(FoldTest, AFoldEndsAsTheSetsOneByOne)
+{
+    const Tally tally = Check(*GetParam(), "sequence", RandomSequence, kSequencesPerModel, 0x5EED0000u);
     // The sequences fold: many of them lose some writes to the fold.
-    EXPECT_GT(folded, kSequencesPerModel / 3);
+    EXPECT_GT(tally.folded, kSequencesPerModel / 3);
+    EXPECT_GT(tally.batched, kSequencesPerModel / 3);
+}
+
+// A control panel's gestures: every set of a drag, of two ids in turn or
+// of a selection chosen mid-drag is applied, in order, in fewer runs than
+// sets.
+TEST_P(FoldTest, APanelsGesturesEndAsTheSetsOneByOne)
+{
+    const struct {
+        const char* name;
+        Sequence (*make)(Random&, const std::vector<Target>&);
+    } shapes[] = {{"drag", Drag}, {"alternating", Alternating}, {"selection mid-drag", SelectionMidDrag}};
+    unsigned seed = 0xD4A60000u;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const Tally tally = Check(*GetParam(), shape.name, shape.make, kShapedPerModel, seed += 0x100u);
+        EXPECT_GT(tally.fewerRuns, kShapedPerModel * 9 / 10);
+        EXPECT_GT(tally.batched, kShapedPerModel / 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, FoldTest, ::testing::ValuesIn(kModels), ModelName);
@@ -510,8 +689,8 @@ TEST_P(FoldTest, EachSettingThatNeverFoldsHasASequenceItsFoldWouldChange)
     const RoiModel& model = *GetParam();
     const std::vector<Status> statuses = Statuses();
     const Readings readings(model);
-    const std::vector<Target> old = TargetsOf(model, QSet<quint32>());
-    const std::vector<Target> targets = TargetsOf(model, UnfoldedIds(model));
+    const std::vector<Target> old = TargetsOf(model, OnlyActions(model));
+    const std::vector<Target> targets = TargetsOf(model, ChangeKinds(model));
     std::set<std::string> shown;
     for (const Caught& row : kCaught) {
         if (!AppliesTo(row, model))
@@ -525,12 +704,14 @@ TEST_P(FoldTest, EachSettingThatNeverFoldsHasASequenceItsFoldWouldChange)
         const Status& status = statuses[std::size_t(row.status)];
         const std::string atOldCode = Differs(model, status, s, old, readings);
         EXPECT_NE(atOldCode, "") << "the fold changes nothing";
-        EXPECT_EQ(FoldedIds(s.sets, HandedOver(s, old), old), std::string(ParamName(row.param)) + " ");
+        EXPECT_EQ(FoldedIds(s.sets, Flat(HandedOver(s, old)), old), std::string(ParamName(row.param)) + " ");
         EXPECT_EQ(Differs(model, status, s, targets, readings), "");
     }
     std::set<std::string> declared;
-    for (quint32 id : UnfoldedIds(model))
-        declared.insert(ParamName(model.ParamOf(id)));
+    const QHash<quint32, ChangeKind> kinds = ChangeKinds(model);
+    for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        if (it.value() == ChangeKind::NeverFolds)
+            declared.insert(ParamName(model.ParamOf(it.key())));
     EXPECT_EQ(shown, declared);
 }
 

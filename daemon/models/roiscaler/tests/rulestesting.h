@@ -18,6 +18,7 @@
 #include "roiscaler/decisions/geometry.h"
 #include "roiscaler/decisions/next.h"
 #include "roiscaler/decisions/readback.h"
+#include "roiscaler/decisions/run.h"
 #include "roiscaler/decisions/scene.h"
 #include "roiscaler/decisions/settings.h"
 #include "roiscaler/decisions/statuspass.h"
@@ -153,20 +154,6 @@ inline std::vector<BlockImage> Writes(const RoiOutcome& outcome)
         if (const auto* write = std::get_if<effect::Write>(&e))
             blocks.push_back(write->block);
     return blocks;
-}
-
-// The block a read of the converter gives: the fields of the image written
-// last, the others (the status mirrors) as they are.
-inline BlockImage ReadBlock(const RoiModel& model, const BlockImage& current, const BlockImage& written)
-{
-    CRoiScalerBlock memory(nullptr, 0, 0, model);
-    written.ApplyTo(memory);
-    UByte image[CRoiScalerBlock::kImageBytes];
-    memory.Pack(image);
-    CRoiScalerBlock read(nullptr, 0, 0, model);
-    current.ApplyTo(read);
-    read.Unpack(image);
-    return BlockImage(read);
 }
 
 // Takes an outcome as the wrapper would, without a converter: rereads

@@ -12,6 +12,7 @@
 #include "roiscaler/decisions/geometry.h"
 #include "roiscaler/decisions/next.h"
 #include "roiscaler/decisions/readback.h"
+#include "roiscaler/decisions/run.h"
 #include "roiscaler/decisions/settings.h"
 #include "roiscaler/decisions/statuspass.h"
 #include "roiscaler/values/screenproxy.h"
@@ -35,16 +36,7 @@ const int kEdidNameBytes = 13;
 RoiScalerWrapper::RoiScalerWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                                    CRoiScalerBlock* block, QObject* parent)
     : DeviceWrapper(engine, records, moduleRecord, parent), _model(block->Model()), _block(block),
-      _acting(roiscaler::ActingIds(_model)),
-      _unfolded(roiscaler::UnfoldedIds(_model)),
-      _droppedLine(new DroppedActionsLine(
-          [className = _model.className](int dropped, int unsaid) {
-              qWarning("%s: %d waiting actions dropped while the configuration could not be read, oldest first "
-                       "(at most %d wait)%s",
-                       className, dropped, EventBacklog::kMaxActions,
-                       unsaid > 0 ? qUtf8Printable(QString(" (%1 more since the last line)").arg(unsaid)) : "");
-          },
-          this))
+      _converterMemory(*block)
 {
     _configBlock = block;
 }
@@ -136,11 +128,18 @@ void RoiScalerWrapper::Send(const BlockImage& image, bool stream)
     // The block as the decision sent it, then as it stands.
     const BlockImage current(*_block);
     image.ApplyTo(*_block);
-    if (stream)
+    if (stream) {
         _engine->StreamOutConfigBlock(_block->FPGAID(), _block->BlockID());
-    else
+    } else {
         _engine->WriteConfigBlock(_block->FPGAID(), _block->BlockID());
+        _converterMemory = image;
+    }
     current.ApplyTo(*_block);
+}
+
+void RoiScalerWrapper::WriteBlock()
+{
+    Send(BlockImage(*_block), false);
 }
 
 // ---- frame
@@ -156,14 +155,14 @@ void RoiScalerWrapper::InitDeviceDescriptors(int configId)
     tovikconfig::TovikConfig::AddParamDescriptors(table, _model.modelNumber);
 }
 
-QSet<quint32> RoiScalerWrapper::ActingIds() const
+QHash<quint32, ChangeKind> RoiScalerWrapper::ChangeKinds() const
 {
-    return _acting;
+    return roiscaler::ChangeKinds(_model);
 }
 
-QSet<quint32> RoiScalerWrapper::UnfoldedIds() const
+bool RoiScalerWrapper::TakingChanges() const
 {
-    return _unfolded;
+    return !_configReadFailed;
 }
 
 void RoiScalerWrapper::InitDevice()
@@ -205,8 +204,8 @@ void RoiScalerWrapper::StartConfigTimer()
 
 void RoiScalerWrapper::UpdateConfig()
 {
-    if (_engine && InputMeasured(BlockImage(*_block)))
-        _engine->WriteConfigBlock(_block->FPGAID(), _block->BlockID());
+    if (InputMeasured(BlockImage(*_block)))
+        WriteBlock();
     ReadDeviceConfig();
 }
 
@@ -217,67 +216,82 @@ void RoiScalerWrapper::DisconnectDevice()
 
 void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
 {
-    // The configuration could not be read, or earlier changes wait: the
-    // change waits its turn. The reread that ends the wait is due already;
-    // a change never puts it off.
-    if (_configReadFailed || _waiting.Size() > 0) {
-        _waiting.Add(id, value, ts, EventBacklog::KindOf(id, _acting, _unfolded));
-        if (!_configReadFailed)
-            ApplyWaitingLater();
-        else if (_configTimer && !_configTimer->isActive())
-            StartConfigTimer();
+    if (_inRun) {
+        _run.push_back(ParamChange{id, value, ts});
         return;
     }
-    Run(Dispatch, id, value);
+    ApplyChanges(ParamChanges{ParamChange{id, value, ts}});
+}
+
+void RoiScalerWrapper::BeginChanges()
+{
+    _inRun = true;
+    _run.clear();
+}
+
+void RoiScalerWrapper::EndChanges()
+{
+    _inRun = false;
+    ParamChanges run;
+    run.swap(_run);
+    ApplyChanges(run);
+}
+
+void RoiScalerWrapper::ApplyChanges(const ParamChanges& changes)
+{
+    if (changes.isEmpty())
+        return;
+    // The store connection keeps what comes while the configuration cannot
+    // be read; a change handed over all the same finds nothing to go on.
+    if (_configReadFailed)
+        return;
+    // Without a link no change reaches the converter, nor is it reread.
+    if (!Connected()) {
+        for (const ParamChange& change : changes)
+            Run(Dispatch, change.id, change.value);
+        return;
+    }
+    std::vector<ClientChange> run;
+    run.reserve(size_t(changes.size()));
+    for (const ParamChange& change : changes)
+        run.push_back(ClientChange{change.id, change.value});
+    Run(ApplyRun, HeldConverter{_converterMemory, ReleaseWatchesInput()}, run);
+}
+
+void RoiScalerWrapper::ChangesWait()
+{
+    if (_configReadFailed && _configTimer && !_configTimer->isActive())
+        StartConfigTimer();
 }
 
 void RoiScalerWrapper::ReadDeviceConfig()
 {
-    DeviceWrapper::ReadDeviceConfig();
-    if (HasCommError() || !_configTimer || _waiting.Size() == 0)
-        return;
-    if (_configReadFailed)
-        StartConfigTimer();
-    else
-        ApplyWaitingLater();
-}
-
-void RoiScalerWrapper::ApplyWaitingLater()
-{
-    if (_applyDue)
-        return;
-    _applyDue = true;
-    QMetaObject::invokeMethod(this, &RoiScalerWrapper::ApplyWaiting, Qt::QueuedConnection);
-}
-
-void RoiScalerWrapper::ApplyWaiting()
-{
-    _applyDue = false;
-    // A failed read stops the turns; the next good one starts them again.
-    if (_configReadFailed || HasCommError())
-        return;
-    EventBacklog::Event event;
-    bool more = false;
-    if (!_waiting.Take(event, more))
-        return;
-    const int dropped = _waiting.TakeDropped();
-    if (dropped > 0)
-        _droppedLine->Dropped(dropped);
-    if (more)
-        ApplyWaitingLater();
-    Run(Dispatch, event.id, event.value);
-}
-
-void RoiScalerWrapper::PublishState()
-{
-    if (_waiting.Size() == 0) {
-        DeviceWrapper::PublishState();
+    if (!Connected()) {
+        DeviceWrapper::ReadDeviceConfig();
         return;
     }
-    ConfigDeviceState_t state = _state;
-    for (auto it = state.begin(); it != state.end();)
-        it = _waiting.Holds(it.key()) ? state.erase(it) : std::next(it);
-    emit DeviceStateUpdated(state);
+    const int result = _engine->ReadConfiguration();
+    if (result == 0)
+        _converterMemory = BlockImage(*_block);
+    ApplyConfigReadResult(result);
+    if (!HasCommError())
+        emit TakesChanges(TakingChanges());
+}
+
+void RoiScalerWrapper::FinishBeforeStop()
+{
+    if (HasCommError() || !Connected())
+        return;
+    // Changes that wait for a read that succeeds get one more.
+    if (_configReadFailed) {
+        ReadDeviceConfig();
+        return;
+    }
+    // What the configuration timer would still write and reread.
+    if (_configTimer && _configTimer->isActive()) {
+        _configTimer->stop();
+        UpdateConfig();
+    }
 }
 
 void RoiScalerWrapper::UpdateDevice()
@@ -313,8 +327,10 @@ bool RoiScalerWrapper::ReleaseWatchesInput() const
 bool RoiScalerWrapper::RereadOrDisconnect(int line)
 {
     const int result = _engine->ReadConfiguration();
-    if (result == 0)
+    if (result == 0) {
+        _converterMemory = BlockImage(*_block);
         return true;
+    }
     // Lines 1 to 3 carry the result.
     if (line <= 3)
         qDebug() << _model.disconnectLines[line - 1] << result;
@@ -340,7 +356,7 @@ void RoiScalerWrapper::WriteModuleName(const QString& name)
     const int result = _engine->WriteModuleName(name);
     if (result == 0) {
         PutS(_state, Id(Param::ModuleName), name);
-        _engine->WriteConfigBlock(_block->FPGAID(), _block->BlockID());
+        WriteBlock();
         emit ModuleNameChange();
     } else if (_model.logsModuleNameFailure) {
         qDebug() << "SetModuleName failed-result:" << result;

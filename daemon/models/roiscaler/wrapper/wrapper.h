@@ -1,20 +1,19 @@
 // The device wrapper of the four ROI scaler models, one implementation over
 // a model row (model/models.h). Its decisions are pure functions over the
 // block, the status image and the published values (bindings.h,
-// readback.h, statuspass.h, geometry.h, settings.h); the wrapper holds
-// their scene, runs them and takes the effects they return: it sends the
-// block, runs the configuration timer that rewrites and rereads the
+// readback.h, statuspass.h, geometry.h, settings.h, run.h); the wrapper
+// holds their scene, runs them and takes the effects they return: it sends
+// the block, runs the configuration timer that rewrites and rereads the
 // converter 2000 ms after the last change, rereads, and publishes. The
 // model classes (HestraWrapper, ...) add only their named slots.
 //
-// While the configuration cannot be read, the clients' changes wait, as
-// the store connection's backlog keeps them (eventbacklog.h: the newest
-// value per id, actions each on its own, in order); the reread is due
-// 2000 ms after the first of them or after the last failed read, whatever
-// changes come meanwhile. Once a reread succeeds the waiting changes are
-// applied, one per turn of the event loop, and later changes wait behind
-// them. A value whose change waits is not published: the store holds the
-// newer value its client set.
+// Clients' changes come a run at a time from the store connection's
+// backlog, the one place where they wait: a run of settings is applied in
+// turn in memory and the converter gets the block once (run.h); an action
+// comes on its own. While the configuration cannot be read, the wrapper
+// takes no changes (TakesChanges): they wait in the backlog, and the
+// reread is due 2000 ms after the first of them or after the last failed
+// read, whatever changes come meanwhile.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
@@ -26,8 +25,6 @@
 
 #include "catalog/cmoduletype.h"
 #include "devicewrapper.h"
-#include "droppedactionsline.h"
-#include "eventbacklog.h"
 #include "roiscaler/block/scalerblock.h"
 #include "roiscaler/decisions/scene.h"
 
@@ -49,16 +46,30 @@ public:
     const roiscaler::RoiModel& Model() const { return _model; }
 
     void InitDeviceDescriptors(int configId) override;
-    QSet<quint32> ActingIds() const override;
-    QSet<quint32> UnfoldedIds() const override;
+    QHash<quint32, ChangeKind> ChangeKinds() const override;
+    // While the configuration can be read.
+    bool TakingChanges() const override;
+    // A change: kept for the run's end while a run is open, else a run of
+    // one.
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
-    // The base's read; while changes wait, a failed one makes the reread
-    // due in 2000 ms, a successful one lets them go.
+    void BeginChanges() override;
+    // Applies the run: one write of the block for its settings, or the one
+    // action.
+    void EndChanges() override;
+    // Changes wait for a reread that succeeds: it is due in 2000 ms unless
+    // it is due already.
+    void ChangesWait() override;
+    // The base's read; whether changes can be taken follows its result.
     void ReadDeviceConfig() override;
     void InitDevice() override;
     void UpdateDevice() override;
     void UpdateDeviceStatus() override;
     void DisconnectDevice() override;
+    // The daemon stops: a configuration that could not be read is read once
+    // more, so that the changes waiting for it can still be taken (if it
+    // still cannot, they are lost with the daemon); else the configuration
+    // timer's write and reread, if due, come now.
+    void FinishBeforeStop() override;
 
 public slots:
     // The slots all four models name alike.
@@ -170,20 +181,10 @@ public:
     ScreenProxy* OutProxy() const { return _outProxy.get(); }
     QTimer* ConfigTimer() const { return _configTimer; }
     QTimer* StatusPollTimer() const { return _statusTimer; }
-    // How many changes wait.
-    int WaitingChanges() const { return _waiting.Size(); }
-
-protected:
-    // The state without the values whose changes wait.
-    void PublishState() override;
 
 private:
     // Until the input is measured or the first rereads are done.
     bool WaitsToDecodeStatus() const override;
-    // Applies the change that waited longest, on a later turn of the event
-    // loop; one call is due at a time.
-    void ApplyWaitingLater();
-    void ApplyWaiting();
     bool Connected() const { return EngineConnected(); }
     quint32 Id(roiscaler::Param p) const { return _model.Id(p); }
     roiscaler::RoiContext Context() const;
@@ -207,6 +208,8 @@ private:
 
     // The block as the decision had it, streamed or written.
     void Send(const roiscaler::BlockImage& image, bool stream);
+    // The block as it stands, written.
+    void WriteBlock();
     // The identity as the engine knows it, published.
     bool PublishIdentity();
     void WriteModuleName(const QString& name);
@@ -215,6 +218,9 @@ private:
     // disconnect) when the read failed.
     bool RereadOrDisconnect(int line);
     bool ReleaseWatchesInput() const;
+    // A run of changes: one write of the block for its settings, or the one
+    // action. None while the configuration cannot be read.
+    void ApplyChanges(const ParamChanges& changes);
 
     const roiscaler::RoiModel& _model;
     CRoiScalerBlock* _block;
@@ -223,12 +229,13 @@ private:
     std::unique_ptr<ScreenProxy> _outProxy;
     QTimer* _configTimer = nullptr;
     roiscaler::RoiMemory _memory;
-    const QSet<quint32> _acting;
-    const QSet<quint32> _unfolded;
-    // Clients' changes taken while they could not be applied.
-    EventBacklog _waiting;
-    DroppedActionsLine* _droppedLine;
-    bool _applyDue = false;
+    // What the converter's configuration memory holds, as the last read
+    // and write of it left it.
+    roiscaler::BlockImage _converterMemory;
+    // The run the store connection is handing over (BeginChanges to
+    // EndChanges).
+    bool _inRun = false;
+    ParamChanges _run;
 };
 
 #endif

@@ -18,6 +18,7 @@
 #include "convsim/simulator.h"
 
 #include <string>
+#include <vector>
 
 namespace convsim {
 
@@ -47,6 +48,17 @@ private:
     std::string _pending;
     bool _discarding = false;
 };
+
+// One command the pipe takes, as the usage text lists it.
+struct ControlCommand {
+    const char* name;
+    const char* arguments;
+    const char* what;
+};
+
+// Every command RunControlCommand carries out, in the order --help lists
+// them.
+std::vector<ControlCommand> ControlCommands();
 
 // Carries out one command line; false with the reason in *error.
 bool RunControlCommand(Simulator& sim, const std::string& line, std::string* error);

@@ -1,13 +1,16 @@
 // Clients' changes taken while the converter's configuration cannot be
-// read: they wait (the newest value per parameter, actions in order), the
-// reread that ends the wait is due 2000 ms after the failure whatever
-// changes come meanwhile, a value whose change waits is not published, and
-// once a reread succeeds the changes reach the converter.
+// read: the wrapper says it takes none, and they wait in the store
+// connection's backlog (the newest value per parameter, the settings that
+// never fold and the actions each in order); the reread that ends the wait
+// is due 2000 ms after the first of them or the failure, whatever changes
+// come meanwhile; what clients read keeps the values they set; and once a
+// reread succeeds the changes reach the converter, run by run.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "wrapperrig.h"
@@ -16,6 +19,7 @@ using namespace roiscaler;
 
 namespace {
 
+const int kConfigId = 3;
 const int kReadConfig = 0x8C;
 const int kRequestData = 0x89;
 
@@ -33,6 +37,13 @@ void RefuseReads(WrapperRig& rig, int code, unsigned times)
 // that period again.
 const int kFarMs = 10 * 60 * 1000;
 
+// The wrapper bound to the store as the daemon binds it.
+void Start(WrapperRig& rig)
+{
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.Bind(kConfigId));
+}
+
 // The wrapper's failed read, with no reread due.
 void FailARead(WrapperRig& rig)
 {
@@ -40,20 +51,40 @@ void FailARead(WrapperRig& rig)
     rig.W().ReadDeviceConfig();
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().IsLinkUp());
+    ASSERT_FALSE(rig.W().TakingChanges());
     rig.W().ConfigTimer()->stop();
+}
+
+// A client's sets, each through the store; then until the store
+// connection holds the changes that wait and the wrapper heard that they
+// do: its reread is due.
+void ClientSets(WrapperRig& rig, const std::vector<std::pair<quint32, QVariant>>& sets, int waiting)
+{
+    for (const auto& set : sets)
+        ASSERT_TRUE(rig.ClientSet(set.first, set.second));
+    ASSERT_TRUE(WaitFor([&] { return rig.Connection().WaitingChanges() == waiting; }))
+        << rig.Connection().WaitingChanges() << " wait";
+    ASSERT_TRUE(WaitFor([&] { return rig.W().ConfigTimer()->isActive(); }));
+}
+
+// The configuration timer's expiry.
+void TimerExpires(WrapperRig& rig)
+{
+    rig.W().ConfigTimer()->stop();
+    rig.W().UpdateConfig();
 }
 
 // Whether the wrapper applied what waited: its reread succeeded and no
 // change waits.
 bool Settled(WrapperRig& rig)
 {
-    return !rig.W().IsConfigReadFailed() && rig.W().WaitingChanges() == 0;
+    return !rig.W().IsConfigReadFailed() && rig.Connection().WaitingChanges() == 0;
 }
 
 TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread)
 {
     WrapperRig rig(kQuastel);
-    ASSERT_TRUE(rig.Start());
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
     const quint32 smpte = rig.Id(Param::InRgbRange);
     const quint32 hDelay = rig.Id(Param::GenHDelay);
     ASSERT_NE(rig.U(Param::GenHDelay), 300u);
@@ -61,53 +92,91 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
 
     const uint64_t mark = rig.Mark();
     // The first change makes the reread due; later ones leave it.
-    rig.Set(smpte, 1u);
-    ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
+    ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{smpte, 1u}}, 1));
     EXPECT_EQ(rig.W().ConfigTimer()->interval(), RoiScalerWrapper::kConfigTimerMs);
     rig.W().ConfigTimer()->start(kFarMs);
-    rig.Set(hDelay, 200u);
-    rig.Set(hDelay, 300u);
+    ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{hDelay, 200u}, {hDelay, 300u}}, 2));
+    Spin(50);
     EXPECT_TRUE(rig.Since(mark).empty()) << "nothing reaches the converter yet";
     EXPECT_EQ(rig.Field(RoiField::_isSmpte), 0);
-    EXPECT_EQ(rig.W().WaitingChanges(), 2) << "the newest value per parameter";
+    EXPECT_EQ(rig.Connection().WaitingChanges(), 2) << "the newest value per parameter";
     EXPECT_GT(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs)
         << "a change put the reread off";
 
-    // A reread that fails again makes the next one due in the timer's
+    // The timer's reread fails again: the next one is due in the timer's
     // period.
     RefuseReads(rig, kReadConfig, 1);
-    rig.W().UpdateConfig();
+    TimerExpires(rig);
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
-    EXPECT_EQ(rig.W().WaitingChanges(), 2);
+    EXPECT_EQ(rig.Connection().WaitingChanges(), 2);
 
-    // A status pass publishes everything but what waits: the store holds
-    // the newer values its clients set.
+    // A status pass publishes what the wrapper holds, but a client reads
+    // the newer values it set.
     std::vector<ConfigDeviceState_t> published;
     QObject::connect(&rig.W(), &DeviceWrapper::DeviceStateUpdated,
                      [&published](const ConfigDeviceState_t& state) { published.push_back(state); });
     rig.Poll();
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_FALSE(published[0].contains(smpte));
-    EXPECT_FALSE(published[0].contains(hDelay));
-    EXPECT_TRUE(published[0].contains(rig.Id(Param::ModuleName)));
+    EXPECT_EQ(rig.ClientRead(smpte), 1);
+    EXPECT_EQ(rig.ClientRead(hDelay), 300);
 
     // The timer's reread succeeds; the changes follow, newest values only.
-    rig.W().UpdateConfig();
-    ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
+    TimerExpires(rig);
+    ASSERT_TRUE(WaitFor([&] { return Settled(rig) && rig.MemoryField(RoiField::_horizontalDelay) == 300; }));
     EXPECT_EQ(rig.Memory(23) & 0x40, 0x40);
-    EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 300);
     EXPECT_EQ(rig.U(Param::GenHDelay), 300u);
-    ASSERT_FALSE(published.empty());
-    EXPECT_EQ(published.back().value(hDelay).toUInt(), 300u);
-    EXPECT_EQ(published.back().value(smpte), QVariant(true));
-    for (const ConfigDeviceState_t& state : published)
-        EXPECT_NE(state.value(hDelay, 300u).toUInt(), 200u) << "a folded value was published";
+    EXPECT_EQ(rig.ClientRead(hDelay), 300);
 
     // Later changes go through at once again.
-    rig.Set(hDelay, 400u);
-    EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 400);
+    ASSERT_TRUE(rig.ClientSet(hDelay, 400u));
+    EXPECT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_horizontalDelay) == 400; }));
+}
+
+// What waits through a failed read reaches the converter once a reread
+// succeeds, ahead of what comes after, however many runs it makes: a
+// single change (one left behind, the next change would jump ahead of it
+// and the converter end with the older value), and runs split by actions.
+TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
+{
+    WrapperRig rig(kMardex);
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
+    const quint32 hDelay = rig.Id(Param::GenHDelay);
+    const quint32 vDelay = rig.Id(Param::GenVDelay);
+    const quint32 action = rig.Id(Param::RoiAction);
+    const struct {
+        const char* name;
+        std::vector<std::pair<quint32, QVariant>> waiting;
+        int runs;
+    } cases[] = {
+        {"one change", {{hDelay, 210u}}, 1},
+        {"runs split by actions",
+         {{vDelay, 11u}, {action, 3u}, {hDelay, 220u}, {action, 0u}, {vDelay, 12u}, {hDelay, 230u}}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        const QMetaObject::Connection counted = QObject::connect(
+            &rig.Connection(), &ConfigWrapper::RunStarts, [&runs] { ++runs; });
+        ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+        ASSERT_NO_FATAL_FAILURE(ClientSets(rig, c.waiting, int(c.waiting.size())));
+        // A reread that fails again makes the next one due while they wait.
+        RefuseReads(rig, kReadConfig, 1);
+        TimerExpires(rig);
+        ASSERT_TRUE(rig.W().IsConfigReadFailed());
+        EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
+        TimerExpires(rig);
+        ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
+        EXPECT_EQ(runs, c.runs);
+        const quint32 last = c.waiting.back().second.toUInt();
+        EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), int(last));
+        // A later change of the same parameter ends on the converter.
+        ASSERT_TRUE(rig.ClientSet(hDelay, last + 1));
+        ASSERT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_horizontalDelay) == int(last + 1); }))
+            << rig.MemoryField(RoiField::_horizontalDelay);
+        QObject::disconnect(counted);
+    }
 }
 
 // A region action and the settings around it wait in the clients' order:
@@ -116,11 +185,13 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
 TEST(RoiWrapperWaiting, ActionsWaitInOrderWithTheSettings)
 {
     WrapperRig rig(kMardex);
-    ASSERT_TRUE(rig.Start());
-    rig.Set(rig.Id(Param::CfgInMode), 1u); // a free selection
-    rig.Set(rig.Id(Param::CfgInW), 640u);
-    rig.Set(rig.Id(Param::CfgInX), 100u);
-    ASSERT_EQ(rig.MemoryField(RoiField::_inputActivePixels), 640);
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
+    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInMode), 1u)); // a free selection
+    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInW), 640u));
+    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInX), 100u));
+    ASSERT_TRUE(WaitFor([&] {
+        return rig.MemoryField(RoiField::_inputActivePixels) == 640 && rig.MemoryField(RoiField::_inputHStartOffset) == 100;
+    }));
     const quint32 kSelectAll = 1;
     const int screenW = int(rig.U(Param::CfgInScreenW));
     ASSERT_GT(screenW, 800);
@@ -139,64 +210,131 @@ TEST(RoiWrapperWaiting, ActionsWaitInOrderWithTheSettings)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+        std::vector<std::pair<quint32, QVariant>> sets;
         for (const auto& change : c.changes)
-            rig.Set(rig.Id(change.first), change.second);
-        EXPECT_EQ(rig.W().WaitingChanges(), int(c.changes.size())) << "an action is never folded";
-        rig.W().UpdateConfig();
+            sets.push_back({rig.Id(change.first), change.second});
+        // An action is never folded.
+        ASSERT_NO_FATAL_FAILURE(ClientSets(rig, sets, int(c.changes.size())));
+        TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
         EXPECT_EQ(rig.MemoryField(RoiField::_inputActivePixels), c.width);
         EXPECT_EQ(rig.MemoryField(RoiField::_inputHStartOffset), c.x);
         EXPECT_EQ(rig.U(Param::RoiAction), 0u);
-        rig.Set(rig.Id(Param::CfgInW), 640u);
+        ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInW), 640u));
+        ASSERT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_inputActivePixels) == 640; }));
     }
 }
 
 // A setting that never folds (a selection refits the region it finds)
-// waits write by write, as in the store connection's backlog: a selection
-// and back is not one write of the first.
+// waits write by write: a selection and back is not one write of the
+// first.
 TEST(RoiWrapperWaiting, SettingsThatNeverFoldWaitEachOnItsOwn)
 {
     WrapperRig rig(kMardex);
-    ASSERT_TRUE(rig.Start());
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
     ASSERT_NO_FATAL_FAILURE(FailARead(rig));
     const quint32 mode = rig.Id(Param::CfgInMode);
     const quint32 hDelay = rig.Id(Param::GenHDelay);
+    std::vector<std::pair<quint32, QVariant>> sets;
     for (quint32 value : {2u, 3u, 2u}) {
-        rig.Set(mode, value);
-        rig.Set(hDelay, 200u + value);
-        rig.Set(hDelay, 100u + value);
+        sets.push_back({mode, value});
+        sets.push_back({hDelay, 200u + value});
+        sets.push_back({hDelay, 100u + value});
     }
-    EXPECT_EQ(rig.W().WaitingChanges(), 6) << "three selections, each followed by its last delay";
-    rig.W().UpdateConfig();
+    // Three selections, each followed by its last delay.
+    ASSERT_NO_FATAL_FAILURE(ClientSets(rig, sets, 6));
+    TimerExpires(rig);
     ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
     EXPECT_EQ(rig.U(Param::CfgInMode), 2u);
     EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), 102);
 }
 
+// The daemon stops while changes wait, before the event loop runs again:
+// they reach the converter at once, after one more read of the
+// configuration where it could not be read; where it still cannot, they
+// go with the daemon.
+TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
+{
+    const struct {
+        const char* name;
+        bool rereadBefore; // the timer's reread succeeded; the changes wait their turn
+        bool refusedAtStop;
+        bool applied;
+    } cases[] = {
+        {"the read at the stop succeeds", false, false, true},
+        {"the changes wait their turn after a reread", true, false, true},
+        {"the read at the stop is refused", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrapperRig rig(kQuastel);
+        ASSERT_NO_FATAL_FAILURE(Start(rig));
+        ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+        const int before = rig.MemoryField(RoiField::_horizontalDelay);
+        ASSERT_NE(before, 300);
+        ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{rig.Id(Param::InRgbRange), 1u}, {rig.Id(Param::GenHDelay), 300u}}, 2));
+        if (c.rereadBefore) {
+            TimerExpires(rig);
+            ASSERT_FALSE(rig.W().IsConfigReadFailed());
+        }
+        ASSERT_EQ(rig.Connection().WaitingChanges(), 2);
+        if (c.refusedAtStop)
+            RefuseReads(rig, kReadConfig, 1);
+
+        rig.Connection().FinishBeforeStop(10000);
+        EXPECT_EQ(rig.Connection().WaitingChanges(), c.applied ? 0 : 2);
+        EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), c.applied ? 300 : before);
+        EXPECT_EQ((rig.Memory(23) & 0x40) == 0x40, c.applied);
+        EXPECT_TRUE(rig.W().IsLinkUp());
+    }
+}
+
+// The values of the ids a client watches, as the store reports them.
+class Watcher : public ConfigEventListener {
+public:
+    int IntegerChanged(eParam_t id, int value, timeval) override
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _values[quint32(id)].push_back(value);
+        return 0;
+    }
+    // The values reported of an id that are older than one reported
+    // before them (its values only grow).
+    std::string Older(quint32 id)
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::ostringstream text;
+        int newest = -1;
+        for (int v : _values[id]) {
+            if (v < newest)
+                text << v << " after " << newest << "; ";
+            newest = std::max(newest, v);
+        }
+        return text.str();
+    }
+
+private:
+    std::mutex _mutex;
+    std::map<quint32, std::vector<int>> _values;
+};
+
 // A client sets both genlock delays 20 times a second while the converter
 // refuses three block reads: once the reads succeed again, the converter
 // and what the wrapper publishes end with the last values set, and no
-// value published after a set is older than that set's.
+// value a watching client hears is older than one it heard before.
 TEST(RoiWrapperWaiting, SetsAtTwentyASecondThroughThreeRefusedReadsEndOnTheConverter)
 {
     WrapperRig rig(kMardex);
-    ASSERT_TRUE(rig.Start());
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
     const quint32 h = rig.Id(Param::GenHDelay);
     const quint32 v = rig.Id(Param::GenVDelay);
-    // The last value set of each delay, and the published values that
-    // differed from it.
-    std::map<quint32, quint32> set;
-    std::ostringstream older;
-    QObject::connect(&rig.W(), &DeviceWrapper::DeviceStateUpdated, [&](const ConfigDeviceState_t& state) {
-        for (auto it = set.begin(); it != set.end(); ++it)
-            if (state.contains(it->first) && state.value(it->first).toUInt() != it->second)
-                older << std::hex << it->first << std::dec << '=' << state.value(it->first).toUInt() << " (set "
-                      << it->second << ") ";
-    });
+    Watcher watcher;
+    rig.Watch(&watcher);
 
     const int kSets = 160;
     const int kFaultAt = 20;
     uint64_t faultMark = 0;
+    std::map<quint32, quint32> set;
     for (int i = 0; i < kSets; ++i) {
         if (i == kFaultAt) {
             faultMark = rig.Mark();
@@ -204,7 +342,7 @@ TEST(RoiWrapperWaiting, SetsAtTwentyASecondThroughThreeRefusedReadsEndOnTheConve
         }
         const quint32 id = i % 2 ? v : h;
         set[id] = quint32(i % 2 ? 30 + i / 2 : 100 + i / 2);
-        rig.Set(id, set[id]);
+        ASSERT_TRUE(rig.ClientSet(id, set[id]));
         ASSERT_FALSE(rig.W().HasCommError());
         // The client's pace: the wrapper's timers run meanwhile.
         Spin(50);
@@ -216,12 +354,16 @@ TEST(RoiWrapperWaiting, SetsAtTwentyASecondThroughThreeRefusedReadsEndOnTheConve
         },
         30000))
         << "converter " << rig.MemoryField(RoiField::_horizontalDelay) << "/"
-        << rig.MemoryField(RoiField::_verticalDelay) << ", set " << set[h] << "/" << set[v]
-        << ", waiting " << rig.W().WaitingChanges();
+        << rig.MemoryField(RoiField::_verticalDelay) << ", set " << set[h] << "/" << set[v] << ", waiting "
+        << rig.Connection().WaitingChanges();
     EXPECT_EQ(rig.U(Param::GenHDelay), set[h]);
     EXPECT_EQ(rig.U(Param::GenVDelay), set[v]);
     rig.Poll();
-    EXPECT_EQ(older.str(), "");
+    EXPECT_EQ(rig.ClientRead(h), int(set[h]));
+    EXPECT_EQ(rig.ClientRead(v), int(set[v]));
+    rig.Unwatch(&watcher);
+    EXPECT_EQ(watcher.Older(h), "");
+    EXPECT_EQ(watcher.Older(v), "");
     int refused = 0;
     for (const convsim::LogEntry& e : rig.Since(faultMark))
         refused += e.code == kRequestData && e.answer.size() > 3 && e.answer[3] != 0;

@@ -1,6 +1,9 @@
 #include "wrapperrig.h"
 
+#include "paramlink/configfactory.h"
+#include "paramlink/descriptortable.h"
 #include "registry.h"
+#include "storedefaults.h"
 
 const int kScalerTypes[4] = {kHestra, kMardex, kPendro, kQuastel};
 
@@ -56,6 +59,36 @@ int WrapperRig::Field(int field) const
 void WrapperRig::Set(quint32 id, const QVariant& value)
 {
     _wrapper->SetParam(id, value, LumoTimeStamp());
+}
+
+void WrapperRig::ClientRelease::operator()(Config* config) const
+{
+    ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
+}
+
+bool WrapperRig::Bind(int configId)
+{
+    _wrapper->InitDeviceDescriptors(configId);
+    _client.reset(ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(configId), ""));
+    if (!_client
+        || !tovik::test::PutFactoryDefaults(_client.get(), DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId))))
+        return false;
+    _connection.reset(new ConfigWrapper(configId));
+    _connection->Bind(_wrapper);
+    return _connection->Connect();
+}
+
+bool WrapperRig::ClientSet(quint32 id, const QVariant& value)
+{
+    if (value.type() == QVariant::String)
+        return _client->SetStringValue(eParam_t(id), value.toString().toLatin1().toStdString());
+    return _client->SetIntegerValue(eParam_t(id), int(value.toUInt()));
+}
+
+int WrapperRig::ClientRead(quint32 id)
+{
+    int value = -1;
+    return _client->GetIntegerValue(eParam_t(id), value) ? value : -1;
 }
 
 std::vector<convsim::LogEntry> WrapperRig::Since(uint64_t mark) const

@@ -1,7 +1,9 @@
 // A model wrapper on a simulated ROI scaler: the converter on a
 // pseudo-terminal, a command engine identified on it (the model tests'
 // LinkedWrapper), and the wrapper the model registry makes for its module
-// type, as the device factory does.
+// type, as the device factory does. Bound to a config of this process's
+// store, it takes a client's sets through the store connection, as the
+// daemon does.
 #ifndef PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 #define PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 
@@ -9,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "configwrapper.h"
 #include "convsim/simulator.h"
+#include "paramlink/config.h"
 #include "qtwait.h"
 #include "roiscaler/wrapper/wrapper.h"
 #include "wrappertesting.h"
@@ -43,6 +47,20 @@ public:
     // A client's change, as the store delivers it.
     void Set(quint32 id, const QVariant& value);
 
+    // The wrapper's converter in the config of this process's store, with
+    // its values at their defaults, and the store connection bound to the
+    // wrapper as the device's handler binds it; false when either failed.
+    bool Bind(int configId);
+    ConfigWrapper& Connection() { return *_connection; }
+    // A client's set through the store (a number or a text); false when the
+    // store refused it.
+    bool ClientSet(quint32 id, const QVariant& value);
+    // A number as a client reads it from the store; -1 when the read fails.
+    int ClientRead(quint32 id);
+    // The client's events from now on, or no more.
+    void Watch(ConfigEventListener* listener) { _client->AddEventListener(listener); }
+    void Unwatch(ConfigEventListener* listener) { _client->RemoveEventListener(listener); }
+
     // Commands the converter received after mark.
     uint64_t Mark() const { return _sim->CommandCount(); }
     std::vector<convsim::LogEntry> Since(uint64_t mark) const;
@@ -58,10 +76,17 @@ public:
     void Poll() { _wrapper->PollStatus(); }
 
 private:
+    struct ClientRelease {
+        void operator()(Config* config) const;
+    };
+
     int _type;
     wrappertesting::LinkedWrapper _linked;
     convsim::Simulator* _sim;
     RoiScalerWrapper* _wrapper = nullptr; // owned by _linked
+    std::unique_ptr<Config, ClientRelease> _client;
+    // Goes before the wrapper: no change is on its way to it then.
+    std::unique_ptr<ConfigWrapper> _connection;
 };
 
 #endif

@@ -37,13 +37,42 @@ std::vector<std::string> BoxWatch::Changes()
     return _changes;
 }
 
+int BoxWatch::Adds(int typeCode)
+{
+    const std::string tail = "_Type=" + std::to_string(typeCode);
+    int count = 0;
+    for (const std::string& change : Changes())
+        if (change.size() > tail.size() && change.compare(change.size() - tail.size(), tail.size(), tail) == 0)
+            ++count;
+    return count;
+}
+
 void BoxWatch::Record(eParam_t id, const std::string& value)
 {
     if (!_watched.count(id))
         return;
     ParamDescriptor* d = _config->GetParamDescriptor(id);
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(_mutex);
     _changes.push_back((d ? d->GetParamIDName() : std::to_string(id)) + "=" + value);
+    _times.push_back(now);
+    _changed.notify_all();
+}
+
+bool BoxWatch::WaitFor(const std::string& change, int waitMs, std::chrono::steady_clock::time_point& at, int times)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    size_t found = 0;
+    const bool came = _changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+        int seen = 0;
+        for (found = 0; found < _changes.size(); ++found)
+            if (_changes[found] == change && ++seen == times)
+                return true;
+        return false;
+    });
+    if (came)
+        at = _times[found];
+    return came;
 }
 
 int BoxWatch::IntegerChanged(eParam_t id, int value, timeval)

@@ -1,0 +1,216 @@
+// What keeping config 0's persisting values costs the box's store: a client
+// makes a run of acknowledged sets of the system name, back to back or one
+// every few milliseconds as a person at a panel would, against the store
+// with and without a state folder. Counted from outside the store:
+//   store_cpu_us_per_set  the store's CPU time per set, once it is idle
+//                         again (its writer's writes included)
+//   store_ctx_per_set     context switches of all its threads per set
+//   store_threads         its threads after the run
+//   file_writes           times the state file was replaced (renames seen
+//                         in its folder), sets_per_file_write
+//   last_set_to_file_ms   from the last set's acknowledgement until the
+//                         file holds its value (0 without a state folder)
+// The store listens on a port the system picks. STORE_PROGRAM names another
+// build of the store (one without --state-dir runs the state-less rows
+// only):
+//
+//   build-bench/bin/configstore_state_bench
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "benchsmoke.h"
+#include "childprocess.h"
+#include "paramlink/paramlink.h"
+#include "procstatus.h"
+#include "tempdir.h"
+#include "tovikconfig/paramdescriptor.h"
+#include "tovikconfig/tovikconfig.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string StoreProgram()
+{
+    const char* other = std::getenv("STORE_PROGRAM");
+    return other && *other ? other : tovik::test::BuildProgram("tovik-configstore");
+}
+
+// What the threads of a process have used so far: CPU time in ns (the
+// scheduler's count, finer than the clock ticks of a few sets) and context
+// switches; a thread that ended meanwhile is left out.
+struct ThreadsUse {
+    long threads = 0;
+    double cpuNs = 0;
+    long switches = 0;
+};
+
+ThreadsUse Use(pid_t pid)
+{
+    ThreadsUse use;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return use;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        ++use.threads;
+        const std::string task = tasks + "/" + entry->d_name;
+        std::ifstream schedstat(task + "/schedstat");
+        double ns = 0;
+        if (schedstat >> ns)
+            use.cpuNs += ns;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                use.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    ::closedir(dir);
+    return use;
+}
+
+// Counts the renames onto the state file in its folder.
+class FileWrites {
+public:
+    explicit FileWrites(const std::string& dir)
+        : _fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), _dir(dir)
+    {
+        // Both ends of a rename: the kernel merges like events that wait
+        // side by side, and a rename's two never are alike.
+        if (_fd >= 0)
+            ::inotify_add_watch(_fd, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+    }
+    ~FileWrites()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    // Renames seen so far, waiting up to waitMs for one more.
+    long Count(int waitMs = 0)
+    {
+        pollfd p{_fd, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((e->mask & IN_MOVED_TO) && e->len && std::strcmp(e->name, "config0.state") == 0)
+                    ++_count;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+            waitMs = 0;
+        }
+        return _count;
+    }
+    bool Holds(const std::string& line) const
+    {
+        std::ifstream file(_dir + "/config0.state");
+        for (std::string l; std::getline(file, l);)
+            if (l == line)
+                return true;
+        return false;
+    }
+
+private:
+    int _fd;
+    std::string _dir;
+    long _count = 0;
+};
+
+void SetRun(benchmark::State& state)
+{
+    const int sets = int(benchsmoke::Count(state.range(0), 20));
+    const int gapMs = int(state.range(1));
+    const bool persist = state.range(2) != 0;
+    state.SetLabel(std::string(persist ? "state folder" : "memory only") +
+                   (gapMs ? ", a set every " + std::to_string(gapMs) + " ms" : ", back to back"));
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+    table->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    const eParam_t name = table->GetDescriptor(std::string("eParamID_SystemName"))->GetParamID();
+
+    for (auto _ : state) {
+        tovik::test::TempDir dir("configstore-bench");
+        std::vector<std::string> argv = {StoreProgram(), "--port", "0"};
+        if (persist)
+            argv.insert(argv.end(), {"--state-dir", dir.Path()});
+        tovik::test::ChildProcess store;
+        std::string line;
+        if (!store.StartPiped(argv) || !store.WaitForLine("serving config 0 on port ", 20000, &line)) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        const std::string port = line.substr(line.rfind(' ') + 1);
+        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + port + "/caching=true&configid=0", "");
+        if (!client || !client->SetStringValue(name, "warm")) {
+            state.SkipWithError("no client");
+            break;
+        }
+        FileWrites writes(dir.Path());
+        const pid_t pid = store.Pid();
+        tovik::test::WaitUntilIdle(pid, 300, 10000);
+        writes.Count(persist ? 1000 : 0);
+        const long writesBefore = writes.Count();
+        const ThreadsUse before = Use(pid);
+
+        const Clock::time_point start = Clock::now();
+        bool refused = false;
+        for (int i = 1; i <= sets && !refused; ++i) {
+            refused = !client->SetStringValue(name, "name-" + std::to_string(i));
+            if (gapMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        }
+        const Clock::time_point acknowledged = Clock::now();
+        const std::string last = "eParamID_SystemName \"name-" + std::to_string(sets) + "\"";
+        double toFileMs = 0;
+        if (persist) {
+            while (!writes.Holds(last) && Clock::now() - acknowledged < std::chrono::seconds(30))
+                writes.Count(100);
+            toFileMs = std::chrono::duration<double, std::milli>(Clock::now() - acknowledged).count();
+        }
+        tovik::test::WaitUntilIdle(pid, 300, 10000);
+        const ThreadsUse after = Use(pid);
+        const long fileWrites = writes.Count() - writesBefore;
+        state.SetIterationTime(std::chrono::duration<double>(acknowledged - start).count());
+
+        state.counters["sets"] = sets;
+        state.counters["refused"] = refused;
+        state.counters["store_cpu_us_per_set"] = (after.cpuNs - before.cpuNs) / 1000.0 / sets;
+        state.counters["store_ctx_per_set"] = double(after.switches - before.switches) / sets;
+        state.counters["store_threads"] = double(after.threads);
+        state.counters["file_writes"] = double(fileWrites);
+        state.counters["sets_per_file_write"] = fileWrites ? double(sets) / fileWrites : 0;
+        state.counters["last_set_to_file_ms"] = toFileMs;
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
+        store.Stop(SIGTERM, 10000);
+    }
+}
+BENCHMARK(SetRun)
+    ->ArgNames({"sets", "gap_ms", "state"})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 0, 1})
+    ->Args({100, 20, 0})
+    ->Args({100, 20, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

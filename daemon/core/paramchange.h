@@ -1,0 +1,19 @@
+// A client's change of a parameter as the store connection hands it to the
+// device wrapper, and a run of them in the store's order.
+#ifndef PORTVANE_PARAMCHANGE_H
+#define PORTVANE_PARAMCHANGE_H
+
+#include <QVariant>
+#include <QVector>
+
+#include "lumo/lumotimestamp.h"
+
+struct ParamChange {
+    quint32 id;
+    QVariant value;
+    LumoTimeStamp when;
+};
+
+typedef QVector<ParamChange> ParamChanges;
+
+#endif

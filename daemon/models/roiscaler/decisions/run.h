@@ -1,0 +1,54 @@
+// A run of clients' changes applied as one, so that the converter gets the
+// block once however many changes waited. Each change's decision is taken
+// in turn as the wrapper takes a change on its own (its setter, then the
+// configuration read with its readback and status pass), on the scene the
+// change before left once its configuration timer had rewritten and reread
+// the converter as often as that changed something; but on the converter
+// as held in memory: it holds what it is sent, a reread reads the image
+// written last, its status is the image read last, its identity the one
+// published and its monitor's name the one shown. The scene ends as the
+// changes one by one, each left to settle, would leave it. What talks to
+// the converter comes once: the module name and the block streamed and
+// written as the last of each left them (in the order the last two came),
+// then what the last change asks: the timer, and the configuration read or
+// the values published.
+#ifndef PORTVANE_ROISCALER_DECISIONS_RUN_H
+#define PORTVANE_ROISCALER_DECISIONS_RUN_H
+
+#include <vector>
+
+#include "roiscaler/decisions/scene.h"
+
+namespace roiscaler {
+
+struct ClientChange {
+    quint32 id;
+    QVariant value;
+};
+
+// What the wrapper knows of its converter beyond the scene.
+struct HeldConverter {
+    // The converter's configuration memory: what a reread reads, but for
+    // the status mirrors, which the block keeps.
+    BlockImage memory;
+    // The converter's release watches the input format (WatchInput).
+    bool releaseWatches;
+};
+
+// The changes in order on a linked converter: one change is its Dispatch,
+// whose effects the wrapper takes as ever; more are applied in memory and
+// their effects come once. None leaves the scene.
+RoiOutcome ApplyRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                    const std::vector<ClientChange>& run);
+
+// The block a read of the converter gives: the fields of the image its
+// configuration memory holds, the others (the status mirrors) as the block
+// has them.
+BlockImage ReadBlock(const RoiModel& model, const BlockImage& block, const BlockImage& memory);
+
+// The identity as the values publish it.
+RoiIdentity PublishedIdentity(const RoiModel& model, const ParamValues& values);
+
+} // namespace roiscaler
+
+#endif

@@ -1,0 +1,129 @@
+// A run of clients' changes applied as one (ApplyRun), on byte images:
+// what reaches the converter and in which order, the block it carries, and
+// what follows the run. That the scene ends as the changes one by one
+// would leave it is roiscaler_fold_tests' part.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rulestesting.h"
+
+using namespace rulestesting;
+
+namespace {
+
+using F = RoiField;
+
+struct C {
+    Param param;
+    QVariant value;
+};
+
+std::vector<ClientChange> RunOf(const RoiModel& model, const std::vector<C>& changes)
+{
+    std::vector<ClientChange> run;
+    for (const C& c : changes)
+        run.push_back(ClientChange{model.Id(c.param), c.value});
+    return run;
+}
+
+const QVariant kRegion = QString(R"({"x":"100","y":"50","w":"640","h":"360"})");
+
+// A scene with a free selection and a variable output window, read back.
+RoiScene FreeScene(const RoiContext& c)
+{
+    Converter converter;
+    RoiScene scene = Started(c, NewScene(c.model));
+    scene = converter.Take(c, Dispatch(c, std::move(scene), c.model.Id(Param::CfgInMode), 1u));
+    return converter.Take(c, Dispatch(c, std::move(scene), c.model.Id(Param::CfgOutMode), 4u));
+}
+
+TEST(RoiRun, OneChangeIsItsDispatch)
+{
+    const Status status = Typical();
+    const RoiContext c = Linked(M, status);
+    const RoiScene scene = FreeScene(c);
+    for (const C& change : std::vector<C>{{Param::CfgInX, 300u}, {Param::GenHDelay, 40u}, {Param::InScreenProxy, kRegion},
+                                          {Param::RoiAction, 2u}}) {
+        SCOPED_TRACE(ParamName(change.param));
+        const RoiOutcome run = ApplyRun(c, scene, HeldConverter{scene.block, true}, RunOf(M, {change}));
+        const RoiOutcome one = Dispatch(c, scene, M.Id(change.param), change.value);
+        EXPECT_EQ(Actions(run), Actions(one));
+        EXPECT_TRUE(run.scene.block == one.scene.block);
+        EXPECT_EQ(run.scene.values, one.scene.values);
+    }
+}
+
+// What the converter gets once, in order, for runs of several changes;
+// the block written is the one the run left.
+TEST(RoiRun, TheConverterGetsTheBlockOnceAndThenWhatTheLastChangeAsks)
+{
+    const Status status = Typical();
+    const RoiContext c = Linked(M, status);
+    const RoiScene scene = FreeScene(c);
+    const struct {
+        const char* name;
+        std::vector<C> changes;
+        // Effects as letters (rulestesting.h).
+        std::string actions;
+    } cases[] = {
+        {"a drag: the block streamed and written, the timer, the reread",
+         {{Param::CfgInX, 100u}, {Param::CfgInX, 200u}, {Param::CfgInX, 300u}}, "SWTR"},
+        {"settings of two kinds", {{Param::GenHDelay, 40u}, {Param::CfgInY, 20u}, {Param::GenVDelay, 7u}}, "SWTR"},
+        // The text streams only: what was written before goes first.
+        {"a region text last: the values published, no reread",
+         {{Param::CfgInX, 100u}, {Param::InScreenProxy, kRegion}}, "WSTP"},
+        {"the module name first", {{Param::ModuleName, QString("studio")}, {Param::GenHDelay, 40u}}, "NSWTR"},
+        {"an id the model lacks last: only the reread follows",
+         {{Param::CfgInX, 100u}, {Param::FpgaVersion, QString("x")}}, "SWR"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<ClientChange> run = RunOf(M, k.changes);
+        const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true}, run);
+        std::string actions;
+        for (const RoiEffect& e : o.effects)
+            if (!std::holds_alternative<effect::Debug>(e) && !std::holds_alternative<effect::DebugNamed>(e))
+                actions += Letter(e);
+        EXPECT_EQ(actions, k.actions);
+        EXPECT_FALSE(o.next.has_value());
+        EXPECT_EQ(Writes(o).size(), 1u);
+    }
+}
+
+// The block written is the one the run left: a drag's last offset, both
+// delays of two settings of two kinds.
+TEST(RoiRun, TheBlockWrittenHoldsTheWholeRun)
+{
+    const Status status = Typical();
+    const RoiContext c = Linked(M, status);
+    const RoiScene scene = FreeScene(c);
+    const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true},
+                                  RunOf(M, {{Param::CfgInX, 100u}, {Param::GenHDelay, 40u}, {Param::CfgInX, 300u},
+                                            {Param::GenVDelay, 7u}}));
+    const std::vector<BlockImage> writes = Writes(o);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0][F::_inputHStartOffset], 300);
+    EXPECT_EQ(writes[0][F::_horizontalDelay], 40);
+    EXPECT_EQ(writes[0][F::_verticalDelay], 7);
+    EXPECT_TRUE(writes[0] == o.scene.block);
+}
+
+// An action in a run is carried out where it stands: the settings before
+// it are applied before it, those after it after it (the backlog hands an
+// action over on its own; a run that holds one still keeps its order).
+TEST(RoiRun, ChangesApplyInOrder)
+{
+    const Status status = Typical();
+    const RoiContext c = Linked(M, status);
+    const RoiScene scene = FreeScene(c);
+    const RoiOutcome centred = ApplyRun(c, scene, HeldConverter{scene.block, true},
+                                        RunOf(M, {{Param::CfgInW, 640u}, {Param::RoiAction, 2u}}));
+    EXPECT_EQ(centred.scene.block[F::_inputHStartOffset], (1920 - 640) / 2);
+    const RoiOutcome moved = ApplyRun(c, scene, HeldConverter{scene.block, true},
+                                      RunOf(M, {{Param::CfgInW, 640u}, {Param::RoiAction, 2u}, {Param::CfgInX, 8u}}));
+    EXPECT_EQ(moved.scene.block[F::_inputHStartOffset], 8);
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// Portvane stopped in order (SIGTERM, as systemd stops it): before it exits
+// it frees its slots in config 0 as converters that leave free them, and
+// each change a client set that was taken reaches the converter first.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "boxwatch.h"
+#include "childprocess.h"
+#include "converterclient.h"
+#include "portvanerig.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
+{
+    PortvaneRig rig("tovik-stop");
+    ASSERT_TRUE(rig.StartStore());
+    // At the wire's speed each write of the first converter takes tens of
+    // milliseconds: changes that never fold wait for it.
+    ASSERT_TRUE(rig.Plug("a", 5, {"--wire-time"}));
+    ASSERT_TRUE(rig.Plug("b", 19));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    BoxWatch slots({1, 2});
+    ASSERT_TRUE(slots.Ok());
+
+    // The audio input never folds: each set reaches the converter on its
+    // own, the last one last.
+    int last = -1;
+    {
+        ConverterClient audio("eParamID_AudInSelect");
+        ASSERT_TRUE(audio.Ok());
+        for (int i = 0; i < 40; ++i) {
+            last = i == 39 ? 2 : i % 2;
+            ASSERT_EQ(audio.Set(last), "");
+        }
+    }
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+
+    // Freed before the exit, slot by slot as departures free them, without
+    // a departure's lines.
+    std::map<std::string, std::string> box = rig.Box();
+    EXPECT_EQ(box["eParamID_DeviceCount"], "0");
+    std::vector<std::string> freed;
+    for (int slot = 1; slot <= 2; ++slot) {
+        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
+        freed.insert(freed.end(), {p + "Type=0", p + "SN=", p + "Name=", p + "CxnStatus=1"});
+        for (const char* field : {"Type", "SN", "Name"})
+            EXPECT_EQ(box[p + field], std::string(field) == "Type" ? "0" : "") << p << field;
+        EXPECT_EQ(box[p + "CxnStatus"], "1") << slot;
+    }
+    EXPECT_EQ(slots.Changes(), freed);
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, ") left\""), 0) << log;
+
+    // Started again, Portvane shows what the converter holds once it ran
+    // (its input seen): the last value set.
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ConverterClient input("eParamID_DviInConnected");
+    ASSERT_TRUE(WaitUntil([&] { return input.Connect() && input.Read() == 1; }, 30000)) << rig.DaemonLog();
+    ConverterClient audio("eParamID_AudInSelect");
+    ASSERT_TRUE(audio.Ok());
+    EXPECT_EQ(audio.Read(), last) << rig.DaemonLog();
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+// The box's config-0 store keeping its persisting values in a state folder:
+// across a stop, across a kill -9 right after a burst of sets, whatever
+// moment the kill comes, and from files that cannot be taken whole.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "childprocess.h"
+#include "paramlink/paramlink.h"
+#include "tempdir.h"
+#include "testpaths.h"
+#include "tovikconfig/paramdescriptor.h"
+#include "tovikconfig/tovikconfig.h"
+
+using tovik::test::BuildProgram;
+using tovik::test::ChildProcess;
+using tovik::test::PathExists;
+using tovik::test::ReadFile;
+using tovik::test::WaitUntil;
+
+namespace {
+
+const char* const kUrl = "socket://localhost:43110?caching=true&configid=0";
+const int kKilled = 128 + SIGKILL;
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    const std::string listing = tovik::test::RunAndCapture({"/bin/ls", "-A", dir}, 10000);
+    std::string name;
+    for (char c : listing) {
+        if (c == '\n') {
+            names.push_back(name);
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    return names;
+}
+
+class ConfigStoreStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(_dir.Path().empty());
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    }
+    void TearDown() override { close(); }
+
+    std::string state() const { return _dir.File("state"); }
+    std::string stateFile() const { return state() + "/config0.state"; }
+
+    // A store on the state folder, serving; its log in log.
+    bool start(ChildProcess& store, const std::string& log = "store.log")
+    {
+        close();
+        if (!store.Start({BuildProgram("tovik-configstore"), "--state-dir", state()}, _dir.File(log)))
+            return false;
+        return WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, 20000);
+    }
+    Config* client()
+    {
+        if (!_client)
+            _client = ConfigFactoryImpl::GetInstance()->CreateConfig(kUrl, "");
+        return _client;
+    }
+    void close()
+    {
+        if (_client)
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_client);
+        _client = nullptr;
+    }
+    static eParam_t id(const char* name)
+    {
+        return DescriptorRegistry::GetDescriptorTable(0)->GetDescriptor(std::string(name))->GetParamID();
+    }
+    std::string text(const char* name)
+    {
+        std::string value;
+        EXPECT_TRUE(client()->GetStringValue(id(name), value)) << name;
+        return value;
+    }
+    std::string defaultText(const char* name)
+    {
+        DescriptorKindInfo info;
+        EXPECT_TRUE(DescriptorRegistry::GetDescriptorTable(0)->LookupKind(id(name), info));
+        return info.stringDefault;
+    }
+    bool fileHolds(const std::string& line) const
+    {
+        return ReadFile(stateFile()).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    tovik::test::TempDir _dir{"configstore-state"};
+    Config* _client = nullptr;
+};
+
+TEST_F(ConfigStoreStateTest, ARestartKeepsThePersistingValuesAndNoOthers)
+{
+    ChildProcess store;
+    ASSERT_TRUE(start(store));
+    EXPECT_NE(store.Output().find("configstore: no state file " + stateFile() +
+                                  " yet: every value starts from its default\n"),
+              std::string::npos)
+        << store.Output();
+    ASSERT_NE(client(), nullptr);
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "studio box"));
+    ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_IPConfig"), 2));
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_3"), "Wide \"shot\" \\ \xc3\xa9"));
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemPassword"), "s3cret"));
+    ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 3));
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_IPAddress_Actual"), "10.1.1.1"));
+    ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_RegisterRecall"), 2));
+    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+
+    // Plain text in the table's order, the ephemeral ones left out.
+    EXPECT_EQ(ReadFile(stateFile()), "tovik-configstore state 1\n"
+                                     "eParamID_IPConfig 2\n"
+                                     "eParamID_SystemName \"studio box\"\n"
+                                     "eParamID_PresetName_3 \"Wide \\\"shot\\\" \\\\ \\xC3\\xA9\"\n"
+                                     "eParamID_SystemPassword \"s3cret\"\n"
+                                     "end\n");
+    struct stat st;
+    ASSERT_EQ(::stat(stateFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ChildProcess again;
+    ASSERT_TRUE(start(again, "again.log"));
+    EXPECT_NE(again.Output().find("configstore: took 4 saved values from " + stateFile() + "\n"), std::string::npos)
+        << again.Output();
+    EXPECT_EQ(text("eParamID_SystemName"), "studio box");
+    EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), 2);
+    EXPECT_EQ(text("eParamID_PresetName_3"), "Wide \"shot\" \\ \xc3\xa9");
+    EXPECT_EQ(text("eParamID_SystemPassword"), "s3cret");
+    EXPECT_EQ(client()->GetIntegerValue(id("eParamID_DeviceCount")), 0);
+    EXPECT_EQ(text("eParamID_IPAddress_Actual"), defaultText("eParamID_IPAddress_Actual"));
+    EXPECT_EQ(client()->GetIntegerValue(id("eParamID_RegisterRecall")), 1);
+    // A value set back to its default leaves the file.
+    ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_IPConfig"), 1));
+    EXPECT_TRUE(WaitUntil([&] { return !fileHolds("eParamID_IPConfig 2") && fileHolds("end"); }, 30000))
+        << ReadFile(stateFile());
+    EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
+}
+
+// Once the file holds what the last sets of a burst acknowledged, a kill -9
+// loses nothing of it.
+TEST_F(ConfigStoreStateTest, AKillRightAfterABurstKeepsTheLastValues)
+{
+    ChildProcess store;
+    ASSERT_TRUE(start(store));
+    ASSERT_NE(client(), nullptr);
+    const int kSets = 2000;
+    for (int i = 1; i <= kSets; ++i) {
+        ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "name-" + std::to_string(i))) << i;
+        ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_1"), "preset-" + std::to_string(i))) << i;
+    }
+    const std::string lastName = "eParamID_SystemName \"name-" + std::to_string(kSets) + "\"";
+    const std::string lastPreset = "eParamID_PresetName_1 \"preset-" + std::to_string(kSets) + "\"";
+    ASSERT_TRUE(WaitUntil([&] { return fileHolds(lastName) && fileHolds(lastPreset); }, 30000))
+        << ReadFile(stateFile());
+    EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+
+    ChildProcess again;
+    ASSERT_TRUE(start(again, "again.log"));
+    EXPECT_EQ(text("eParamID_SystemName"), "name-" + std::to_string(kSets));
+    EXPECT_EQ(text("eParamID_PresetName_1"), "preset-" + std::to_string(kSets));
+    EXPECT_EQ(again.Output().find("configstore: state file"), std::string::npos) << again.Output();
+}
+
+// Killed at any moment of a burst, the store leaves a file that reads
+// whole: one of the values it acknowledged, or the one before them.
+TEST_F(ConfigStoreStateTest, AKillAtAnyMomentLeavesAWholeFile)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ChildProcess store;
+        ASSERT_TRUE(start(store, "round.log"));
+        ASSERT_NE(client(), nullptr);
+        const int killAt = 20 + round * 97;
+        int acknowledged = 0;
+        for (int i = 1; i <= killAt; ++i) {
+            if (client()->SetStringValue(id("eParamID_SystemName"), std::string(i % 300, 'x') + std::to_string(i)))
+                acknowledged = i;
+        }
+        ASSERT_EQ(acknowledged, killAt);
+        EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+
+        ChildProcess again;
+        ASSERT_TRUE(start(again, "again.log"));
+        EXPECT_EQ(again.Output().find("configstore: state file"), std::string::npos) << again.Output();
+        const std::string name = text("eParamID_SystemName");
+        bool known = name == defaultText("eParamID_SystemName");
+        for (int i = 1; i <= killAt && !known; ++i)
+            known = name == std::string(i % 300, 'x') + std::to_string(i);
+        EXPECT_TRUE(known) << name;
+        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
+    }
+}
+
+// A file that cannot be taken whole: the store starts with what it can
+// take, says why on its error output with the file's path, keeps the file
+// aside and writes what it holds in its place.
+TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
+{
+    const std::string good = "tovik-configstore state 1\n"
+                             "eParamID_IPConfig 2\n"
+                             "eParamID_SystemName \"studio\"\n"
+                             "end\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool folder; // a folder where the file should be
+        std::vector<std::string> said;
+        int ipConfig;
+        const char* systemName; // null: its default
+        const char* taken;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 16), false,
+         {"line 3: cut short", "no end line: the file is cut short"}, 2, nullptr,
+         "took 1 value from it, the others start from their defaults"},
+        {"empty", "", false, {"the file is empty"}, 1, nullptr, "every value starts from its default"},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, {"line 1: not a state file"}, 1,
+         nullptr, "every value starts from its default"},
+        {"another version", "tovik-configstore state 7\neParamID_IPConfig 2\nend\n", false,
+         {"line 1: written by another version of the format (7)"}, 1, nullptr, "every value starts from its default"},
+        {"values the table refuses",
+         "tovik-configstore state 1\neParamID_IPConfig 2\neParamID_DeviceCount 3\neParamID_SystemName \"" +
+             std::string(9000, 'n') + "\"\neParamID_Gone 1\nend\n",
+         false,
+         {"line 3: eParamID_DeviceCount does not persist",
+          "line 4: eParamID_SystemName: a value of 9000 bytes for parameter eParamID_SystemName of config 0 is too "
+          "long (at most 8192)",
+          "line 5: config 0 has no parameter eParamID_Gone"},
+         2, nullptr, "took 1 value from it, the others start from their defaults"},
+        {"a folder", "", true, {"not a regular file"}, 1, nullptr, "every value starts from its default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ASSERT_EQ(::mkdir(state().c_str(), 0700), 0);
+        if (c.folder)
+            ASSERT_EQ(::mkdir(stateFile().c_str(), 0700), 0);
+        else
+            std::ofstream(stateFile(), std::ios::binary) << c.bytes;
+
+        ChildProcess store;
+        ASSERT_TRUE(start(store));
+        const std::string out = store.Output();
+        for (const std::string& line : c.said)
+            EXPECT_NE(out.find("configstore: state file " + stateFile() + ": " + line), std::string::npos)
+                << line << "\n"
+                << out;
+        const std::vector<std::string> files = FilesIn(state());
+        ASSERT_EQ(files.size(), 2u) << out;
+        const std::string aside = files[0] == "config0.state" ? files[1] : files[0];
+        EXPECT_EQ(aside.rfind("config0.state.bad-", 0), 0u) << aside;
+        EXPECT_NE(out.find("configstore: state file " + stateFile() + " kept as " + state() + "/" + aside + "; " +
+                           c.taken + "\n"),
+                  std::string::npos)
+            << out;
+        if (!c.folder)
+            EXPECT_EQ(ReadFile(state() + "/" + aside), c.bytes);
+        EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), c.ipConfig);
+        EXPECT_EQ(text("eParamID_SystemName"), c.systemName ? c.systemName : defaultText("eParamID_SystemName"));
+        // In its place, what the store holds.
+        EXPECT_TRUE(WaitUntil([&] { return fileHolds("end"); }, 30000));
+        EXPECT_EQ(fileHolds("eParamID_IPConfig 2"), c.ipConfig == 2) << ReadFile(stateFile());
+        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    }
+}
+
+TEST_F(ConfigStoreStateTest, AFolderInUseOrOutOfReachIsRefused)
+{
+    ChildProcess store;
+    ASSERT_TRUE(start(store));
+    const tovik::test::ProgramResult second =
+        tovik::test::RunProgram({BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", state()}, {}, 20000);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "configstore: cannot keep state in " + state() + ": " + state() +
+                              " is in use by another tovik-configstore\n");
+    const std::string nowhere = _dir.File("missing/state");
+    const tovik::test::ProgramResult unusable =
+        tovik::test::RunProgram({BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", nowhere}, {}, 20000);
+    EXPECT_EQ(unusable.status, 1);
+    EXPECT_EQ(unusable.err, "configstore: cannot keep state in " + nowhere + ": cannot make " + nowhere +
+                                ": No such file or directory\n");
+    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Keeps config 0's persisting values in a state folder across restarts:
+// at start it takes what the state file holds into the store, and from
+// then on writes the file again as those values change. It listens to the
+// config only until it hears a change of a persisting value, and listens
+// again just before it takes the store's values for the next write: a
+// change made meanwhile is in those values, so a burst of sets costs the
+// store one event per write, not one per set. A file that cannot
+// be taken whole never stops the store: what it cannot give starts from
+// its default, each reason is said, the file is kept aside and the store's
+// values written in its place.
+#ifndef CONFIGSTORE_STATEKEEPER_H
+#define CONFIGSTORE_STATEKEEPER_H
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "configstore/persistedvalues.h"
+#include "configstore/statedir.h"
+#include "configstore/statewriter.h"
+#include "paramlink/config.h"
+
+namespace configstate {
+
+class StateKeeper : private ConfigEventListener {
+public:
+    // Takes the log's lines: errors (a file not taken whole, a failed
+    // write) and the others.
+    using Log = std::function<void(bool error, const std::string& line)>;
+
+    explicit StateKeeper(Log log);
+    ~StateKeeper() override;
+    StateKeeper(const StateKeeper&) = delete;
+    StateKeeper& operator=(const StateKeeper&) = delete;
+
+    // Locks dir, takes the state file into config (config 0 of this
+    // process's store, its table filled) and starts watching it. False
+    // with the reason in *error when the folder cannot be used.
+    bool Start(const std::string& dir, Config* config, WritePace pace, std::string* error);
+    // Writes what the store holds now when it differs from the file, and
+    // stops watching; call it once clients can set nothing more.
+    void Stop();
+
+    // The times the file was replaced.
+    std::uint64_t FileWrites() const { return _fileWrites.load(); }
+
+private:
+    int IntegerChanged(eParam_t id, int value, timeval when) override;
+    int StringChanged(eParam_t id, std::string& value, timeval when) override;
+    int DataChanged(eParam_t id, std::string& bytes, timeval when) override;
+    void changed(eParam_t id);
+
+    // Takes the file; true when it must be written again (it was kept
+    // aside).
+    bool load();
+    // Listens again when deaf, then writes.
+    bool save(std::string* error);
+    // Writes the store's values when they differ from the file's.
+    bool write(std::string* error);
+
+    const Log _log;
+    // Whether this listens to the config now (or is about to stop).
+    std::atomic<bool> _listening{false};
+    StateDir _dir;
+    Config* _config = nullptr;
+    std::unique_ptr<PersistedValues> _persisted;
+    std::unique_ptr<StateWriter> _writer;
+    // The bytes of the file as last written (or read whole); only the
+    // writer's thread touches it once Start has returned.
+    std::string _inFile;
+    std::atomic<std::uint64_t> _fileWrites{0};
+};
+
+} // namespace configstate
+
+#endif
