@@ -109,7 +109,19 @@ private:
     int _outOfOrder = 0;
 };
 
-using ClientLinkTest = ServerFixture;
+class ClientLinkTest : public ServerFixture {
+protected:
+    // An uncached config of the test table on a scripted store, released
+    // at the end.
+    Config* scripted(const ScriptedStore& store)
+    {
+        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(store.Port()) + "/caching=false&configid=" + std::to_string(_id), "");
+        if (c)
+            _open.push_back(c);
+        return c;
+    }
+};
 
 TEST_F(ClientLinkTest, CallersOnSeveralThreadsShareOneConnection)
 {
@@ -174,10 +186,8 @@ TEST_F(ClientLinkTest, TheReadingTurnPassesToTheNextCaller)
 {
     ScriptedStore store(ScriptedStore::Behaviour::Paired);
     ASSERT_NE(store.Port(), 0);
-    Config* shared = ConfigFactoryImpl::GetInstance()->CreateConfig(
-        "socket://127.0.0.1:" + std::to_string(store.Port()) + "/caching=false&configid=" + std::to_string(_id), "");
+    Config* shared = scripted(store);
     ASSERT_NE(shared, nullptr);
-    _open.push_back(shared);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::atomic<int> answered{0};
@@ -204,10 +214,8 @@ TEST_F(ClientLinkTest, EventsBeyondOneTurnOfReadsAllReachALateListener)
 {
     ScriptedStore store(ScriptedStore::Behaviour::Answering);
     ASSERT_NE(store.Port(), 0);
-    Config* config = ConfigFactoryImpl::GetInstance()->CreateConfig(
-        "socket://127.0.0.1:" + std::to_string(store.Port()) + "/caching=false&configid=" + std::to_string(_id), "");
+    Config* config = scripted(store);
     ASSERT_NE(config, nullptr);
-    _open.push_back(config);
     const int fd = SocketTo(store.Port());
     ASSERT_GE(fd, 0);
     // A turn is at most 16 reads of 16 KiB.
