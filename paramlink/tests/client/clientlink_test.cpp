@@ -3,7 +3,14 @@
 // event carries, and the process's shared event thread.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +38,29 @@ int valueOf(int thread, int round) { return thread * 10000 + round; }
 thread_local bool tCaller = false;
 
 std::string dataOf(int thread, int round) { return "t" + std::to_string(thread) + ":" + std::to_string(round); }
+
+// This process's socket connected to the loopback port; -1 unless there is
+// exactly one.
+int SocketTo(int port)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = -1;
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_in peer;
+        socklen_t length = sizeof peer;
+        if (entry->d_name[0] != '.' && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+            peer.sin_family == AF_INET && ntohs(peer.sin_port) == port) {
+            found = fd;
+            ++count;
+        }
+    }
+    closedir(dir);
+    return count == 1 ? found : -1;
+}
 
 // Checks, per writing thread, that its values arrive in the order it set
 // them, with their origin, on a library thread.
@@ -79,7 +109,19 @@ private:
     int _outOfOrder = 0;
 };
 
-using ClientLinkTest = ServerFixture;
+class ClientLinkTest : public ServerFixture {
+protected:
+    // An uncached config of the test table on a scripted store, released
+    // at the end.
+    Config* scripted(const ScriptedStore& store)
+    {
+        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(store.Port()) + "/caching=false&configid=" + std::to_string(_id), "");
+        if (c)
+            _open.push_back(c);
+        return c;
+    }
+};
 
 TEST_F(ClientLinkTest, CallersOnSeveralThreadsShareOneConnection)
 {
@@ -144,10 +186,8 @@ TEST_F(ClientLinkTest, TheReadingTurnPassesToTheNextCaller)
 {
     ScriptedStore store(ScriptedStore::Behaviour::Paired);
     ASSERT_NE(store.Port(), 0);
-    Config* shared = ConfigFactoryImpl::GetInstance()->CreateConfig(
-        "socket://127.0.0.1:" + std::to_string(store.Port()) + "/caching=false&configid=" + std::to_string(_id), "");
+    Config* shared = scripted(store);
     ASSERT_NE(shared, nullptr);
-    _open.push_back(shared);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::atomic<int> answered{0};
@@ -163,6 +203,52 @@ TEST_F(ClientLinkTest, TheReadingTurnPassesToTheNextCaller)
         second.join();
         EXPECT_EQ(answered, 2) << "a call hit the reply timeout";
     }
+}
+
+// Events that came while a config had no listener wait in its socket.
+// Once one comes, the event thread reads them a turn of reads at a time,
+// and a turn that stops with data left asks for the next: all reach the
+// listener, though nothing more comes to wake the thread. The socket's
+// receive buffer is made large enough for three turns' worth.
+TEST_F(ClientLinkTest, EventsBeyondOneTurnOfReadsAllReachALateListener)
+{
+    ScriptedStore store(ScriptedStore::Behaviour::Answering);
+    ASSERT_NE(store.Port(), 0);
+    Config* config = scripted(store);
+    ASSERT_NE(config, nullptr);
+    const int fd = SocketTo(store.Port());
+    ASSERT_GE(fd, 0);
+    // A turn is at most 16 reads of 16 KiB.
+    const int bytes = 3 * 16 * 16 * 1024;
+    const int room = 4 * bytes;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    int buffer = 0;
+    socklen_t length = sizeof buffer;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &length), 0);
+    if (buffer < 2 * bytes)
+        GTEST_SKIP() << "the receive buffer holds " << buffer << " bytes at most";
+
+    std::string frame;
+    paramlink::wire::AppendEvent(frame, kIntId, ValueKind::Integer, timeval{1, 0}, paramlink::Origin(), 1, nullptr, 0);
+    const int events = bytes / int(frame.size()) + 1;
+    for (int v = 1; v <= events; ++v)
+        store.Announce(kIntId, v);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            int waiting = 0;
+            return ioctl(fd, SIOCINQ, &waiting) == 0 && waiting >= events * int(frame.size());
+        },
+        30000))
+        << "the events never all reached the socket";
+
+    EventRecorder& heard = _recorders.New();
+    ASSERT_TRUE(config->AddEventListener(&heard));
+    EXPECT_TRUE(heard.WaitFor(size_t(events), 30000)) << heard.Events().size() << " of " << events << " events heard";
+    const auto got = heard.Events();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().intValue, int(got.size()));
+    config->RemoveEventListener(&heard);
 }
 
 // The origin names the writer and its sequence number, for socket and

@@ -3,10 +3,15 @@
 // reads the socket when, and the pauses between reconnect attempts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "childprocess.h"
 #include "client/readturn.h"
 #include "client/reconnectpause.h"
 #include "client/replywaiters.h"
@@ -309,6 +314,66 @@ TEST(ReadTurnTest, ReadersThatFindTheTurnHeldAndPassesThatEnd)
     } ends[] = {{Received::Data, true}, {Received::Idle, false}, {Received::Lost, false}};
     for (const auto& end : ends)
         EXPECT_EQ(ReadTurn::AskWatch(end.last), end.askWatch) << int(end.last);
+}
+
+// A refresh waiting for the turn looks again as soon as the holder gives
+// it back, not at its deadline (long after this test stops waiting).
+TEST(ReadTurnTest, AReaderWaitingForTheTurnTakesItWhenItIsGivenBack)
+{
+    std::mutex mutex;
+    ReadTurn turn;
+    turn.Take(1, 7);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> done{false};
+    bool free = false;
+    std::thread refresh([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        waiting = true;
+        free = turn.WaitFreeUntil(lock, std::chrono::steady_clock::now() + std::chrono::minutes(10));
+        done = true;
+    });
+    EXPECT_TRUE(tovik::test::WaitUntil([&] { return waiting.load(); }, 30000));
+    {
+        // The refresh holds the mutex until it waits.
+        std::lock_guard<std::mutex> lock(mutex);
+        turn.Give();
+    }
+    EXPECT_TRUE(tovik::test::WaitUntil([&] { return done.load(); }, 30000)) << "still waiting for the turn";
+    {
+        // Lets it go should the turn's return not have.
+        std::lock_guard<std::mutex> lock(mutex);
+        turn.Wake();
+    }
+    refresh.join();
+    EXPECT_TRUE(free);
+}
+
+// The caller taking the turn spins while replies usually come within the
+// spin and sleeps at once while they come slower (with fewer than 4 cores
+// it never spins); a reply given up for counts as 10 ms, so fast replies
+// soon bring the spin back.
+TEST(ReadTurnTest, TheCallerSpinsWhileRepliesUsuallyComeWithinTheSpin)
+{
+    const int spin = std::thread::hardware_concurrency() >= 4 ? int(ReadTurn::kSpinUs) : 0;
+    const struct {
+        const char* name;
+        long long us;
+        int replies;
+        int spinUs;
+    } rows[] = {
+        {"no reply yet", 0, 0, spin},
+        {"replies within the spin", 20, 50, spin},
+        {"replies of 2 ms", 2000, 50, 0},
+        {"fast replies again", 20, 50, spin},
+        {"one reply 3 s on", 3000000, 1, 0},
+        {"fast replies after it", 20, 50, spin},
+    };
+    ReadTurn turn;
+    for (const auto& row : rows) {
+        for (int i = 0; i < row.replies; ++i)
+            turn.Replied(row.us);
+        EXPECT_EQ(turn.SpinUs(), row.spinUs) << row.name;
+    }
 }
 
 } // namespace

@@ -279,6 +279,11 @@ TEST(EventPoolTest, AStreamOfEventsSetsTheTimerOncePerStuckTimeAndWakesNoSparePe
     rig.Run(Events(3, 100, 1));
     rig.Run(Events(10, 20, 1));
     rig.Run({Advance(0, Want().Settings(30).Unsets(29).TimerSet(false).SpareWakes(1).SpareWakeUps(0).PollerWakes(0))});
+    // Rounds the stuck time apart are not close: after 15 of them, one 1 ms
+    // on is the first of a row, and unsets it too.
+    rig.Run(Events(15, 25, 1));
+    rig.Run(Events(1, 1, 1));
+    rig.Run({Advance(0, Want().Settings(46).Unsets(45).TimerSet(false).SpareWakes(1))});
 }
 
 // A turn begun after the timer was set and still running when it goes off:
@@ -302,7 +307,7 @@ TEST(EventPoolTest, ATimerThatGoesOffDuringAFreshTurnIsSetForIt)
 // poll and, its spare being gone, starts one before it delivers what the
 // poller had read with the stuck strand. Back, the stuck thread delivers
 // what waits, then sleeps as a spare; beyond the kept threads a spare
-// that finds nothing to do ends, while another stays.
+// that finds nothing to do ends, while another stays and no strand waits.
 TEST(EventPoolTest, AStuckPollersPollIsTakenOverAndItComesBackAsASpare)
 {
     Rig rig;
@@ -326,6 +331,13 @@ TEST(EventPoolTest, AStuckPollersPollIsTakenOverAndItComesBackAsASpare)
         Next(0, Want().Deliver(0).Delivering(1).Ready(0).Threads(3, 1)),
         Delivered(0, false),
         Next(0, Want().Wait(2000).Threads(3, 2).Delivering(0)),
+        // No spare ends while a strand waits for the poller.
+        Ready(2, Want().PollerWakes(1)),
+        Woken(2, TimedOut, Want().Threads(3, 2)),
+        Next(2, Want().Wait(2000)),
+        Next(1, Want().Deliver(2).Threads(3, 2)),
+        Delivered(1, false),
+        Next(1, Want().Poll()),
         Woken(2, TimedOut, Want().Threads(2, 1)),
         Next(2, Want().End()),
         Woken(0, TimedOut, Want().Threads(2, 1)),
@@ -337,8 +349,8 @@ TEST(EventPoolTest, AStuckPollersPollIsTakenOverAndItComesBackAsASpare)
 // deliver are left to them, a spare behind them; the timer is set for when
 // the newest of their turns turns stuck (until then one of them takes the
 // strands), and when it goes off with every turn stuck, the spare wakes
-// the poller, which delivers them. Without a spare to hear the timer they
-// would not be left: the poller is woken for them.
+// the poller, once for all that wait, which delivers them. Without a spare
+// to hear the timer they would not be left: the poller is woken for them.
 TEST(EventPoolTest, StrandsLeftToOtherDeliverersWaitForTheNewestTurn)
 {
     Rig rig;
@@ -367,7 +379,10 @@ TEST(EventPoolTest, StrandsLeftToOtherDeliverersWaitForTheNewestTurn)
         // 0's turn, the newer, turns stuck at 95.
         Ready(4, Want().PollerWakes(1).Set(5, 12).Ready(1)),
         Advance(12), Woken(3, Timer, Want().SpareWakes(4)), Next(3, Want().Wait(2000).PollerWakes(2).Settings(5)),
-        Next(2, Want().Deliver(4).Delivering(3).Ready(0)),
+        // Strand 6, made ready before the poller looked, needs no wake-up
+        // of its own.
+        Ready(6, Want().PollerWakes(2).Ready(2)),
+        Next(2, Want().Deliver(4).Delivering(3).Ready(1)), Delivered(2, false), Next(2, Want().Deliver(6).Ready(0)),
     });
 }
 
@@ -448,12 +463,16 @@ TEST(EventPoolTest, AStrandThePollerWasStuckInIsLeftToOtherThreads)
         Ready(0, Want().SpareWakeUps(3).PollerWakes(0)),
         Woken(0, Wake),
         Next(0, Want().Deliver(0)),
+        // The spare has looked: another strand, with no spare left to hear
+        // the timer, wakes the poller rather than wait behind the slow one.
+        Ready(1, Want().PollerWakes(1)),
+        Next(1, Want().Deliver(1).Starts(3)),
     });
 }
 
 // A wake-up on its way to the poller is not sent again for the next ready
 // strand; the poller, looking, takes both, and the next strand wakes it
-// again.
+// again. Likewise a spare's.
 TEST(EventPoolTest, AWakeUpOnItsWayIsNotSentTwice)
 {
     Rig rig;
@@ -467,6 +486,16 @@ TEST(EventPoolTest, AWakeUpOnItsWayIsNotSentTwice)
         Delivered(0, false),
         Next(0, Want().Poll()),
         Ready(2, Want().PollerWakes(2)),
+    });
+    // A spare's, woken for strands that wait behind a stuck poller.
+    Rig stuck;
+    stuck.Run({
+        StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
+        Advance(30),
+        Ready(1, Want().SpareWakeUps(1)),
+        Ready(2, Want().SpareWakeUps(1).Ready(2)),
+        Woken(1, Wake),
+        Next(1, Want().Deliver(1).Starts(3).Ready(1)),
     });
 }
 
