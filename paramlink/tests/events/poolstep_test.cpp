@@ -165,10 +165,12 @@ TEST(PoolStepTest, NoStepLeavesTheSocketsUnread)
                                  std::to_string(fresh) + " fresh, poller " + std::to_string(poller));
                     const PoolView pool = Pool(threads, spares, fresh, poller == 0, poller == 1);
                     const PoolStep byPoller = paramlink::ForPoller(pool);
-                    if (byPoller == PoolStep::Deliver)
+                    if (byPoller == PoolStep::Deliver) {
                         EXPECT_GE(spares, 1);
-                    if (byPoller == PoolStep::StartSpareThenDeliver)
+                    }
+                    if (byPoller == PoolStep::StartSpareThenDeliver) {
                         EXPECT_LT(threads, kCap);
+                    }
                     if (spares == 0)
                         continue;
                     for (bool ready : {false, true})
