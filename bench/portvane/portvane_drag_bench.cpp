@@ -89,7 +89,7 @@ int AudioText(const std::string& text)
 
 struct Row {
     const char* name;
-    tovik::test::GestureSpec spec;
+    tovik::test::GesturePlan plan;
 };
 
 const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15;
@@ -145,7 +145,7 @@ void Drag(benchmark::State& state)
         std::vector<Spent> spent;
         int threads = -1;
         std::string error;
-        const GestureFigures f = tovik::test::PlayGesture(row.spec, Daemon(), error, [&](pid_t daemon) {
+        const GestureFigures f = tovik::test::PlayGesture(row.plan, Daemon(), error, [&](pid_t daemon) {
             spent.push_back(SpentBy(daemon));
             threads = tovik::test::ThreadCount(daemon);
         });
@@ -165,7 +165,7 @@ void Drag(benchmark::State& state)
         state.counters["text_lag_ms"] = f.textLagMs;
         state.counters["text_steps_after"] = f.textStepsAfter;
         state.counters["text_back"] = f.textBack;
-        state.counters["converter_ok"] = f.field == row.spec.values.back() ? 1 : 0;
+        state.counters["converter_ok"] = f.field == row.plan.values.back() ? 1 : 0;
         state.counters["cpu_us_per_set"] = double(spent[1].cpuNs - spent[0].cpuNs) / 1000.0 / sets;
         state.counters["ctxsw_per_set"] = double(spent[1].switches - spent[0].switches) / sets;
         state.counters["syscalls_per_set"] = double(spent[1].syscalls - spent[0].syscalls) / sets;

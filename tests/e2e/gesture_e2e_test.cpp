@@ -27,7 +27,7 @@ using tovik::test::ScalerField;
 
 struct Case {
     const char* name;
-    tovik::test::GestureSpec spec;
+    tovik::test::GesturePlan plan;
 };
 
 const Case kCases[] = {
@@ -59,12 +59,12 @@ class GestureTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GestureTest, TheConverterHoldsTheLastSetWithinOneBlockAndTheTextNeverGoesBack)
 {
-    const tovik::test::GestureSpec& spec = GetParam().spec;
+    const tovik::test::GesturePlan& plan = GetParam().plan;
     std::string error;
-    const GestureFigures f = tovik::test::PlayGesture(spec, "", error);
+    const GestureFigures f = tovik::test::PlayGesture(plan, "", error);
     ASSERT_EQ(error, "");
     EXPECT_EQ(f.refused, 0);
-    EXPECT_EQ(f.field, spec.values.back()) << "the converter holds the last value set";
+    EXPECT_EQ(f.field, plan.values.back()) << "the converter holds the last value set";
     EXPECT_LE(f.writesAfter, 2) << "blocks written after the last set";
     EXPECT_LE(f.movesAfter, 2) << "the converter's value changed after the last set";
     EXPECT_LT(f.blockWrites, f.sets);

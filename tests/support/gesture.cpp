@@ -204,12 +204,12 @@ GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand
     return f;
 }
 
-GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, std::string& error,
+GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, std::string& error,
                            const std::function<void(pid_t daemon)>& around)
 {
     error.clear();
     PortvaneRig rig("tovik-gesture");
-    ServedConverter converter(spec.moduleType, spec.field);
+    ServedConverter converter(plan.moduleType, plan.field);
     if (!rig.StartStore() || !converter.Start(rig.Link("ttyA"))) {
         error = "the store or the converter did not start";
         return GestureFigures();
@@ -223,15 +223,15 @@ GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, 
         error = "the configuration timer never reread the converter";
         return GestureFigures();
     }
-    if (!spec.before.empty()) {
-        Gesture before(1, spec.modelNumber, spec.before, "", nullptr);
+    if (!plan.before.empty()) {
+        Gesture before(1, plan.modelNumber, plan.before, "", nullptr);
         const size_t mark = converter.CommandCount();
-        if (!before.Ok() || !before.Set(spec.beforeValue) || !converter.WaitForTimerReread(mark, 30000)) {
+        if (!before.Ok() || !before.Set(plan.beforeValue) || !converter.WaitForTimerReread(mark, 30000)) {
             error = "the set before the gesture failed";
             return GestureFigures();
         }
     }
-    Gesture gesture(1, spec.modelNumber, spec.parameter, spec.text, spec.textValue);
+    Gesture gesture(1, plan.modelNumber, plan.parameter, plan.text, plan.textValue);
     if (!gesture.Ok()) {
         error = "no client of the converter's config";
         return GestureFigures();
@@ -241,13 +241,13 @@ GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, 
     if (around)
         around(daemon);
     const size_t mark = converter.CommandCount();
-    const GestureRun run = gesture.Run(spec.values, spec.setsPerSecond);
+    const GestureRun run = gesture.Run(plan.values, plan.setsPerSecond);
     if (!converter.WaitForTimerReread(mark, 60000))
         error = "the configuration timer never reread the converter after the gesture";
     if (around)
         around(daemon);
-    const int last = spec.values.back();
-    if (!spec.text.empty() && !WaitUntil(
+    const int last = plan.values.back();
+    if (!plan.text.empty() && !WaitUntil(
                                   [&] {
                                       const std::vector<GestureText> texts = gesture.Texts();
                                       return !texts.empty() && texts.back().value == last;

@@ -11,10 +11,10 @@
 // back to a state older than one it had shown. For system tests and
 // benchmarks; run it in a network namespace of its own.
 //
-//   GestureSpec spec{5, 6, "eParamID_CfgInX", "eParamID_InScreenProxy", XOfRegionText, XOfMemory,
+//   GesturePlan plan{5, 6, "eParamID_CfgInX", "eParamID_InScreenProxy", XOfRegionText, XOfMemory,
 //                    "eParamID_CfgInMode", 1, Drag(100, 90, 10), 30};
 //   std::string error;
-//   GestureFigures figures = PlayGesture(spec, "", error);
+//   GestureFigures figures = PlayGesture(plan, "", error);
 #ifndef TOVIK_TEST_GESTURE_H
 #define TOVIK_TEST_GESTURE_H
 
@@ -162,7 +162,7 @@ GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand
 // the parameter set and the text watched (none when empty), the field of
 // the converter's memory watched, a set made before it (none when empty),
 // the values and their pace (sets a second; 0 as fast as acknowledged).
-struct GestureSpec {
+struct GesturePlan {
     int moduleType;
     int modelNumber;
     std::string parameter;
@@ -182,7 +182,7 @@ struct GestureSpec {
 // text's last value heard. around, when given, is called with the daemon's
 // pid right before the first set and once more after the reread (for a
 // caller that measures it). error says what did not go; empty when all did.
-GestureFigures PlayGesture(const GestureSpec& spec, const std::string& program, std::string& error,
+GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, std::string& error,
                            const std::function<void(pid_t daemon)>& around = nullptr);
 
 // count values from first, step apart (a slider dragged).
