@@ -83,7 +83,13 @@ for stage in $STAGES; do
         echo "== Benchmarks run once briefly ($BUILD-release/)"
         if ! TOVIK_TESTS=ON JOBS=$JOBS BUILD_DIR="$BUILD-release" bench/run-all.sh --smoke \
             >"$BUILD-release/bench-smoke.log" 2>&1; then
-            tail -n 60 "$BUILD-release/bench-smoke.log"
+            # Each failed section whole, then the summary.
+            failed=$(sed -n 's/^== Failed://p' "$BUILD-release/bench-smoke.log")
+            for name in $failed; do
+                sed -n "/^== $name: /,/^== $name FAILED/p" "$BUILD-release/bench-smoke.log" | tail -n 200
+            done
+            [ -n "$failed" ] || tail -n 60 "$BUILD-release/bench-smoke.log"
+            [ -z "$failed" ] || tail -n 3 "$BUILD-release/bench-smoke.log"
             echo "Benchmark smoke run failed; its whole output is in $BUILD-release/bench-smoke.log"
             exit 1
         fi

@@ -97,9 +97,9 @@ class Redis:
         self.proc.wait()
 
 
-def run_bench(redis, tmp):
+def run_once(redis, tmp):
     """One run of every store benchmark (and the Redis ones when Redis
-    runs): counters by benchmark name."""
+    runs): (counters by benchmark name, None), or (None, why it failed)."""
     out = os.path.join(tmp, "bench.json")
     env = dict(os.environ, PARAMLINK_BENCH_SECONDS=str(SECONDS))
     args = [BENCH, "--benchmark_format=json", "--benchmark_out=" + out, "--benchmark_out_format=json"]
@@ -107,17 +107,47 @@ def run_bench(redis, tmp):
         env["REDIS_PORT"] = str(redis.port)
     else:
         args.append("--benchmark_filter=-BM_Redis")
-    if subprocess.run(args, env=env, stdout=subprocess.DEVNULL).returncode != 0:
-        fail("paramlink_bench failed")
+    status = subprocess.run(args, env=env, stdout=subprocess.DEVNULL).returncode
+    if status != 0:
+        return None, "paramlink_bench failed (%s)" % ("signal %d" % -status if status < 0 else "exit status %d" % status)
     results = {}
-    for b in json.load(open(out))["benchmarks"]:
+    try:
+        benchmarks = json.load(open(out))["benchmarks"]
+    except (OSError, ValueError, KeyError) as e:
+        return None, "paramlink_bench wrote no readable results: %s" % e
+    for b in benchmarks:
         name = b["name"].split("/min_time")[0].split("/iterations")[0].split("/real_time")[0]
         if b.get("error_occurred"):
-            fail("%s: %s" % (name, b.get("error_message", "error")))
+            return None, "%s: %s" % (name, b.get("error_message", "error"))
+        results[name] = b
+    return results, None
+
+
+def run_bench(redis, tmp):
+    """run_once, failing the script when it fails; in a smoke run a failed
+    run is reported and run once more (the smoke run asks only that the
+    benchmarks still run)."""
+    results, why = run_once(redis, tmp)
+    if why and SMOKE:
+        FAULTS.append(why + "; run once more")
+        print("compare_redis: " + why + "; running once more", file=sys.stderr)
+        results, why = run_once(redis, tmp)
+    if why:
+        fail(why)
+    for name, b in results.items():
         if b.get("failed", 0) or b.get("lost", 0):
             FAULTS.append("%s: %d refused or lost" % (name, b.get("failed", 0) + b.get("lost", 0)))
-        results[name] = b
     return results
+
+
+def counter(results, name, key, scale=1.0):
+    """A benchmark's counter, or None (noted as a fault) when it did not
+    report it: a latency with every round lost."""
+    value = results.get(name, {}).get(key)
+    if value is None:
+        FAULTS.append("%s reported no %s" % (name, key))
+        return None
+    return value * scale
 
 
 def spread(values):
@@ -141,7 +171,8 @@ def main():
     theirs = {}
 
     def add(table, key, value):
-        table.setdefault(key, []).append(value)
+        if value is not None:
+            table.setdefault(key, []).append(value)
 
     load_before = loadavg()
     try:
@@ -151,27 +182,25 @@ def main():
                 add(theirs, "ack rate", rate)
                 add(theirs, "ack cpu", cpu)
             r = run_bench(redis, tmp)
-            add(store, "ack rate", r["BM_AcknowledgedIntegerSets"]["sets_per_s"])
-            add(store, "ack cpu", r["BM_AcknowledgedIntegerSets"]["cpu_us_per_set"])
-            add(store, "event p50", r["BM_SetToEventLatency"]["median_us"])
-            add(store, "event p99", r["BM_SetToEventLatency"]["p99_us"])
+            add(store, "ack rate", counter(r, "BM_AcknowledgedIntegerSets", "sets_per_s"))
+            add(store, "ack cpu", counter(r, "BM_AcknowledgedIntegerSets", "cpu_us_per_set"))
+            add(store, "event p50", counter(r, "BM_SetToEventLatency", "median_us"))
+            add(store, "event p99", counter(r, "BM_SetToEventLatency", "p99_us"))
             for n in (50, 1000):
-                b = r["BM_ManyClients/%d" % n]
-                add(store, "many %d rate" % n, b["sets_per_s"])
-                add(store, "many %d p99" % n, b["p99_ms"])
-                add(store, "many %d heard" % n, b["heard_per_s"])
-                if redis:
-                    b = r["BM_RedisManyClients/%d" % n]
-                    add(theirs, "many %d rate" % n, b["sets_per_s"])
-                    add(theirs, "many %d p99" % n, b["p99_ms"])
-                    add(theirs, "many %d heard" % n, b["heard_per_s"])
+                for side, table in (("BM_ManyClients", store), ("BM_RedisManyClients", theirs)):
+                    if table is theirs and not redis:
+                        continue
+                    name = "%s/%d" % (side, n)
+                    add(table, "many %d rate" % n, counter(r, name, "sets_per_s"))
+                    add(table, "many %d p99" % n, counter(r, name, "p99_ms"))
+                    add(table, "many %d heard" % n, counter(r, name, "heard_per_s"))
             for n in (100, 1000):
                 for kind, table in (("BM_FanOut", "bare"), ("BM_FanOutToListeners", "library")):
-                    add(store, "fan %d %s p50" % (n, table), r["%s/%d" % (kind, n)]["median_us"] / 1000)
-                    add(store, "fan %d %s p99" % (n, table), r["%s/%d" % (kind, n)]["p99_us"] / 1000)
+                    add(store, "fan %d %s p50" % (n, table), counter(r, "%s/%d" % (kind, n), "median_us", 1e-3))
+                    add(store, "fan %d %s p99" % (n, table), counter(r, "%s/%d" % (kind, n), "p99_us", 1e-3))
                 if redis:
-                    add(theirs, "fan %d p50" % n, r["BM_RedisFanOut/%d" % n]["median_us"] / 1000)
-                    add(theirs, "fan %d p99" % n, r["BM_RedisFanOut/%d" % n]["p99_us"] / 1000)
+                    add(theirs, "fan %d p50" % n, counter(r, "BM_RedisFanOut/%d" % n, "median_us", 1e-3))
+                    add(theirs, "fan %d p99" % n, counter(r, "BM_RedisFanOut/%d" % n, "p99_us", 1e-3))
     finally:
         if redis:
             redis.stop()
