@@ -16,16 +16,6 @@ namespace {
 // This thread holds the poll and reads sockets in ClientIO::Poll: it looks
 // at the ready strands once that round ends.
 thread_local bool tPolling = false;
-
-EventPool::Limits Limits()
-{
-    EventPool::Limits limits;
-    limits.stuckMs = EventDispatcher::kStuckMs;
-    limits.idleMs = EventDispatcher::kIdleMs;
-    limits.keptThreads = EventDispatcher::kKeptThreads;
-    limits.maxThreads = EventDispatcher::kMaxThreads;
-    return limits;
-}
 } // namespace
 
 EventDispatcher& EventDispatcher::Instance()
@@ -35,7 +25,7 @@ EventDispatcher& EventDispatcher::Instance()
     return *instance;
 }
 
-EventDispatcher::EventDispatcher() : _pool(*this, Clock(), Limits()) {}
+EventDispatcher::EventDispatcher() : _pool(*this, Clock(), EventPool::Limits()) {}
 
 void EventDispatcher::Schedule(std::shared_ptr<ListenerQueue> strand) { _pool.Schedule(std::move(strand), tPolling); }
 

@@ -30,10 +30,11 @@ class ListenerQueue;
 
 class EventDispatcher : private PoolPorts {
 public:
-    static constexpr int kStuckMs = 25;
-    static constexpr int kIdleMs = 2000;
-    static constexpr int kKeptThreads = 2;
-    static constexpr int kMaxThreads = 64;
+    // The pool's limits, as it runs here.
+    static constexpr int kStuckMs = EventPool::Limits{}.stuckMs;
+    static constexpr int kIdleMs = EventPool::Limits{}.idleMs;
+    static constexpr int kKeptThreads = EventPool::Limits{}.keptThreads;
+    static constexpr int kMaxThreads = EventPool::Limits{}.maxThreads;
 
     // The process's dispatcher; it lives until the process ends.
     static EventDispatcher& Instance();

@@ -98,6 +98,8 @@ public:
     // fewer.
     static constexpr int kCloseRounds = 16;
 
+    // The stuck time, how long a spare beyond the kept ones waits before it
+    // ends, the threads kept and the most that run: the dispatcher's.
     struct Limits {
         int stuckMs = 25;
         int idleMs = 2000;
