@@ -12,10 +12,10 @@
 // again.
 //
 // The accounting, in one sentence: the poller delivers only while a spare
-// waits behind it, and never a strand it was once stuck in (poolstep.h). The stuck timer: while a turn in progress
-// could hold up the sockets (the poller's) or strands that wait (the
-// newest turn's), it is set to go off no later than when that turn turns
-// stuck. It is set when such a need comes and it is not set yet (or set
+// waits behind it, and never a strand it was once stuck in (poolstep.h).
+// The stuck timer: while a turn in progress could hold up the sockets (the
+// poller's) or strands that wait (the newest turn's), it is set to go off
+// no later than when that turn turns stuck. It is set when such a need comes and it is not set yet (or set
 // later); when the poller's round of turns ends with no need left, it is
 // unset, unless rounds have come close together for a while and the next,
 // coming as long after this one as this one came after the last, would
