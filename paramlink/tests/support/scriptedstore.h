@@ -1,10 +1,10 @@
 // A stand-in for a store that greets its clients and then behaves in one
 // way: it never answers, closes at the first request, closes right after
 // the greeting, answers requests in pairs (the second when the test says),
-// answers each at once, or each when the test says. Serves any number of clients on a free loopback port until it
-// is destroyed, tells how many of its answers (greetings included)
-// the clients' ends have taken in, and sends them events the test makes
-// up.
+// answers each at once, or each when the test says. Serves any number of
+// clients on a free loopback port until it is destroyed, tells how many of
+// its answers (greetings included) the clients' ends have taken in, and
+// sends them events the test makes up.
 #ifndef STORE_SCRIPTEDSTORE_H
 #define STORE_SCRIPTEDSTORE_H
 
@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
