@@ -84,8 +84,9 @@ protected:
 // time of events (once the stream has settled) and wake a spare no more
 // often: a timer set and unset around each turn would cost two system
 // calls an event, one left set at each turn a spare's wake-up an event.
-// The bound grows with the time the events took, so a slow machine passes
-// too.
+// The bound grows with the time the events took, and the stream settles
+// again after each pause of a stuck time between two events (a slow or
+// busy machine makes some), so a slow machine passes too.
 TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
 {
     const int events = 200;
@@ -105,8 +106,17 @@ TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
     }
     const auto took = std::chrono::steady_clock::now() - start;
     const EventPool::Census after = EventDispatcher::Instance().Count();
-    const long bound = 2 + long(took / std::chrono::milliseconds(EventDispatcher::kStuckMs));
-    EXPECT_LE(after.timerSettings - before.timerSettings, EventPool::kCloseRounds + bound);
+    const auto stuck = std::chrono::milliseconds(EventDispatcher::kStuckMs);
+    const long bound = 2 + long(took / stuck);
+    // A round's gap from the last is at most the gap between their events'
+    // calls: each such gap of a stuck time or more may start a settling.
+    const std::vector<RecordedEvent> calls = heard.Events();
+    ASSERT_EQ(calls.size(), size_t(events) + 1);
+    long settlings = 1;
+    for (size_t i = 2; i < calls.size(); ++i)
+        settlings += calls[i].heardAt - calls[i - 1].heardAt >= stuck ? 1 : 0;
+    EXPECT_LE(after.timerSettings - before.timerSettings, EventPool::kCloseRounds * settlings + bound)
+        << settlings << " settlings";
     EXPECT_LE(after.spareWakes - before.spareWakes, bound);
 }
 

@@ -30,6 +30,8 @@ struct RecordedEvent {
     std::thread::id thread;
     // The same thread as the system numbers it (/proc/self/task).
     long tid = 0;
+    // When the listener was called.
+    std::chrono::steady_clock::time_point heardAt{};
 };
 
 class EventRecorder : public ConfigEventListener {
@@ -88,6 +90,7 @@ private:
     void record(RecordedEvent e)
     {
         e.tid = long(syscall(SYS_gettid));
+        e.heardAt = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(_mutex);
         _events.push_back(std::move(e));
         _cv.notify_all();
