@@ -386,6 +386,38 @@ TEST(EventPoolTest, StrandsLeftToOtherDeliverersWaitForTheNewestTurn)
     });
 }
 
+// The timer aims at the sooner of the two needs: the poller's turn, which
+// holds up the sockets, and the newest delivering turn, which holds up the
+// strands that wait. Set at 83 for thread 0's turn, it goes off with the
+// poller in a turn since 60 and thread 1 in a newer one since 62, strands
+// waiting: it is set again for 85, when the poller's turn turns stuck, not
+// for 87.
+TEST(EventPoolTest, TheTimerAimsAtTheSoonerOfThePollersAndTheNewestTurn)
+{
+    Rig rig;
+    rig.Run({
+        // As above: threads 0 and 1 stuck in strands 0 and 1, thread 2
+        // polls, thread 3 is its spare; at 58 thread 0 comes back and
+        // takes strand 2, strand 3 left waiting behind its turn.
+        StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
+        Advance(25), Woken(1, Timer), Next(1, Want().Poll().Threads(2, 0)),
+        Advance(5), Read(1), Next(1, Want().Deliver(1).Starts(3).Set(2, 25)), Next(2, Want().Wait(2000)),
+        Advance(25), Woken(2, Timer), Next(2, Want().Poll().Threads(3, 0).Delivering(2)),
+        Advance(1), Read(5), Next(2, Want().Deliver(5).Starts(4).Threads(4, 1)), Next(3, Want().Wait(2000)),
+        Advance(1), Delivered(2, false), Next(2, Want().Poll().TimerSet(false).Unsets(1)),
+        Advance(1), Ready(2), Ready(3), Delivered(0, false), Next(0, Want().Deliver(2).Set(4, 25)),
+        // At 60 the poller begins a turn of strand 3 with strand 7 read;
+        // strands 8 and 9 come; at 62 thread 1 comes back and takes 7.
+        Advance(2), Read(7), Next(2, Want().Deliver(3).Ready(1).PollerWaits(false).Settings(4)),
+        Advance(1), Ready(8), Ready(9, Want().Ready(3).Settings(4)),
+        Advance(1), Delivered(1, false), Next(1, Want().Deliver(7).Delivering(3).Ready(2).Settings(4)),
+        // At 83 thread 0's turn turns stuck; the spare sets the timer for
+        // the poller's, 2 ms on.
+        Advance(21), Woken(3, Timer, Want().TimerSet(false)),
+        Next(3, Want().Wait(2000).Set(5, 2).TimerSet(true)),
+    });
+}
+
 // A need that comes sooner than the timer is set for sets it again, sooner:
 // the poller's rounds left it set for 53 ms; a strand made ready at 31
 // waits for a thread whose turn began at 26, and turns stuck at 51.
@@ -500,8 +532,9 @@ TEST(EventPoolTest, AWakeUpOnItsWayIsNotSentTwice)
 }
 
 // At the thread cap the poller only reads; the line that says so comes
-// once while strands wait for a thread, however long, and again when
-// strands wait once more after every waiting one was taken.
+// once while strands wait for a thread, however long, also when some of
+// them were taken meanwhile, and again when strands wait once more after
+// every waiting one was taken.
 TEST(EventPoolTest, AtTheCapThePollerOnlyReadsAndSaysSoOnce)
 {
     const std::string line = "paramlink: every event thread but the one reading sockets (2) sits in a listener; "
@@ -528,10 +561,17 @@ TEST(EventPoolTest, AtTheCapThePollerOnlyReadsAndSaysSoOnce)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
     testing::internal::CaptureStderr();
     rig.Run({
-        // Thread 0 comes back and takes the three waiting strands; then
-        // one more waits.
-        Delivered(0, false), Next(0, Want().Deliver(2)), Delivered(0, false), Next(0, Want().Deliver(3)),
-        Delivered(0, false), Next(0, Want().Deliver(4).Ready(0)), Read(5), Next(2, Want().Poll().Ready(1)),
+        // Thread 0 comes back and takes one; while two still wait, a
+        // strand read later is part of the same wait, however long after.
+        Advance(2000), Delivered(0, false), Next(0, Want().Deliver(2).Ready(2)), Read(5),
+        Next(2, Want().Poll().Ready(3)),
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    rig.Run({
+        // It takes the others; then one more waits.
+        Delivered(0, false), Next(0, Want().Deliver(3)), Delivered(0, false), Next(0, Want().Deliver(4)),
+        Delivered(0, false), Next(0, Want().Deliver(5).Ready(0)), Read(6), Next(2, Want().Poll().Ready(1)),
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
