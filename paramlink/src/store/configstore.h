@@ -46,10 +46,10 @@ public:
     // longer than the parameter allows, and NotHeld when the store holds
     // its integers to its table and the parameter does not hold the value
     // (the checks of setcheck.h), which the caller may say in its log.
-    // refusal, when given, then says why. A
-    // change of the value is posted to every sink, naming origin as its
-    // writer, and becomes the value's last change. Setting the value the
-    // store holds changes nothing: no event, and the last change stays.
+    // refusal, when given, then says why. A change of the value is posted
+    // to every sink, naming origin as its writer, and becomes the value's
+    // last change. Setting the value the store holds changes nothing: no
+    // event, and the last change stays.
     enum class Outcome { Written, Refused, TooLong, NotHeld, GaveWay };
     Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                 const Origin& origin, std::string* refusal = nullptr);
