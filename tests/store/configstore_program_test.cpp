@@ -81,7 +81,7 @@ TEST_F(ConfigStoreProgramTest, ServesWhateverTheBoxTableHolds)
     size_t changed = 0;
     for (eParam_t id : daemonSide->GetParamIDList()) {
         DescriptorKindInfo info;
-        ASSERT_TRUE(table->LookupKind(id, info));
+        ASSERT_TRUE(table->LookupHeld(id, info));
         if (info.kind == ValueKind::Integer) {
             EXPECT_EQ(clientSide->GetIntegerValue(id), info.integerDefault) << std::hex << id;
             // Read-only status parameters are written this way too.

@@ -25,7 +25,7 @@ protected:
     DescriptorKindInfo info(eParam_t id) const
     {
         DescriptorKindInfo out;
-        EXPECT_TRUE(_table.LookupKind(id, out)) << std::hex << id;
+        EXPECT_TRUE(_table.LookupHeld(id, out)) << std::hex << id;
         return out;
     }
     // Held by the parameter of every slot.

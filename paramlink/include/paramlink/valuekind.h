@@ -41,7 +41,8 @@ struct DescriptorKindInfo {
     // descriptors of other classes.
     bool hasMaxLength = false;
     std::uint32_t maxLength = 0;
-    // Integers: those the descriptor holds.
+    // Integers: those the descriptor holds, where the lookup looked
+    // (DescriptorTable::LookupHeld); every integer elsewhere.
     HeldIntegers held;
 };
 
@@ -50,10 +51,14 @@ struct DescriptorKindInfo {
 // when its param type is 12, else an integer, with no default and no
 // length limit.
 PARAMLINK_EXPORT DescriptorKindInfo ResolveDescriptorKind(ParamDescriptor* descriptor);
+// The integers the descriptor holds (HeldIntegers): read only where a
+// store holds its integers to its table, as an enumeration's items are
+// copied to be read.
+PARAMLINK_EXPORT HeldIntegers ResolveHeldIntegers(ParamDescriptor* descriptor);
 
 // Whether an integer parameter holds value, taken as the 32 bits the wire
 // carries (-5 is 0xFFFFFFFB): its factory default, or one its descriptor
-// allows (HeldIntegers).
+// allows (info.held).
 PARAMLINK_EXPORT bool HoldsInteger(const DescriptorKindInfo& info, std::int32_t value);
 
 #endif

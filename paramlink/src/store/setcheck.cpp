@@ -60,7 +60,10 @@ SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t i
                   std::int32_t intValue, size_t length, LengthBound lengthBound, IntegerBound integerBound)
 {
     SetCheck check;
-    if (!table.LookupKind(id, check.info)) {
+    const bool found = integerBound == IntegerBound::Held && kind == ValueKind::Integer
+                           ? table.LookupHeld(id, check.info)
+                           : table.LookupKind(id, check.info);
+    if (!found) {
         check.verdict = SetCheck::Verdict::UnknownId;
         check.refusal =
             lengthBound == LengthBound::Frame ? ClientTableRefusal(id, configID) : UnknownIdRefusal(id, configID);

@@ -7,11 +7,12 @@
 #include "tovikconfig/integerdescriptor.h"
 #include "tovikconfig/stringdescriptor.h"
 
-namespace {
-
-HeldIntegers HeldBy(IntegerDescriptor* number)
+HeldIntegers ResolveHeldIntegers(ParamDescriptor* descriptor)
 {
     HeldIntegers held;
+    auto* number = dynamic_cast<IntegerDescriptor*>(descriptor);
+    if (!number)
+        return held;
     if (auto* enumeration = dynamic_cast<EnumDescriptor*>(number)) {
         const std::map<unsigned int, EnumValueDescriptor> items = enumeration->GetEnumValueDescriptors();
         if (items.empty())
@@ -34,8 +35,6 @@ HeldIntegers HeldBy(IntegerDescriptor* number)
     return held;
 }
 
-} // namespace
-
 DescriptorKindInfo ResolveDescriptorKind(ParamDescriptor* descriptor)
 {
     DescriptorKindInfo info;
@@ -49,7 +48,6 @@ DescriptorKindInfo ResolveDescriptorKind(ParamDescriptor* descriptor)
         info.maxLength = text->GetMaxLength();
     } else if (auto* number = dynamic_cast<IntegerDescriptor*>(descriptor)) {
         info.integerDefault = static_cast<std::int32_t>(number->GetFactoryDefault());
-        info.held = HeldBy(number);
     } else if (descriptor->GetParamType() == eCParam_StringValue) {
         info.kind = ValueKind::String;
     }

@@ -103,7 +103,8 @@ TEST(ValueKind, HeldIntegersFollowTheDescriptor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<ParamDescriptor> descriptor(c.make());
-        const HeldIntegers held = ResolveDescriptorKind(descriptor.get()).held;
+        const HeldIntegers held = ResolveHeldIntegers(descriptor.get());
+        EXPECT_EQ(ResolveDescriptorKind(descriptor.get()).held.rule, Rule::Any) << "read only when asked";
         EXPECT_EQ(held.rule, c.rule);
         EXPECT_EQ(held.min, c.min);
         EXPECT_EQ(held.max, c.max);
