@@ -89,7 +89,7 @@ bool StateKeeper::load()
         _log(true, "state file " + path + ": " + (p.line ? "line " + std::to_string(p.line) + ": " : "") + p.what);
     if (state.problemsLeftOut)
         _log(true, "state file " + path + ": " + std::to_string(state.problemsLeftOut) + " more problems");
-    const std::string aside = _dir.KeepAside(std::time(nullptr), &error);
+    const std::string aside = _dir.KeepAside(std::time(nullptr), &error).path;
     const std::string what = taken ? "took " + Values(taken) + " from it, the others start from their defaults"
                                    : "every value starts from its default";
     if (aside.empty())
