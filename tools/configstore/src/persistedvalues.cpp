@@ -92,8 +92,8 @@ PersistedValues::Restored PersistedValues::Restore(Config* config, ParsedState& 
     std::map<std::string, Given> given;
     // The lines that name a parameter but could not be read.
     for (const Problem& p : state.problems)
-        if (!p.idName.empty())
-            given[p.idName] = Given{Given::Refused, p.line};
+        if (!p.idName.empty() && !given[p.idName].refused)
+            given[p.idName].refused = p.line;
     const std::vector<Accepted> accepted = accept(config->GetConfigID(), state, given);
 
     std::map<std::string, size_t> taken;
@@ -124,7 +124,8 @@ PersistedValues::Restored PersistedValues::Restore(Config* config, ParsedState& 
         if (!Persists(id) || taken.count(name))
             continue;
         const auto g = given.find(name);
-        restored.left.push_back(NamedLine{name, g == given.end() ? 0 : g->second.line});
+        restored.left.push_back(
+            NamedLine{name, g == given.end() ? 0 : g->second.refused ? g->second.refused : g->second.value});
     }
     return restored;
 }
@@ -155,11 +156,11 @@ std::vector<PersistedValues::Accepted> PersistedValues::accept(eConfigID_t confi
         const std::string why = refusal(v, config, &a.id, &a.kind);
         if (!why.empty()) {
             AddProblem(state, v.line, why, v.idName);
-            given[v.idName] = Given{Given::Refused, v.line};
+            given[v.idName].refused = v.line;
             continue;
         }
         // An unreadable line of the same name keeps its group out.
-        given.emplace(v.idName, Given{Given::Value, v.line});
+        given[v.idName].value = v.line;
         const auto g = groupOf.find(v.idName);
         a.group = g == groupOf.end() ? -1 : g->second;
         accepted.push_back(a);

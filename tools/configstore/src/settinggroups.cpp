@@ -21,11 +21,11 @@ std::string GroupRefusal(const SettingGroup& group, const std::map<std::string, 
         const auto it = given.find(member);
         if (it == given.end()) {
             missing += (missing.empty() ? "" : ", ") + member;
-        } else if (it->second.how == Given::Refused) {
-            refused += (refused.empty() ? "" : ", ") + member + " (line " + std::to_string(it->second.line) + ")";
-        } else {
-            any = true;
+            continue;
         }
+        if (it->second.refused)
+            refused += (refused.empty() ? "" : ", ") + member + " (line " + std::to_string(it->second.refused) + ")";
+        any = any || it->second.value;
     }
     if (!any)
         return std::string();

@@ -21,8 +21,8 @@ using configstate::SettingGroup;
 TEST(SettingGroups, AGroupIsRefusedForAMemberThatCannotBeTakenOrMayBeLost)
 {
     const SettingGroup group{"the pair", {"eParamID_A", "eParamID_B", "eParamID_C"}};
-    const Given value{Given::Value, 2};
-    const Given refused{Given::Refused, 3};
+    const Given value{2, 0};
+    const Given refused{0, 3};
     const struct {
         const char* name;
         std::map<std::string, Given> given;
@@ -37,9 +37,14 @@ TEST(SettingGroups, AGroupIsRefusedForAMemberThatCannotBeTakenOrMayBeLost)
         {"a member refused", {{"eParamID_A", value}, {"eParamID_C", refused}}, false,
          "eParamID_C (line 3) cannot be taken"},
         {"two refused, said before what may be lost",
-         {{"eParamID_A", refused}, {"eParamID_B", value}, {"eParamID_C", Given{Given::Refused, 9}}}, true,
+         {{"eParamID_A", refused}, {"eParamID_B", value}, {"eParamID_C", Given{0, 9}}}, true,
          "eParamID_A (line 3), eParamID_C (line 9) cannot be taken"},
         {"only refused members: nothing to take", {{"eParamID_A", refused}}, true, ""},
+        {"a member with a line refused and one to take",
+         {{"eParamID_A", Given{4, 3}}, {"eParamID_B", value}, {"eParamID_C", value}}, false,
+         "eParamID_A (line 3) cannot be taken"},
+        {"the only member given has a line refused", {{"eParamID_A", Given{4, 3}}}, true,
+         "eParamID_A (line 3) cannot be taken"},
         {"others' values do not count", {{"eParamID_X", value}, {"eParamID_Y", refused}}, true, ""},
     };
     for (const auto& c : cases)

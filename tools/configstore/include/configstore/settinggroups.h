@@ -23,13 +23,11 @@ struct SettingGroup {
 // The box's groups.
 const std::vector<SettingGroup>& BoxSettingGroups();
 
-// What a file gives one parameter: a value that may be taken, a line that
-// cannot be, or nothing.
+// What a file gives one parameter: the line of a value that may be taken,
+// and a line of it that cannot be (0: none).
 struct Given {
-    enum How { Value, Refused };
-    How how = Value;
-    // Its line in the file.
-    size_t line = 0;
+    size_t value = 0;
+    size_t refused = 0;
 };
 
 // Why group cannot be taken from a file that gives given (by id name),
