@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "boxconfig.h"
 #include "configstore/persistedvalues.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -32,46 +33,7 @@ using configstate::ParseState;
 using configstate::PersistedValues;
 using configstate::SavedValue;
 
-// A config of this process's store with the box's table, under its own id
-// so that no other test's values are in it, every value at its default
-// (a repeated run finds the last one's values).
-class BoxValues : public ::testing::Test {
-protected:
-    void open(eConfigID_t id)
-    {
-        _table = DescriptorRegistry::GetDescriptorTable(id);
-        _table->clear();
-        ASSERT_TRUE(tovikconfig::TovikConfig::AddParamDescriptors(_table, 1));
-        _config = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(id), "");
-        ASSERT_NE(_config, nullptr);
-        reset();
-    }
-    // Every value back at its default.
-    void reset()
-    {
-        for (const DescriptorTable::Summary& p : _table->Summaries()) {
-            if (p.kind.kind == ValueKind::Integer)
-                ASSERT_TRUE(_config->SetIntegerValue(p.id, p.kind.integerDefault));
-            else if (p.kind.kind == ValueKind::String)
-                ASSERT_TRUE(_config->SetStringValue(p.id, p.kind.stringDefault));
-        }
-    }
-    void TearDown() override
-    {
-        if (_config)
-            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
-    }
-    eParam_t id(const char* name) const { return _table->GetDescriptor(std::string(name))->GetParamID(); }
-    std::string text(const char* name)
-    {
-        std::string value;
-        EXPECT_TRUE(_config->GetStringValue(id(name), value));
-        return value;
-    }
-
-    DescriptorTable* _table = nullptr;
-    Config* _config = nullptr;
-};
+using BoxValues = BoxConfig;
 
 TEST_F(BoxValues, TheParametersThatPersistAreKept)
 {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "boxconfig.h"
 #include "childprocess.h"
 #include "configstore/statekeeper.h"
 #include "paramlink/config.h"
@@ -30,30 +31,9 @@ using std::chrono::milliseconds;
 using tovik::test::ReadFile;
 using tovik::test::WaitUntil;
 
-// A config of this process's store with the box's table under its own id,
-// every value at its default, and the keeper's lines.
-class Keeper : public ::testing::Test {
+// The box's config and the keeper's lines.
+class Keeper : public BoxConfig {
 protected:
-    void open(eConfigID_t id)
-    {
-        _table = DescriptorRegistry::GetDescriptorTable(id);
-        _table->clear();
-        ASSERT_TRUE(tovikconfig::TovikConfig::AddParamDescriptors(_table, 1));
-        _config = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(id), "");
-        ASSERT_NE(_config, nullptr);
-        for (const DescriptorTable::Summary& p : _table->Summaries()) {
-            if (p.kind.kind == ValueKind::Integer)
-                ASSERT_TRUE(_config->SetIntegerValue(p.id, p.kind.integerDefault));
-            else if (p.kind.kind == ValueKind::String)
-                ASSERT_TRUE(_config->SetStringValue(p.id, p.kind.stringDefault));
-        }
-    }
-    void TearDown() override
-    {
-        if (_config)
-            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
-    }
-    eParam_t id(const char* name) const { return _table->GetDescriptor(std::string(name))->GetParamID(); }
     StateKeeper::Log log()
     {
         return [this](bool error, const std::string& line) {
@@ -74,18 +54,11 @@ protected:
             n += line.find(text) != std::string::npos;
         return n;
     }
-    void release()
-    {
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(_config);
-        _config = nullptr;
-    }
     static bool holds(const std::string& file, const std::string& line)
     {
         return ReadFile(file).find("\n" + line + "\n") != std::string::npos;
     }
 
-    DescriptorTable* _table = nullptr;
-    Config* _config = nullptr;
     std::mutex _mutex;
     std::vector<std::string> _lines;
 };
