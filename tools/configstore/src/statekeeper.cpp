@@ -125,6 +125,11 @@ void StateKeeper::sayNotWhole(ParsedState& state, const PersistedValues::Restore
         _log(true, "state file " + path + " kept as " + kept.path + "; " + what);
     if (!restored.taken.empty() && !restored.left.empty())
         _log(true, "state file " + path + ": at their defaults: " + Names(restored.left));
+    sayRemoved(kept);
+}
+
+void StateKeeper::sayRemoved(const StateDir::KeptAside& kept)
+{
     if (!kept.removed.empty())
         _log(false, "state folder " + _dir.Path() + ": removed the older " +
                         (kept.removed.size() == 1 ? "file" : std::to_string(kept.removed.size()) + " files") +
@@ -179,10 +184,24 @@ bool StateKeeper::follow(std::string* error)
         _dir.Close();
         _inFile.clear();
     }
-    if (_dir.Open(path, error))
+    if (!_dir.Open(path, error)) {
+        *error = "cannot use the state folder: " + *error + "; values are kept in memory only until it can be used";
+        return false;
+    }
+    // A file found there is not written over unseen.
+    std::string bytes;
+    std::string why;
+    if (_dir.ReadFile(&bytes, &why) == StateDir::Read::Missing)
         return true;
-    *error = "cannot use the state folder: " + *error + "; values are kept in memory only until it can be used";
-    return false;
+    const StateDir::KeptAside kept = _dir.KeepAside(std::time(nullptr), &why);
+    if (kept.path.empty())
+        _log(true, "state file " + _dir.FilePath() + " found there cannot be kept aside (" + why +
+                       "); it is written over");
+    else
+        _log(true, "state file " + _dir.FilePath() + " found there is kept as " + kept.path +
+                       "; the store's values are written in its place");
+    sayRemoved(kept);
+    return true;
 }
 
 int StateKeeper::IntegerChanged(eParam_t id, int, timeval)

@@ -201,6 +201,13 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
              ::symlink((m + "-other").c_str(), p.c_str());
          },
          "moved", true},
+        {"renamed, a folder holding a state file in its place",
+         [](const std::string& p, const std::string& m) {
+             ::rename(p.c_str(), m.c_str());
+             ::mkdir(p.c_str(), 0700);
+             std::ofstream(p + "/config0.state") << "tovik-configstore state 1\neParamID_SystemName \"other\"\nend\n";
+         },
+         "moved", true},
         {"renamed, nothing in its place",
          [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", true},
         {"removed", [](const std::string& p, const std::string&) { tovik::test::RunAndCapture({"/bin/rm", "-rf", p}, 10000); },
@@ -240,7 +247,12 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
                        held + "; the next start reads " + path + ", so values are written there"),
                   1u)
             << ::testing::PrintToString(lines());
-        EXPECT_EQ(lines().size(), 2u) << ::testing::PrintToString(lines()); // and "no state file ... yet"
+        // A file found there is kept, said.
+        const size_t found = said("E state file " + file + " found there is kept as " + path +
+                                  "/config0.state.bad-");
+        EXPECT_EQ(found, std::string(c.name).find("holding") != std::string::npos ? 1u : 0u);
+        // And "no state file ... yet".
+        EXPECT_EQ(lines().size(), 2u + found) << ::testing::PrintToString(lines());
         release();
     }
 }

@@ -10,8 +10,9 @@
 // is kept aside and the store's values written in its place. Each write
 // goes where the next start will look: should the folder's path name
 // another folder by then (the folder renamed, a link or another folder in
-// its place), that is said and the store writes there instead, or keeps
-// the values in memory only while it cannot.
+// its place), that is said and the store writes there instead (a file it
+// finds there kept aside), or keeps the values in memory only while it
+// cannot.
 #ifndef CONFIGSTORE_STATEKEEPER_H
 #define CONFIGSTORE_STATEKEEPER_H
 
@@ -65,12 +66,15 @@ private:
     bool load();
     // Says what a file that is not whole gave and where it went.
     void sayNotWhole(ParsedState& state, const PersistedValues::Restored& restored);
+    // Says which older files kept aside were removed, or could not be.
+    void sayRemoved(const StateDir::KeptAside& kept);
     // Listens again when deaf, then writes.
     bool save(std::string* error);
     // Writes the store's values when they differ from the file's.
     bool write(std::string* error);
-    // Holds the folder the path names now, saying once that it changed;
-    // false with the reason when it cannot.
+    // Holds the folder the path names now, saying once that it changed
+    // (a state file found there is kept aside); false with the reason
+    // when it cannot.
     bool follow(std::string* error);
     void watch(SaveStep step) const
     {
