@@ -44,7 +44,7 @@ else
     # SIGTERM stops the whole build and the run at once.
     trap 'kill -TERM -$HELPER 2>/dev/null; exit 1' INT TERM
     setsid cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
-        knobctl tovik-descdump &
+        knobctl tovik-descdump tovik_man &
     HELPER=$!
     wait $HELPER
     HELPER=""
