@@ -44,7 +44,7 @@ else
     # SIGTERM stops the whole build and the run at once.
     trap 'kill -TERM -$HELPER 2>/dev/null; exit 1' INT TERM
     setsid cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
-        knobctl tovik-descdump &
+        knobctl tovik-descdump tovik_man &
     HELPER=$!
     wait $HELPER
     HELPER=""
@@ -123,6 +123,9 @@ STORE=$!
 PIDS="$PIDS $STORE"
 wait_for "$STORE" "grep -q 'serving config 0' '$RUN/configstore.log'" 100 ||
     failed "The config-0 store" "$RUN/configstore.log"
+# What the store took from its state folder, or set aside and why.
+echo "--- The box's store ---"
+sed -n '1,/serving config 0/p' "$RUN/configstore.log"
 
 # One non-scaler and the four ROI scaler models (Hestra, Mardex, Pendro,
 # Quastel); the daemon identifies them all and binds the scalers.

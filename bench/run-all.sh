@@ -1,10 +1,10 @@
 #!/bin/sh
-# Runs every benchmark whose figures the README shows, one after the other,
-# each headed by the machine's load average when it starts (the figures
-# move with it): builds the benchmarks optimised in $BUILD_DIR (default
-# build-bench), then runs the comparison scripts and the Google Benchmark
-# programs. A section that fails is reported and the others still run; the
-# exit status is non-zero when any failed.
+# Runs every benchmark whose figures bench/<area>/RESULTS.md show, one
+# after the other, each headed by the machine's load average when it
+# starts (the figures move with it): builds the benchmarks optimised in
+# $BUILD_DIR (default build-bench), then runs the comparison scripts and
+# the Google Benchmark programs. A section that fails is reported and the
+# others still run; the exit status is non-zero when any failed.
 #
 #   bench/run-all.sh            full runs (the scripts install what they
 #                               compare against when it is missing; most of

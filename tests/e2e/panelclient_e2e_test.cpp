@@ -1,4 +1,4 @@
-// The README's panel client (examples/panelclient), run as a panel runs it
+// The panel client (examples/panelclient), run as a panel runs it
 // against the box's store and Portvane with a simulated Hestra in slot 1:
 // it finds the model in the slot, reads and sets a parameter and hears the
 // change; a set the store refuses gives the store's reason; an empty slot

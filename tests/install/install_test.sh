@@ -140,8 +140,8 @@ start_box "$PREFIX/bin"
 wait_for 20 sh -c "'$PREFIX/bin/tovik-storedump' 2>/dev/null | grep -q '^eParamID_DeviceCount=1$'" \
     || fail "store dump: $("$PREFIX/bin/tovik-storedump" 2>&1 | grep DeviceCount)"
 
-# The README's panel client, built against the tree as the README builds
-# it, against the box.
+# The panel client, built against the tree as its first lines say, against
+# the box.
 # shellcheck disable=SC2086
 if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/panelclient" "$SOURCE/../../examples/panelclient/panelclient.cpp" \
        $(PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config --cflags --libs tovikconfig) \

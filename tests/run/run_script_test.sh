@@ -2,7 +2,8 @@
 # ./run.sh stopped by SIGTERM while it waits out RUN_FOR, and by SIGINT
 # while it runs until stopped: every process it started ends and its lock
 # is free, so the next run starts at once; a value the box's store keeps is
-# there in the next run (its state folder outlives a run). The programs
+# there in the next run (its state folder outlives a run), and what the
+# store took from its state file, or set aside and why, is on the screen. The programs
 # come from a build (RUN_BIN), so nothing is installed or built. Run it in
 # a network namespace of its own (tests/netns-run.sh): it uses the fixed
 # ports.
@@ -54,11 +55,19 @@ stop_run() {
 RUN_FOR=600 start_run first TERM
 "$BIN/knobctl" -set eParamID_SystemName "run one" >/dev/null || fail "knobctl -set in the first run"
 stop_run first TERM
+grep -q "^configstore: no state file $RUN/state/config0.state yet" "$WORK/first.log" ||
+    fail "the first run does not show the store's state: $(head -n 5 "$WORK/first.log")"
 
+# Text after the end line: the file is set aside, its values taken.
+echo "left over" >>"$RUN/state/config0.state"
 start_run second INT
 name=$("$BIN/knobctl" -get eParamID_SystemName 2>&1)
 [ "$name" = "run one" ] || fail "the system name in the next run: $name"
 stop_run second INT
+for line in "^configstore: state file $RUN/state/config0.state: line 4: text after the end line" \
+    "^configstore: state file $RUN/state/config0.state kept as $RUN/state/config0.state.bad-"; do
+    grep -q "$line" "$WORK/second.log" || fail "the second run does not show: $line"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "run.sh stopped by SIGTERM and SIGINT left nothing behind"

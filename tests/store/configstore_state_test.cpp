@@ -229,9 +229,17 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
         const char* systemName; // null: its default
         const char* taken;
     } cases[] = {
-        {"cut short", good.substr(0, good.size() - 16), false,
-         {"line 3: cut short", "no end line: the file is cut short"}, 2, nullptr,
-         "took 1 value from it, the others start from their defaults"},
+        {"cut short: the address mode without its address is not taken", good.substr(0, good.size() - 16), false,
+         {"line 2: eParamID_IPConfig: not taken: the network settings are taken together, and the damaged file may "
+          "have lost eParamID_IPAddress, eParamID_SubnetMask, eParamID_DefaultGateway",
+          "line 3: cut short", "no end line: the file is cut short"},
+         1, nullptr, "every value starts from its default"},
+        {"cut short after the group",
+         "tovik-configstore state 1\neParamID_IPConfig 2\neParamID_IPAddress \"10.0.0.5\"\n"
+         "eParamID_SubnetMask \"255.0.0.0\"\neParamID_DefaultGateway \"10.0.0.1\"\neParamID_SystemName \"stu",
+         false, {"line 6: cut short"}, 2, nullptr,
+         "took 4 values from it: eParamID_IPConfig (line 2), eParamID_IPAddress (line 3), eParamID_SubnetMask (line "
+         "4), eParamID_DefaultGateway (line 5); the others start from their defaults"},
         {"empty", "", false, {"the file is empty"}, 1, nullptr, "every value starts from its default"},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, {"line 1: not a state file"}, 1,
          nullptr, "every value starts from its default"},
@@ -250,7 +258,7 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
           "(it holds 0, 1)",
           "line 7: eParamID_Authentication: -5 is not a value of parameter eParamID_Authentication of config 0 "
           "(it holds 0, 1)"},
-         2, nullptr, "took 1 value from it, the others start from their defaults"},
+         2, nullptr, "took 1 value from it: eParamID_IPConfig (line 2); the others start from their defaults"},
         {"a folder", "", true, {"not a regular file"}, 1, nullptr, "every value starts from its default"},
     };
     for (const auto& c : cases) {
@@ -285,6 +293,112 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
         EXPECT_TRUE(WaitUntil([&] { return fileHolds("end"); }, 30000));
         EXPECT_EQ(fileHolds("eParamID_IPConfig 2"), c.ipConfig == 2) << ReadFile(stateFile());
         EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    }
+}
+
+// Lines that end in CR LF or CR alone read as lines.
+TEST_F(ConfigStoreStateTest, LinesEndingInCarriageReturnsAreRead)
+{
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ASSERT_EQ(::mkdir(state().c_str(), 0700), 0);
+        std::ofstream(stateFile(), std::ios::binary) << "tovik-configstore state 1" << end << "eParamID_IPConfig 2"
+                                                     << end << "eParamID_SystemName \"studio\"" << end << "end"
+                                                     << end;
+        ChildProcess store;
+        ASSERT_TRUE(start(store));
+        EXPECT_NE(store.Output().find("configstore: took 2 saved values from " + stateFile() + "\n"),
+                  std::string::npos)
+            << store.Output();
+        EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), 2);
+        EXPECT_EQ(text("eParamID_SystemName"), "studio");
+        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
+    }
+}
+
+// The folder renamed while the store runs and a new folder or a link put in
+// its place: the store says so once, with both paths, and what it
+// acknowledged is where the next start reads it. Where the path leads
+// nowhere, it keeps serving with the values in memory and says so.
+TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
+{
+    const struct {
+        const char* name;
+        std::string path; // of the state folder, under the test's folder
+        void (*change)(const std::string& top);
+        const char* heldNow;
+        const char* said; // after "configstore: "
+    } cases[] = {
+        {"a new folder in its place", "state",
+         [](const std::string& top) {
+             ::rename((top + "/state").c_str(), (top + "/moved").c_str());
+             ::mkdir((top + "/state").c_str(), 0700);
+         },
+         "moved", nullptr},
+        {"a link in its place", "state",
+         [](const std::string& top) {
+             ::rename((top + "/state").c_str(), (top + "/moved").c_str());
+             ::mkdir((top + "/other").c_str(), 0700);
+             ::symlink((top + "/other").c_str(), (top + "/state").c_str());
+         },
+         "moved", nullptr},
+        {"its parent renamed", "parent/state",
+         [](const std::string& top) { ::rename((top + "/parent").c_str(), (top + "/away").c_str()); },
+         "away/state",
+         "state file @/parent/state/config0.state: cannot use the state folder: cannot make @/parent/state: No such "
+         "file or directory; values are kept in memory only until it can be used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tovik::test::TempDir top("configstore-moved");
+        const std::string path = top.File(c.path);
+        ::mkdir(top.File("parent").c_str(), 0700);
+        ChildProcess store;
+        ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", path}, top.File("store.log")));
+        ASSERT_TRUE(WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, 20000));
+        close();
+        ASSERT_NE(client(), nullptr);
+        ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "before"));
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(path + "/config0.state").find("before") != std::string::npos; },
+                              30000));
+        c.change(top.Path());
+        ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_1"), "after"));
+        const std::string moved = "configstore: state folder " + path +
+                                  " is no longer the folder this store holds, which is now at " +
+                                  top.File(c.heldNow) + "; the next start reads " + path +
+                                  ", so values are written there\n";
+        ASSERT_TRUE(WaitUntil([&] { return store.Output().find(moved) != std::string::npos; }, 30000))
+            << store.Output();
+        if (c.said) {
+            std::string said = std::string("configstore: ") + c.said + "\n";
+            for (size_t at; (at = said.find('@')) != std::string::npos;)
+                said.replace(at, 1, top.Path());
+            ASSERT_TRUE(WaitUntil([&] { return store.Output().find(said) != std::string::npos; }, 30000))
+                << store.Output();
+            // It serves all the same.
+            EXPECT_EQ(text("eParamID_PresetName_1"), "after");
+            ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_2"), "still"));
+            EXPECT_EQ(text("eParamID_PresetName_2"), "still");
+            EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+            EXPECT_EQ(tovik::test::CountOf(store.Output(), said), 1) << store.Output();
+            continue;
+        }
+        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(tovik::test::CountOf(store.Output(), "is no longer the folder"), 1) << store.Output();
+
+        ChildProcess again;
+        ASSERT_TRUE(again.Start({BuildProgram("tovik-configstore"), "--state-dir", path}, top.File("again.log")));
+        ASSERT_TRUE(WaitUntil([&] { return again.Output().find("serving config 0") != std::string::npos; }, 20000));
+        close();
+        EXPECT_NE(again.Output().find("configstore: took 2 saved values from " + path + "/config0.state\n"),
+                  std::string::npos)
+            << again.Output();
+        EXPECT_EQ(text("eParamID_SystemName"), "before");
+        EXPECT_EQ(text("eParamID_PresetName_1"), "after");
+        close();
+        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
     }
 }
 

@@ -1,6 +1,6 @@
 // State files of any bytes: parsed, taken into config 0 of this process's
-// store as the store takes them at start, and what parsed written out and
-// read back unchanged.
+// store as the store takes them at start (a group of settings whole or not
+// at all), and what parsed written out and read back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     configstate::ParsedState state = configstate::ParseState(std::string(reinterpret_cast<const char*>(data), size));
     if (state.problems.size() > configstate::kMaxProblems)
         std::abort();
-    box.persisted->Restore(box.config, state);
+    const configstate::PersistedValues::Restored restored = box.persisted->Restore(box.config, state);
+    // A group partly taken: a member left out that the file gave, or one
+    // it may have lost.
+    for (const configstate::SettingGroup& group : configstate::BoxSettingGroups()) {
+        bool taken = false;
+        for (const configstate::NamedLine& v : restored.taken)
+            for (const std::string& member : group.members)
+                taken = taken || v.idName == member;
+        for (const configstate::NamedLine& v : restored.left)
+            for (const std::string& member : group.members)
+                if (taken && v.idName == member && (v.line != 0 || state.namelessLoss))
+                    std::abort();
+    }
     if (!state.versionKnown)
         return 0;
     // What parsed is written so that it reads back the same, whole.

@@ -145,10 +145,12 @@ std::string Printable(const std::string& text, size_t max)
 
 } // namespace
 
-void AddProblem(ParsedState& state, size_t line, std::string what)
+void AddProblem(ParsedState& state, size_t line, std::string what, std::string idName)
 {
+    if (idName.empty() || state.problems.size() >= kMaxProblems)
+        state.namelessLoss = true;
     if (state.problems.size() < kMaxProblems)
-        state.problems.push_back(Problem{line, std::move(what)});
+        state.problems.push_back(Problem{line, std::move(what), std::move(idName)});
     else
         ++state.problemsLeftOut;
 }
@@ -186,12 +188,13 @@ ParsedState ParseState(const std::string& bytes)
     size_t number = 0;
     size_t start = 0;
     while (start < bytes.size()) {
-        size_t stop = bytes.find('\n', start);
+        // A line ends in LF, CR LF or CR alone.
+        size_t stop = bytes.find_first_of("\r\n", start);
         const bool whole = stop != std::string::npos;
         if (!whole)
             stop = bytes.size();
         const std::string line = bytes.substr(start, stop - start);
-        start = stop + 1;
+        start = stop + (bytes.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
         ++number;
         if (number == 1) {
             if (line == kVersionLine) {
@@ -226,7 +229,7 @@ ParsedState ParseState(const std::string& bytes)
         if (ParseValueLine(line, &value, &why))
             state.values.push_back(std::move(value));
         else
-            AddProblem(state, number, why);
+            AddProblem(state, number, why, value.idName);
     }
     if (!ended)
         AddProblem(state, 0, "no end line: the file is cut short");

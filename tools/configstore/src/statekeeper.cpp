@@ -16,9 +16,26 @@ std::string Values(size_t count, const char* kind = "")
     return std::to_string(count) + " " + kind + (count == 1 ? "value" : "values");
 }
 
+// "eParamID_A (line 2), eParamID_B": the line where the file gave one.
+std::string Names(const std::vector<NamedLine>& values)
+{
+    std::string out;
+    for (const NamedLine& v : values)
+        out += (out.empty() ? "" : ", ") + v.idName + (v.line ? " (line " + std::to_string(v.line) + ")" : "");
+    return out;
+}
+
+std::string Files(const std::vector<std::string>& paths)
+{
+    std::string out;
+    for (const std::string& p : paths)
+        out += (out.empty() ? "" : ", ") + p;
+    return out;
+}
+
 } // namespace
 
-StateKeeper::StateKeeper(Log log) : _log(std::move(log)) {}
+StateKeeper::StateKeeper(Log log, Watch watch) : _log(std::move(log)), _watch(std::move(watch)) {}
 
 StateKeeper::~StateKeeper()
 {
@@ -75,12 +92,19 @@ bool StateKeeper::load()
         state = ParseState(bytes);
         break;
     }
-    const size_t taken = _persisted->Restore(_config, state);
+    const PersistedValues::Restored restored = _persisted->Restore(_config, state);
     if (state.problems.empty()) {
         _inFile = bytes;
-        _log(false, "took " + Values(taken, "saved ") + " from " + path);
+        _log(false, "took " + Values(restored.taken.size(), "saved ") + " from " + path);
         return false;
     }
+    sayNotWhole(state, restored);
+    return true;
+}
+
+void StateKeeper::sayNotWhole(ParsedState& state, const PersistedValues::Restored& restored)
+{
+    const std::string path = _dir.FilePath();
     // By line, what concerns the whole file last.
     const auto key = [](const Problem& p) { return p.line ? p.line : SIZE_MAX; };
     std::stable_sort(state.problems.begin(), state.problems.end(),
@@ -89,15 +113,30 @@ bool StateKeeper::load()
         _log(true, "state file " + path + ": " + (p.line ? "line " + std::to_string(p.line) + ": " : "") + p.what);
     if (state.problemsLeftOut)
         _log(true, "state file " + path + ": " + std::to_string(state.problemsLeftOut) + " more problems");
-    const std::string aside = _dir.KeepAside(std::time(nullptr), &error);
-    const std::string what = taken ? "took " + Values(taken) + " from it, the others start from their defaults"
-                                   : "every value starts from its default";
-    if (aside.empty())
-        _log(true, "state file " + path + " cannot be kept aside (" + error + "); " + what +
-                       "; it is written over");
+    std::string error;
+    const StateDir::KeptAside kept = _dir.KeepAside(std::time(nullptr), &error);
+    const std::string what = restored.taken.empty()
+                                 ? "every value starts from its default"
+                                 : "took " + Values(restored.taken.size()) + " from it: " + Names(restored.taken) +
+                                       "; the others start from their defaults";
+    if (kept.path.empty())
+        _log(true, "state file " + path + " cannot be kept aside (" + error + "); " + what + "; it is written over");
     else
-        _log(true, "state file " + path + " kept as " + aside + "; " + what);
-    return true;
+        _log(true, "state file " + path + " kept as " + kept.path + "; " + what);
+    if (!restored.taken.empty() && !restored.left.empty())
+        _log(true, "state file " + path + ": at their defaults: " + Names(restored.left));
+    sayRemoved(kept);
+}
+
+void StateKeeper::sayRemoved(const StateDir::KeptAside& kept)
+{
+    if (!kept.removed.empty())
+        _log(false, "state folder " + _dir.Path() + ": removed the older " +
+                        (kept.removed.size() == 1 ? "file" : std::to_string(kept.removed.size()) + " files") +
+                        " kept aside, as only the newest " + std::to_string(kKeptAside) +
+                        " are kept: " + Files(kept.removed));
+    for (const std::string& why : kept.notRemoved)
+        _log(true, "state folder " + _dir.Path() + ": cannot remove an older file kept aside: " + why);
 }
 
 bool StateKeeper::save(std::string* error)
@@ -106,6 +145,7 @@ bool StateKeeper::save(std::string* error)
     // one before it is in them.
     if (!_listening.exchange(true))
         _config->AddEventListener(this);
+    watch(SaveStep::Listening);
     return write(error);
 }
 
@@ -116,13 +156,51 @@ bool StateKeeper::write(std::string* error)
         *error = "the store's values cannot be listed";
         return false;
     }
+    watch(SaveStep::SnapshotTaken);
     std::string bytes = FormatState(values);
-    if (bytes == _inFile)
+    // A folder moved while it was written is written again where the
+    // path leads now.
+    for (int round = 0; round < 2; ++round) {
+        if (!follow(error))
+            return false;
+        if (bytes == _inFile)
+            return true;
+        if (!_dir.Replace(bytes, error))
+            return false;
+        _inFile = bytes;
+        ++_fileWrites;
+    }
+    return true;
+}
+
+bool StateKeeper::follow(std::string* error)
+{
+    if (_dir.IsOpen() && _dir.StillNamed())
         return true;
-    if (!_dir.Replace(bytes, error))
+    const std::string path = _dir.Path();
+    if (_dir.IsOpen()) {
+        _log(true, "state folder " + path + " is no longer the folder this store holds, which is now at " +
+                       _dir.HeldPath() + "; the next start reads " + path + ", so values are written there");
+        _dir.Close();
+        _inFile.clear();
+    }
+    if (!_dir.Open(path, error)) {
+        *error = "cannot use the state folder: " + *error + "; values are kept in memory only until it can be used";
         return false;
-    _inFile.swap(bytes);
-    ++_fileWrites;
+    }
+    // A file found there is not written over unseen.
+    std::string bytes;
+    std::string why;
+    if (_dir.ReadFile(&bytes, &why) == StateDir::Read::Missing)
+        return true;
+    const StateDir::KeptAside kept = _dir.KeepAside(std::time(nullptr), &why);
+    if (kept.path.empty())
+        _log(true, "state file " + _dir.FilePath() + " found there cannot be kept aside (" + why +
+                       "); it is written over");
+    else
+        _log(true, "state file " + _dir.FilePath() + " found there is kept as " + kept.path +
+                       "; the store's values are written in its place");
+    sayRemoved(kept);
     return true;
 }
 

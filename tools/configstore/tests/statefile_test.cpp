@@ -79,7 +79,8 @@ TEST(StateFile, EveryValueReadsBackAsWritten)
 }
 
 // A broken file gives the values of its well-formed lines (none when it is
-// not this version's) and says what is wrong, by line (0: the file).
+// not this version's) and says what is wrong, by line (0: the file), and
+// whether values may be gone without their names being known.
 TEST(StateFile, BrokenFilesSayWhyAndGiveWhatIsWhole)
 {
     const std::string head = "tovik-configstore state 1\n";
@@ -89,25 +90,39 @@ TEST(StateFile, BrokenFilesSayWhyAndGiveWhatIsWhole)
         bool versionKnown;
         std::vector<std::string> names; // of the values given
         std::string problems;
+        bool namelessLoss;
     } cases[] = {
-        {"empty", "", false, {}, "0: the file is empty\n"},
+        {"empty", "", false, {}, "0: the file is empty\n", true},
         {"garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\n\xff\xfe", 12), false, {},
-         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n"},
+         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n", true},
         {"another version", "tovik-configstore state 2\neParamID_A 1\nend\n", false, {},
-         "1: written by another version of the format (2); this store reads \"tovik-configstore state 1\"\n"},
+         "1: written by another version of the format (2); this store reads \"tovik-configstore state 1\"\n", true},
         {"another version, its name shown safely", "tovik-configstore state \x1b[2J\n", false, {},
-         "1: written by another version of the format (?[2J); this store reads \"tovik-configstore state 1\"\n"},
+         "1: written by another version of the format (?[2J); this store reads \"tovik-configstore state 1\"\n", true},
         {"no version line", "eParamID_A 1\nend\n", false, {},
-         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n"},
+         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n", true},
         {"version line cut short", "tovik-configstore st", false, {},
-         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n"},
+         "1: not a state file: the first line is not \"tovik-configstore state 1\"\n", true},
         {"cut in a line", head + "eParamID_A 1\neParamID_B \"stud", true, {"eParamID_A"},
-         "3: cut short\n0: no end line: the file is cut short\n"},
-        {"cut after a line", head + "eParamID_A 1\n", true, {"eParamID_A"},
-         "0: no end line: the file is cut short\n"},
-        {"end without its line feed", head + "eParamID_A 1\nend", true, {"eParamID_A"}, ""},
+         "3: cut short\n0: no end line: the file is cut short\n", true},
+        {"cut after a line", head + "eParamID_A 1\n", true, {"eParamID_A"}, "0: no end line: the file is cut short\n",
+         true},
+        {"end without its line feed", head + "eParamID_A 1\nend", true, {"eParamID_A"}, "", false},
         {"text after the end", head + "eParamID_A 1\nend\neParamID_B 2\n", true, {"eParamID_A"},
-         "4: text after the end line\n"},
+         "4: text after the end line\n", true},
+        {"text after the end, cut short", head + "eParamID_A 1\nend\neParamID_B 2", true, {"eParamID_A"},
+         "4: text after the end line\n", true},
+        {"a second end line, cut short", head + "eParamID_A 1\nend\nend", true, {"eParamID_A"},
+         "4: text after the end line\n", true},
+        {"CR LF line ends", "tovik-configstore state 1\r\neParamID_A 1\r\neParamID_B \"x\"\r\nend\r\n", true,
+         {"eParamID_A", "eParamID_B"}, "", false},
+        {"CR line ends", "tovik-configstore state 1\reParamID_A 1\reParamID_B \"x\"\rend\r", true,
+         {"eParamID_A", "eParamID_B"}, "", false},
+        {"CR LF cut short", "tovik-configstore state 1\r\neParamID_A 1\r\neParamID_B", true, {"eParamID_A"},
+         "3: cut short\n0: no end line: the file is cut short\n", true},
+        {"a CR in a quoted text ends its line",
+         head + "eParamID_A \"one\rtwo\"\neParamID_B 2\nend\n", true, {"eParamID_B"},
+         "2: eParamID_A: no closing quote\n3: not a name and a value\n", true},
         {"bad lines among good ones",
          head + "eParamID_A 1\n"
                 "eParamID_B\n"
@@ -127,7 +142,7 @@ TEST(StateFile, BrokenFilesSayWhyAndGiveWhatIsWhole)
                 "eParamID_M -2147483648\n"
                 "end\n",
          true,
-         {"eParamID_A", "eParamID_M"},
+         {"eParamID_A", "eParamID_L", "eParamID_M"},
          "3: not a name and a value\n"
          "4: eParamID_C: neither a 32-bit integer nor a quoted text\n"
          "5: eParamID_D: neither a 32-bit integer nor a quoted text\n"
@@ -140,10 +155,13 @@ TEST(StateFile, BrokenFilesSayWhyAndGiveWhatIsWhole)
          "12: eParamID_K: a byte that must be written \\xHH\n"
          "13: not a parameter name\n"
          "14: no parameter name\n"
-         "15: not a name and a value\n"
-         "16: eParamID_L: neither a 32-bit integer nor a quoted text\n"},
+         "15: not a name and a value\n",
+         true},
+        {"bad values of named parameters only", head + "eParamID_A 1\neParamID_B 12a\neParamID_C \"open\nend\n", true,
+         {"eParamID_A"},
+         "3: eParamID_B: neither a 32-bit integer nor a quoted text\n4: eParamID_C: no closing quote\n", false},
         {"too large", head + std::string(configstate::kMaxFileBytes, '#'), false, {},
-         "0: larger than 4194304 bytes\n"},
+         "0: larger than 4194304 bytes\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +172,17 @@ TEST(StateFile, BrokenFilesSayWhyAndGiveWhatIsWhole)
             names.push_back(v.idName);
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(Problems(state), c.problems);
+        EXPECT_EQ(state.namelessLoss, c.namelessLoss);
     }
+}
+
+// A problem about a named parameter's line says which.
+TEST(StateFile, AProblemNamesTheParameterOfItsLine)
+{
+    const ParsedState state = ParseState("tovik-configstore state 1\neParamID_A 12a\ne-x 1\nend\n");
+    ASSERT_EQ(state.problems.size(), 2u);
+    EXPECT_EQ(state.problems[0].idName, "eParamID_A");
+    EXPECT_EQ(state.problems[1].idName, "");
 }
 
 TEST(StateFile, ProblemsPastTheLimitAreCounted)
@@ -166,6 +194,15 @@ TEST(StateFile, ProblemsPastTheLimitAreCounted)
     EXPECT_EQ(state.problems.size(), configstate::kMaxProblems);
     // 1000 bad lines and the missing end line.
     EXPECT_EQ(state.problemsLeftOut, 1001 - configstate::kMaxProblems);
+
+    // Named problems left out hide their names.
+    std::string named = "tovik-configstore state 1\n";
+    for (size_t i = 0; i <= configstate::kMaxProblems; ++i)
+        named += "eParamID_" + std::to_string(i) + " 12a\n";
+    named += "end\n";
+    const ParsedState many = ParseState(named);
+    EXPECT_EQ(many.problemsLeftOut, 1u);
+    EXPECT_TRUE(many.namelessLoss);
 }
 
 } // namespace

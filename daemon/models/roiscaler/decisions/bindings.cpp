@@ -362,6 +362,13 @@ struct Row {
         r.b.writes = ChangeKind::NeverFolds;
         return r;
     }
+    // The setter keeps the value from low to upTo's value less less's.
+    constexpr Row Reaches(int low, Param upTo, Param less = Param::kCount) const
+    {
+        Row r = *this;
+        r.b.reach = Reach{low, upTo, less};
+        return r;
+    }
     constexpr Row In(Group group) const
     {
         Row r = *this;
@@ -405,17 +412,25 @@ constexpr Binding kBindings[] = {
     TextRow(Param::DuviRuravodIvoduri),
     TextRow(Param::VoruZevezoZerazi),
     NumberRow(Param::CfgInMode).Sets<SelectConstraint>().NeverFolds().Default(0),
-    NumberRow(Param::CfgInX).Sets<SetInX>().NeverFolds().Default(first::kIn.x),
-    NumberRow(Param::CfgInY).Sets<SetInY>().NeverFolds().Default(first::kIn.y),
-    NumberRow(Param::CfgInW).Sets<SetInWidth>().NeverFolds().Default(first::kIn.w),
-    NumberRow(Param::CfgInH).Sets<SetInHeight>().NeverFolds().Default(first::kIn.h),
+    NumberRow(Param::CfgInX).Sets<SetInX>().NeverFolds().Default(first::kIn.x)
+        .Reaches(0, Param::CfgInScreenW, Param::CfgInW),
+    NumberRow(Param::CfgInY).Sets<SetInY>().NeverFolds().Default(first::kIn.y)
+        .Reaches(0, Param::CfgInScreenH, Param::CfgInH),
+    NumberRow(Param::CfgInW).Sets<SetInWidth>().NeverFolds().Default(first::kIn.w)
+        .Reaches(4, Param::CfgInScreenW, Param::CfgInX),
+    NumberRow(Param::CfgInH).Sets<SetInHeight>().NeverFolds().Default(first::kIn.h)
+        .Reaches(4, Param::CfgInScreenH, Param::CfgInY),
     NumberRow(Param::CfgInScreenW).Default(first::kScreenW),
     NumberRow(Param::CfgInScreenH).Default(first::kScreenH),
     NumberRow(Param::CfgOutMode).Sets<SelectClientFit>().NeverFolds().Default(0),
-    NumberRow(Param::CfgOutX).Sets<SetOutX>().NeverFolds().Default(first::kOut.x),
-    NumberRow(Param::CfgOutY).Sets<SetOutY>().NeverFolds().Default(first::kOut.y),
-    NumberRow(Param::CfgOutW).Sets<SetOutWidth>().NeverFolds().Default(first::kOut.w),
-    NumberRow(Param::CfgOutH).Sets<SetOutHeight>().NeverFolds().Default(first::kOut.h),
+    NumberRow(Param::CfgOutX).Sets<SetOutX>().NeverFolds().Default(first::kOut.x)
+        .Reaches(0, Param::CfgOutScreenW, Param::CfgOutW),
+    NumberRow(Param::CfgOutY).Sets<SetOutY>().NeverFolds().Default(first::kOut.y)
+        .Reaches(0, Param::CfgOutScreenH, Param::CfgOutH),
+    NumberRow(Param::CfgOutW).Sets<SetOutWidth>().NeverFolds().Default(first::kOut.w)
+        .Reaches(4, Param::CfgOutScreenW, Param::CfgOutX),
+    NumberRow(Param::CfgOutH).Sets<SetOutHeight>().NeverFolds().Default(first::kOut.h)
+        .Reaches(4, Param::CfgOutScreenH, Param::CfgOutY),
     NumberRow(Param::CfgOutScreenW).Gets(OutScreenW).Readback(Always).Default(first::kScreenW),
     NumberRow(Param::CfgOutScreenH).Gets(OutScreenH).Readback(Always).Default(first::kScreenH),
     TextRow(Param::InScreenProxy).Sets<SetInRegionText>().Gets(InRegionText).Status(Always).PublishesAtOnce()
@@ -430,9 +445,9 @@ constexpr Binding kBindings[] = {
     NumberRow(Param::Genlock).Sets<SetGenlockSource>().Gets(Genlock).Readback(ChangedOrForced)
         .In(Group::Genlock).Default(0),
     NumberRow(Param::GenHDelay).Sets<SetHorizontalDelay>().Gets(HDelay).Readback(ChangedOrForced)
-        .In(Group::Genlock),
+        .In(Group::Genlock).Reaches(0, Param::GenHDelayMax),
     NumberRow(Param::GenVDelay).Sets<SetVerticalDelay>().Gets(VDelay).Readback(ChangedOrForced)
-        .In(Group::Genlock),
+        .In(Group::Genlock).Reaches(0, Param::GenVDelayMax),
     NumberRow(Param::InRgbRange).Sets<SetSmpteRange>().Gets(RgbRange).Readback(ChangedOrForced).Default(0),
     NumberRow(Param::AudInSelect).Sets<SetAudio>().Gets(AudioInput).Readback(ChangedOrForced)
         .In(Group::Audio).NeverFolds().Default(0),

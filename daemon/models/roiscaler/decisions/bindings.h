@@ -3,7 +3,8 @@
 // and the kind of its writes: a value that folds, one that never folds, a
 // one-shot request that acts), where its value comes from (its getter over
 // the block and the status image), when the readback and the status pass
-// publish it, and which partial pass (its group) publishes it too.
+// publish it, which partial pass (its group) publishes it too, and where
+// its setter keeps a number that its descriptor's limits do not bound.
 // Dispatch, readback and status walk the rows; a model's binding is the
 // rows of the parameters its id list holds. Parameters whose publishing has
 // logic of its own (the identity, the input section, the modes, the region)
@@ -49,6 +50,16 @@ struct BindingView {
 typedef QVariant (*Getter)(const BindingView& view);
 typedef RoiOutcome (*Setter)(const RoiContext& context, RoiScene scene, const QVariant& value);
 
+// Where a client's number lands when its descriptor's limits do not say:
+// from low to the published value of upTo, less the published value of
+// less where there is one (a coordinate stays inside its raster). upTo is
+// Param::kCount where the descriptor's limits say it all.
+struct Reach {
+    int low = 0;
+    Param upTo = Param::kCount;
+    Param less = Param::kCount;
+};
+
 struct Binding {
     Param param;
     Kind kind;
@@ -67,6 +78,7 @@ struct Binding {
     // The value a new wrapper holds before the first readback.
     bool hasDefault = false;
     quint32 defaultValue = 0;
+    Reach reach;
 };
 
 RowList<Binding> Bindings();

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -74,6 +75,40 @@ TEST(RoiBindings, OnlyTheRegionActionActs)
                 acting.insert(it.key());
         EXPECT_EQ(acting, QSet<quint32>({model->Id(Param::RoiAction)}));
     }
+}
+
+// A number set past either end of its row's reach lands at that end, as
+// the converter's reread publishes it (a bound not published counts 0): the
+// reach the panel parameters' page prints is where the setters keep it.
+TEST(RoiBindings, ANumberLandsWithinItsReach)
+{
+    const Status status = Typical();
+    int rows = 0;
+    for (const RoiModel* model : kModels) {
+        const RoiContext c = Linked(*model, status);
+        for (const Binding& row : Bindings()) {
+            if (row.reach.upTo == Param::kCount || !model->Has(row.param))
+                continue;
+            SCOPED_TRACE(std::string(model->name) + " " + ParamName(row.param));
+            ++rows;
+            for (const quint32 value : {quint32(std::max(row.reach.low - 3, 0)), 100000u}) {
+                // A free selection and a variable output window take every
+                // coordinate.
+                Converter converter;
+                RoiScene scene = Started(c, NewScene(*model));
+                converter.memory = scene.block;
+                scene = converter.Take(c, Dispatch(c, std::move(scene), model->Id(Param::CfgInMode), 1u));
+                scene = converter.Take(c, Dispatch(c, std::move(scene), model->Id(Param::CfgOutMode), 4u));
+                scene = converter.Take(c, Dispatch(c, std::move(scene), model->Id(row.param), value));
+                const auto published = [&](Param p) {
+                    return p == Param::kCount ? 0 : int(scene.values.value(model->Id(p)).toUInt());
+                };
+                const int high = published(row.reach.upTo) - published(row.reach.less);
+                EXPECT_EQ(published(row.param), value < 100000u ? row.reach.low : high) << "set to " << value;
+            }
+        }
+    }
+    EXPECT_GE(rows, 4 * 8) << "every model's eight coordinates at least";
 }
 
 // A tab's refresh and the delay availability publish their groups' rows

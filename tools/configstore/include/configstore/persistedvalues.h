@@ -5,9 +5,12 @@
 #define CONFIGSTORE_PERSISTEDVALUES_H
 
 #include <cstddef>
+#include <map>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "configstore/settinggroups.h"
 #include "configstore/statefile.h"
 #include "paramlink/descriptortable.h"
 
@@ -15,10 +18,19 @@ class Config;
 
 namespace configstate {
 
+// A parameter and its line in a file (0: none).
+struct NamedLine {
+    std::string idName;
+    size_t line = 0;
+    bool operator==(const NamedLine& o) const { return idName == o.idName && line == o.line; }
+};
+
 class PersistedValues {
 public:
-    // The persisting parameters of the table as it is now (filled).
-    explicit PersistedValues(const DescriptorTable& table);
+    // The persisting parameters of the table as it is now (filled), and
+    // the groups of them a file gives whole or not at all.
+    explicit PersistedValues(const DescriptorTable& table,
+                             const std::vector<SettingGroup>& groups = BoxSettingGroups());
 
     bool Persists(eParam_t id) const { return _ids.count(std::uint32_t(id)) != 0; }
     size_t Count() const { return _ids.size(); }
@@ -28,14 +40,42 @@ public:
     // listed.
     bool Snapshot(Config* config, std::vector<SavedValue>& out) const;
 
-    // Sets each value of a file of this version through the config; a
+    struct Restored {
+        // The values taken, in the file's order.
+        std::vector<NamedLine> taken;
+        // The persisting parameters left at their defaults, in the table's
+        // order, with the line the file gave them, if any.
+        std::vector<NamedLine> left;
+    };
+    // Sets the values of a file of this version through the config; a
     // value it cannot take (no such parameter, one that does not persist,
     // another kind, a value the store refuses, a name given again: the
-    // last is taken) adds a problem to state. Returns the count taken.
-    size_t Restore(Config* config, ParsedState& state) const;
+    // last is taken) adds a problem to state, and so does each value of a
+    // group that cannot be taken whole (none of that group is taken).
+    Restored Restore(Config* config, ParsedState& state) const;
 
 private:
+    // A value the table takes, and where it goes.
+    struct Accepted {
+        const SavedValue* value;
+        eParam_t id;
+        ValueKind kind;
+        // Its group's index, or -1.
+        int group;
+    };
+    // The file's values the table takes (the last of each name); each
+    // other one a problem, and given what the file gives each parameter.
+    std::vector<Accepted> accept(eConfigID_t config, ParsedState& state, std::map<std::string, Given>& given) const;
+    // Sets a group's values unless why says it cannot be taken; adds what
+    // is set to taken, each value not set to the problems.
+    void setGroup(Config* config, const SettingGroup& group, const std::vector<const Accepted*>& members,
+                  std::string why, ParsedState& state, std::map<std::string, size_t>& taken) const;
+    // Why the table refuses v for config (empty: it may be taken); its id
+    // and kind when it does not.
+    std::string refusal(const SavedValue& v, eConfigID_t config, eParam_t* id, ValueKind* kind) const;
+
     const DescriptorTable& _table;
+    const std::vector<SettingGroup> _groups;
     std::unordered_set<std::uint32_t> _ids;
 };
 

@@ -8,8 +8,9 @@
 //
 // An integer is written in decimal; a string or data value in double
 // quotes, where printable ASCII stands as it is but for '"' and '\', which
-// are escaped as \" and \\, and every other byte is \xHH. Lines end in a
-// line feed. Pure functions: the reading and writing of files is
+// are escaped as \" and \\, and every other byte is \xHH. Lines are written
+// ending in a line feed; a file whose lines end in CR LF or CR alone reads
+// the same. Pure functions: the reading and writing of files is
 // statedir.h's.
 #ifndef CONFIGSTORE_STATEFILE_H
 #define CONFIGSTORE_STATEFILE_H
@@ -43,6 +44,8 @@ struct Problem {
     // 1 for the first line; 0 for the file as a whole.
     size_t line = 0;
     std::string what;
+    // The parameter the line names, when it names one.
+    std::string idName;
 };
 
 struct ParsedState {
@@ -53,6 +56,10 @@ struct ParsedState {
     size_t problemsLeftOut = 0;
     // Whether the file is this version's: otherwise no value is taken.
     bool versionKnown = false;
+    // Whether values may be lost without their names being known: a
+    // problem that names no parameter (the file cut short, a line without
+    // a name, text after the end line) or one left out.
+    bool namelessLoss = false;
 };
 
 // The file holding values, in their order.
@@ -63,8 +70,9 @@ std::string FormatState(const std::vector<SavedValue>& values);
 // that do not parse, a last line cut short, no end line, text after it.
 ParsedState ParseState(const std::string& bytes);
 
-// Adds a problem, counting it past kMaxProblems.
-void AddProblem(ParsedState& state, size_t line, std::string what);
+// Adds a problem about the line naming idName (empty: none known),
+// counting it past kMaxProblems.
+void AddProblem(ParsedState& state, size_t line, std::string what, std::string idName = std::string());
 
 } // namespace configstate
 

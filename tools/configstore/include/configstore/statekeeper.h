@@ -6,8 +6,13 @@
 // change made meanwhile is in those values, so a burst of sets costs the
 // store one event per write, not one per set. A file that cannot
 // be taken whole never stops the store: what it cannot give starts from
-// its default, each reason is said, the file is kept aside and the store's
-// values written in its place.
+// its default, each reason and each value taken or not is said, the file
+// is kept aside and the store's values written in its place. Each write
+// goes where the next start will look: should the folder's path name
+// another folder by then (the folder renamed, a link or another folder in
+// its place), that is said and the store writes there instead (a file it
+// finds there kept aside), or keeps the values in memory only while it
+// cannot.
 #ifndef CONFIGSTORE_STATEKEEPER_H
 #define CONFIGSTORE_STATEKEEPER_H
 
@@ -29,8 +34,12 @@ public:
     // Takes the log's lines: errors (a file not taken whole, a failed
     // write) and the others.
     using Log = std::function<void(bool error, const std::string& line)>;
+    // The steps of a save between which a test acts: listening again,
+    // then the store's values taken for the file.
+    enum class SaveStep { Listening, SnapshotTaken };
+    using Watch = std::function<void(SaveStep)>;
 
-    explicit StateKeeper(Log log);
+    explicit StateKeeper(Log log, Watch watch = nullptr);
     ~StateKeeper() override;
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
@@ -55,20 +64,34 @@ private:
     // Takes the file; true when it must be written again (it was kept
     // aside).
     bool load();
+    // Says what a file that is not whole gave and where it went.
+    void sayNotWhole(ParsedState& state, const PersistedValues::Restored& restored);
+    // Says which older files kept aside were removed, or could not be.
+    void sayRemoved(const StateDir::KeptAside& kept);
     // Listens again when deaf, then writes.
     bool save(std::string* error);
     // Writes the store's values when they differ from the file's.
     bool write(std::string* error);
+    // Holds the folder the path names now, saying once that it changed
+    // (a state file found there is kept aside); false with the reason
+    // when it cannot.
+    bool follow(std::string* error);
+    void watch(SaveStep step) const
+    {
+        if (_watch)
+            _watch(step);
+    }
 
     const Log _log;
+    const Watch _watch;
     // Whether this listens to the config now (or is about to stop).
     std::atomic<bool> _listening{false};
     StateDir _dir;
     Config* _config = nullptr;
     std::unique_ptr<PersistedValues> _persisted;
     std::unique_ptr<StateWriter> _writer;
-    // The bytes of the file as last written (or read whole); only the
-    // writer's thread touches it once Start has returned.
+    // The bytes of the file as last written (or read whole) in the folder
+    // held; only the writer's thread touches it once Start has returned.
     std::string _inFile;
     std::atomic<std::uint64_t> _fileWrites{0};
 };

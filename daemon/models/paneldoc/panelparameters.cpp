@@ -1,0 +1,178 @@
+// Prints daemon/models/panel-parameters.md: for each model whose writes
+// are bound, every parameter of its table with what a client's write does
+// (from the model's binding rows), what its descriptor says of its range
+// and, where the binding row says more, where a value really lands.
+//   models_panel_parameters > daemon/models/panel-parameters.md
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "jastel/jastelparams.h"
+#include "paramlink/descriptortable.h"
+#include "registry.h"
+#include "roiscaler/decisions/bindings.h"
+#include "roiscaler/model/models.h"
+#include "tovikconfig/descriptors.h"
+#include "tovikconfig/tovikconfig.h"
+
+namespace {
+
+// What a client's write does, as one row of a model's page.
+struct Line {
+    std::string idName;
+    std::string write;
+    std::string describe;
+    std::string reach;
+};
+
+// A write that reaches the converter: how it waits.
+const char* WriteText(ChangeKind kind)
+{
+    switch (kind) {
+    case ChangeKind::Folds:
+        return "folds";
+    case ChangeKind::NeverFolds:
+        return "never folds";
+    case ChangeKind::Acts:
+        return "acts";
+    }
+    return "";
+}
+
+// Not sent to the converter: Portvane publishes the parameter itself.
+constexpr char kOwn[] = "Portvane's own";
+
+// The range as `describe` shows it.
+std::string DescribeText(ParamDescriptor* descriptor)
+{
+    switch (descriptor->GetParamType()) {
+    case eCParam_EnumValue:
+        return std::to_string(static_cast<EnumDescriptor*>(descriptor)->GetEnumValueDescriptors().size()) +
+               " items";
+    case eCParam_IntegerValue: {
+        auto* integer = static_cast<IntegerDescriptor*>(descriptor);
+        return std::to_string(integer->GetMinValue()) + ".." + std::to_string(integer->GetMaxValue());
+    }
+    case eCParam_StringValue:
+        return "text";
+    default:
+        return "data";
+    }
+}
+
+std::string Code(const std::string& text)
+{
+    return "`" + text + "`";
+}
+
+// Where a ROI scaler's value lands by its binding row; empty where the
+// descriptor says it all.
+std::string ReachText(const roiscaler::RoiModel& model, const DescriptorTable& table, const roiscaler::Reach& reach)
+{
+    if (reach.upTo == roiscaler::Param::kCount)
+        return std::string();
+    std::string text = std::to_string(reach.low) + " to " + Code(table.GetParamIDName(eParam_t(model.Id(reach.upTo))));
+    if (reach.less != roiscaler::Param::kCount)
+        text += " − " + Code(table.GetParamIDName(eParam_t(model.Id(reach.less))));
+    return text;
+}
+
+std::vector<Line> RoiLines(const roiscaler::RoiModel& model, const DescriptorTable& table)
+{
+    std::vector<Line> lines;
+    for (eParam_t id : table.GetParamIDs()) {
+        Line line{table.GetParamIDName(id), kOwn, DescribeText(table.GetDescriptor(id)), std::string()};
+        if (const roiscaler::Binding* row = roiscaler::FindBinding(model.ParamOf(id))) {
+            if (row->set)
+                line.write = WriteText(row->writes);
+            line.reach = ReachText(model, table, row->reach);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<Line> JastelLines(const DescriptorTable& table)
+{
+    std::vector<Line> lines;
+    for (eParam_t id : table.GetParamIDs()) {
+        const JastelParam* row = FindJastelParam(id);
+        lines.push_back(Line{table.GetParamIDName(id), row ? WriteText(row->writes) : kOwn,
+                             DescribeText(table.GetDescriptor(id)), std::string()});
+    }
+    return lines;
+}
+
+// One model's section.
+void PrintModel(const char* name, int moduleType, tovikconfig::ViveRode_t number, const std::vector<Line>& lines)
+{
+    std::printf("\n## %s (model %u)\n\n", name, unsigned(number));
+    const ModelRow* row = ModelRegistry::Find(moduleType);
+    if (!row || !row->makeWrapper)
+        std::printf("Portvane builds no wrapper for this model yet: its converters get no slot\n"
+                    "and no config. The rows below are its wrapper's, which the tests build.\n\n");
+    std::printf("| Parameter | A client's write | `describe` says | Where a value lands |\n");
+    std::printf("|---|---|---|---|\n");
+    for (const Line& line : lines)
+        std::printf("| %s | %s | %s | %s |\n", Code(line.idName).c_str(), line.write.c_str(), line.describe.c_str(),
+                    line.reach.c_str());
+}
+
+constexpr char kIntroduction[] = R"(# What a client's writes do, per converter model
+
+Written by `models_panel_parameters` (`daemon/models/paneldoc/`) from each
+model's binding rows and parameter table; the test
+`models_panel_parameters_page` fails when this page is not what it prints.
+After a change of the rows, write it again:
+
+    build/bin/models_panel_parameters > daemon/models/panel-parameters.md
+
+A client's write of a converter's parameter, once acknowledged, waits in
+Portvane until the converter takes it ([libparamlink's
+README](../../paramlink/README.md) says how). Each parameter's write is one
+of:
+
+- **folds**: a value that counts alone; while writes wait, only the newest
+  reaches the converter.
+- **never folds**: a setting whose effect depends on the state it finds (a
+  selection refits the region it finds, a coordinate is clamped to the
+  region it finds); each write is applied in turn, in its place, though
+  the converter may get them in one block write.
+- **acts**: a one-shot request (a region action, a LUT upload), carried
+  out once per write, after the writes before it and before those after it.
+- **Portvane's own**: not sent to the converter: Portvane publishes the
+  value itself (identity, status, texts, the rasters), and a client's write
+  of it reaches no converter.
+
+`describe` (knobctl, or a client's descriptor) gives an integer's limits as
+min..max, where 0 stands for a limit the table leaves unset; where a
+binding row says more, the last column gives where the converter's wrapper
+keeps a value, as the published values of other parameters bound it. A
+coordinate of the output window takes only while `eParamID_CfgOutMode` is
+"Variable". A delay lands at 0 while the output format allows none
+(no maximum published). Texts are taken up to the descriptor's length or
+8,192 bytes, whichever is more.
+)";
+
+} // namespace
+
+int main()
+{
+    std::fputs(kIntroduction, stdout);
+    DescriptorTable table(1);
+    for (const roiscaler::RoiModel& model : roiscaler::RoiModels()) {
+        table.clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(&table, model.modelNumber);
+        PrintModel(model.name, model.moduleType, model.modelNumber, RoiLines(model, table));
+    }
+    const ModelRow* jastel = nullptr;
+    for (const ModelRow& row : ModelRegistry::Rows())
+        if (std::string(row.name) == "JASTEL")
+            jastel = &row;
+    if (!jastel)
+        return 1;
+    table.clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(&table, jastel->modelNumber);
+    PrintModel("Jastel", jastel->moduleType, jastel->modelNumber, JastelLines(table));
+    return 0;
+}

@@ -1,0 +1,287 @@
+// The keeper of config 0's persisting values in its folder: when it listens
+// to the store and what a change costs, what a damaged file gave said value
+// by value, and each write made where the next start will look, whatever
+// became of the folder meanwhile.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "boxconfig.h"
+#include "childprocess.h"
+#include "configstore/statekeeper.h"
+#include "paramlink/config.h"
+#include "paramlink/configfactory.h"
+#include "tempdir.h"
+#include "testpaths.h"
+#include "tovikconfig/paramdescriptor.h"
+#include "tovikconfig/tovikconfig.h"
+
+namespace {
+
+using configstate::StateKeeper;
+using configstate::WritePace;
+using std::chrono::milliseconds;
+using tovik::test::ReadFile;
+using tovik::test::WaitUntil;
+
+// The box's config and the keeper's lines.
+class Keeper : public BoxConfig {
+protected:
+    StateKeeper::Log log()
+    {
+        return [this](bool error, const std::string& line) {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _lines.push_back((error ? "E " : "I ") + line);
+        };
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        return _lines;
+    }
+    // The lines said that hold text.
+    size_t said(const std::string& text)
+    {
+        size_t n = 0;
+        for (const std::string& line : lines())
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    static bool holds(const std::string& file, const std::string& line)
+    {
+        return ReadFile(file).find("\n" + line + "\n") != std::string::npos;
+    }
+
+    std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+const WritePace kQuick{milliseconds(1), milliseconds(1)};
+
+// The keeper listens again before it takes the store's values, and is deaf
+// from a change it heard until then: a change made between the two is in
+// that write (its event then costs no write), one made after the values
+// were taken costs exactly one more write.
+TEST_F(Keeper, AChangeIsInTheNextWriteWhateverMomentItCame)
+{
+    const struct {
+        const char* name;
+        StateKeeper::SaveStep when;
+        std::uint64_t writes;
+    } cases[] = {
+        {"while it listens again", StateKeeper::SaveStep::Listening, 1},
+        {"after it took the values", StateKeeper::SaveStep::SnapshotTaken, 2},
+    };
+    eConfigID_t config = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(config++);
+        tovik::test::TempDir dir("statekeeper");
+        bool changed = false;
+        StateKeeper keeper(log(), [&](StateKeeper::SaveStep step) {
+            if (step == c.when && !changed) {
+                changed = true;
+                ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "second"));
+            }
+        });
+        std::string error;
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "first"));
+        const std::string file = dir.File("config0.state");
+        ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"second\""); }, 30000))
+            << ReadFile(file);
+        EXPECT_TRUE(WaitUntil([&] { return keeper.FileWrites() == c.writes; }, 30000)) << keeper.FileWrites();
+        // What Stop saves is in the file already.
+        keeper.Stop();
+        EXPECT_EQ(keeper.FileWrites(), c.writes);
+        release();
+    }
+}
+
+// A file whose address line was damaged: nothing of the network settings
+// is taken, and every value taken or left is named with its line.
+TEST_F(Keeper, ADamagedFileIsSaidValueByValue)
+{
+    open(9);
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    {
+        std::string error;
+        StateKeeper keeper(log());
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_2"), "Wide"));
+        ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_IPConfig"), 2));
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_IPAddress"), "192.168.10.5"));
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "studio"));
+        keeper.Stop();
+    }
+    std::string bytes = ReadFile(file);
+    ASSERT_EQ(bytes, "tovik-configstore state 1\n"
+                     "eParamID_IPConfig 2\n"
+                     "eParamID_IPAddress \"192.168.10.5\"\n"
+                     "eParamID_SystemName \"studio\"\n"
+                     "eParamID_PresetName_2 \"Wide\"\n"
+                     "end\n");
+    bytes[bytes.find("10.5")] = '\x01';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    // Six older files kept aside: with the new one, the oldest two go.
+    for (int day = 1; day <= 6; ++day)
+        std::ofstream(dir.File("config0.state.bad-2026010" + std::to_string(day) + "-000000")) << day;
+    release();
+    open(9);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.clear();
+    }
+    StateKeeper keeper(log());
+    std::string error;
+    ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+    keeper.Stop();
+    const std::vector<std::string> said = lines();
+    ASSERT_EQ(said.size(), 5u);
+    const size_t keptAt = said[2].find(" kept as ");
+    ASSERT_NE(keptAt, std::string::npos) << said[2];
+    const std::string aside = said[2].substr(keptAt + 9, said[2].find(';') - keptAt - 9);
+    EXPECT_EQ(aside.rfind(dir.File("config0.state.bad-"), 0), 0u) << said[2];
+    std::string presets;
+    for (int n = 1; n <= 10; ++n)
+        presets += n == 2 ? "" : ", eParamID_PresetName_" + std::to_string(n);
+    const std::string p = "state file " + file;
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "E " + p + ": line 2: eParamID_IPConfig: not taken: the network settings are taken together, "
+                                   "and eParamID_IPAddress (line 3) cannot be taken",
+                        "E " + p + ": line 3: eParamID_IPAddress: a byte that must be written \\xHH",
+                        "E " + p + " kept as " + aside +
+                            "; took 2 values from it: eParamID_SystemName (line 4), eParamID_PresetName_2 (line 5); "
+                            "the others start from their defaults",
+                        "E " + p + ": at their defaults: eParamID_IPConfig (line 2), eParamID_IPAddress (line 3), "
+                                   "eParamID_SubnetMask, eParamID_DefaultGateway, eParamID_SSDP_Enable_Host" +
+                            presets + ", eParamID_Authentication, eParamID_SystemPassword",
+                        "I state folder " + dir.Path() + ": removed the older 2 files kept aside, as only the "
+                                                          "newest 5 are kept: " +
+                            dir.File("config0.state.bad-20260101-000000") + ", " +
+                            dir.File("config0.state.bad-20260102-000000"),
+                    }));
+    EXPECT_EQ(_config->GetIntegerValue(id("eParamID_IPConfig")), 1);
+    EXPECT_EQ(ReadFile(aside), bytes);
+    EXPECT_EQ(ReadFile(file), "tovik-configstore state 1\n"
+                              "eParamID_SystemName \"studio\"\n"
+                              "eParamID_PresetName_2 \"Wide\"\n"
+                              "end\n");
+}
+
+// The folder renamed, removed, or another folder or a link put where it
+// was: said once with both paths, and what the store holds, values set
+// before the change too, written where the next start reads, the path.
+TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
+{
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path, const std::string& moved);
+        const char* heldNow; // where the folder held went: "moved" or "deleted"
+        bool setAfter;       // a set after the change, or only Stop
+    } cases[] = {
+        {"renamed, a new folder in its place",
+         [](const std::string& p, const std::string& m) {
+             ::rename(p.c_str(), m.c_str());
+             ::mkdir(p.c_str(), 0700);
+         },
+         "moved", true},
+        {"renamed, a link to another folder in its place",
+         [](const std::string& p, const std::string& m) {
+             ::rename(p.c_str(), m.c_str());
+             ::mkdir((m + "-other").c_str(), 0700);
+             ::symlink((m + "-other").c_str(), p.c_str());
+         },
+         "moved", true},
+        {"renamed, a folder holding a state file in its place",
+         [](const std::string& p, const std::string& m) {
+             ::rename(p.c_str(), m.c_str());
+             ::mkdir(p.c_str(), 0700);
+             std::ofstream(p + "/config0.state") << "tovik-configstore state 1\neParamID_SystemName \"other\"\nend\n";
+         },
+         "moved", true},
+        {"renamed, nothing in its place",
+         [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", true},
+        {"removed", [](const std::string& p, const std::string&) { tovik::test::RunAndCapture({"/bin/rm", "-rf", p}, 10000); },
+         "deleted", true},
+        {"renamed, then only stopped",
+         [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", false},
+    };
+    eConfigID_t config = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(config++);
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _lines.clear();
+        }
+        tovik::test::TempDir top("statekeeper");
+        const std::string path = top.File("state");
+        const std::string moved = top.File("moved");
+        const std::string file = path + "/config0.state";
+        StateKeeper keeper(log());
+        std::string error;
+        ASSERT_TRUE(keeper.Start(path, _config, kQuick, &error)) << error;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "before"));
+        ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"before\""); }, 30000));
+        c.change(path, moved);
+        if (c.setAfter) {
+            ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "after"));
+            ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"after\""); }, 30000))
+                << ReadFile(file);
+            ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "again"));
+            ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"again\""); }, 30000));
+        }
+        keeper.Stop();
+        EXPECT_TRUE(holds(file, "eParamID_SystemName \"before\"")) << ReadFile(file);
+        const std::string held = std::string(c.heldNow) == "moved" ? moved : path + " (deleted)";
+        EXPECT_EQ(said("E state folder " + path + " is no longer the folder this store holds, which is now at " +
+                       held + "; the next start reads " + path + ", so values are written there"),
+                  1u)
+            << ::testing::PrintToString(lines());
+        // A file found there is kept, said.
+        const size_t found = said("E state file " + file + " found there is kept as " + path +
+                                  "/config0.state.bad-");
+        EXPECT_EQ(found, std::string(c.name).find("holding") != std::string::npos ? 1u : 0u);
+        // And "no state file ... yet".
+        EXPECT_EQ(lines().size(), 2u + found) << ::testing::PrintToString(lines());
+        release();
+    }
+}
+
+// Where the path leads nowhere the values are kept in memory only, said
+// once, until the folder can be made there again.
+TEST_F(Keeper, WhereThePathLeadsNowhereValuesWaitInMemory)
+{
+    open(16);
+    tovik::test::TempDir top("statekeeper");
+    ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
+    const std::string path = top.File("a/state");
+    const std::string file = path + "/config0.state";
+    StateKeeper keeper(log());
+    std::string error;
+    ASSERT_TRUE(keeper.Start(path, _config, kQuick, &error)) << error;
+    ASSERT_EQ(::rename(top.File("a").c_str(), top.File("b").c_str()), 0);
+    ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "waiting"));
+    const std::string memory = "E state file " + file + ": cannot use the state folder: cannot make " + path +
+                               ": No such file or directory; values are kept in memory only until it can be used";
+    ASSERT_TRUE(WaitUntil([&] { return said(memory) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "also"));
+    ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"also\""); }, 30000));
+    keeper.Stop();
+    EXPECT_TRUE(holds(file, "eParamID_SystemName \"waiting\"")) << ReadFile(file);
+    EXPECT_EQ(said(memory), 1u);
+    EXPECT_EQ(said("I state file " + file + ": written again"), 1u) << ::testing::PrintToString(lines());
+    EXPECT_EQ(said("is no longer the folder this store holds"), 1u);
+}
+
+} // namespace
