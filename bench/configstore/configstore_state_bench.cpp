@@ -1,5 +1,6 @@
 // What keeping config 0's persisting values costs the box's store: a client
-// makes a run of acknowledged sets of the system name, back to back or one
+// makes a run of acknowledged sets of the system name (or of the address
+// type, an enumeration the store holds to its items), back to back or one
 // every few milliseconds as a person at a panel would, against the store
 // with and without a state folder. Counted from outside the store:
 //   store_cpu_us_per_set  the store's CPU time per set, once it is idle
@@ -137,12 +138,21 @@ void SetRun(benchmark::State& state)
     const int sets = int(benchsmoke::Count(state.range(0), 20));
     const int gapMs = int(state.range(1));
     const bool persist = state.range(2) != 0;
+    const bool integer = state.range(3) != 0;
     state.SetLabel(std::string(persist ? "state folder" : "memory only") +
-                   (gapMs ? ", a set every " + std::to_string(gapMs) + " ms" : ", back to back"));
+                   (gapMs ? ", a set every " + std::to_string(gapMs) + " ms" : ", back to back") +
+                   (integer ? ", address type" : ""));
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
     table->clear();
     tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
     const eParam_t name = table->GetDescriptor(std::string("eParamID_SystemName"))->GetParamID();
+    const eParam_t addressType = table->GetDescriptor(std::string("eParamID_IPConfig"))->GetParamID();
+    // The address type goes 1, 2, 1, ... and ends at 2 (DHCP, its default,
+    // is not in the file).
+    const auto set = [&](Config* client, int i) {
+        return integer ? client->SetIntegerValue(addressType, i % 2 ? 1 : 2)
+                       : client->SetStringValue(name, "name-" + std::to_string(i));
+    };
 
     for (auto _ : state) {
         tovik::test::TempDir dir("configstore-bench");
@@ -172,12 +182,13 @@ void SetRun(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         bool refused = false;
         for (int i = 1; i <= sets && !refused; ++i) {
-            refused = !client->SetStringValue(name, "name-" + std::to_string(i));
+            refused = !set(client, i);
             if (gapMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         }
         const Clock::time_point acknowledged = Clock::now();
-        const std::string last = "eParamID_SystemName \"name-" + std::to_string(sets) + "\"";
+        const std::string last = integer ? "eParamID_IPConfig 2"
+                                         : "eParamID_SystemName \"name-" + std::to_string(sets) + "\"";
         double toFileMs = 0;
         if (persist) {
             while (!writes.Holds(last) && Clock::now() - acknowledged < std::chrono::seconds(30))
@@ -202,11 +213,13 @@ void SetRun(benchmark::State& state)
     }
 }
 BENCHMARK(SetRun)
-    ->ArgNames({"sets", "gap_ms", "state"})
-    ->Args({20000, 0, 0})
-    ->Args({20000, 0, 1})
-    ->Args({100, 20, 0})
-    ->Args({100, 20, 1})
+    ->ArgNames({"sets", "gap_ms", "state", "integer"})
+    ->Args({20000, 0, 0, 0})
+    ->Args({20000, 0, 1, 0})
+    ->Args({100, 20, 0, 0})
+    ->Args({100, 20, 1, 0})
+    ->Args({20000, 0, 0, 1})
+    ->Args({20000, 0, 1, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -173,7 +173,9 @@ int MiniManager::MoveMiniCount(int delta)
         return -1;
     int count = 0;
     _mainCfg->GetParamValue(countId, count);
-    count += delta;
+    // Another writer may have set the count: it stays one the box's table
+    // holds, which its store takes.
+    count = qBound(0, count + delta, int(kSlotCount));
     _mainCfg->SetParamValue(countId, quint32(count));
     return count;
 }

@@ -54,8 +54,8 @@ private:
     void InitDeviceParamIds();
     void InitMiniCount();
     void AdjustMiniCount(int delta);
-    // The count moved by delta; the new count, or -1 when config 0 has no
-    // count.
+    // The count moved by delta, kept within 0 to kSlotCount; the new
+    // count, or -1 when config 0 has no count.
     int MoveMiniCount(int delta);
     void Scan(WrapperSource::Scan scan);
     // The count's id, or 0 with a message when config 0 does not know it.

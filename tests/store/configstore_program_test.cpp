@@ -27,6 +27,19 @@ namespace {
 const char* const kDaemonUrl = "socket://127.0.0.1:43110/caching=true&configid=0";
 const char* const kClientUrl = "socket://localhost:43110?caching=true&configid=0";
 
+// A value the parameter holds other than its default.
+std::int32_t AnotherHeldValue(const DescriptorKindInfo& info)
+{
+    const HeldIntegers& held = info.held;
+    if (held.rule == HeldIntegers::Rule::Items)
+        for (std::uint32_t item : *held.items)
+            if (std::int32_t(item) != info.integerDefault)
+                return std::int32_t(item);
+    if (held.rule == HeldIntegers::Rule::Range)
+        return std::int32_t(std::uint32_t(info.integerDefault) == held.min ? held.min + 1 : held.min);
+    return info.integerDefault + 1;
+}
+
 class ConfigStoreProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,11 +81,11 @@ TEST_F(ConfigStoreProgramTest, ServesWhateverTheBoxTableHolds)
     size_t changed = 0;
     for (eParam_t id : daemonSide->GetParamIDList()) {
         DescriptorKindInfo info;
-        ASSERT_TRUE(table->LookupKind(id, info));
+        ASSERT_TRUE(table->LookupHeld(id, info));
         if (info.kind == ValueKind::Integer) {
             EXPECT_EQ(clientSide->GetIntegerValue(id), info.integerDefault) << std::hex << id;
             // Read-only status parameters are written this way too.
-            ASSERT_TRUE(daemonSide->SetIntegerValue(id, info.integerDefault + 1)) << std::hex << id;
+            ASSERT_TRUE(daemonSide->SetIntegerValue(id, AnotherHeldValue(info))) << std::hex << id;
         } else {
             std::string value;
             EXPECT_TRUE(info.kind == ValueKind::Data ? clientSide->GetDataValue(id, value)
@@ -103,28 +116,64 @@ TEST_F(ConfigStoreProgramTest, DumpShowsTheWholeBoxTable)
     EXPECT_NE(out.find("\neParamID_DeviceCount=2\n"), std::string::npos) << out;
 }
 
-// A value longer than its parameter allows is refused by the store, and
-// knobctl gives its usual failure with the store's reason.
-TEST_F(ConfigStoreProgramTest, OverLongValueIsRefusedAndKnobctlSaysSo)
+// A value longer than its parameter allows, an enumeration's value that
+// is none of its items and an integer outside its range are refused by
+// the store and change nothing; knobctl gives its usual failure with the
+// store's reason. What the table holds is taken.
+TEST_F(ConfigStoreProgramTest, ValuesTheTableCannotHoldAreRefusedAndKnobctlSaysWhy)
 {
     const ChildProcess::Environment env = {{"HOME", testing::TempDir()}, {"TERM", "dumb"}};
-    const ProgramResult refused =
-        RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", std::string(9000, 'n')}, env, 20000);
-    EXPECT_EQ(refused.status, 3) << refused.err;
-    EXPECT_EQ(refused.out, "false\n");
-    EXPECT_EQ(refused.err, "Set failed\na value of 9000 bytes for parameter eParamID_SystemName of config 0 is too "
-                           "long (at most 8192)\n");
-    const ProgramResult taken =
-        RunProgram({BuildProgram("knobctl"), "-set", "eParamID_SystemName", "box b"}, env, 20000);
-    EXPECT_EQ(taken.status, 0) << taken.err;
-    Config* c = open(kClientUrl);
+    const struct {
+        const char* name;
+        std::string value;
+        int status;
+        const char* reason; // null: taken
+    } sets[] = {
+        {"eParamID_SystemName", std::string(9000, 'n'), 3,
+         "a value of 9000 bytes for parameter eParamID_SystemName of config 0 is too long (at most 8192)"},
+        {"eParamID_SystemName", "box b", 0, nullptr},
+        {"eParamID_IPConfig", "7", 2, "7 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)"},
+        {"eParamID_IPConfig", "-5", 2, "-5 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)"},
+        {"eParamID_IPConfig", "0", 2, "0 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)"},
+        {"eParamID_IPConfig", "2", 0, nullptr},
+        {"eParamID_SSDP_Enable_Host", "0x10", 2,
+         "16 is not a value of parameter eParamID_SSDP_Enable_Host of config 0 (it holds 0, 1)"},
+        {"eParamID_DeviceCount", "5", 2,
+         "5 is not a value of parameter eParamID_DeviceCount of config 0 (it holds 0 to 4)"},
+        {"eParamID_RegisterRecall", "11", 2,
+         "11 is not a value of parameter eParamID_RegisterRecall of config 0 (it holds 1 to 10)"},
+        {"eParamID_RegisterLoad", "0", 0, nullptr}, // its default, below its range
+        {"eParamID_Device_3_Type", "1", 2,
+         "1 is not a value of parameter eParamID_Device_3_Type of config 0 (it holds 0, 2 to 23)"},
+        {"eParamID_UploadRequest", "-1", 0, nullptr}, // a trigger takes any value
+    };
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+    // Uncaching: each read asks the store.
+    Config* c = open("socket://localhost:43110?caching=false&configid=0");
     ASSERT_NE(c, nullptr);
-    std::string name;
-    EXPECT_TRUE(c->GetStringValue(DescriptorRegistry::GetDescriptorTable(0)
-                                      ->GetDescriptor(std::string("eParamID_SystemName"))
-                                      ->GetParamID(),
-                                  name));
-    EXPECT_EQ(name, "box b");
+    for (const auto& set : sets) {
+        SCOPED_TRACE(std::string(set.name) + " " + set.value.substr(0, 20));
+        ParamDescriptor* d = table->GetDescriptor(std::string(set.name));
+        ASSERT_NE(d, nullptr);
+        const bool text = d->GetParamType() == eCParam_StringValue;
+        std::string before;
+        const int beforeInt = text ? 0 : c->GetIntegerValue(d->GetParamID());
+        if (text)
+            ASSERT_TRUE(c->GetStringValue(d->GetParamID(), before));
+
+        const ProgramResult r = RunProgram({BuildProgram("knobctl"), "-set", set.name, set.value}, env, 20000);
+        EXPECT_EQ(r.status, set.status) << r.err;
+        EXPECT_EQ(r.out, set.reason ? "false\n" : "true\n");
+        EXPECT_EQ(r.err, set.reason ? std::string("Set failed\n") + set.reason + "\n" : std::string());
+        if (text) {
+            std::string now;
+            EXPECT_TRUE(c->GetStringValue(d->GetParamID(), now));
+            EXPECT_EQ(now, set.reason ? before : set.value);
+        } else {
+            EXPECT_EQ(c->GetIntegerValue(d->GetParamID()),
+                      set.reason ? beforeInt : std::int32_t(std::stoll(set.value, nullptr, 0)));
+        }
+    }
 }
 
 // Clients that take nothing of what they are sent, beside a writer of

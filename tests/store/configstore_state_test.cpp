@@ -247,12 +247,17 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
          {"line 1: written by another version of the format (7)"}, 1, nullptr, "every value starts from its default"},
         {"values the table refuses",
          "tovik-configstore state 1\neParamID_IPConfig 2\neParamID_DeviceCount 3\neParamID_SystemName \"" +
-             std::string(9000, 'n') + "\"\neParamID_Gone 1\nend\n",
+             std::string(9000, 'n') +
+             "\"\neParamID_Gone 1\neParamID_SSDP_Enable_Host 7\neParamID_Authentication -5\nend\n",
          false,
          {"line 3: eParamID_DeviceCount does not persist",
           "line 4: eParamID_SystemName: a value of 9000 bytes for parameter eParamID_SystemName of config 0 is too "
           "long (at most 8192)",
-          "line 5: config 0 has no parameter eParamID_Gone"},
+          "line 5: config 0 has no parameter eParamID_Gone",
+          "line 6: eParamID_SSDP_Enable_Host: 7 is not a value of parameter eParamID_SSDP_Enable_Host of config 0 "
+          "(it holds 0, 1)",
+          "line 7: eParamID_Authentication: -5 is not a value of parameter eParamID_Authentication of config 0 "
+          "(it holds 0, 1)"},
          2, nullptr, "took 1 value from it: eParamID_IPConfig (line 2); the others start from their defaults"},
         {"a folder", "", true, {"not a regular file"}, 1, nullptr, "every value starts from its default"},
     };

@@ -10,6 +10,7 @@
 #include "configstore/statekeeper.h"
 #include "journalstream.h"
 #include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
 #include "stopsignals.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv)
     if (!tovikconfig::TovikConfig::AddParamDescriptors(table, 1))
         journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
                         table->size());
+    // An integer the box's table does not hold is refused, from a client
+    // and from the state file alike.
+    HoldIntegersToTable(kBoxConfig, true);
 
     // The saved values are in the store before any client can read it.
     configstate::StateKeeper keeper([](bool error, const std::string& line) {

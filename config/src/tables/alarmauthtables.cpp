@@ -19,18 +19,19 @@ constexpr Marker kPasswordMarkers[] = {ClassName("volatile"), NumberAttr("Displa
 // id, id name, name, short name, class, param type, feature, access, persist,
 // register, reset, numbers, texts, items, item order, markers, source
 constexpr Row kAlarmRows[] = {
-    {TOVIK_PARAM(eParamID_SafebootMode), "Safeboot Alarm", "Safeboot", Kind::Enum, 3, 3, 0, 1, 1, 0,
-     Limits(0, 1, 0, 1), kNoTexts, ListOf(kSafebootItems), ItemOrder::DefaultFirst, kNoMarkers,
-     Source::Row},
+    {TOVIK_PARAM(eParamID_SafebootMode), "Safeboot Alarm", "Safeboot", Kind::Enum, eCParam_EnumValue,
+     eFeature_ClassThree, eAccess_ClassZero, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+     Limits(0, 1, 0, 1), kNoTexts, ListOf(kSafebootItems), ItemOrder::DefaultFirst, kNoMarkers, Source::Row},
 };
 
 constexpr Row kAuthRows[] = {
-    {TOVIK_PARAM(eParamID_Authentication), "Authentication", "Auth", Kind::Enum, 3, 3, 0, 0, 1, 2,
-     Limits(0, 1, 0, 1), kNoTexts, ListOf(kAuthItems), ItemOrder::DefaultFirst, ListOf(kAuthMarkers),
+    {TOVIK_PARAM(eParamID_Authentication), "Authentication", "Auth", Kind::Enum, eCParam_EnumValue,
+     eFeature_ClassThree, eAccess_ClassZero, ePersist_Persists, eUserRegister_Excluded, eFactoryReset_ColdHardOnly,
+     Limits(0, 1, 0, 1), kNoTexts, ListOf(kAuthItems), ItemOrder::DefaultFirst, ListOf(kAuthMarkers), Source::Row},
+    {TOVIK_PARAM(eParamID_SystemPassword), "System Password", "Password", Kind::String, eCParam_StringValue,
+     eFeature_ClassThree, eAccess_ClassZero, ePersist_Persists, eUserRegister_Excluded, eFactoryReset_ColdHardOnly,
+     kNoNumbers, Lengths(0, 20, 0, 19, "quenbird"), kNoItems, ItemOrder::DefaultFirst, ListOf(kPasswordMarkers),
      Source::Row},
-    {TOVIK_PARAM(eParamID_SystemPassword), "System Password", "Password", Kind::String, 12, 3, 0, 0, 1, 2,
-     kNoNumbers, Lengths(0, 20, 0, 19, "quenbird"), kNoItems, ItemOrder::DefaultFirst,
-     ListOf(kPasswordMarkers), Source::Row},
 };
 
 } // namespace

@@ -38,7 +38,7 @@ bool TovikConfig::CompleteCxnStatusDescriptor(EnumDescriptor* d)
     if (!d)
         return false;
     d->SetParamType(eCParam_EnumValue);
-    d->SetFeatureType(static_cast<eFeature_t>(2));
+    d->SetFeatureType(eFeature_ClassTwo);
     d->SetPersistenceType(ePersist_Ephemeral);
     d->SetRegisterType(eUserRegister_Excluded);
     d->SetFactoryResetType(eFactoryReset_Excluded);
@@ -46,7 +46,7 @@ bool TovikConfig::CompleteCxnStatusDescriptor(EnumDescriptor* d)
     for (const Item& item : kCxnStatusItems)
         d->AddNameValuePair(item.value, item.name, item.shortName, nullptr, std::string());
     d->SetFactoryDefault(kNoDevice);
-    d->SetAccessType(static_cast<eAccess_t>(1));
+    d->SetAccessType(eAccess_ClassOne);
     return true;
 }
 

@@ -17,9 +17,11 @@ constexpr Marker kPresetNameMarkers[] = {
     TextAttr("description", "The user-assignable name of this preset.")};
 
 // One row for every preset name; the family loop gives n and the id.
-constexpr Row kPresetNameRow{0, "eParamID_PresetName_%d", "Preset #%d", "Name Pre", Kind::String, 12,
-                             2, kUnset, 0, 1, 0, kNoNumbers, Default("Preset %d"), kNoItems,
-                             ItemOrder::DefaultFirst, ListOf(kPresetNameMarkers), Source::Row};
+constexpr Row kPresetNameRow{0, "eParamID_PresetName_%d", "Preset #%d", "Name Pre", Kind::String, eCParam_StringValue,
+                             eFeature_ClassTwo, kKeep, ePersist_Persists, eUserRegister_Excluded,
+                             eFactoryReset_Excluded,
+                             kNoNumbers, Default("Preset %d"), kNoItems, ItemOrder::DefaultFirst,
+                             ListOf(kPresetNameMarkers), Source::Row};
 
 // Preset triggers: 1 .. preset count, offset 1.
 constexpr Numbers TriggerNumbers(std::int64_t def) { return Numbers{1, kUnset, def, 1, 1, 1, 0, ""}; }
@@ -73,22 +75,25 @@ constexpr Marker kFactoryMarkers[] = {TextAttr("description", "Recalls factory d
 constexpr Row Trigger(std::uint32_t id, const char* idName, const char* name, const char* shortName,
                       std::int64_t def, List<Marker> markers)
 {
-    return Row{id, idName, name, shortName, Kind::Integer, 4, 3, kUnset, 1, 1, 0, TriggerNumbers(def), kNoTexts,
-               kNoItems, ItemOrder::DefaultFirst, markers, Source::PresetCount};
+    return Row{id, idName, name, shortName, Kind::Integer, eCParam_IntegerValue,
+               eFeature_ClassThree, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+               TriggerNumbers(def), kNoTexts, kNoItems, ItemOrder::DefaultFirst, markers, Source::PresetCount};
 }
 
 constexpr Row Result(std::uint32_t id, const char* idName, const char* name, const char* shortName,
                      List<Item> items, List<Marker> markers)
 {
-    return Row{id, idName, name, shortName, Kind::Enum, 3, 3, kUnset, 1, 1, 0, kResultNumbers, kNoTexts,
-               items, ItemOrder::DefaultFirst, markers, Source::Row};
+    return Row{id, idName, name, shortName, Kind::Enum, eCParam_EnumValue,
+               eFeature_ClassThree, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+               kResultNumbers, kNoTexts, items, ItemOrder::DefaultFirst, markers, Source::Row};
 }
 
 constexpr Row Status(std::uint32_t id, const char* idName, const char* name, const char* shortName,
                      List<Item> items, List<Marker> markers)
 {
-    return Row{id, idName, name, shortName, Kind::Enum, 3, 2, kUnset, 1, 1, 0, kStatusNumbers, kNoTexts,
-               items, ItemOrder::DefaultFirst, markers, Source::Row};
+    return Row{id, idName, name, shortName, Kind::Enum, eCParam_EnumValue,
+               eFeature_ClassTwo, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+               kStatusNumbers, kNoTexts, items, ItemOrder::DefaultFirst, markers, Source::Row};
 }
 
 constexpr Row kPersistenceRows[] = {

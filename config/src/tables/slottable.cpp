@@ -32,23 +32,29 @@ constexpr Marker kSerialMarkers[] = {ClassName("readonly"), NumberAttr("DisplayT
 
 // id, id name, name, short name, class, param type, feature, access, persist,
 // register, reset, numbers, texts, items, item order, markers, source
-constexpr Row kDeviceCountRow{TOVIK_PARAM(eParamID_DeviceCount), "Device Count", "DevCount",
-                              Kind::Integer, 4, 2, kUnset, 1, 1, 0, Limits(0, 4, 0), kNoTexts, kNoItems,
-                              ItemOrder::DefaultFirst, ListOf(kReadonly), Source::Row};
-constexpr Row kSerialNumberRow{TOVIK_PARAM(eParamID_SerialNumber), "MAC Address", "MAC Addr",
-                               Kind::String, 12, 2, kUnset, 1, 1, 2, kNoNumbers, kNoTexts, kNoItems,
-                               ItemOrder::DefaultFirst, ListOf(kSerialMarkers), Source::SerialNumber};
+constexpr Row kDeviceCountRow{TOVIK_PARAM(eParamID_DeviceCount), "Device Count", "DevCount", Kind::Integer,
+                              eCParam_IntegerValue, eFeature_ClassTwo, kKeep, ePersist_Ephemeral,
+                              eUserRegister_Excluded, eFactoryReset_Excluded,
+                              Limits(0, 4, 0), kNoTexts, kNoItems, ItemOrder::DefaultFirst, ListOf(kReadonly),
+                              Source::Row};
+constexpr Row kSerialNumberRow{TOVIK_PARAM(eParamID_SerialNumber), "MAC Address", "MAC Addr", Kind::String,
+                               eCParam_StringValue, eFeature_ClassTwo, kKeep, ePersist_Ephemeral,
+                               eUserRegister_Excluded, eFactoryReset_ColdHardOnly,
+                               kNoNumbers, kNoTexts, kNoItems, ItemOrder::DefaultFirst, ListOf(kSerialMarkers),
+                               Source::SerialNumber};
 
 // Slot families: the id is the base plus the slot number.
 constexpr Row kSlotRows[] = {
-    {kDeviceTypeBase, "eParamID_Device_%d_Type", "Device %d Type", "Dev%dType", Kind::Enum, 3, 2, kUnset,
-     1, 1, 0, Numbers{kUnset, kUnset, 0, kUnset, kUnset, kUnset, kUnset, nullptr}, kNoTexts,
-     ListOf(kDeviceTypeItems), ItemOrder::ItemsFirst, ListOf(kReadonly), Source::Row},
-    {kDeviceSNBase, "eParamID_Device_%d_SN", "Device %d SN", "Dev%dSN", Kind::String, 12, 2, kUnset, 1, 1,
-     0, kNoNumbers, Default(""), kNoItems, ItemOrder::DefaultFirst, ListOf(kReadonly), Source::Row},
-    {kDeviceNameBase, "eParamID_Device_%d_Name", "Device %d Name", "Dev%dName", Kind::String, 12, 2,
-     kUnset, 1, 1, 0, kNoNumbers, Default(""), kNoItems, ItemOrder::DefaultFirst, ListOf(kReadonly),
-     Source::Row},
+    {kDeviceTypeBase, "eParamID_Device_%d_Type", "Device %d Type", "Dev%dType", Kind::Enum, eCParam_EnumValue,
+     eFeature_ClassTwo, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+     Numbers{kUnset, kUnset, 0, kUnset, kUnset, kUnset, kUnset, nullptr}, kNoTexts, ListOf(kDeviceTypeItems),
+     ItemOrder::ItemsFirst, ListOf(kReadonly), Source::Row},
+    {kDeviceSNBase, "eParamID_Device_%d_SN", "Device %d SN", "Dev%dSN", Kind::String, eCParam_StringValue,
+     eFeature_ClassTwo, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+     kNoNumbers, Default(""), kNoItems, ItemOrder::DefaultFirst, ListOf(kReadonly), Source::Row},
+    {kDeviceNameBase, "eParamID_Device_%d_Name", "Device %d Name", "Dev%dName", Kind::String, eCParam_StringValue,
+     eFeature_ClassTwo, kKeep, ePersist_Ephemeral, eUserRegister_Excluded, eFactoryReset_Excluded,
+     kNoNumbers, Default(""), kNoItems, ItemOrder::DefaultFirst, ListOf(kReadonly), Source::Row},
 };
 
 RowContext SlotContext(const Row& row, int slot)

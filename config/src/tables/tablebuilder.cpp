@@ -110,10 +110,10 @@ void FillConverterDescriptor(ParamDescriptor* d, const Row& row, const RowContex
         d->SetRegEx("*");
         SetNumbers(static_cast<IntegerDescriptor*>(d), row, context);
     }
-    if (row.access != kUnset)
-        d->SetAccessType(static_cast<eAccess_t>(row.access));
-    if (row.feature != kUnset)
-        d->SetFeatureType(static_cast<eFeature_t>(row.feature));
+    if (row.access.set)
+        d->SetAccessType(row.access.value);
+    if (row.feature.set)
+        d->SetFeatureType(row.feature.value);
     if (row.kind == Kind::Enum) {
         auto* e = static_cast<EnumDescriptor*>(d);
         if (row.numbers.def != kUnset)
@@ -159,19 +159,19 @@ ParamDescriptor* BuildDescriptor(const Row& row, const RowContext& context)
     d->SetParamIDName(Text(row.idName, context));
     d->SetName(Text(row.name, context));
     d->SetShortName(Text(row.shortName, context));
-    d->SetParamType(static_cast<eParamType_t>(row.paramType));
+    d->SetParamType(row.paramType);
     if (row.recipe == Recipe::Converter) {
         FillConverterDescriptor(d, row, context);
         AddMarkers(d, row, context);
         return d;
     }
-    if (row.access != kUnset)
-        d->SetAccessType(static_cast<eAccess_t>(row.access));
-    if (row.feature != kUnset)
-        d->SetFeatureType(static_cast<eFeature_t>(row.feature));
-    d->SetPersistenceType(static_cast<ePersist_t>(row.persist));
-    d->SetRegisterType(static_cast<eUserRegisterData_t>(row.registerType));
-    d->SetFactoryResetType(static_cast<eFactoryReset_t>(row.reset));
+    if (row.access.set)
+        d->SetAccessType(row.access.value);
+    if (row.feature.set)
+        d->SetFeatureType(row.feature.value);
+    d->SetPersistenceType(row.persist);
+    d->SetRegisterType(row.registerType);
+    d->SetFactoryResetType(row.reset);
     d->SetRegEx("*");
 
     if (row.kind == Kind::String) {

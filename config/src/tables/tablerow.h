@@ -7,14 +7,28 @@
 #include <cstdint>
 #include <string>
 
+#include "tovikconfig/paramtypes.h"
+
 class DescriptorTable;
 class ParamDescriptor;
 
 namespace tovikconfig {
 namespace tables {
 
-// A field the row leaves alone keeps the descriptor class's own value.
+// A number the row leaves alone keeps the descriptor class's own value.
 constexpr std::int64_t kUnset = -1;
+
+// A flag of the descriptor (feature or access class) that the row sets,
+// or leaves (kKeep) at the descriptor class's own value.
+struct Keep {};
+constexpr Keep kKeep{};
+template <typename E>
+struct Flag {
+    constexpr Flag(E flag) : set(true), value(flag) {}
+    constexpr Flag(Keep) : set(false), value() {}
+    bool set;
+    E value;
+};
 
 // A row's id and id name, both from one named id constant:
 //   {TOVIK_PARAM(eParamID_IPConfig), "IP Address Type", ...}
@@ -107,12 +121,12 @@ struct Row {
     const char* name;
     const char* shortName;
     Kind kind;
-    std::uint32_t paramType;
-    std::int64_t feature;
-    std::int64_t access;
-    std::uint32_t persist;
-    std::uint32_t registerType;
-    std::uint32_t reset;
+    eParamType_t paramType;
+    Flag<eFeature_t> feature;
+    Flag<eAccess_t> access;
+    ePersist_t persist;
+    eUserRegisterData_t registerType;
+    eFactoryReset_t reset;
     Numbers numbers;
     Texts texts;
     List<Item> items;

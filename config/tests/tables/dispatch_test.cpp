@@ -32,7 +32,7 @@ void ExpectCxnStatus(ParamDescriptor* d)
     EXPECT_EQ(e->GetShortName(), "DevCxn");
     EXPECT_EQ(e->GetOrderedEnumValueDescriptors().size(), 15u);
     EXPECT_EQ(e->GetFactoryDefault(), 1u);
-    EXPECT_EQ(e->GetAccessType(), static_cast<eAccess_t>(1));
+    EXPECT_EQ(e->GetAccessType(), eAccess_ClassOne);
     EXPECT_EQ(e->GetEnumValue(14), "Unknown connection error");
     EXPECT_EQ(e->GetEnumValue(15), "0xf");
 }

@@ -131,12 +131,15 @@ protected:
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+        // As the box's store does: a slot value it would refuse fails a test.
+        ASSERT_TRUE(HoldIntegersToTable(0, true));
         ASSERT_TRUE(_box.PutFactoryDefaults());
     }
     void TearDown() override
     {
         _manager.reset();
         DescriptorRegistry::GetDescriptorTable(0)->SetRefusalHook(nullptr);
+        HoldIntegersToTable(0, false);
         if (!sServer)
             StartStore();
     }
@@ -288,6 +291,38 @@ TEST_F(MiniManagerTest, SlotParametersAreWrittenInOrder)
     ASSERT_TRUE(WaitFor([&] { return changes.Ids().size() >= published.size(); }));
     EXPECT_EQ(changes.Ids(), published);
     _box->RemoveEventListener(&changes);
+}
+
+// Another writer set the count: the daemon's count moves from there and
+// stays within the slots, so the box's store takes it.
+TEST_F(MiniManagerTest, ACountSetByAnotherWriterStaysWithinTheSlots)
+{
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
+    Start();
+    ASSERT_TRUE(CountIs(1));
+    const quint32 countId = quint32(eParamID_DeviceCount);
+    auto daemonCount = [&] {
+        int value = -1;
+        _manager->MainConfig()->GetParamValue(countId, value);
+        return value;
+    };
+
+    _box->SetIntegerValue(eParam_t(countId), 4);
+    ASSERT_TRUE(WaitFor([&] { return daemonCount() == 4; }));
+    sPlugged = {{0, 19, "SIM19001", "QUASTEL"}};
+    _manager->ScanMinis();
+    ASSERT_TRUE(SlotShows(2, 20, "SIM19001", "QUASTEL", 0));
+    EXPECT_TRUE(CountIs(4));
+    EXPECT_EQ(_messages.Count("\"Rozo deviceCount 4\""), 1);
+    EXPECT_FALSE(_messages.Has("Rozo deviceCount 5"));
+
+    _box->SetIntegerValue(eParam_t(countId), 0);
+    ASSERT_TRUE(WaitFor([&] { return daemonCount() == 0; }));
+    static_cast<ProbeWrapper*>(_manager->HandlerAt(1)->GetWrapper())->Lose();
+    ASSERT_TRUE(WaitFor([&] { return _manager->HandlerAt(1) == nullptr; }));
+    EXPECT_TRUE(SlotShows(2, 0, "", "", 1));
+    EXPECT_TRUE(CountIs(0));
+    EXPECT_FALSE(_messages.Has("Rozo deviceCount 4294967295"));
 }
 
 TEST_F(MiniManagerTest, RenamedConverterIsRepublished)

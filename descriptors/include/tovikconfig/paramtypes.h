@@ -19,10 +19,19 @@ typedef std::int32_t eConfigID_t;
 enum eParamType_t : std::uint32_t {
     eCParam_EnumValue = 3,
     eCParam_IntegerValue = 4,
+    // The type of the firmware commit's percentage, an integer.
+    eCParam_PercentValue = 5,
     eCParam_StringValue = 12
 };
 
-enum eFeature_t : std::uint32_t {};
+// Feature and access classes: the descriptors only carry them, and no
+// reader gives them a meaning; named by their numbers.
+enum eFeature_t : std::uint32_t {
+    eFeature_ClassOne = 1,
+    eFeature_ClassTwo = 2,
+    eFeature_ClassThree = 3,
+    eFeature_ClassFive = 5
+};
 
 enum ePersist_t : std::uint32_t {
     ePersist_Persists = 0,
@@ -41,7 +50,10 @@ enum eFactoryReset_t : std::uint32_t {
     eFactoryReset_ColdHardOnly = 2
 };
 
-enum eAccess_t : std::uint32_t {};
+enum eAccess_t : std::uint32_t {
+    eAccess_ClassZero = 0,
+    eAccess_ClassOne = 1
+};
 
 static_assert(sizeof(eParam_t) == 4, "eParam_t is 32 bits");
 static_assert(sizeof(eParamType_t) == 4, "eParamType_t is 32 bits");

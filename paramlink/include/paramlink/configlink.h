@@ -151,4 +151,17 @@ PARAMLINK_EXPORT ConditionalSet SetValueUnlessChangedSince(Config* config, ePara
 // store for.
 PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& reason);
 
+// Whether one of this process's configs takes only the integers its table
+// holds. While hold is true, a set of an integer (through the process's
+// own configs and by a client of its socket server alike) is refused when
+// the parameter's descriptor does not hold the value: an enumeration's
+// value that is none of its items, an integer outside the range MinValue
+// to MaxValue its descriptor declares (the factory default is always
+// taken). The set returns false and LastWriteRefusal says why, e.g. "7 is
+// not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)".
+// Off, as every config starts, any integer is taken and the config's
+// wrapper decides what to make of it. False for a config id the process
+// keeps no store for.
+PARAMLINK_EXPORT bool HoldIntegersToTable(eConfigID_t configID, bool hold);
+
 #endif

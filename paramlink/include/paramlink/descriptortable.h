@@ -48,6 +48,9 @@ public:
     // table's lock (taken when the descriptor was added), so the store never
     // touches a descriptor that another thread may be freeing.
     bool LookupKind(eParam_t id, DescriptorKindInfo& out) const;
+    // LookupKind with the integers the parameter holds (out.held), read
+    // from the descriptor at the first such lookup of it and kept.
+    bool LookupHeld(eParam_t id, DescriptorKindInfo& out) const;
     // Id, id name and value kind of every descriptor in insertion order,
     // copied under the table's lock (the name is empty for a descriptor
     // whose name another one already holds).
@@ -70,6 +73,9 @@ private:
         std::uint32_t id;
         std::unique_ptr<ParamDescriptor> descriptor;
         DescriptorKindInfo kind;
+        // kind.held, once a LookupHeld has read it (under the lock).
+        mutable bool heldRead = false;
+        mutable HeldIntegers held;
     };
 
     eConfigID_t _configID;

@@ -65,7 +65,7 @@ bool SocketConfig::set(eParam_t id, ValueKind kind, std::int32_t intValue, const
     const std::uint32_t tag = _link->NextTag();
     noteWrite(tag);
     // What this process's table refuses is not sent.
-    SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Frame);
+    SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Frame, IntegerBound::Any);
     if (check.verdict != SetCheck::Verdict::Taken) {
         noteRefusal(std::move(check.refusal));
         return false;

@@ -209,6 +209,8 @@ void ServerConnection::onSet(const wire::Message& msg)
     } else {
         if (outcome == ConfigStore::Outcome::TooLong)
             _host.Lines().overLong.Log("refused " + refusal);
+        else if (outcome == ConfigStore::Outcome::NotHeld)
+            _host.Lines().notHeld.Log("refused a client's set: " + refusal);
         wire::AppendRefusedReply(_reply, msg.tag, refusal);
     }
     answer(_reply);

@@ -15,6 +15,8 @@ struct ServerLines {
     LogThrottle behind;
     // Sets refused as longer than the parameter allows.
     LogThrottle overLong;
+    // Sets refused as integers the parameter does not hold.
+    LogThrottle notHeld;
 };
 
 } // namespace paramlink

@@ -83,7 +83,8 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
                                         size_t length, const Origin& origin, const ConditionFn& mayWrite,
                                         bool byClient, std::string* refusal)
 {
-    SetCheck check = CheckSet(*_table, _configID, id, kind, length, LengthBound::Parameter);
+    SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
+                              _holdIntegers.load(std::memory_order_relaxed) ? IntegerBound::Held : IntegerBound::Any);
     std::lock_guard<std::mutex> lock(_mutex);
     if (byClient && !_clientRefusal.empty()) {
         if (refusal)
@@ -93,7 +94,14 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
             refusal->swap(check.refusal);
-        return check.verdict == SetCheck::Verdict::TooLong ? Outcome::TooLong : Outcome::Refused;
+        switch (check.verdict) {
+        case SetCheck::Verdict::TooLong:
+            return Outcome::TooLong;
+        case SetCheck::Verdict::NotHeld:
+            return Outcome::NotHeld;
+        default:
+            return Outcome::Refused;
+        }
     }
     const DescriptorKindInfo& info = check.info;
 
@@ -221,5 +229,14 @@ bool RefuseClientSets(eConfigID_t configID, const std::string& reason)
     if (!store)
         return false;
     store->RefuseClientSets(reason);
+    return true;
+}
+
+bool HoldIntegersToTable(eConfigID_t configID, bool hold)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->HoldIntegersToTable(hold);
     return true;
 }

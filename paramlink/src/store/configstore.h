@@ -3,6 +3,7 @@
 #ifndef PARAMLINK_CONFIGSTORE_H
 #define PARAMLINK_CONFIGSTORE_H
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -42,12 +43,14 @@ public:
 
     // Refused when the table holds no descriptor for the id or its kind
     // differs; TooLong, also a refusal, when a string or data value is
-    // longer than the parameter allows (the check of setcheck.h), which the
-    // caller may say in its log. refusal, when given, then says why. A
-    // change of the value is posted to every sink, naming origin as its
-    // writer, and becomes the value's last change. Setting the value the
-    // store holds changes nothing: no event, and the last change stays.
-    enum class Outcome { Written, Refused, TooLong, GaveWay };
+    // longer than the parameter allows, and NotHeld when the store holds
+    // its integers to its table and the parameter does not hold the value
+    // (the checks of setcheck.h), which the caller may say in its log.
+    // refusal, when given, then says why. A change of the value is posted
+    // to every sink, naming origin as its writer, and becomes the value's
+    // last change. Setting the value the store holds changes nothing: no
+    // event, and the last change stays.
+    enum class Outcome { Written, Refused, TooLong, NotHeld, GaveWay };
     Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                 const Origin& origin, std::string* refusal = nullptr);
 
@@ -66,6 +69,12 @@ public:
     // lock, so no client's set is taken once this has returned. The
     // process's own sets (Set, SetIf) are never refused for it.
     void RefuseClientSets(const std::string& reason);
+
+    // While on, every set of an integer, the process's own and its
+    // clients', is refused (NotHeld) when the parameter's descriptor does
+    // not hold the value (HoldsInteger); off, as a store starts, any
+    // integer is taken and the config's wrapper decides what to make of it.
+    void HoldIntegersToTable(bool hold) { _holdIntegers.store(hold, std::memory_order_relaxed); }
 
     // Calls fn under the store's lock with the number of changes made so
     // far: no change is made while it runs.
@@ -104,6 +113,7 @@ private:
     // Values and their last changes outlive a refill of the table alike.
     std::unordered_map<std::uint32_t, Held> _values;
     std::uint64_t _changes = 0;
+    std::atomic<bool> _holdIntegers{false};
     // Why clients' sets are refused; empty while they are taken.
     std::string _clientRefusal;
     std::vector<EventSinkIF*> _sinks;

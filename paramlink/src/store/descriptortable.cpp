@@ -96,6 +96,22 @@ bool DescriptorTable::LookupKind(eParam_t id, DescriptorKindInfo& out) const
     return true;
 }
 
+bool DescriptorTable::LookupHeld(eParam_t id, DescriptorKindInfo& out) const
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    auto it = _byID.find(id);
+    if (it == _byID.end())
+        return false;
+    const Entry& entry = _entries[it->second];
+    if (!entry.heldRead) {
+        entry.held = ResolveHeldIntegers(entry.descriptor.get());
+        entry.heldRead = true;
+    }
+    out = entry.kind;
+    out.held = entry.held;
+    return true;
+}
+
 std::vector<DescriptorTable::Summary> DescriptorTable::Summaries() const
 {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -62,7 +62,8 @@ ConfigStore::Outcome LocalConfig::write(eParam_t id, ValueKind kind, std::int32_
     const ConfigStore::Outcome outcome = _store->SetIf(id, kind, intValue, bytes, length, origin, mayWrite, &refusal);
     if (outcome == ConfigStore::Outcome::TooLong)
         _overLong.Log("refused " + refusal);
-    if (outcome == ConfigStore::Outcome::Refused || outcome == ConfigStore::Outcome::TooLong)
+    if (outcome == ConfigStore::Outcome::Refused || outcome == ConfigStore::Outcome::TooLong ||
+        outcome == ConfigStore::Outcome::NotHeld)
         noteRefusal(std::move(refusal));
     return outcome;
 }
@@ -91,6 +92,7 @@ ConditionalSet LocalConfig::SetUnlessChanged(eParam_t id, ValueKind kind, std::i
         return ConditionalSet::GaveWay;
     case ConfigStore::Outcome::Refused:
     case ConfigStore::Outcome::TooLong:
+    case ConfigStore::Outcome::NotHeld:
         break;
     }
     return ConditionalSet::Failed;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "paramlink/descriptortable.h"
+#include "store/heldvalue.h"
 #include "store/valuelimit.h"
 #include "values/readresult.h"
 #include "wire/wireformat.h"
@@ -55,18 +56,26 @@ std::string WrongKindRefusal(const std::string& param, eConfigID_t configID, Val
     return param + " of config " + std::to_string(configID) + " holds " + kindName(held);
 }
 
-SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind, size_t length,
-                  LengthBound bound)
+SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind,
+                  std::int32_t intValue, size_t length, LengthBound lengthBound, IntegerBound integerBound)
 {
     SetCheck check;
-    if (!table.LookupKind(id, check.info)) {
+    const bool found = integerBound == IntegerBound::Held && kind == ValueKind::Integer
+                           ? table.LookupHeld(id, check.info)
+                           : table.LookupKind(id, check.info);
+    if (!found) {
         check.verdict = SetCheck::Verdict::UnknownId;
         check.refusal =
-            bound == LengthBound::Frame ? ClientTableRefusal(id, configID) : UnknownIdRefusal(id, configID);
+            lengthBound == LengthBound::Frame ? ClientTableRefusal(id, configID) : UnknownIdRefusal(id, configID);
     } else if (check.info.kind != kind) {
         check.verdict = SetCheck::Verdict::WrongKind;
         check.refusal = WrongKindRefusal(ParamText(table, id), configID, check.info.kind);
-    } else if (kind != ValueKind::Integer && (bound == LengthBound::Parameter || length > wire::kMaxValueBytes)) {
+    } else if (kind == ValueKind::Integer) {
+        if (integerBound == IntegerBound::Held && !HoldsInteger(check.info, intValue)) {
+            check.refusal = NotHeldRefusal(check.info, intValue, ParamText(table, id), configID);
+            check.verdict = SetCheck::Verdict::NotHeld;
+        }
+    } else if (lengthBound == LengthBound::Parameter || length > wire::kMaxValueBytes) {
         // Past the frame's bound the parameter's limit is passed too.
         if (length > ValueLimit(check.info)) {
             check.refusal = LengthRefusal(check.info, length, ParamText(table, id), configID);

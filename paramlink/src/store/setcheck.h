@@ -1,6 +1,7 @@
 // The one check of a set before a value is kept or sent: the config's
-// table holds the id, with the kind the set gives, and a string or data
-// value fits. This process's store and a socket config both make it, so
+// table holds the id, with the kind the set gives, a string or data value
+// fits, and, in a store that holds its integers to its table, an integer
+// is one the parameter holds. This process's store and a socket config both make it, so
 // they refuse alike and in the same words. A refusal names the parameter
 // by its id name where the table has one, by its number otherwise; an id a
 // socket config's table lacks is said to be missing from the client's own
@@ -9,6 +10,7 @@
 #define PARAMLINK_SETCHECK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "paramlink/valuekind.h"
@@ -25,8 +27,13 @@ namespace paramlink {
 // is its own copy.
 enum class LengthBound { Parameter, Frame };
 
+// Which integers are taken: any (a converter's config, whose wrapper
+// decides what to make of a value, and a socket config, which leaves it to
+// the far store), or only those the parameter holds (heldvalue.h).
+enum class IntegerBound { Any, Held };
+
 struct SetCheck {
-    enum class Verdict { Taken, UnknownId, WrongKind, TooLong };
+    enum class Verdict { Taken, UnknownId, WrongKind, TooLong, NotHeld };
     Verdict verdict = Verdict::Taken;
     // Why the set is refused; empty when taken.
     std::string refusal;
@@ -34,8 +41,9 @@ struct SetCheck {
     DescriptorKindInfo info;
 };
 
-SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind, size_t length,
-                  LengthBound bound);
+// intValue is looked at for an integer, length for a string or data value.
+SetCheck CheckSet(const DescriptorTable& table, eConfigID_t configID, eParam_t id, ValueKind kind,
+                  std::int32_t intValue, size_t length, LengthBound lengthBound, IntegerBound integerBound);
 
 // The parameter as a refusal names it: "parameter eParamID_SystemName",
 // or "parameter 0x00000108" when the table has no name for it.

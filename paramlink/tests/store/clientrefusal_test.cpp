@@ -1,6 +1,8 @@
 // A config whose clients' sets the serving process refuses for a while:
 // each is refused with the reason it gave, reads and the process's own
-// sets go on, and no client's set is taken once the refusal stands.
+// sets go on, and no client's set is taken once the refusal stands. A
+// config that holds its integers to its table refuses the values it does
+// not hold.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,6 +28,7 @@ protected:
     {
         // The store outlives the test.
         RefuseClientSets(_id, "");
+        HoldIntegersToTable(_id, false);
         ServerFixture::TearDown();
     }
 };
@@ -91,6 +94,59 @@ TEST_F(ClientRefusalTest, RefusedClientSetsSayWhyAndChangeNothing)
     }
     EXPECT_FALSE(RefuseClientSets(-1, kReason));
     EXPECT_FALSE(RefuseClientSets(1000, kReason));
+}
+
+// A config that holds its integers to its table: a set of a value its
+// descriptor does not hold is refused with what the parameter holds, by
+// a client and by the serving process alike, and changes nothing; off
+// again, any integer is taken.
+TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
+{
+    Config* serving = local();
+    Config* c = client();
+    ASSERT_TRUE(serving && c);
+    EventRecorder& events = _recorders.New();
+    ASSERT_TRUE(c->AddEventListener(&events));
+    ASSERT_TRUE(HoldIntegersToTable(_id, true));
+    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
+    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
+    const struct {
+        const char* name;
+        eParam_t id;
+        int value;
+        std::string refusal; // empty: taken
+    } sets[] = {
+        {"in the range", kIntId, 10, ""},
+        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"below the range", kIntId, -1, "-1 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"an item", kEnumId, 0, ""},
+        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
+        {"no item, negative", kEnumId, -5, "-5 is not a value of " + choice + " (it holds 0, 1)"},
+    };
+    size_t taken = 0;
+    for (Config* writer : {c, serving}) {
+        SCOPED_TRACE(writer == c ? "client" : "serving process");
+        for (const auto& s : sets) {
+            SCOPED_TRACE(s.name);
+            const int before = serving->GetIntegerValue(s.id);
+            EXPECT_EQ(writer->SetIntegerValue(s.id, s.value), s.refusal.empty());
+            EXPECT_EQ(LastWriteRefusal(writer), s.refusal);
+            EXPECT_EQ(serving->GetIntegerValue(s.id), s.refusal.empty() ? s.value : before);
+            // Set again by the other writer in turn; put back so it changes.
+            if (s.refusal.empty()) {
+                ASSERT_TRUE(serving->SetIntegerValue(s.id, s.id == kIntId ? kIntDefault : int(kEnumDefault)));
+                taken += 2;
+            }
+        }
+    }
+    ASSERT_TRUE(events.WaitFor(taken));
+    EXPECT_EQ(events.Events().size(), taken) << "a refused set made an event";
+
+    ASSERT_TRUE(HoldIntegersToTable(_id, false));
+    EXPECT_TRUE(c->SetIntegerValue(kIntId, 11));
+    EXPECT_TRUE(serving->SetIntegerValue(kEnumId, 2));
+    EXPECT_EQ(serving->GetIntegerValue(kIntId), 11);
+    EXPECT_FALSE(HoldIntegersToTable(-1, true));
 }
 
 // A client sets a counter as fast as it is answered while the refusal

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "paramlink/descriptortable.h"
 #include "tovikconfig/descriptors.h"
@@ -66,6 +67,35 @@ TEST_F(DescriptorTableTest, ClearFreesEverythingAndAllowsRefill)
     EXPECT_EQ(_table.size(), 0u);
     EXPECT_NE(_table.GetGeneration(), before);
     EXPECT_TRUE(_table.AddDescriptor(new CountedDescriptor(1, "eParamID_A")));
+}
+
+// What an integer parameter holds is read at its first LookupHeld and
+// kept; LookupKind leaves it alone, and a refill reads the new table's.
+TEST_F(DescriptorTableTest, HeldIntegersAreReadWhenFirstLookedFor)
+{
+    auto choice = [](std::initializer_list<unsigned> values) {
+        auto* d = new EnumDescriptor;
+        d->SetParamID(0x20);
+        d->SetParamIDName("eParamID_Choice");
+        for (unsigned v : values)
+            d->AddNameValuePair(v, "V", nullptr, "");
+        return d;
+    };
+    ASSERT_TRUE(_table.AddDescriptor(choice({1, 2})));
+    DescriptorKindInfo info;
+    ASSERT_TRUE(_table.LookupKind(eParam_t(0x20), info));
+    EXPECT_EQ(info.held.rule, HeldIntegers::Rule::Any);
+    for (int lookup = 0; lookup < 2; ++lookup) {
+        ASSERT_TRUE(_table.LookupHeld(eParam_t(0x20), info));
+        ASSERT_EQ(info.held.rule, HeldIntegers::Rule::Items);
+        EXPECT_EQ(*info.held.items, (std::vector<std::uint32_t>{1, 2}));
+    }
+    EXPECT_FALSE(_table.LookupHeld(eParam_t(0x21), info));
+
+    _table.clear();
+    ASSERT_TRUE(_table.AddDescriptor(choice({0, 7})));
+    ASSERT_TRUE(_table.LookupHeld(eParam_t(0x20), info));
+    EXPECT_EQ(*info.held.items, (std::vector<std::uint32_t>{0, 7}));
 }
 
 TEST(DescriptorRegistryTest, OneTablePerConfigId)

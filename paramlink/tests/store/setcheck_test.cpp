@@ -3,12 +3,16 @@
 // both paths, naming the parameter by its id name where the table has one;
 // an unknown id is the store's table's lack or, for a socket config, the
 // client's own table's, with how to fill it; a socket config leaves to the
-// far store what only the parameter's limit refuses.
+// far store what only the parameter's limit refuses. A store that holds its
+// integers to its table refuses those the parameter does not hold.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "paramlink/descriptortable.h"
+#include "store/heldvalue.h"
 #include "store/setcheck.h"
 #include "tovikconfig/descriptors.h"
 #include "wire/wireformat.h"
@@ -89,12 +93,128 @@ TEST(SetCheck, RefusesAlikeForTheStoreAndTheSocketConfig)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const paramlink::SetCheck check = CheckSet(table, kConfig, c.id, c.kind, c.length, c.bound);
+        const paramlink::SetCheck check =
+            CheckSet(table, kConfig, c.id, c.kind, 0, c.length, c.bound, paramlink::IntegerBound::Any);
         EXPECT_EQ(check.verdict, c.verdict);
         EXPECT_EQ(check.refusal, c.refusal);
         if (c.verdict == Verdict::Taken) {
             EXPECT_EQ(check.info.kind, c.kind);
         }
+    }
+}
+
+// A store that holds its integers to its table takes an enumeration's
+// items, an integer in the range its descriptor declares, and the factory
+// default whatever these say; what else is refused names what the
+// parameter holds. The 32 bits the wire carries are compared: -5 is
+// 0xFFFFFFFB. Another store, or a socket config, takes any integer.
+TEST(SetCheck, AStoreThatHoldsItsIntegersRefusesOthers)
+{
+    DescriptorTable table(kConfig);
+    const eParam_t kChoice = eParam_t(0x50), kTypes = eParam_t(0x51), kTrigger = eParam_t(0x52),
+                   kCount = eParam_t(0x53), kAny = eParam_t(0x54), kPlain = eParam_t(0x55), kNoItems = eParam_t(0x56);
+    auto* choice = described<EnumDescriptor>(kChoice); // items 1, 2; the range 0 to 2 counts for nothing
+    choice->SetMinValue(0);
+    choice->SetMaxValue(2);
+    choice->SetFactoryDefault(1);
+    choice->AddNameValuePair(1, "DHCP", "DHCP", nullptr, "");
+    choice->AddNameValuePair(2, "Static Addr", "Static", nullptr, "");
+    ASSERT_TRUE(table.AddDescriptor(choice));
+    auto* types = described<EnumDescriptor>(kTypes); // 0, 2 to 23, added out of order
+    for (unsigned v = 23; v >= 2; --v)
+        types->AddNameValuePair(v, "T" + std::to_string(v), nullptr, "");
+    types->AddNameValuePair(0, "None", nullptr, "");
+    ASSERT_TRUE(table.AddDescriptor(types));
+    auto* trigger = described<EnumDescriptor>(kTrigger); // items 1, 2; default 0 without an item
+    trigger->AddNameValuePair(1, "Soft", nullptr, "");
+    trigger->AddNameValuePair(2, "Hard", nullptr, "");
+    ASSERT_TRUE(table.AddDescriptor(trigger));
+    auto* count = described<IntegerDescriptor>(kCount); // 1 to 10, default 0 below it
+    count->SetMinValue(1);
+    count->SetMaxValue(10);
+    ASSERT_TRUE(table.AddDescriptor(count));
+    auto* any = described<IntegerDescriptor>(kAny);
+    any->SetMaxValue(0xFFFFFFFFu);
+    ASSERT_TRUE(table.AddDescriptor(any));
+    ASSERT_TRUE(table.AddDescriptor(described<IntegerDescriptor>(kPlain))); // 0 to 0: no range
+    ASSERT_TRUE(table.AddDescriptor(described<EnumDescriptor>(kNoItems)));
+
+    const struct {
+        const char* name;
+        eParam_t id;
+        std::int32_t value;
+        const char* holds; // null: taken
+    } cases[] = {
+        {"an item", kChoice, 2, nullptr},
+        {"no item inside the range", kChoice, 0, "1, 2"},
+        {"no item past the range", kChoice, 7, "1, 2"},
+        {"negative", kChoice, -5, "1, 2"},
+        {"a type", kTypes, 23, nullptr},
+        {"the one gap", kTypes, 1, "0, 2 to 23"},
+        {"past the types", kTypes, 24, "0, 2 to 23"},
+        {"the default without an item", kTrigger, 0, nullptr},
+        {"past the items", kTrigger, 3, "0 to 2"},
+        {"in the range", kCount, 10, nullptr},
+        {"the default below the range", kCount, 0, nullptr},
+        {"past the range", kCount, 11, "1 to 10, and 0"},
+        {"-1 is past every range", kCount, -1, "1 to 10, and 0"},
+        {"a range of every value", kAny, -1, nullptr},
+        {"no range declared", kPlain, 123456, nullptr},
+        {"an enumeration without items", kNoItems, 99, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const paramlink::SetCheck held = CheckSet(table, kConfig, c.id, ValueKind::Integer, c.value, 0,
+                                                  LengthBound::Parameter, paramlink::IntegerBound::Held);
+        EXPECT_EQ(held.verdict, c.holds ? Verdict::NotHeld : Verdict::Taken);
+        EXPECT_EQ(held.refusal, c.holds ? std::to_string(c.value) + " is not a value of parameter eParamID_P" +
+                                              std::to_string(unsigned(c.id)) + " of config 7 (it holds " + c.holds +
+                                              ")"
+                                        : "");
+        for (LengthBound bound : {LengthBound::Parameter, LengthBound::Frame})
+            EXPECT_EQ(CheckSet(table, kConfig, c.id, ValueKind::Integer, c.value, 0, bound,
+                               paramlink::IntegerBound::Any)
+                          .verdict,
+                      Verdict::Taken);
+    }
+    // Strings are not integers' business.
+    ASSERT_TRUE(table.AddDescriptor(described<StringDescriptor>(kText)));
+    EXPECT_EQ(CheckSet(table, kConfig, kText, ValueKind::String, -5, 3, LengthBound::Parameter,
+                       paramlink::IntegerBound::Held)
+                  .verdict,
+              Verdict::Taken);
+}
+
+// What a parameter holds, as a refusal lists it: runs of three or more
+// as one, a long list cut after a dozen runs.
+TEST(SetCheck, HeldValuesAreListedInShort)
+{
+    auto items = [](std::vector<std::uint32_t> values, std::int32_t def) {
+        DescriptorKindInfo info;
+        info.integerDefault = def;
+        info.held.rule = HeldIntegers::Rule::Items;
+        info.held.items = std::make_shared<const std::vector<std::uint32_t>>(std::move(values));
+        return info;
+    };
+    std::vector<std::uint32_t> evens;
+    for (std::uint32_t v = 0; v < 40; v += 2)
+        evens.push_back(v);
+    const struct {
+        const char* name;
+        DescriptorKindInfo info;
+        const char* text;
+    } cases[] = {
+        {"one", items({5}, 5), "5"},
+        {"two in a row", items({1, 2}, 1), "1, 2"},
+        {"three in a row", items({1, 2, 3}, 1), "1 to 3"},
+        {"the default joins a run", items({2, 3}, 1), "1 to 3"},
+        {"the default apart", items({0, 2, 3, 4, 9}, 7), "0, 2 to 4, 7, 9"},
+        {"a dozen runs and more", items(evens, 0), "0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, ..."},
+        {"the largest values", items({0xFFFFFFFEu, 0xFFFFFFFFu}, -1), "4294967294, 4294967295"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paramlink::HeldText(c.info), c.text);
     }
 }
 

@@ -1,8 +1,10 @@
-// The store tells a parameter's value kind and default from its descriptor.
+// The store tells a parameter's value kind, default and the integers it
+// holds from its descriptor.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "paramlink/valuekind.h"
 #include "store/valuelimit.h"
@@ -58,6 +60,56 @@ TEST(ValueKind, FollowsTheDescriptorClass)
     const DescriptorKindInfo none = ResolveDescriptorKind(nullptr);
     EXPECT_EQ(none.kind, ValueKind::Integer);
     EXPECT_EQ(none.integerDefault, 0);
+}
+
+// Which integers a descriptor holds: an enumeration's items (its range
+// counts for nothing), an integer descriptor's range where it declares
+// one, every integer for the rest.
+TEST(ValueKind, HeldIntegersFollowTheDescriptor)
+{
+    using Rule = HeldIntegers::Rule;
+    auto integer = [](unsigned min, unsigned max) {
+        auto* d = new IntegerDescriptor;
+        d->SetMinValue(min);
+        d->SetMaxValue(max);
+        return d;
+    };
+    const struct {
+        const char* name;
+        std::function<ParamDescriptor*()> make;
+        Rule rule;
+        std::uint32_t min, max;
+        std::vector<std::uint32_t> items;
+    } cases[] = {
+        {"a range", [&] { return integer(1, 10); }, Rule::Range, 1, 10, {}},
+        {"one value", [&] { return integer(4, 4); }, Rule::Range, 4, 4, {}},
+        {"every value", [&] { return integer(0, 0xFFFFFFFFu); }, Rule::Range, 0, 0xFFFFFFFFu, {}},
+        {"0 to 0, as a new descriptor has it", [&] { return integer(0, 0); }, Rule::Any, 0, 0, {}},
+        {"a maximum below the minimum", [&] { return integer(1, 0); }, Rule::Any, 0, 0, {}},
+        {"a decimal's range", [] { auto* d = new DecimalDescriptor; d->SetMaxValue(100); return d; },
+         Rule::Range, 0, 100, {}},
+        {"items, added out of order and twice",
+         [] {
+             auto* d = new EnumDescriptor;
+             d->SetMaxValue(2);
+             for (unsigned v : {5u, 1u, 3u, 1u})
+                 d->AddNameValuePair(v, "V", nullptr, "");
+             return d;
+         },
+         Rule::Items, 0, 0, {1, 3, 5}},
+        {"an enumeration without items", [] { return new EnumDescriptor; }, Rule::Any, 0, 0, {}},
+        {"a string", [] { return new StringDescriptor; }, Rule::Any, 0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ParamDescriptor> descriptor(c.make());
+        const HeldIntegers held = ResolveHeldIntegers(descriptor.get());
+        EXPECT_EQ(ResolveDescriptorKind(descriptor.get()).held.rule, Rule::Any) << "read only when asked";
+        EXPECT_EQ(held.rule, c.rule);
+        EXPECT_EQ(held.min, c.min);
+        EXPECT_EQ(held.max, c.max);
+        EXPECT_EQ(held.items ? *held.items : std::vector<std::uint32_t>(), c.items);
+    }
 }
 
 // A string or data value may be as long as its descriptor's MaxLength, and

@@ -9,6 +9,7 @@
 #include "configstore/persistedvalues.h"
 #include "configstore/statefile.h"
 #include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "tovikconfig/tovikconfig.h"
 
@@ -20,6 +21,7 @@ struct Box {
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+        HoldIntegersToTable(0, true);
         config = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
         persisted = new configstate::PersistedValues(*table);
     }

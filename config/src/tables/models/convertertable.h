@@ -13,14 +13,25 @@
 namespace tovikconfig {
 namespace tables {
 
-constexpr std::int64_t kConverterFeature = 3;
+constexpr Flag<eFeature_t> kConverterFeature = eFeature_ClassThree;
+
+// Not defined: a converter row of an access class other than 0 or 1 does
+// not compile (every table's rows are constant expressions).
+Flag<eAccess_t> NoSuchAccessClass();
+
+// The access class a model's row gives as a number.
+constexpr Flag<eAccess_t> ConverterAccess(std::int64_t access)
+{
+    return access == 0 ? Flag<eAccess_t>(eAccess_ClassZero)
+                       : access == 1 ? Flag<eAccess_t>(eAccess_ClassOne) : NoSuchAccessClass();
+}
 
 constexpr Row StringRow(eParam_t id, const char* idName, const char* name, const char* shortName,
                         std::int64_t access, List<Marker> markers, const char* def = nullptr)
 {
-    return Row{id, idName, name, shortName, Kind::String, eCParam_StringValue, kConverterFeature, access,
-               ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy, kNoNumbers,
-               Texts{kUnset, kUnset, kUnset, kUnset, def}, kNoItems, ItemOrder::DefaultFirst, markers,
+    return Row{id, idName, name, shortName, Kind::String, eCParam_StringValue, kConverterFeature,
+               ConverterAccess(access), ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy,
+               kNoNumbers, Texts{kUnset, kUnset, kUnset, kUnset, def}, kNoItems, ItemOrder::DefaultFirst, markers,
                Source::Row, Recipe::Converter};
 }
 
@@ -28,8 +39,8 @@ constexpr Row StringRow(eParam_t id, const char* idName, const char* name, const
 constexpr Row EnumRow(eParam_t id, const char* idName, const char* name, const char* shortName,
                       std::int64_t access, List<Item> items, List<Marker> markers, std::int64_t def = kUnset)
 {
-    return Row{id, idName, name, shortName, Kind::Enum, eCParam_EnumValue, kConverterFeature, access,
-               ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy,
+    return Row{id, idName, name, shortName, Kind::Enum, eCParam_EnumValue, kConverterFeature,
+               ConverterAccess(access), ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy,
                Numbers{kUnset, kUnset, def, kUnset, kUnset, kUnset, kUnset, nullptr}, kNoTexts, items,
                ItemOrder::DefaultFirst, markers, Source::Row, Recipe::Converter};
 }
@@ -37,9 +48,9 @@ constexpr Row EnumRow(eParam_t id, const char* idName, const char* name, const c
 constexpr Row IntegerRow(eParam_t id, const char* idName, const char* name, const char* shortName,
                          std::int64_t access, Numbers numbers, List<Marker> markers)
 {
-    return Row{id, idName, name, shortName, Kind::Integer, eCParam_IntegerValue, kConverterFeature, access,
-               ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy, numbers, kNoTexts,
-               kNoItems, ItemOrder::DefaultFirst, markers, Source::Row, Recipe::Converter};
+    return Row{id, idName, name, shortName, Kind::Integer, eCParam_IntegerValue, kConverterFeature,
+               ConverterAccess(access), ePersist_Persists, eUserRegister_Included, eFactoryReset_WarmFuzzy,
+               numbers, kNoTexts, kNoItems, ItemOrder::DefaultFirst, markers, Source::Row, Recipe::Converter};
 }
 
 // Limits and default with the step values set explicitly (adjust 1, scale
