@@ -387,13 +387,15 @@ TEST_F(HandlerClientTest, AStopEndsWhenTheLastChangeIsHeard)
     config.Bind(wrapper);
     ASSERT_TRUE(config.Connect());
     ConfigBacking::Back(kConfigId, true);
-    ASSERT_EQ(Set(3), "taken");
+    // A value the config does not hold yet: a change.
+    const int value = _raw.Integer(kCxnStatus) + 1;
+    ASSERT_EQ(Set(value), "taken");
     ASSERT_TRUE(WaitFor([&] { return config.atGate.load(); }));
 
     EXPECT_TRUE(config.FinishBeforeStop(ZiruDodorav::kStopWaitMs));
     EXPECT_EQ(config.waits, QList<bool>{true}) << "woken when the change was heard";
     ASSERT_EQ(wrapper->params.size(), 1);
-    EXPECT_EQ(wrapper->params.first().second, QVariant(uint(3)));
+    EXPECT_EQ(wrapper->params.first().second, QVariant(uint(value)));
     ConfigBacking::Back(kConfigId, false);
     delete wrapper;
 }
