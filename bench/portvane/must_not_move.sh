@@ -33,6 +33,8 @@
 # BENCH_SMOKE=1 (the shortest case of each step, nothing judged). Run as
 # root: the store's fixed ports need network namespaces of their own. About
 # 4 minutes a build and round on an idle machine.
+# The steps are called by name.
+# shellcheck disable=SC2317
 set -eu
 SELF=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 cd "$(dirname "$SELF")/../.."
@@ -110,6 +112,12 @@ isolated() {
     unshare -n sh -c 'ip link set lo up 2>/dev/null || ifconfig lo up 2>/dev/null; exec "$@"' isolated "$@"
 }
 
+FAILED=0
+failed() {
+    echo "must_not_move: $*" >&2
+    FAILED=1
+}
+
 load() {
     cut -d' ' -f1 /proc/loadavg >>"$OUT/load"
 }
@@ -118,13 +126,13 @@ load() {
 drag() {
     DRAG_LOG_KINDS=4 PORTVANE_PROGRAM="$2/bin/Portvane" "$BUILD/bin/portvane_drag_bench" \
         --benchmark_filter="$DRAG_ROWS" --benchmark_out="$OUT/drag.$1.$3.json" --benchmark_out_format=json \
-        >"$OUT/drag.$1.$3.log" 2>&1 || echo "portvane_drag_bench failed on $2" >&2
+        >"$OUT/drag.$1.$3.log" 2>&1 || failed "portvane_drag_bench failed on $2"
 }
 
 slots() {
     TOVIK_BUILD_DIR=$2 "$BUILD/bin/portvane_slots_bench" --benchmark_filter="$SLOT_CASES" \
         --benchmark_out="$OUT/slots.$1.$3.json" --benchmark_out_format=json >"$OUT/slots.$1.$3.log" 2>&1 ||
-        echo "portvane_slots_bench failed on $2" >&2
+        failed "portvane_slots_bench failed on $2"
 }
 
 buttons() {
@@ -138,7 +146,7 @@ buttons() {
 idle() {
     isolated env BUILD_DIR="$2" SECONDS_MEASURED="$IDLE_SECONDS" BENCH_SMOKE="$SMOKE" POLL=0 \
         sh "$TREE/bench/roiscaler/four_scalers.sh" --measure >"$OUT/idle.$1.$3.log" 2>&1 ||
-        echo "four_scalers.sh failed on $2" >&2
+        failed "four_scalers.sh failed on $2"
 }
 
 STARTED=$(date +%s)
@@ -172,8 +180,9 @@ for side in $SIDES; do
     echo "  $name: $side, ${commit:-?} (its source tree's HEAD now)"
     name=second
 done
+# The table; non-zero when a case did not run.
 # shellcheck disable=SC2086
-python3 - "$OUT" "$SMOKE" $SIDES <<'EOF'
+python3 - "$OUT" "$SMOKE" $SIDES <<'EOF' || FAILED=1
 import json, os, re, statistics, sys
 
 out, smoke, sides = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
@@ -214,12 +223,17 @@ def show(vals, fmt):
         return fmt % m
     return "%s (%s-%s)" % (fmt % m, fmt % min(vals), fmt % max(vals))
 
-rows = []  # (figure, bound, [cell per side], out of bounds per side)
+rows = []  # (figure, bound, [cell per side])
+failed = False
+# Figures a run should have given and did not.
+missing = 0
 
 def row(figure, bound, per_side, judge=None, fmt="%.0f"):
-    cells, marks = [], []
+    global missing
+    cells = []
     for side in range(len(sides)):
         vals = per_side(side)
+        missing += 0 if vals or smoke else 1
         bad = bool(vals) and judge is not None and not smoke and not all(judge(v) for v in vals)
         cells.append(show(vals, fmt) + (" !" if bad else ""))
     rows.append((figure, bound, cells))
@@ -325,5 +339,8 @@ for side in range(len(sides)):
                 print("  " + line[:110])
     for step in ("drag", "slots"):
         for e in errors(step, side):
-            print("  error, %s: %s" % (step, e))
+            print("  error, %s: %s" % (step, e.strip()))
+            failed = True
+sys.exit(1 if failed or missing else 0)
 EOF
+exit "$FAILED"
