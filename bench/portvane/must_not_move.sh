@@ -31,8 +31,8 @@
 # Environment: ROUNDS (default 1; with more, the median and the range),
 # JOBS (build jobs, default 3), OUT_DIR (keep every program's output there),
 # BENCH_SMOKE=1 (the shortest case of each step, nothing judged). Run as
-# root: the store's fixed ports need network namespaces of their own. About
-# 4 minutes a build and round on an idle machine.
+# root: the store's fixed ports need network namespaces of their own. A
+# build and round take about 2.5 minutes (on 8 shared cores at load 35).
 # The steps are called by name.
 # shellcheck disable=SC2317
 set -eu
