@@ -320,6 +320,22 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
     }
 }
 
+// A line held back by its second goes out when the daemon stops, with
+// what it held; the event loop does not run again to release it.
+TEST_F(HandlerTest, ALineHeldBackGoesOutAtTheStop)
+{
+    // A config of its own: no line of it was said before.
+    const int kConfig = 9;
+    tovik::test::MessageLog log;
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(2);
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(3);
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(4);
+    EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{LossLineText(kConfig, LossCause::ConverterLost, 2, 0)});
+    LossLine::SayAllHeld();
+    EXPECT_EQ(log.Lines(QtWarningMsg), (QStringList{LossLineText(kConfig, LossCause::ConverterLost, 2, 0),
+                                                    LossLineText(kConfig, LossCause::ConverterLost, 7, 1)}));
+}
+
 // A wrapper that takes no changes when the daemon stops takes them again
 // as it finishes (its configuration read once more): each change that
 // waited, the only one too, reaches it before the stop returns (the event
