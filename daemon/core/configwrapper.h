@@ -16,6 +16,12 @@
 // store itself decides, under its lock, also for a change whose event has
 // not come in yet (SetValueUnlessChangedSince).
 //
+// Nothing a client set that the store acknowledged is given up without a
+// line (lossline.h) that counts the sets and says why: actions beyond the
+// backlog's bound, what still waits when the connection goes (its
+// converter lost, or a stop that found the configuration unreadable), and
+// what was handed over since a lost converter last answered.
+//
 // The box's store (config 0) runs in another process. While it cannot be
 // had at start, it is asked for again with a growing pause; once had, the
 // store library keeps the link through the store's restarts. Whenever the
