@@ -40,6 +40,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp}
 
+# A helper running in the background (in a session of its own) is stopped
+# whole when the run ends early.
+helper=""
+trap '[ -z "$helper" ] || kill -TERM -"$helper" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+
 started=$(date +%s)
 summary=""
 note() {
@@ -79,10 +85,21 @@ for stage in $STAGES; do
         echo "== Optimized build without sanitizers ($BUILD-release/)"
         configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON
         cmake --build "$BUILD-release" -j "$JOBS"
-        suite "$BUILD-release"
-        echo "== Benchmarks run once briefly ($BUILD-release/)"
-        if ! TOVIK_TESTS=ON JOBS=$JOBS BUILD_DIR="$BUILD-release" bench/run-all.sh --smoke \
-            >"$BUILD-release/bench-smoke.log" 2>&1; then
+        # The benchmarks' brief run goes beside the suite: each benchmark
+        # keeps its servers in a network namespace of its own, and the tests
+        # wait for events, not for a quiet machine. In a session of its own,
+        # so that an early end stops it whole.
+        setsid env TOVIK_TESTS=ON JOBS="$JOBS" BUILD_DIR="$BUILD-release" bench/run-all.sh --smoke \
+            </dev/null >"$BUILD-release/bench-smoke.log" 2>&1 &
+        helper=$!
+        suite_status=0
+        suite "$BUILD-release" || suite_status=$?
+        echo "== Benchmarks run once briefly beside the suite ($BUILD-release/bench-smoke.log)"
+        bench_status=0
+        wait "$helper" || bench_status=$?
+        helper=""
+        [ "$suite_status" -eq 0 ] || exit "$suite_status"
+        if [ "$bench_status" -ne 0 ]; then
             # Each failed section whole, then the summary.
             failed=$(sed -n 's/^== Failed://p' "$BUILD-release/bench-smoke.log")
             for name in $failed; do
@@ -127,13 +144,33 @@ for stage in $STAGES; do
     package)
         echo "== Debian packages, run from their files, built once more to compare ($BUILD-package/)"
         options=${DEB_BUILD_OPTIONS-nocheck}
-        DEB_BUILD_OPTIONS=$options JOBS=$JOBS scripts/package.sh "$BUILD-package"
-        tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
-        # Packages built without their tests stand for the build outside a
-        # repository; built with them, that build is made again.
-        reference=""
-        case " $options " in *" nocheck "*) reference="$BUILD-package" ;; esac
-        JOBS=$JOBS tests/package/reproducible_test.sh . "$BUILD-package/reproducible" $reference
+        reproducible="$BUILD-package/reproducible"
+        case " $options " in
+        *" nocheck "*)
+            # Packages built without their tests stand for the build outside
+            # a repository; the copy inside one is built beside them, from
+            # its own sources, and the two compared when both are done.
+            mkdir -p "$reproducible"
+            setsid env JOBS="$JOBS" tests/package/reproducible_test.sh --build . "$reproducible" \
+                </dev/null >"$reproducible.log" 2>&1 &
+            helper=$!
+            DEB_BUILD_OPTIONS=$options JOBS=$JOBS scripts/package.sh "$BUILD-package"
+            tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
+            if ! wait "$helper"; then
+                helper=""
+                cat "$reproducible.log"
+                exit 1
+            fi
+            helper=""
+            JOBS=$JOBS tests/package/reproducible_test.sh --compare . "$reproducible" "$BUILD-package"
+            ;;
+        *)
+            # Built with their tests, both builds are made here.
+            DEB_BUILD_OPTIONS=$options JOBS=$JOBS scripts/package.sh "$BUILD-package"
+            tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
+            JOBS=$JOBS tests/package/reproducible_test.sh . "$reproducible"
+            ;;
+        esac
         ;;
     *)
         echo "unknown stage: $stage (sanitize, release, stress, tsan, fuzz, package)"
