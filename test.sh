@@ -41,7 +41,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp}
 
-
 # configure DIR CMAKE-ARGS...: configures quietly, prints the log on failure.
 configure() {
     dir=$1
@@ -158,13 +157,25 @@ if [ -n "$prebuilds" ]; then
     done
 fi
 
-# ready STAGE: waits until the background build of the stage's tree is done.
+# priority NICE: the background builds' priority (their session's group's
+# and each process's; a process not allowed to raise it keeps 19 within its
+# group, which alone competes with other sessions).
+priority() {
+    echo "$1" >"/proc/$prebuilder/autogroup" 2>/dev/null || true
+    renice -n "$1" -g "$prebuilder" >/dev/null 2>&1 || true
+}
+
+# ready STAGE: waits until the background build of the stage's tree is
+# done. Meanwhile the foreground is idle, so that build runs at the usual
+# priority: on a machine busy with other work it is not left behind.
 ready() {
     dir=$(tree "$1")
     [ -n "$dir" ] && [ -e "$dir/prebuild.lock" ] || return 0
     if ! flock -n "$dir/prebuild.lock" true; then
         echo "== Waiting for the background build of $dir (its log: $dir/prebuild.log)"
+        priority 0
         flock "$dir/prebuild.lock" true
+        priority 19
     fi
 }
 
