@@ -289,4 +289,7 @@ for stage in $STAGES; do
     esac
     note "$stage"
 done
+# Each background build was waited for by its stage: the builder is done.
+[ -z "$prebuilder" ] || wait "$prebuilder" || true
+prebuilder=""
 echo "All stages passed in $(($(date +%s) - started)) s:$summary"
