@@ -55,7 +55,7 @@
 #include <deque>
 #include <list>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 
