@@ -292,14 +292,12 @@ void ConfigWrapper::SetChangeKinds(const QHash<quint32, ChangeKind>& kinds)
 void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
     _wrapper = wrapper;
-    _bound = true;
-    SetChangeKinds(wrapper->ChangeKinds());
-    SetTakesChanges(wrapper->TakingChanges());
-    connect(this, &ConfigWrapper::ParamValueChanged, wrapper, &DeviceWrapper::SetParam);
-    connect(this, &ConfigWrapper::RunStarts, wrapper, &DeviceWrapper::BeginChanges);
-    connect(this, &ConfigWrapper::RunEnds, wrapper, &DeviceWrapper::EndChanges);
-    connect(this, &ConfigWrapper::ChangesWaiting, wrapper, &DeviceWrapper::ChangesWait);
-    connect(wrapper, &DeviceWrapper::TakesChanges, this, &ConfigWrapper::SetTakesChanges);
+    {
+        QMutexLocker lock(&_cacheMutex);
+        _bound = true;
+        _kinds = wrapper->ChangeKinds();
+    }
+    connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ConfigWrapper::TakesChangesChanged);
     connect(wrapper, &DeviceWrapper::DeviceStateUpdated, this, &ConfigWrapper::SetConfigState);
 }
 
@@ -373,7 +371,8 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
         ++_othersTaken[id];
         // Under the cache's lock: a write that finds the value in the cache
         // finds it waiting too.
-        wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
+        if (_bound)
+            wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
     }
     if (wake)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
@@ -383,14 +382,24 @@ void ConfigWrapper::DeliverNext()
 {
     // The wake-up stays due: no other comes until the wrapper takes
     // changes again and the rest is handed over.
-    if (_held) {
-        emit ChangesWaiting();
+    if (!WrapperTakes()) {
+        if (_wrapper)
+            _wrapper->ChangesWait();
         return;
     }
     // One run per turn of the event loop: what comes meanwhile keeps
     // folding, and the daemon's other work goes on between them.
     if (DeliverRun())
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
+}
+
+bool ConfigWrapper::WrapperTakes()
+{
+    if (_wrapper && _wrapper->TakesChanges())
+        return true;
+    if (_backlog.Size() > 0)
+        _stalled = true;
+    return false;
 }
 
 bool ConfigWrapper::DeliverRun()
@@ -403,39 +412,35 @@ bool ConfigWrapper::DeliverRun()
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
         LossLine::For(_configId, LossCause::ActionsOverBound).GaveUp(dropped);
-    if (_wrapper) {
-        const quint64 answers = _wrapper->ConverterAnswers();
-        if (answers != _answersAtHandOver) {
-            _answersAtHandOver = answers;
-            _unansweredSets = 0;
-        }
-        _unansweredSets += sets;
+    const quint64 answers = _wrapper->ConverterAnswers();
+    if (answers != _answersAtHandOver) {
+        _answersAtHandOver = answers;
+        _unansweredSets = 0;
     }
-    emit RunStarts();
-    for (const ParamChange& change : run)
-        emit ParamValueChanged(change.id, change.value, change.when);
-    emit RunEnds();
+    _unansweredSets += sets;
+    // Asked just before: the wrapper takes changes.
+    ++_runsHandedOver;
+    _wrapper->ApplyRun(run);
     return more;
 }
 
 bool ConfigWrapper::HandOverWaiting()
 {
-    while (!_held && DeliverRun()) {
+    while (_backlog.Size() > 0 && WrapperTakes() && DeliverRun()) {
     }
     return _backlog.Size() == 0;
 }
 
-void ConfigWrapper::SetTakesChanges(bool takes)
+void ConfigWrapper::TakesChangesChanged()
 {
-    if (!takes) {
-        _held = true;
-        if (_backlog.Size() > 0)
-            emit ChangesWaiting();
+    if (!WrapperTakes()) {
+        if (_wrapper && _backlog.Size() > 0)
+            _wrapper->ChangesWait();
         return;
     }
-    if (!_held)
+    if (!_stalled)
         return;
-    _held = false;
+    _stalled = false;
     if (_backlog.Size() > 0)
         QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
 }

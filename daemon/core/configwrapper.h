@@ -1,14 +1,16 @@
 // The daemon's connection to one config of the parameter store. Store
-// events wait in its backlog (eventbacklog.h) by the kind the device
-// wrapper gives each id (SetChangeKinds): settings folded to the newest
-// value per id, the writes of the settings that never fold and of the ids
-// that act each on its own, in the store's order. On the main thread they
-// become ParamValueChanged, a run at a time, while the wrapper takes
-// changes (SetTakesChanges); while it does not, they wait, and it hears
-// that they do (ChangesWaiting). Values go out through typed setters. A
-// cache of the store's value per id, kept in the store's order of changes,
-// drops unchanged writes. The store says who wrote each change: the echoes
-// of the daemon's own writes never come back as ParamValueChanged. A
+// events for the bound device wrapper wait in its backlog (eventbacklog.h)
+// by the kind the wrapper gives each id (SetChangeKinds): settings folded
+// to the newest value per id, the writes of the settings that never fold
+// and of the ids that act each on its own, in the store's order. On the
+// main thread they reach the wrapper a run at a time, one call a run
+// (DeviceWrapper::ApplyRun), while it says it takes changes
+// (DeviceWrapper::TakesChanges); while it does not, they wait, and it hears
+// that they do (DeviceWrapper::ChangesWait). Without a bound wrapper no
+// change waits: nothing would take it. Values go out through typed
+// setters. A cache of the store's value per id, kept in the store's order
+// of changes, drops unchanged writes. The store says who wrote each
+// change: the echoes of the daemon's own writes never reach the wrapper. A
 // value the device wrapper publishes for an id whose newer change by
 // another writer (a setting or an action) still waits is not written: it
 // would put an older value over one the store already acknowledged, and
@@ -41,7 +43,7 @@
 #include <QVariant>
 #include <QWaitCondition>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "configdevicestate.h"
 #include "eventbacklog.h"
 #include "lossline.h"
@@ -78,11 +80,13 @@ public:
     // Before Connect.
     void Bind(DeviceWrapper* wrapper);
 
-    // Hands every change that waits to the listeners now, run by run, while
-    // the wrapper takes changes; true when none is left waiting.
+    // Hands every change that waits to the wrapper now, run by run, while
+    // it takes changes; true when none is left waiting.
     bool HandOverWaiting();
     // How many changes wait.
     int WaitingChanges() const { return _backlog.Size(); }
+    // How many runs were handed to the wrapper (main thread).
+    int RunsHandedOver() const { return _runsHandedOver; }
 
     // True when the store handed out a connection. When it did not, a
     // config of another process's store is asked for again later.
@@ -130,20 +134,10 @@ public:
 
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
-    // Whether the wrapper takes changes now; while it does not, they wait
-    // and are handed over once it does.
-    void SetTakesChanges(bool takes);
-
-signals:
-    // A client's change, in the store's order. The changes of one run
-    // (EventBacklog::TakeRun) come between RunStarts and RunEnds, in one
-    // turn of the main thread.
-    void ParamValueChanged(quint32 id, const QVariant& value, const LumoTimeStamp& ts);
-    void RunStarts();
-    void RunEnds();
-    // Changes wait while the wrapper takes none: when the first comes, and
-    // whenever the wrapper says again that it takes none.
-    void ChangesWaiting();
+    // The wrapper says whether it takes changes may have changed: asked
+    // again, it hears that changes wait while it takes none, and once it
+    // takes them again they are handed over.
+    void TakesChangesChanged();
 
 protected:
     // With the cache's lock held: waits until the listener hears the next
@@ -155,12 +149,15 @@ private slots:
     void Retry();
     void ReportLost();
     void ReportRestored();
-    // Hands the next run to the listeners, and asks to be called again
-    // while more wait.
+    // Hands the next run to the wrapper, and asks to be called again while
+    // more wait.
     void DeliverNext();
 
 private:
     void Release();
+    // Whether the bound wrapper takes changes now. When it does not while
+    // changes wait, their delivery stalls until it says it does.
+    bool WrapperTakes();
     // Hands the next run over; true when more wait.
     bool DeliverRun();
     // Takes a new connection into use and writes the cache back to it.
@@ -191,7 +188,10 @@ private:
     int _retryMs;
     // The wrapper Bind gave, while it lives.
     QPointer<DeviceWrapper> _wrapper;
-    bool _bound = false;
+    // The delivery of the changes that wait stopped at a wrapper that took
+    // none; it goes on when the wrapper says it takes them (main thread).
+    bool _stalled = false;
+    int _runsHandedOver = 0;
     // Main thread: why what waits at the end is given up; the sets of the
     // runs handed over since the wrapper's converter answered last
     // (DeviceWrapper::ConverterAnswers, as it stood then), and of those the
@@ -200,11 +200,11 @@ private:
     quint64 _answersAtHandOver = 0;
     int _unansweredSets = 0;
     int _unansweredLost = 0;
-    // The wrapper takes no changes now (main thread).
-    bool _held = false;
-    // Guards the six below and the additions to the backlog; never held
+    // Guards the seven below and the additions to the backlog; never held
     // across a store call.
     QMutex _cacheMutex;
+    // A wrapper was bound: changes wait for it.
+    bool _bound = false;
     QHash<quint32, ChangeKind> _kinds;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
@@ -219,7 +219,7 @@ private:
     // Per id, the origin of the last change the listeners heard (the
     // daemon's own echoes and others' changes alike).
     QHash<uint, EventOrigin> _heard;
-    // Other writers' changes not yet handed to the listeners.
+    // Other writers' changes not yet handed to the wrapper.
     EventBacklog _backlog;
     // Changes heard so far (under the cache's lock), and a wait for the
     // next.

@@ -54,7 +54,7 @@ bool ConfigWrapper::FinishBeforeStop(int waitMs)
         _wrapper->FinishBeforeStop();
         if (_backlog.Size() > 0 && HandOverWaiting())
             _wrapper->FinishBeforeStop();
-        if (_backlog.Size() > 0 && !_wrapper->TakingChanges())
+        if (_backlog.Size() > 0 && !_wrapper->TakesChanges())
             _lossCause = LossCause::StopUnreadable;
     }
     return heardAll;

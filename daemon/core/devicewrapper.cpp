@@ -167,14 +167,16 @@ QHash<quint32, ChangeKind> DeviceWrapper::ChangeKinds() const
     return QHash<quint32, ChangeKind>();
 }
 
-bool DeviceWrapper::TakingChanges() const
+void DeviceWrapper::ApplyRun(const ParamChanges& run)
+{
+    for (const ParamChange& change : run)
+        SetParam(change.id, change.value, change.when);
+}
+
+bool DeviceWrapper::TakesChanges() const
 {
     return true;
 }
-
-void DeviceWrapper::BeginChanges() {}
-
-void DeviceWrapper::EndChanges() {}
 
 void DeviceWrapper::ChangesWait() {}
 

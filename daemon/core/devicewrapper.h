@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "configdevicestate.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
@@ -73,19 +73,12 @@ signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
     void CommError();
     void ModuleNameChange();
-    // Whether the wrapper can take clients' changes now; while it cannot,
-    // they wait in the store connection's backlog.
-    void TakesChanges(bool takes);
+    // Whether the wrapper takes clients' changes may have changed: the store
+    // connection asks it again (TakesChanges).
+    void TakesChangesChanged();
 
 public slots:
     virtual void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) = 0;
-    // The changes that SetParam takes until EndChanges are one run
-    // (EventBacklog::TakeRun): a wrapper may apply them as one. Here each
-    // is applied as it comes.
-    virtual void BeginChanges();
-    virtual void EndChanges();
-    // Changes wait for the wrapper to take them again; nothing here.
-    virtual void ChangesWait();
     virtual void InitDevice() = 0;
     virtual void UpdateDevice() = 0;
     virtual void UpdateDeviceStatus() = 0;
@@ -97,9 +90,18 @@ public:
     // The kind of the model's ids' writes (changekind.h), by the rows that
     // bind them; an id left out folds. None here.
     virtual QHash<quint32, ChangeKind> ChangeKinds() const;
-    // Whether the wrapper can take clients' changes now (TakesChanges says
-    // when that changes); always here.
-    virtual bool TakingChanges() const;
+    // A run of clients' changes (EventBacklog::TakeRun), in the store's
+    // order, handed over by the store connection while the wrapper takes
+    // changes: a wrapper may apply them as one. Here each goes to SetParam
+    // in turn.
+    virtual void ApplyRun(const ParamChanges& run);
+    // Whether the wrapper takes clients' changes now; while it does not,
+    // they wait in the store connection's backlog, which asks again when
+    // the wrapper says so (TakesChangesChanged). Always here.
+    virtual bool TakesChanges() const;
+    // Changes wait for the wrapper to take them again: when the first
+    // comes, and whenever it says again that it takes none. Nothing here.
+    virtual void ChangesWait();
     // Hands the state to the store (DeviceStateUpdated). The handler asks
     // once more when it is wired: the wrapper publishes first while it
     // starts, before anyone listens.

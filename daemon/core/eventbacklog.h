@@ -59,7 +59,7 @@
 #include <deque>
 #include <list>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 

@@ -9,12 +9,14 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "configwrapper.h"
+#include "devicewrapper.h"
 #include "lossline.h"
 #include "childprocess.h"
 #include "messagelog.h"
@@ -61,6 +63,41 @@ private:
 
 typedef std::pair<quint32, QVariant> Change;
 
+// The device wrapper the changes are handed to: each run, then its changes
+// one by one (the base's ApplyRun). Whether it takes changes is the test's
+// to say.
+class Taker : public DeviceWrapper {
+public:
+    Taker() : DeviceWrapper(nullptr, nullptr, nullptr) {}
+
+    // Takes changes from now on or not, and says so.
+    void SetTakes(bool takesNow)
+    {
+        takes = takesNow;
+        emit TakesChangesChanged();
+    }
+
+    void ApplyRun(const ParamChanges& run) override
+    {
+        onRun();
+        DeviceWrapper::ApplyRun(run);
+    }
+    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override { onChange(id, value); }
+    bool TakesChanges() const override { return takes; }
+    void ChangesWait() override { ++waits; }
+    void InitDeviceDescriptors(int) override {}
+    void InitDevice() override {}
+    void UpdateDevice() override {}
+    void UpdateDeviceStatus() override {}
+    void DisconnectDevice() override {}
+
+    std::function<void()> onRun;
+    std::function<void(quint32, const QVariant&)> onChange;
+    bool takes = true;
+    // How often it heard that changes wait.
+    int waits = 0;
+};
+
 class ConfigWrapperActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,14 +109,14 @@ protected:
         ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kAction), 0));
         ASSERT_TRUE(Text(""));
         ASSERT_TRUE(_raw->SetDataValue(eParam_t(kBytes), ""));
+        _taker.onRun = [this] { _runs.push_back(0); };
+        _taker.onChange = [this](quint32 id, const QVariant& value) {
+            ++_runs.back();
+            _heard.push_back({id, value});
+            ++_heardCount;
+        };
+        _wrapper.Bind(&_taker);
         _wrapper.SetChangeKinds({{kAction, ChangeKind::Acts}});
-        QObject::connect(&_wrapper, &ConfigWrapper::RunStarts, &_wrapper, [this] { _runs.push_back(0); });
-        QObject::connect(&_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
-                         [this](quint32 id, const QVariant& value, const LumoTimeStamp&) {
-                             ++_runs.back();
-                             _heard.push_back({id, value});
-                             ++_heardCount;
-                         });
         ASSERT_TRUE(_wrapper.Connect());
     }
 
@@ -101,6 +138,8 @@ protected:
     bool Text(const char* value) { return _raw->SetStringValue(eParam_t(kText), value); }
 
     RawClient _raw{kConfigId};
+    // Outlives the connection.
+    Taker _taker;
     CountingWrapper _wrapper{kConfigId};
     std::vector<Change> _heard;
     std::atomic<int> _heardCount{0};
@@ -138,9 +177,8 @@ TEST_F(ConfigWrapperActionsTest, ActionsArriveEachInTheStoresOrderAmongFoldedSet
 // when the connection is asked to hand them over.
 TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
 {
-    int waiting = 0;
-    QObject::connect(&_wrapper, &ConfigWrapper::ChangesWaiting, &_wrapper, [&waiting] { ++waiting; });
-    _wrapper.SetTakesChanges(false);
+    const int& waiting = _taker.waits;
+    _taker.SetTakes(false);
     EXPECT_EQ(waiting, 0) << "nothing waits";
     ASSERT_TRUE(Text("a"));
     ASSERT_TRUE(_raw->SetDataValue(eParam_t(kBytes), "x"));
@@ -152,10 +190,10 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
     EXPECT_TRUE(_heard.empty());
     EXPECT_FALSE(_wrapper.HandOverWaiting()) << "the wrapper takes none";
     EXPECT_TRUE(_heard.empty());
-    _wrapper.SetTakesChanges(false);
+    _taker.SetTakes(false);
     EXPECT_EQ(waiting, 2);
 
-    _wrapper.SetTakesChanges(true);
+    _taker.SetTakes(true);
     HeardAtLeast(4);
     EXPECT_EQ(_heard, (std::vector<Change>{
                           {kBytes, QByteArray("x")}, {kText, QString("b")}, {kAction, uint(2)}, {kText, QString("c")}}));
@@ -164,14 +202,49 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
 
     // Handed over at once, without a turn of the event loop.
     _heard.clear();
-    _wrapper.SetTakesChanges(false);
+    _taker.SetTakes(false);
     ASSERT_TRUE(Text("d"));
     ASSERT_TRUE(Act(3));
     ASSERT_TRUE(Text("e"));
     Reported(8);
-    _wrapper.SetTakesChanges(true);
+    _taker.SetTakes(true);
     EXPECT_TRUE(_wrapper.HandOverWaiting());
     EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("d")}, {kAction, uint(3)}, {kText, QString("e")}}));
+}
+
+// The connection asks the wrapper before each run, and hands over none
+// while it takes none: a wrapper that stops taking changes as it applies a
+// run (its configuration read failed) gets no further run, said or not,
+// and what is left waits for it, in order, until it takes them again.
+TEST_F(ConfigWrapperActionsTest, AWrapperThatStopsTakingChangesInARunGetsNoMore)
+{
+    _taker.SetTakes(false);
+    ASSERT_TRUE(Text("a"));
+    ASSERT_TRUE(Act(2));
+    ASSERT_TRUE(Text("b"));
+    ASSERT_TRUE(Act(3));
+    Reported(4);
+    EXPECT_FALSE(_wrapper.HandOverWaiting());
+    EXPECT_TRUE(_heard.empty());
+
+    // Takes again, unsaid, and stops again in the run it is given.
+    _taker.takes = true;
+    _taker.onRun = [this] {
+        _runs.push_back(0);
+        _taker.takes = false;
+    };
+    EXPECT_FALSE(_wrapper.HandOverWaiting());
+    EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("a")}}));
+    EXPECT_EQ(_wrapper.WaitingChanges(), 3);
+    Spin(50);
+    EXPECT_EQ(_heard.size(), 1u) << "nothing more on a later turn either";
+
+    _taker.onRun = [this] { _runs.push_back(0); };
+    _taker.SetTakes(true);
+    HeardAtLeast(4);
+    EXPECT_EQ(_heard, (std::vector<Change>{
+                          {kText, QString("a")}, {kAction, uint(2)}, {kText, QString("b")}, {kAction, uint(3)}}));
+    EXPECT_EQ(_runs, (std::vector<int>{1, 1, 1, 1}));
 }
 
 // The daemon's published value of the acting id gives way while another

@@ -14,6 +14,7 @@
 
 #include "childprocess.h"
 #include "configwrapper.h"
+#include "devicewrapper.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/socketserver.h"
 #include "qtwait.h"
@@ -29,9 +30,10 @@ namespace {
 
 const int kConfigId = 3;
 
-// Records the changes of ParamValueChanged on the thread it lives on,
-// each with the number of its run.
-class Receiver : public QObject {
+// A device wrapper that records the changes handed to it, on the thread it
+// takes them on, each with the number of its run; the base hands a run's
+// changes over one by one.
+class Receiver : public DeviceWrapper {
 public:
     struct Event {
         quint32 id;
@@ -43,14 +45,10 @@ public:
     QList<Event> events;
     int runs = 0;
 
-    void Listen(ConfigWrapper* wrapper)
-    {
-        connect(wrapper, &ConfigWrapper::RunStarts, this, [this] { ++runs; });
-        connect(wrapper, &ConfigWrapper::ParamValueChanged, this,
-                [this](quint32 id, const QVariant& value, const LumoTimeStamp& ts) {
-                    events.append({id, value, ts, QThread::currentThread(), runs});
-                });
-    }
+    Receiver() : DeviceWrapper(nullptr, nullptr, nullptr) {}
+
+    // Before the connection connects.
+    void Listen(ConfigWrapper* wrapper) { wrapper->Bind(this); }
     bool Has(quint32 id, const QVariant& value) const
     {
         for (const Event& e : events)
@@ -58,6 +56,21 @@ public:
                 return true;
         return false;
     }
+
+    void ApplyRun(const ParamChanges& run) override
+    {
+        ++runs;
+        DeviceWrapper::ApplyRun(run);
+    }
+    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override
+    {
+        events.append({id, value, ts, QThread::currentThread(), runs});
+    }
+    void InitDeviceDescriptors(int) override {}
+    void InitDevice() override {}
+    void UpdateDevice() override {}
+    void UpdateDeviceStatus() override {}
+    void DisconnectDevice() override {}
 };
 
 class ConfigWrapperTest : public ::testing::Test {
@@ -68,8 +81,8 @@ protected:
         Fill(kConfigId);
         ASSERT_TRUE(_raw.ok());
         ASSERT_TRUE(_raw.PutFactoryDefaults());
-        ASSERT_TRUE(_wrapper.Connect());
         _receiver.Listen(&_wrapper);
+        ASSERT_TRUE(_wrapper.Connect());
     }
 
     // The wrapper goes first, so that no event is on its way to a receiver
@@ -622,23 +635,37 @@ TEST_F(GatedStoreTest, FirstReadAsksTheStore)
 }
 
 // The store's thread only leaves the change for the main thread, which
-// emits it: a listener's slot runs there, connected directly or not.
+// hands it to the wrapper: the wrapper takes it there, with its time.
 TEST_F(ConfigWrapperTest, EventsArriveQueuedOnTheMainThread)
 {
-    std::atomic<QThread*> emitter{nullptr};
-    QObject::connect(
-        &_wrapper, &ConfigWrapper::ParamValueChanged, &_wrapper,
-        [&emitter](quint32, const QVariant&, const LumoTimeStamp&) { emitter = QThread::currentThread(); },
-        Qt::DirectConnection);
     ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kSigned), 41));
-    ASSERT_TRUE(WaitFor([&] { return !_receiver.events.isEmpty() && emitter.load() != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return !_receiver.events.isEmpty(); }));
 
-    EXPECT_EQ(emitter.load(), QThread::currentThread());
     EXPECT_EQ(_receiver.events[0].thread, QThread::currentThread());
     EXPECT_EQ(_receiver.events[0].value, QVariant(uint(41)));
     EXPECT_GT(_receiver.events[0].ts.seconds, 0);
     EXPECT_GE(_receiver.events[0].ts.microseconds, 0);
     EXPECT_LE(_receiver.events[0].ts.microseconds, 999999);
+}
+
+// Without a bound wrapper nothing would take the config's changes: none
+// waits, while the cache follows them as ever. Bound, they wait for the
+// main thread.
+TEST_F(ConfigWrapperTest, WithoutAWrapperNoChangeWaits)
+{
+    GatedWrapper unbound(kConfigId);
+    unbound.Open();
+    ASSERT_TRUE(unbound.Connect());
+    ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kSigned), 51));
+    ASSERT_TRUE(_raw->SetStringValue(eParam_t(kText), "unbound"));
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return unbound.Delivered() == 2; }, 10000));
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return _wrapper.WaitingChanges() == 2; }, 10000));
+    EXPECT_EQ(unbound.WaitingChanges(), 0);
+    int value = 0;
+    EXPECT_TRUE(unbound.GetParamValue(kSigned, value));
+    EXPECT_EQ(value, 51);
+    ASSERT_TRUE(WaitFor([&] { return _receiver.events.size() == 2; }));
+    EXPECT_EQ(_wrapper.WaitingChanges(), 0);
 }
 
 TEST_F(ConfigWrapperTest, StateIsWrittenByValueType)

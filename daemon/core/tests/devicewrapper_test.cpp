@@ -126,6 +126,31 @@ TEST(DeviceWrapperTest, StatusBits)
             << int(c.index) << "/" << int(c.mask) << "/" << int(c.shift);
 }
 
+// A model that takes changes one at a time gets a run's changes in the
+// run's order, each with its value and time, a repeated id as often as it
+// comes; an empty run sets nothing. It always takes changes.
+TEST(DeviceWrapperTest, ARunIsAppliedChangeByChangeInOrder)
+{
+    ProbeWrapper w(nullptr);
+    EXPECT_TRUE(w.DeviceWrapper::TakesChanges());
+    w.ApplyRun(ParamChanges());
+    EXPECT_TRUE(w.params.isEmpty());
+    const ParamChanges run = {
+        {7, QVariant(uint(1)), LumoTimeStamp(10, 1)},
+        {3, QVariant(QString("x")), LumoTimeStamp(10, 2)},
+        {7, QVariant(uint(2)), LumoTimeStamp(11, 0)},
+        {9, QVariant(QByteArray("\x00\x01", 2)), LumoTimeStamp(12, 5)},
+    };
+    w.ApplyRun(run);
+    ASSERT_EQ(w.params.size(), run.size());
+    for (int i = 0; i < run.size(); ++i) {
+        EXPECT_EQ(w.params[i].first, run[i].id) << i;
+        EXPECT_EQ(w.params[i].second, run[i].value) << i;
+        EXPECT_EQ(w.times[i].seconds, run[i].when.seconds) << i;
+        EXPECT_EQ(w.times[i].microseconds, run[i].when.microseconds) << i;
+    }
+}
+
 TEST(DeviceWrapperTest, TypeCodeOfEachModuleType)
 {
     struct Case {

@@ -350,8 +350,7 @@ TEST_F(HandlerClientTest, ChangesThatWaitedForTheWrapperReachItAtTheStop)
         wrapper->onFinishBeforeStop = [wrapper] {
             if (wrapper->takes)
                 return;
-            wrapper->takes = true;
-            wrapper->EmitTakesChanges(true);
+            wrapper->SetTakes(true);
         };
         ZiruDodorav handler(0, wrapper, kConfigId);
         for (int i = 1; i <= waiting; ++i)

@@ -6,7 +6,7 @@
 
 #include <QtGlobal>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "blocksupport/rowlist.h"
 
 struct JastelParam {

@@ -46,20 +46,19 @@ public:
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
-    bool TakingChanges() const override { return takes; }
     quint64 ConverterAnswers() const override { return answers; }
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
+    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override
     {
         params.append(qMakePair(id, value));
-        if (inRun)
-            ++runs.back();
+        times.append(ts);
     }
-    void BeginChanges() override
+    // The base's, change by change, once counted.
+    void ApplyRun(const ParamChanges& run) override
     {
-        inRun = true;
-        runs.append(0);
+        runs.append(run.size());
+        DeviceWrapper::ApplyRun(run);
     }
-    void EndChanges() override { inRun = false; }
+    bool TakesChanges() const override { return takes; }
     void ChangesWait() override { ++changesWait; }
     void InitDevice() override { ++initDevice; }
     void UpdateDevice() override { ++updateDevice; }
@@ -96,7 +95,12 @@ public:
     void SetBusy(bool busy) { _busy = busy; }
     void SetImageByte(int index, UByte value) { _statusImage[index] = value; }
     void EmitModuleNameChange() { emit ModuleNameChange(); }
-    void EmitTakesChanges(bool takes) { emit TakesChanges(takes); }
+    // Takes changes from now on or not, and says so.
+    void SetTakes(bool takesNow)
+    {
+        takes = takesNow;
+        emit TakesChangesChanged();
+    }
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
     void PutState(quint32 id, const QVariant& value) { _state.insert(id, value); }
     void Lose() { StopDevice(); }
@@ -126,9 +130,9 @@ public:
     bool takes = true;
     quint64 answers = 0;
     QList<QPair<quint32, QVariant>> params;
+    QList<LumoTimeStamp> times;
     // The length of each run handed over.
     QList<int> runs;
-    bool inRun = false;
     int changesWait = 0;
 };
 

@@ -16,7 +16,7 @@
 
 #include <QHash>
 
-#include "base/changekind.h"
+#include "changekind.h"
 #include "blocksupport/rowlist.h"
 #include "roiscaler/decisions/scene.h"
 

@@ -1,6 +1,7 @@
 #include "roiscaler/decisions/run.h"
 
 #include <optional>
+#include <vector>
 
 #include "roiscaler/decisions/bindings.h"
 #include "roiscaler/decisions/blockvalues.h"
@@ -28,7 +29,7 @@ public:
     // A client's change: its setter, taken, then what follows it, but for
     // the last change of the run, whose reread (or publishing) comes after
     // the block is sent. The timer is the last change's.
-    RoiScene Apply(RoiScene scene, const ClientChange& change, bool last);
+    RoiScene Apply(RoiScene scene, const ParamChange& change, bool last);
     RoiScene Take(RoiOutcome outcome);
     // The configuration timer's work, as often as it still changes
     // something: the block written while an input is measured, then read.
@@ -58,7 +59,7 @@ private:
     After _after = After::Reread;
 };
 
-RoiScene InMemory::Apply(RoiScene scene, const ClientChange& change, bool last)
+RoiScene InMemory::Apply(RoiScene scene, const ParamChange& change, bool last)
 {
     _restart = _startIfIdle = false;
     scene = Take(ApplyChange(_c, std::move(scene), change.id, change.value));
@@ -184,14 +185,14 @@ RoiOutcome InMemory::End(RoiScene scene) const
 } // namespace
 
 RoiOutcome ApplyRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
-                    const std::vector<ClientChange>& run)
+                    const ParamChanges& run)
 {
     if (run.empty())
         return RoiOutcome(std::move(scene));
     if (run.size() == 1)
         return Dispatch(context, std::move(scene), run.front().id, run.front().value);
     InMemory converterInMemory(context, converter, PublishedIdentity(context.model, scene.values));
-    for (std::size_t i = 0; i < run.size(); ++i) {
+    for (int i = 0; i < run.size(); ++i) {
         // Each change finds the one before settled, as after its timer; the
         // last one's timer is the wrapper's.
         if (i > 0)

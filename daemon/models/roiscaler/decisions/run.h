@@ -15,16 +15,10 @@
 #ifndef PORTVANE_ROISCALER_DECISIONS_RUN_H
 #define PORTVANE_ROISCALER_DECISIONS_RUN_H
 
-#include <vector>
-
+#include "paramchange.h"
 #include "roiscaler/decisions/scene.h"
 
 namespace roiscaler {
-
-struct ClientChange {
-    quint32 id;
-    QVariant value;
-};
 
 // What the wrapper knows of its converter beyond the scene.
 struct HeldConverter {
@@ -35,11 +29,12 @@ struct HeldConverter {
     bool releaseWatches;
 };
 
-// The changes in order on a linked converter: one change is its Dispatch,
-// whose effects the wrapper takes as ever; more are applied in memory and
-// their effects come once. None leaves the scene.
+// The changes in order on a linked converter, as the store connection hands
+// them over (their times go unused): one change is its Dispatch, whose
+// effects the wrapper takes as ever; more are applied in memory and their
+// effects come once. None leaves the scene.
 RoiOutcome ApplyRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
-                    const std::vector<ClientChange>& run);
+                    const ParamChanges& run);
 
 // The block a read of the converter gives: the fields of the image its
 // configuration memory holds, the others (the status mirrors) as the block

@@ -120,9 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             scene.block.Set(a % RoiField::kCount, b);
             break;
         case 7: {
-            std::vector<ClientChange> run;
+            ParamChanges run;
             for (int i = 0; i < a % 6 + 1; ++i)
-                run.push_back(ClientChange{model.idBase | ((b + 7 * i) % 0x50), ValueOf(UByte(b >> 4) + i, b + i)});
+                run.push_back(
+                    ParamChange{model.idBase | ((b + 7 * i) % 0x50), ValueOf(UByte(b >> 4) + i, b + i), LumoTimeStamp()});
             const HeldConverter held{scene.block, (a & 0x80) != 0};
             scene = converter.Take(context, ApplyRun(context, std::move(scene), held, run));
             break;

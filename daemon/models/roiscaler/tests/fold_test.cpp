@@ -209,9 +209,9 @@ struct Wrapper {
     // more settings in memory and the converter's block once.
     void Apply(const Run& run)
     {
-        std::vector<ClientChange> changes;
+        ParamChanges changes;
         for (const Set& set : run)
-            changes.push_back(ClientChange{set.id, set.value});
+            changes.push_back(ParamChange{set.id, set.value, LumoTimeStamp()});
         const HeldConverter held{*converter.memory, true};
         scene = converter.Take(context, ApplyRun(context, std::move(scene), held, changes));
         Settle();

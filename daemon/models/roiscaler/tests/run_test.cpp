@@ -20,11 +20,11 @@ struct C {
     QVariant value;
 };
 
-std::vector<ClientChange> RunOf(const RoiModel& model, const std::vector<C>& changes)
+ParamChanges RunOf(const RoiModel& model, const std::vector<C>& changes)
 {
-    std::vector<ClientChange> run;
+    ParamChanges run;
     for (const C& c : changes)
-        run.push_back(ClientChange{model.Id(c.param), c.value});
+        run.push_back(ParamChange{model.Id(c.param), c.value, LumoTimeStamp()});
     return run;
 }
 
@@ -80,7 +80,7 @@ TEST(RoiRun, TheConverterGetsTheBlockOnceAndThenWhatTheLastChangeAsks)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        const std::vector<ClientChange> run = RunOf(M, k.changes);
+        const ParamChanges run = RunOf(M, k.changes);
         const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true}, run);
         std::string actions;
         for (const RoiEffect& e : o.effects)

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include "base/quoteddebug.h"
 #include "catalog/assemblyrecords.h"
 #include "catalog/cversion.h"
 #include "engine/ccmdengine.h"
@@ -160,7 +161,7 @@ QHash<quint32, ChangeKind> RoiScalerWrapper::ChangeKinds() const
     return roiscaler::ChangeKinds(_model);
 }
 
-bool RoiScalerWrapper::TakingChanges() const
+bool RoiScalerWrapper::TakesChanges() const
 {
     return !_configReadFailed;
 }
@@ -216,51 +217,33 @@ void RoiScalerWrapper::DisconnectDevice()
 
 void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
 {
-    if (_inRun) {
-        _run.push_back(ParamChange{id, value, ts});
+    ApplyRun(ParamChanges{ParamChange{id, value, ts}});
+}
+
+void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
+{
+    if (run.isEmpty())
+        return;
+    // The store connection hands none over while the configuration cannot
+    // be read; a run that comes all the same finds nothing to go on.
+    if (!TakesChanges()) {
+        WarnQuoted(QString("%1: %2 client changes given up: its configuration could not be read")
+                       .arg(_model.name)
+                       .arg(run.size()));
         return;
     }
-    ApplyChanges(ParamChanges{ParamChange{id, value, ts}});
-}
-
-void RoiScalerWrapper::BeginChanges()
-{
-    _inRun = true;
-    _run.clear();
-}
-
-void RoiScalerWrapper::EndChanges()
-{
-    _inRun = false;
-    ParamChanges run;
-    run.swap(_run);
-    ApplyChanges(run);
-}
-
-void RoiScalerWrapper::ApplyChanges(const ParamChanges& changes)
-{
-    if (changes.isEmpty())
-        return;
-    // The store connection keeps what comes while the configuration cannot
-    // be read; a change handed over all the same finds nothing to go on.
-    if (_configReadFailed)
-        return;
     // Without a link no change reaches the converter, nor is it reread.
     if (!Connected()) {
-        for (const ParamChange& change : changes)
+        for (const ParamChange& change : run)
             Run(Dispatch, change.id, change.value);
         return;
     }
-    std::vector<ClientChange> run;
-    run.reserve(size_t(changes.size()));
-    for (const ParamChange& change : changes)
-        run.push_back(ClientChange{change.id, change.value});
-    Run(ApplyRun, HeldConverter{_converterMemory, ReleaseWatchesInput()}, run);
+    Run(roiscaler::ApplyRun, HeldConverter{_converterMemory, ReleaseWatchesInput()}, run);
 }
 
 void RoiScalerWrapper::ChangesWait()
 {
-    if (_configReadFailed && _configTimer && !_configTimer->isActive())
+    if (!TakesChanges() && _configTimer && !_configTimer->isActive())
         StartConfigTimer();
 }
 
@@ -275,7 +258,7 @@ void RoiScalerWrapper::ReadDeviceConfig()
         _converterMemory = BlockImage(*_block);
     ApplyConfigReadResult(result);
     if (!HasCommError())
-        emit TakesChanges(TakingChanges());
+        emit TakesChangesChanged();
 }
 
 void RoiScalerWrapper::FinishBeforeStop()

@@ -8,12 +8,12 @@
 // model classes (HestraWrapper, ...) add only their named slots.
 //
 // Clients' changes come a run at a time from the store connection's
-// backlog, the one place where they wait: a run of settings is applied in
-// turn in memory and the converter gets the block once (run.h); an action
-// comes on its own. While the configuration cannot be read, the wrapper
-// takes no changes (TakesChanges): they wait in the backlog, and the
-// reread is due 2000 ms after the first of them or after the last failed
-// read, whatever changes come meanwhile.
+// backlog, the one place where they wait, one call a run (ApplyRun): a run
+// of settings is applied in turn in memory and the converter gets the
+// block once (run.h); an action comes on its own. While the configuration
+// cannot be read, the wrapper takes no changes (TakesChanges): they wait
+// in the backlog, and the reread is due 2000 ms after the first of them or
+// after the last failed read, whatever changes come meanwhile.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
@@ -48,18 +48,19 @@ public:
     void InitDeviceDescriptors(int configId) override;
     QHash<quint32, ChangeKind> ChangeKinds() const override;
     // While the configuration can be read.
-    bool TakingChanges() const override;
-    // A change: kept for the run's end while a run is open, else a run of
-    // one.
+    bool TakesChanges() const override;
+    // A change on its own: a run of one.
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
-    void BeginChanges() override;
-    // Applies the run: one write of the block for its settings, or the one
-    // action.
-    void EndChanges() override;
+    // The run as it comes: one write of the block for its settings, or the
+    // one action. While the configuration cannot be read none is taken
+    // (the store connection keeps them meanwhile); one handed over all the
+    // same is given up with a line that says how many.
+    void ApplyRun(const ParamChanges& run) override;
     // Changes wait for a reread that succeeds: it is due in 2000 ms unless
     // it is due already.
     void ChangesWait() override;
-    // The base's read; whether changes can be taken follows its result.
+    // The base's read; whether changes can be taken follows its result
+    // (TakesChangesChanged).
     void ReadDeviceConfig() override;
     void InitDevice() override;
     void UpdateDevice() override;
@@ -218,9 +219,6 @@ private:
     // disconnect) when the read failed.
     bool RereadOrDisconnect(int line);
     bool ReleaseWatchesInput() const;
-    // A run of changes: one write of the block for its settings, or the one
-    // action. None while the configuration cannot be read.
-    void ApplyChanges(const ParamChanges& changes);
 
     const roiscaler::RoiModel& _model;
     CRoiScalerBlock* _block;
@@ -232,10 +230,6 @@ private:
     // What the converter's configuration memory holds, as the last read
     // and write of it left it.
     roiscaler::BlockImage _converterMemory;
-    // The run the store connection is handing over (BeginChanges to
-    // EndChanges).
-    bool _inRun = false;
-    ParamChanges _run;
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "messagelog.h"
 #include "wrapperrig.h"
 
 using namespace roiscaler;
@@ -51,7 +52,7 @@ void FailARead(WrapperRig& rig)
     rig.W().ReadDeviceConfig();
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().IsLinkUp());
-    ASSERT_FALSE(rig.W().TakingChanges());
+    ASSERT_FALSE(rig.W().TakesChanges());
     rig.W().ConfigTimer()->stop();
 }
 
@@ -156,9 +157,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int runs = 0;
-        const QMetaObject::Connection counted = QObject::connect(
-            &rig.Connection(), &ConfigWrapper::RunStarts, [&runs] { ++runs; });
+        const int runsBefore = rig.Connection().RunsHandedOver();
         ASSERT_NO_FATAL_FAILURE(FailARead(rig));
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, c.waiting, int(c.waiting.size())));
         // A reread that fails again makes the next one due while they wait.
@@ -168,15 +167,36 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
         TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
-        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(rig.Connection().RunsHandedOver() - runsBefore, c.runs);
         const quint32 last = c.waiting.back().second.toUInt();
         EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), int(last));
         // A later change of the same parameter ends on the converter.
         ASSERT_TRUE(rig.ClientSet(hDelay, last + 1));
         ASSERT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_horizontalDelay) == int(last + 1); }))
             << rig.MemoryField(RoiField::_horizontalDelay);
-        QObject::disconnect(counted);
     }
+}
+
+// A run handed to the wrapper while its configuration cannot be read (the
+// store connection hands none over then: it asks first) reaches neither the
+// block nor the converter, and a line says how many changes it gave up.
+TEST(RoiWrapperWaiting, ARunHandedOverWhileTheConfigurationCannotBeReadIsSaid)
+{
+    WrapperRig rig(kQuastel);
+    ASSERT_TRUE(rig.Start());
+    const int before = rig.Field(RoiField::_horizontalDelay);
+    ASSERT_NE(before, 300);
+    ASSERT_NO_FATAL_FAILURE(FailARead(rig));
+    tovik::test::MessageLog log;
+    const uint64_t mark = rig.Mark();
+    rig.W().ApplyRun(ParamChanges{{rig.Id(Param::GenHDelay), QVariant(300u), LumoTimeStamp()},
+                                  {rig.Id(Param::InRgbRange), QVariant(1u), LumoTimeStamp()}});
+    Spin(50);
+    EXPECT_TRUE(rig.Since(mark).empty());
+    EXPECT_EQ(rig.Field(RoiField::_horizontalDelay), before);
+    EXPECT_FALSE(rig.W().ConfigTimer()->isActive());
+    EXPECT_TRUE(log.Contains(QtWarningMsg, "\"Quastel: 2 client changes given up: its configuration could not be read\""))
+        << log.Lines().join('\n').toStdString();
 }
 
 // A region action and the settings around it wait in the clients' order:
