@@ -21,6 +21,9 @@
 //                     context switches and read/write system calls from the
 //                     first set until its configuration timer had reread the
 //                     converter, per set; threads: its threads then
+//   daemon_lines      lines Portvane wrote (its journal's) over the same
+//                     span; lines_per_min: so many a minute of the gesture
+//                     (first to last acknowledgement)
 // The store and Portvane are the built programs (PORTVANE_PROGRAM names
 // another Portvane, to compare builds); the converter is served by this
 // process, in a private network namespace, so run this as root (smoke
@@ -50,6 +53,21 @@ using tovik::test::ScalerField;
 int InX(const Memory& m)
 {
     return ScalerField(roiscaler::kHestraModel, m, RoiField::_inputHStartOffset);
+}
+
+int MardexInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kMardexModel, m, RoiField::_inputHStartOffset);
+}
+
+int PendroInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kPendroModel, m, RoiField::_inputHStartOffset);
+}
+
+int QuastelInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kQuastelModel, m, RoiField::_inputHStartOffset);
 }
 
 // The selection's device code: the one-index model's selection.
@@ -92,7 +110,8 @@ struct Row {
     tovik::test::GesturePlan plan;
 };
 
-const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15;
+const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15, kPendro = 18, kPendroModel = 19,
+          kQuastel = 19, kQuastelModel = 20;
 
 const Row kRows[] = {
     // A free selection first, so that the offset is the client's.
@@ -115,6 +134,16 @@ const Row kRows[] = {
     {"AudInSelect toggled 11 times at 20/s",
      {kMardex, kMardexModel, "eParamID_AudInSelect", "eParamID_ImageSdiOutAudio", AudioText, AudioInput, "", 0,
       tovik::test::Toggles(1, 0, 11), 20}},
+    // The same drag on the other models (the journal's lines of each).
+    {"Mardex CfgInX 600 sets at 60/s",
+     {kMardex, kMardexModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, MardexInX, "eParamID_CfgInMode", 1,
+      tovik::test::Drag(100, 600, 1), 60}},
+    {"Pendro CfgInX 600 sets at 60/s",
+     {kPendro, kPendroModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, PendroInX, "eParamID_CfgInMode", 1,
+      tovik::test::Drag(100, 600, 1), 60}},
+    {"Quastel CfgInX 600 sets at 60/s",
+     {kQuastel, kQuastelModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, QuastelInX, "eParamID_CfgInMode",
+      1, tovik::test::Drag(100, 600, 1), 60}},
 };
 
 // What the daemon spent, from /proc.
@@ -170,6 +199,9 @@ void Drag(benchmark::State& state)
         state.counters["ctxsw_per_set"] = double(spent[1].switches - spent[0].switches) / sets;
         state.counters["syscalls_per_set"] = double(spent[1].syscalls - spent[0].syscalls) / sets;
         state.counters["threads"] = threads;
+        state.counters["daemon_lines"] = f.daemonLines;
+        const double minutes = f.setsPerSecond > 0 ? sets / f.setsPerSecond / 60.0 : 0;
+        state.counters["lines_per_min"] = minutes > 0 ? f.daemonLines / minutes : 0;
     }
 }
 
