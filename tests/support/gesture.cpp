@@ -241,15 +241,11 @@ GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, 
     if (around)
         around(daemon);
     const size_t mark = converter.CommandCount();
-    const size_t logMark = rig.DaemonLog().size();
     const GestureRun run = gesture.Run(plan.values, plan.setsPerSecond);
     if (!converter.WaitForTimerReread(mark, 60000))
         error = "the configuration timer never reread the converter after the gesture";
     if (around)
         around(daemon);
-    const std::string log = rig.DaemonLog();
-    const int daemonLines =
-        int(std::count(log.begin() + std::ptrdiff_t(std::min(logMark, log.size())), log.end(), '\n'));
     const int last = plan.values.back();
     if (!plan.text.empty() && !WaitUntil(
                                   [&] {
@@ -258,9 +254,7 @@ GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, 
                                   },
                                   30000))
         error = "the derived text never showed the last value: " + gesture.ReadText();
-    GestureFigures figures = Figures(run, converter.Commands(), gesture.Texts());
-    figures.daemonLines = daemonLines;
-    return figures;
+    return Figures(run, converter.Commands(), gesture.Texts());
 }
 
 std::vector<int> Drag(int first, int count, int step)

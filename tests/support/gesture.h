@@ -153,9 +153,6 @@ struct GestureFigures {
     double textLagMs = 0;
     int textStepsAfter = 0;
     int textBack = 0;
-    // Lines Portvane wrote from the first set until its configuration timer
-    // had reread the converter after the last one.
-    int daemonLines = 0;
 };
 
 GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand>& commands,
