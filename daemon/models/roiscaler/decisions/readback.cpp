@@ -81,7 +81,7 @@ std::optional<RoiNext> DelaysToCut(const BlockImage& block)
 
 } // namespace
 
-void PutIdentity(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome)
+void PutIdentity(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome, ReadbackOf of)
 {
     const RoiModel& model = context.model;
     ParamValues& values = outcome.scene.values;
@@ -95,21 +95,21 @@ void PutIdentity(const RoiContext& context, const RoiIdentity& identity, RoiOutc
     PutS(values, model.Id(Param::FpgaVersion), identity.fpgaVersion);
     PutS(values, model.Id(Param::DuviRuravodIvoduri), identity.releaseVersion);
     PutS(values, model.Id(Param::VoruZevezoZerazi), identity.serialNumber);
-    PutInfoTab(context, identity, outcome);
+    PutInfoTab(context, identity, outcome, of);
 }
 
-void PutInfoTab(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome)
+void PutInfoTab(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome, ReadbackOf of)
 {
     const RoiModel& model = context.model;
     ParamValues& values = outcome.scene.values;
-    if (model.logsInfoTab)
+    if (model.logsInfoTab && of == ReadbackOf::ConverterRead)
         outcome.Add(effect::DebugNamed{QStringLiteral(" UpdateHestraInfoTab name"), identity.moduleName});
     PutTextChanged(values, model.Id(Param::ModuleName), identity.moduleName);
     PutTextChanged(values, model.Id(Param::ModuleType), identity.moduleTypeName);
     PutTextChanged(values, model.Id(Param::ModuleAssemblyBd), identity.boardAssembly);
 }
 
-RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link)
+RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link, ReadbackOf of)
 {
     const RoiModel& model = context.model;
     RoiOutcome o(std::move(scene));
@@ -129,7 +129,7 @@ RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link)
         memory.inputSynced = true;
     }
 
-    o.Add(effect::PublishIdentity{});
+    o.Add(effect::PublishIdentity{of});
     if (!context.connected || !link.linkUp || link.busy)
         return o;
 

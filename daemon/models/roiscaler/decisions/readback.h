@@ -21,7 +21,8 @@ struct LinkState {
 // is published first (an effect: the engine reads part of it); then, as
 // the next decisions, the fit read back when it changed (next::Fit) and
 // the delays past the output format's limits cut (next::ClampDelays).
-RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link);
+RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link,
+                    ReadbackOf of = ReadbackOf::ConverterRead);
 
 // next::Fit: the fit step without the preferred inset, then the delays
 // past the output format's limits cut (the fit step changes neither the
@@ -32,9 +33,12 @@ RoiOutcome ClampDelays(const RoiContext& context, RoiScene scene, int hDelay, in
 
 // The identity parameters: the engine's versions, serial number, name,
 // type and assembly, or "Unknown" without a link.
-void PutIdentity(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome);
-// Its name, type and assembly, each when it changed.
-void PutInfoTab(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome);
+void PutIdentity(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome,
+                 ReadbackOf of = ReadbackOf::ConverterRead);
+// Its name, type and assembly, each when it changed; the models that log
+// it name the module on the debug channel, for a read of the converter.
+void PutInfoTab(const RoiContext& context, const RoiIdentity& identity, RoiOutcome& outcome,
+                ReadbackOf of = ReadbackOf::ConverterRead);
 
 // The block's fit and input selection as the status watch records them.
 void RecordModes(const RoiModel& model, const BlockImage& block, RoiMemory& memory);

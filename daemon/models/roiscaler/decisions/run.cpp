@@ -41,15 +41,20 @@ private:
     void Take(const RoiEffect& effect, RoiScene& scene);
     void Write(const BlockImage& block);
     // The configuration read: the block as the memory gives it, the
-    // readback and the status pass.
+    // readback and the status pass. A read replayed: its debug lines are
+    // not kept; the converter's own read after the run says what is so.
     RoiScene Read(RoiScene scene);
+    RoiScene ReadAndPoll(RoiScene scene);
 
     const RoiContext& _c;
     BlockImage _memory;
     const bool _releaseWatches;
     RoiIdentity _identity;
 
+    // The debug lines of the changes themselves, not of the reads
+    // replayed.
     std::vector<RoiEffect> _lines;
+    bool _replaying = false;
     std::optional<QString> _name;
     std::optional<BlockImage> _streamed;
     std::optional<BlockImage> _written;
@@ -90,17 +95,23 @@ void InMemory::Take(const RoiEffect& effect, RoiScene& scene)
                    [&](const effect::Write& e) { Write(e.block); },
                    [&](const effect::RestartTimer&) { _restart = true; },
                    [&](const effect::StartTimerIfIdle&) { _startIfIdle = true; },
-                   [&](const effect::Debug&) { _lines.push_back(effect); },
-                   [&](const effect::DebugNamed&) { _lines.push_back(effect); },
+                   [&](const effect::Debug&) {
+                       if (!_replaying)
+                           _lines.push_back(effect);
+                   },
+                   [&](const effect::DebugNamed&) {
+                       if (!_replaying)
+                           _lines.push_back(effect);
+                   },
                    [&](const effect::ReadConfig&) { scene = Read(std::move(scene)); },
                    [&](const effect::Readback&) {
-                       scene = Take(Readback(_c, std::move(scene), LinkState{true, false}));
+                       scene = Take(Readback(_c, std::move(scene), LinkState{true, false}, ReadbackOf::BlockHeld));
                    },
                    [&](const effect::Reread&) { scene.block = ReadBlock(model, scene.block, _memory); },
                    [&](const effect::RecordModes&) { RecordModes(model, scene.block, scene.memory); },
-                   [&](const effect::PublishIdentity&) {
+                   [&](const effect::PublishIdentity& e) {
                        RoiOutcome o(std::move(scene));
-                       PutIdentity(_c, _identity, o);
+                       PutIdentity(_c, _identity, o, e.of);
                        scene = Take(std::move(o));
                    },
                    // The run's end publishes.
@@ -145,8 +156,17 @@ RoiScene InMemory::Settle(RoiScene scene)
 
 RoiScene InMemory::Read(RoiScene scene)
 {
+    const bool replaying = _replaying;
+    _replaying = true;
+    scene = ReadAndPoll(std::move(scene));
+    _replaying = replaying;
+    return scene;
+}
+
+RoiScene InMemory::ReadAndPoll(RoiScene scene)
+{
     scene.block = ReadBlock(_c.model, scene.block, _memory);
-    scene = Take(Readback(_c, std::move(scene), LinkState{true, false}));
+    scene = Take(Readback(_c, std::move(scene), LinkState{true, false}, ReadbackOf::BlockHeld));
     if (StatusWaits(_c, scene))
         return scene;
     const StatusSample sample = SampleStatus(_c, scene);

@@ -11,7 +11,9 @@
 // the converter comes once: the module name and the block streamed and
 // written as the last of each left them (in the order the last two came),
 // then what the last change asks: the timer, and the configuration read or
-// the values published.
+// the values published. The debug lines come as the converter's own reads
+// would give them: the changes' own lines once each, none of the reads
+// replayed in memory (the read after the run gives its lines).
 #ifndef PORTVANE_ROISCALER_DECISIONS_RUN_H
 #define PORTVANE_ROISCALER_DECISIONS_RUN_H
 

@@ -80,6 +80,13 @@ struct RoiIdentity {
     QString boardAssembly;
 };
 
+// Where the block read back comes from: a read of the converter's
+// configuration, or the block as the wrapper holds it (the output format's
+// readback, a reread replayed in memory). Only a read of the converter is
+// announced on the debug channel (the Hestra's module name line), so that
+// the line comes once per read the converter answers.
+enum class ReadbackOf { ConverterRead, BlockHeld };
+
 struct RoiContext {
     const RoiModel& model;
     // The 64-byte status image of the last status read.
@@ -123,8 +130,11 @@ struct Reread {
 };
 // The block's fit and selection, as the reread left them, into the memory.
 struct RecordModes {};
-// The converter's identity as the engine knows it, published.
-struct PublishIdentity {};
+// The converter's identity as the engine knows it, published, as the
+// readback of a read of the converter or of the block held.
+struct PublishIdentity {
+    ReadbackOf of;
+};
 // The values emitted at once.
 struct Publish {};
 // The name to the converter; published when it takes it.

@@ -398,6 +398,12 @@ TEST(RoiReadback, Identity)
             EXPECT_EQ(line.text, " UpdateHestraInfoTab name");
             EXPECT_EQ(line.name, "Studio A");
         }
+        // The block held read back (no read of the converter): the same
+        // values, no line.
+        RoiOutcome held(NewScene(*model));
+        PutIdentity(Linked(*model, status), identity, held, ReadbackOf::BlockHeld);
+        EXPECT_EQ(held.scene.values, o.scene.values);
+        EXPECT_EQ(Actions(held), "");
         // Without a link all six read "Unknown".
         RoiOutcome unlinked(NewScene(*model));
         PutIdentity(RoiContext{*model, status.data(), false}, identity, unlinked);
@@ -418,6 +424,12 @@ TEST(RoiReadback, OnlyTheIdentityWithoutTheDevice)
         const RoiOutcome o = Readback(c.first, scene, c.second);
         EXPECT_EQ(Actions(o), "Y");
         EXPECT_EQ(o.scene.values, scene.values);
+        // The identity published as the readback's source says.
+        for (ReadbackOf of : {ReadbackOf::ConverterRead, ReadbackOf::BlockHeld}) {
+            const RoiOutcome read = Readback(c.first, scene, c.second, of);
+            ASSERT_EQ(read.effects.size(), 1u);
+            EXPECT_EQ(std::get<effect::PublishIdentity>(read.effects[0]).of, of);
+        }
     }
 }
 

@@ -185,16 +185,17 @@ struct Converter {
                 taken += Letter(e);
             }
             std::visit(Overloaded{
-                           [&](const effect::PublishIdentity&) {
+                           [&](const effect::PublishIdentity& p) {
                                RoiOutcome o(scene);
-                               PutIdentity(c, identity, o);
+                               PutIdentity(c, identity, o, p.of);
                                scene = Take(c, std::move(o));
                            },
                            [&](const effect::DelayAvailability&) {
                                PutDelayAvailability(c, scene.block, scene.values);
                            },
                            [&](const effect::Readback&) {
-                               scene = Take(c, roiscaler::Readback(c, scene, LinkState{true, false}));
+                               scene = Take(c, roiscaler::Readback(c, scene, LinkState{true, false},
+                                                                   ReadbackOf::BlockHeld));
                            },
                            [&](const effect::RecordModes&) { RecordModes(c.model, scene.block, scene.memory); },
                            [&](const effect::InputTexts&) { PutInputTexts(c, scene.values); },

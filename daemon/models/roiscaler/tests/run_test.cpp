@@ -126,4 +126,55 @@ TEST(RoiRun, ChangesApplyInOrder)
     EXPECT_EQ(moved.scene.block[F::_inputHStartOffset], 8);
 }
 
+// The debug lines a run gives are its changes' own, once each; the reads
+// it replays in memory add none (the converter's read after the run gives
+// its own): no module name of the Hestra for a drag, no "Revert to auto
+// mode" for each reread replayed while the input departs from the set
+// format, the Quastel's refit lines once per selection changed.
+TEST(RoiRun, ItsDebugLinesAreItsChangesOwn)
+{
+    Status departed{{42, 0x80}, {43, 0x80}};
+    departed.Measured(1280, 720).SetTo(1920, 1080);
+    const Status typical = Typical();
+    const struct {
+        const char* name;
+        const RoiModel& model;
+        const Status& status;
+        std::vector<C> changes;
+        std::vector<QString> lines;
+    } cases[] = {
+        {"a region dragged on the Hestra", H, typical,
+         {{Param::CfgInX, 100u}, {Param::CfgInY, 60u}, {Param::CfgInX, 110u}, {Param::CfgInY, 70u}}, {}},
+        {"the output format on the Hestra", H, typical, {{Param::OutRoiFormat, 2u}, {Param::CfgInX, 100u}}, {}},
+        {"delays while the input departs", M, departed, {{Param::GenHDelay, 40u}, {Param::GenVDelay, 7u}}, {}},
+        {"a region dragged while the input departs", P, departed, {{Param::CfgInX, 100u}, {Param::CfgInY, 60u}}, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const RoiContext c = Linked(k.model, k.status);
+        const RoiScene scene = FreeScene(c);
+        const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true}, RunOf(k.model, k.changes));
+        std::vector<QString> lines = DebugLines(o);
+        for (const RoiEffect& e : o.effects)
+            if (const auto* named = std::get_if<effect::DebugNamed>(&e))
+                lines.push_back(named->text + named->name);
+        EXPECT_EQ(lines, k.lines);
+    }
+
+    // The Quastel's selection toggled: each change refits once, as it
+    // would on its own.
+    const RoiContext c = Linked(Q, typical);
+    const RoiScene scene = FreeScene(c);
+    const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true},
+                                  RunOf(Q, {{Param::CfgInMode, 2u}, {Param::CfgInMode, 1u}, {Param::CfgInMode, 2u}}));
+    int refits = 0, left = 0;
+    for (const QString& line : DebugLines(o)) {
+        refits += line.startsWith("SelectRoiConstraints in old != current ") ? 1 : 0;
+        left += line.startsWith("SelectRoiConstraints leaving old != current  w0 ") ? 1 : 0;
+    }
+    EXPECT_EQ(refits, 3);
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(DebugLines(o).size(), 6u);
+}
+
 } // namespace

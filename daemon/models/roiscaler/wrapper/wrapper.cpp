@@ -95,10 +95,14 @@ bool RoiScalerWrapper::Take(const RoiEffect& effect)
                 return true;
             },
             [&](const effect::ReadConfig&) { ReadDeviceConfig(); return true; },
-            [&](const effect::Readback&) { UpdateDevice(); return true; },
+            // No read: the block the wrapper holds.
+            [&](const effect::Readback&) {
+                Run(Readback, LinkState{_connected, _busy}, ReadbackOf::BlockHeld);
+                return true;
+            },
             [&](const effect::Reread& e) { return RereadOrDisconnect(e.disconnectLine); },
             [&](const effect::RecordModes&) { RecordModes(_model, BlockImage(*_block), _memory); return true; },
-            [&](const effect::PublishIdentity&) { return PublishIdentity(); },
+            [&](const effect::PublishIdentity& e) { return PublishIdentity(e.of); },
             [&](const effect::Publish&) { PublishState(); return true; },
             [&](const effect::WriteModuleName& e) { WriteModuleName(e.name); return true; },
             [&](const effect::DelayAvailability&) { TryHVDelayEnable(); return true; },
@@ -108,7 +112,7 @@ bool RoiScalerWrapper::Take(const RoiEffect& effect)
         effect);
 }
 
-bool RoiScalerWrapper::PublishIdentity()
+bool RoiScalerWrapper::PublishIdentity(ReadbackOf of)
 {
     RoiIdentity identity;
     if (Connected()) {
@@ -118,7 +122,7 @@ bool RoiScalerWrapper::PublishIdentity()
         identity.serialNumber = GetSerialNumber();
     }
     RoiOutcome outcome(SceneToApply());
-    PutIdentity(Context(), identity, outcome);
+    PutIdentity(Context(), identity, outcome, of);
     return Apply(std::move(outcome));
 }
 
@@ -279,7 +283,7 @@ void RoiScalerWrapper::FinishBeforeStop()
 
 void RoiScalerWrapper::UpdateDevice()
 {
-    Run(Readback, LinkState{_connected, _busy});
+    Run(Readback, LinkState{_connected, _busy}, ReadbackOf::ConverterRead);
 }
 
 void RoiScalerWrapper::UpdateDeviceStatus()

@@ -211,8 +211,9 @@ private:
     void Send(const roiscaler::BlockImage& image, bool stream);
     // The block as it stands, written.
     void WriteBlock();
-    // The identity as the engine knows it, published.
-    bool PublishIdentity();
+    // The identity as the engine knows it, published, for a read of the
+    // converter or the block held.
+    bool PublishIdentity(roiscaler::ReadbackOf of = roiscaler::ReadbackOf::ConverterRead);
     void WriteModuleName(const QString& name);
     roiscaler::RoiIdentity Identity(const CModuleType& moduleRecord);
     // Rereads the configuration; false (after the numbered line and the
