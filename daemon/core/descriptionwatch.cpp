@@ -1,6 +1,7 @@
 #include "descriptionwatch.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -103,7 +104,7 @@ void DescriptionWatch::Rearm()
     if (!watched.isEmpty())
         _watcher.removePaths(watched);
     QStringList paths = EntriesUnder(_dir);
-    paths.prepend(_dir);
     // The folder itself may be missing: its parent tells when it comes.
+    paths.prepend(QFileInfo::exists(_dir) ? _dir : QFileInfo(_dir).absolutePath());
     _watcher.addPaths(paths);
 }
