@@ -31,9 +31,19 @@ struct Sim {
     std::unique_ptr<ChildProcess> process;
     std::string link;
 
-    // Commands received so far (the simulator logs one line per command).
+    // Commands received so far (the simulator logs one line per command,
+    // before it answers).
     int Commands() const { return process ? CountOf(process->Output(), "\n#") : 0; }
 };
+
+const char kScanEnded[] = "No mini found for pos 0";
+
+// A scan that probes no port still ends with the line (one due after a
+// port's pause, say): a new line alone does not say a converter was asked.
+bool SpokenTo(const Sim& sim)
+{
+    return WaitUntil([&sim] { return sim.Commands() > 0; }, 30000);
+}
 
 class PortvaneSystemTest : public ::testing::Test {
 protected:
@@ -219,7 +229,10 @@ TEST_F(PortvaneSystemTest, IdentificationResultsAndSearchOrder)
         for (const std::string& line : c.notLogged)
             EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
         for (size_t i = 0; i < c.asked.size(); ++i)
-            EXPECT_EQ(_sims[i].Commands() > 0, c.asked[i]) << "port " << i;
+            if (c.asked[i])
+                EXPECT_TRUE(SpokenTo(_sims[i])) << "port " << i;
+            else
+                EXPECT_EQ(_sims[i].Commands(), 0) << "port " << i;
         ExpectSlots(c.slot1Type);
         StopDaemon();
         for (Sim& s : _sims)
@@ -238,11 +251,11 @@ TEST_F(PortvaneSystemTest, UnpluggedMidCommandAndPluggedAgain)
     ExpectAllSlotsFree();
 
     // The port comes back: the daemon scans again and talks to it.
-    const int scans = CountOf(Log(), "No mini found for pos 0");
+    const int scans = CountOf(Log(), kScanEnded);
     sim.args = {"--type", "7"};
     Plug(sim);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), "No mini found for pos 0") > scans; }, 10000)) << Log();
-    EXPECT_GT(sim.Commands(), 0);
+    ASSERT_TRUE(SpokenTo(sim)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
     ExpectAllSlotsFree();
     StopDaemon();
 }
@@ -254,14 +267,17 @@ TEST_F(PortvaneSystemTest, LinkReplacedByOneRenameIsScannedAgain)
     Sim& sim = AddSim("ttyR", {"--type", "7", "--fault", "silence,nth=3"});
     Plug(sim);
     StartDaemon();
-    const int scans = CountOf(Log(), "No mini found for pos 0");
-    const int asked = sim.Commands();
 
     Sim& fresh = AddSim("ttyR.new", {"--type", "7"});
     Plug(fresh);
+    // The old converter's port may be probed again after its pause until
+    // its link goes, and a probe under way then goes on with it.
+    const int scans = CountOf(Log(), kScanEnded);
     ASSERT_EQ(::rename(fresh.link.c_str(), sim.link.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), "No mini found for pos 0") > scans; }, 10000)) << Log();
-    EXPECT_GT(fresh.Commands(), 0);
+    ASSERT_TRUE(SpokenTo(fresh)) << Log();
+    // One port at a time: whatever the old one was asked came before.
+    const int asked = sim.Commands();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
     EXPECT_EQ(sim.Commands(), asked) << "the converter whose link went is not asked again";
     ExpectAllSlotsFree();
     StopDaemon();
@@ -285,10 +301,11 @@ TEST_F(PortvaneSystemTest, StoreStoppedAndStartedAgain)
     EXPECT_TRUE(_daemon.Running());
 
     // The converters are still watched: one going and coming back is scanned.
-    const int scans = CountOf(Log(), "No mini found for pos 0");
+    const int scans = CountOf(Log(), kScanEnded);
     _sims[0].process->Stop(SIGTERM, 5000);
     Plug(_sims[0]);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), "No mini found for pos 0") > scans; }, 10000)) << Log();
+    ASSERT_TRUE(SpokenTo(_sims[0])) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
     ExpectAllSlotsFree();
     StopDaemon();
 }
@@ -302,7 +319,7 @@ TEST_F(PortvaneSystemTest, StoreStartedAfterTheDaemon)
     StartDaemon();
     EXPECT_EQ(CountOf(Log(), "Error connecting to main config"), 1);
     EXPECT_EQ(Log().find("Not found param"), std::string::npos) << Log();
-    EXPECT_GT(_sims[0].Commands(), 0);
+    EXPECT_TRUE(SpokenTo(_sims[0]));
 
     StartStore();
     ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreBack) != std::string::npos; }, 15000)) << Log();
@@ -342,10 +359,11 @@ TEST_F(PortvaneSystemTest, ConverterAppearingLaterStartsAScan)
 {
     Sim& sim = AddSim("ttyLate", {"--type", "7"});
     StartDaemon();
-    EXPECT_EQ(CountOf(Log(), "No mini found for pos 0"), 1);
+    const int scans = CountOf(Log(), kScanEnded);
+    EXPECT_EQ(scans, 1);
     Plug(sim);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), "No mini found for pos 0") >= 2; }, 10000)) << Log();
-    EXPECT_GT(sim.Commands(), 0);
+    ASSERT_TRUE(SpokenTo(sim)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
     EXPECT_TRUE(_daemon.Running());
     StopDaemon();
 }

@@ -29,6 +29,8 @@ EventPool::Census EventPool::Count()
     census.spareWakes = _spareWakes;
     census.timerSettings = _timerSettings;
     census.timerUnsettings = _timerUnsettings;
+    census.pollsTaken = _pollsTaken;
+    census.slowWakeUps = _slowWakeUps;
     return census;
 }
 
@@ -67,7 +69,7 @@ void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
     pushLocked(std::move(strand));
     const Clock::time_point now = _clock.Now();
     if (slow)
-        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
+        forSlowStrandLocked(now);
     else if (!fromPoller)
         carryOutLocked(ForOtherThread(viewLocked(now)), now);
 }
@@ -95,6 +97,16 @@ void EventPool::carryOutLocked(PoolStep step, Clock::time_point now)
     default:
         break;
     }
+}
+
+void EventPool::forSlowStrandLocked(Clock::time_point now)
+{
+    const PoolStep step = ForSlowStrand(viewLocked(now));
+    if (step == PoolStep::WakeSpare) {
+        ++_slowWakeUps;
+        _slowWakeOnItsWay = true;
+    }
+    carryOutLocked(step, now);
 }
 
 bool EventPool::stuckDueLocked(Clock::time_point now, Clock::time_point& due) const
@@ -255,19 +267,23 @@ PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
         return turnLocked(self, now);
     }
     _pollerWaits = true;
-    if (self.delivering) {
+    const bool roundEnded = self.delivering;
+    if (roundEnded) {
         stopDeliveringLocked(self);
         roundEndedLocked(now);
     }
     // A spare may now leave it for the slow strands that wait (while it
-    // delivered, the last could not).
-    if (_slowReady > 0)
-        carryOutLocked(ForSlowStrand(viewLocked(now)), now);
+    // delivered, the last could not); between rounds, unless the spare
+    // woken for them has not looked yet (one wake-up a turn, not two).
+    if (_slowReady > 0 && (roundEnded || !_slowWakeOnItsWay))
+        forSlowStrandLocked(now);
     return PoolTask();
 }
 
 bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTask& task)
 {
+    // Whichever spare looks first: at worst the poller sends one more.
+    _slowWakeOnItsWay = false;
     if (!_poller) {
         --_spares;
         _poller = &self;
@@ -281,6 +297,7 @@ bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTas
         // The stuck poller goes on as a delivering thread; the strand it is
         // stuck in is left to such threads from now on.
         --_spares;
+        ++_pollsTaken;
         if (_poller->strand)
             _poller->strand->slow = true;
         _poller->role = Role::Deliverer;

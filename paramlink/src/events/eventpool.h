@@ -119,6 +119,11 @@ public:
         long spareWakes = 0;
         long timerSettings = 0;
         long timerUnsettings = 0;
+        // Polls taken from a stuck poller (each leaves the strand it was
+        // stuck in slow), and the wake-ups sent for slow strands: one for
+        // each of their turns, whatever the timer does.
+        long pollsTaken = 0;
+        long slowWakeUps = 0;
     };
 
     EventPool(PoolPorts& ports, Clock clock, Limits limits);
@@ -166,6 +171,8 @@ private:
     // (leaving it to a deliverer, waking the poller or a spare, starting a
     // thread, or noting the cap).
     void carryOutLocked(PoolStep step, Clock::time_point now);
+    // The same for the slow strands that wait.
+    void forSlowStrandLocked(Clock::time_point now);
     bool startThreadLocked();
     // When the stuck timer must go off (see the header); false when no
     // turn in progress needs it.
@@ -192,6 +199,8 @@ private:
     bool _pollerWaits = false;
     std::vector<PoolWorker*> _delivering;
     bool _wakePending = false;
+    // A spare was woken for slow strands and no spare has looked since.
+    bool _slowWakeOnItsWay = false;
     // The stuck timer is set to go off at _timerAt.
     bool _timerSet = false;
     Clock::time_point _timerAt;
@@ -206,6 +215,8 @@ private:
     long _spareWakes = 0;
     long _timerSettings = 0;
     long _timerUnsettings = 0;
+    long _pollsTaken = 0;
+    long _slowWakeUps = 0;
     LogThrottle _atCapLog;
 };
 

@@ -48,6 +48,7 @@ struct Want {
     // The census.
     int threads = -1, spares = -1, delivering = -1, ready = -1, pollerWaits = -1, timerSet = -1;
     int spareWakes = -1;
+    int pollsTaken = -1, slowWakeUps = -1;
     // What was asked of the world so far: threads started, wake-ups, timer
     // settings (with the last one's time) and unsettings.
     int starts = -1, pollerWakes = -1, spareWakeUps = -1, settings = -1, lastSetMs = -1, unsets = -1;
@@ -62,6 +63,8 @@ struct Want {
     Want& PollerWaits(bool b) { return pollerWaits = b, *this; }
     Want& TimerSet(bool b) { return timerSet = b, *this; }
     Want& SpareWakes(int n) { return spareWakes = n, *this; }
+    Want& PollsTaken(int n) { return pollsTaken = n, *this; }
+    Want& SlowWakeUps(int n) { return slowWakeUps = n, *this; }
     Want& Starts(int n) { return starts = n, *this; }
     Want& PollerWakes(int n) { return pollerWakes = n, *this; }
     Want& SpareWakeUps(int n) { return spareWakeUps = n, *this; }
@@ -201,6 +204,8 @@ private:
         expect(w.pollerWaits, c.pollerWaits, "poller waits");
         expect(w.timerSet, c.timerSet, "timer set");
         expect(w.spareWakes, c.spareWakes, "spares woken");
+        expect(w.pollsTaken, c.pollsTaken, "polls taken");
+        expect(w.slowWakeUps, c.slowWakeUps, "wake-ups for slow strands");
         expect(w.starts, long(_workers.size()), "threads started");
         expect(w.pollerWakes, _pollerWakes, "poller woken");
         expect(w.spareWakeUps, _spareWakeUps, "spare wake-ups sent");
@@ -466,28 +471,31 @@ TEST(EventPoolTest, NoStrandIsLeftToADelivererWithoutASpareToHearTheTimer)
 // its later turns to other threads. Read with another strand, it wakes a
 // spare; the poller delivers the other one meanwhile, the spare being its
 // last, which stays behind it until its round ends; then the spare is
-// woken again and delivers the slow one.
+// woken again and delivers the slow one. The pool cannot tell a listener
+// that sits from a thread the machine left waiting past the stuck time:
+// either makes the strand slow, and each of its turns from then on costs a
+// wake-up, which the census counts apart from the timer's.
 TEST(EventPoolTest, AStrandThePollerWasStuckInIsLeftToOtherThreads)
 {
     Rig rig;
     rig.Run({
         StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
-        Advance(25), Woken(1, Timer), Next(1, Want().Poll().Threads(2, 0)),
+        Advance(25), Woken(1, Timer), Next(1, Want().Poll().Threads(2, 0).PollsTaken(1).SlowWakeUps(0)),
         // Back from its listener, thread 0 is a spare.
         Advance(10), Delivered(0, false), Next(0, Want().Wait(-1).Threads(2, 1).Delivering(0)),
-        Read(0, Want().SpareWakeUps(1).Ready(1)),
-        Read(1, Want().SpareWakeUps(1).Ready(2)),
+        Read(0, Want().SpareWakeUps(1).SlowWakeUps(1).Ready(1)),
+        Read(1, Want().SpareWakeUps(1).SlowWakeUps(1).Ready(2)),
         Next(1, Want().Deliver(1).Ready(1)),
         Woken(0, Wake),
         Next(0, Want().Wait(-1).Threads(2, 1)),
         Delivered(1, false),
-        Next(1, Want().Poll().SpareWakeUps(2)),
+        Next(1, Want().Poll().SpareWakeUps(2).SlowWakeUps(2)),
         Woken(0, Wake),
         Next(0, Want().Deliver(0).Threads(2, 0).Delivering(1).Ready(0)),
         Delivered(0, false),
         Next(0, Want().Wait(-1).Threads(2, 1).Delivering(0)),
         // Made ready by another thread, it wakes the spare too.
-        Ready(0, Want().SpareWakeUps(3).PollerWakes(0)),
+        Ready(0, Want().SpareWakeUps(3).SlowWakeUps(3).PollerWakes(0)),
         Woken(0, Wake),
         Next(0, Want().Deliver(0)),
         // The spare has looked: another strand, with no spare left to hear
@@ -495,6 +503,34 @@ TEST(EventPoolTest, AStrandThePollerWasStuckInIsLeftToOtherThreads)
         Ready(1, Want().PollerWakes(1)),
         Next(1, Want().Deliver(1).Starts(3)),
     });
+}
+
+// Events of a slow strand, each read by the poller and looked at again by
+// it before the spare woken for it has taken it: one wake-up an event, not
+// a second when the poller looks again, and the timer is left alone (no
+// turn of the poller's holds up the sockets).
+TEST(EventPoolTest, EachEventOfASlowStrandWakesASpareOnce)
+{
+    Rig rig;
+    rig.Run({
+        StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
+        Advance(25), Woken(1, Timer), Next(1, Want().Poll().PollsTaken(1)),
+        Advance(10), Delivered(0, false), Next(0, Want().Wait(-1).Threads(2, 1)),
+        Advance(0, Want().Settings(1).Unsets(0).TimerSet(false).SpareWakes(1)),
+    });
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        rig.Run({
+            Advance(1),
+            Read(0, Want().SpareWakeUps(i).SlowWakeUps(i)),
+            Next(1, Want().Poll().SpareWakeUps(i).SlowWakeUps(i).Ready(1)),
+            Woken(0, Wake, Want().SpareWakes(1 + i)),
+            Next(0, Want().Deliver(0).Ready(0).Threads(2, 0)),
+            Delivered(0, false),
+            Next(0, Want().Wait(-1).Threads(2, 1)),
+        });
+    }
+    rig.Run({Advance(0, Want().Settings(1).Unsets(0).TimerSet(false).SpareWakes(6).PollerWakes(0))});
 }
 
 // A wake-up on its way to the poller is not sent again for the next ready

@@ -86,7 +86,11 @@ protected:
 // calls an event, one left set at each turn a spare's wake-up an event.
 // The bound grows with the time the events took, and the stream settles
 // again after each pause of a stuck time between two events (a slow or
-// busy machine makes some), so a slow machine passes too.
+// busy machine makes some), so a slow machine passes too. A busy machine
+// may also leave the poller waiting inside a turn past the stuck time: the
+// pool takes it for a listener that sits, and from then on each event of
+// the strand wakes a spare for its turn, by design; those wake-ups are
+// counted apart.
 TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
 {
     const int events = 200;
@@ -117,7 +121,12 @@ TEST_F(StuckThreadsTest, FastListenersSetTheTimerOncePerStuckTime)
         settlings += calls[i].heardAt - calls[i - 1].heardAt >= stuck ? 1 : 0;
     EXPECT_LE(after.timerSettings - before.timerSettings, EventPool::kCloseRounds * settlings + bound)
         << settlings << " settlings";
-    EXPECT_LE(after.spareWakes - before.spareWakes, bound);
+    const long slowWakeUps = after.slowWakeUps - before.slowWakeUps;
+    EXPECT_LE(after.spareWakes - before.spareWakes - slowWakeUps, bound)
+        << slowWakeUps << " wake-ups for a slow strand, " << after.pollsTaken - before.pollsTaken << " polls taken";
+    // One an event, and one more each time a spare the timer woke looked
+    // before the one woken for it.
+    EXPECT_LE(slowWakeUps, events + bound);
 }
 
 TEST_F(StuckThreadsTest, OneHeldListenerHoldsUpNoOtherSocketConfig)

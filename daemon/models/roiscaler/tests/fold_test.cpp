@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ namespace {
 const int kSequencesPerModel = 3000;
 // Of each control panel's shape.
 const int kShapedPerModel = 400;
+// Each model's sequences are played on both sides in this many cases, a
+// sequence in every kShards-th: a case holds a loaded machine for seconds,
+// not minutes (ASan's allocator makes each sequence costly).
+const int kShards = 6;
 // More rereads than a wrapper needs to settle after any set.
 const int kSettleRounds = 8;
 
@@ -191,6 +196,7 @@ struct Wrapper {
 
     Wrapper(const RoiContext& c, const RoiScene& started) : context(c), scene(started)
     {
+        converter.logged = false;
         converter.memory = scene.block;
         Settle();
     }
@@ -532,10 +538,26 @@ std::string ModelName(const ::testing::TestParamInfo<const RoiModel*>& info)
 
 class FoldTest : public ::testing::TestWithParam<const RoiModel*> {};
 
+// A model and the shard of its sequences a case plays.
+typedef std::tuple<const RoiModel*, int> Shard;
+
+std::string ShardName(const ::testing::TestParamInfo<Shard>& info)
+{
+    return std::string(std::get<0>(info.param)->name) + "_" + std::to_string(std::get<1>(info.param) + 1) + "of" +
+           std::to_string(kShards);
+}
+
+class FoldShardTest : public ::testing::TestWithParam<Shard> {
+protected:
+    const RoiModel& model() const { return *std::get<0>(GetParam()); }
+    int shard() const { return std::get<1>(GetParam()); }
+};
+
 // Sequences of one shape on a model: how many differed (the first few
-// shown), left the converter unsettled, lost writes to the fold, were
-// handed over in a run of more than one set, and in fewer runs than sets
-// (the converter got fewer blocks).
+// shown) or left the converter unsettled, of those the shard played; and
+// of all of them, how many lost writes to the fold, were handed over in a
+// run of more than one set, and in fewer runs than sets (the converter got
+// fewer blocks).
 struct Tally {
     int differing = 0;
     int unsettled = 0;
@@ -544,8 +566,10 @@ struct Tally {
     int fewerRuns = 0;
 };
 
-Tally Check(const RoiModel& model, const char* shape, Sequence (*make)(Random&, const std::vector<Target>&),
-            int count, unsigned seed)
+// Every sequence is made (the seed gives the same ones to every shard), and
+// played on both sides only in its shard's case.
+Tally Check(const RoiModel& model, int shard, const char* shape,
+            Sequence (*make)(Random&, const std::vector<Target>&), int count, unsigned seed)
 {
     const std::vector<Target> targets = TargetsOf(model, ChangeKinds(model));
     const std::vector<Status> statuses = Statuses();
@@ -559,6 +583,8 @@ Tally Check(const RoiModel& model, const char* shape, Sequence (*make)(Random&, 
         tally.folded += Flat(runs).size() < s.sets.size() ? 1 : 0;
         tally.batched += std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.size() > 1; }) ? 1 : 0;
         tally.fewerRuns += runs.size() < s.sets.size() ? 1 : 0;
+        if (n % kShards != shard)
+            continue;
         int sides = 0;
         const std::string difference = Differs(model, status, s, targets, readings, sides);
         tally.unsettled += sides;
@@ -567,14 +593,14 @@ Tally Check(const RoiModel& model, const char* shape, Sequence (*make)(Random&, 
         if (++tally.differing <= 5)
             ADD_FAILURE() << shape << " " << n << " on " << model.name << ": " << difference;
     }
-    EXPECT_EQ(tally.differing, 0) << "of " << count << " sequences";
+    EXPECT_EQ(tally.differing, 0) << "of " << count << " sequences, shard " << shard + 1;
     EXPECT_EQ(tally.unsettled, 0) << "rereads that never stopped changing the converter";
     return tally;
 }
 
-TEST_P(FoldTest, AFoldEndsAsTheSetsOneByOne)
+TEST_P(FoldShardTest, AFoldEndsAsTheSetsOneByOne)
 {
-    const Tally tally = Check(*GetParam(), "sequence", RandomSequence, kSequencesPerModel, 0x5EED0000u);
+    const Tally tally = Check(model(), shard(), "sequence", RandomSequence, kSequencesPerModel, 0x5EED0000u);
     // The sequences fold: many of them lose some writes to the fold.
     EXPECT_GT(tally.folded, kSequencesPerModel / 3);
     EXPECT_GT(tally.batched, kSequencesPerModel / 3);
@@ -583,7 +609,7 @@ TEST_P(FoldTest, AFoldEndsAsTheSetsOneByOne)
 // A control panel's gestures: every set of a drag, of two ids in turn or
 // of a selection chosen mid-drag is applied, in order, in fewer runs than
 // sets.
-TEST_P(FoldTest, APanelsGesturesEndAsTheSetsOneByOne)
+TEST_P(FoldShardTest, APanelsGesturesEndAsTheSetsOneByOne)
 {
     const struct {
         const char* name;
@@ -592,13 +618,14 @@ TEST_P(FoldTest, APanelsGesturesEndAsTheSetsOneByOne)
     unsigned seed = 0xD4A60000u;
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        const Tally tally = Check(*GetParam(), shape.name, shape.make, kShapedPerModel, seed += 0x100u);
+        const Tally tally = Check(model(), shard(), shape.name, shape.make, kShapedPerModel, seed += 0x100u);
         EXPECT_GT(tally.fewerRuns, kShapedPerModel * 9 / 10);
         EXPECT_GT(tally.batched, kShapedPerModel / 3);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, FoldTest, ::testing::ValuesIn(kModels), ModelName);
+INSTANTIATE_TEST_SUITE_P(Models, FoldShardTest,
+                         ::testing::Combine(::testing::ValuesIn(kModels), ::testing::Range(0, kShards)), ShardName);
 
 // A sequence whose fold changes the ending at the old code, where every
 // setting folded: one parameter is written more than once, and the fold
@@ -714,5 +741,7 @@ TEST_P(FoldTest, EachSettingThatNeverFoldsHasASequenceItsFoldWouldChange)
             declared.insert(ParamName(model.ParamOf(it.key())));
     EXPECT_EQ(shown, declared);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, FoldTest, ::testing::ValuesIn(kModels), ModelName);
 
 } // namespace

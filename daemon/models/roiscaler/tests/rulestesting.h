@@ -172,13 +172,18 @@ struct Converter {
     std::vector<RoiEffect> log;
     std::string taken;
     std::optional<BlockImage> memory;
+    // Off: nothing lands in log and taken (a test that looks only at the
+    // scenes it ends with).
+    bool logged = true;
 
     RoiScene Take(const RoiContext& c, RoiOutcome outcome)
     {
         RoiScene scene = std::move(outcome.scene);
         for (const RoiEffect& e : outcome.effects) {
-            log.push_back(e);
-            taken += Letter(e);
+            if (logged) {
+                log.push_back(e);
+                taken += Letter(e);
+            }
             std::visit(Overloaded{
                            [&](const effect::PublishIdentity&) {
                                RoiOutcome o(scene);
@@ -220,7 +225,8 @@ struct Converter {
                        e);
         }
         if (outcome.next) {
-            taken += Letter(*outcome.next);
+            if (logged)
+                taken += Letter(*outcome.next);
             scene = Take(c, Continue(c, std::move(scene), *outcome.next));
         }
         return scene;
