@@ -228,6 +228,8 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
                 Note(step.note, key, result, *engine, history);
                 if (step.closeLink)
                     engine->CloseLink();
+                if (step.endsSearch)
+                    return nullptr;
                 break;
             }
         }

@@ -3,9 +3,9 @@
 // does with it (pass it over, open it, identify its converter, take it)
 // and what its schedule notes. The search does only the I/O a step names.
 //
-// A fatal answer never ends the search: its port waits its pause, and the
-// search goes on with the next port, whether the port was due or tried by
-// a hot-plug scan before its pause ended.
+// A fatal answer ends the search, whether its port was due or tried by a
+// hot-plug scan before its pause ended; a port still in its pause is passed
+// over in any other scan, so the ports after it get their turn then.
 #ifndef PORTVANE_SCANSTEP_H
 #define PORTVANE_SCANSTEP_H
 
@@ -54,6 +54,8 @@ struct Step {
     Note note = Note::None;
     // Give the opened link up before passing on.
     bool closeLink = false;
+    // No port after this one is tried in this scan.
+    bool endsSearch = false;
 };
 
 Step Next(const Facts& facts);

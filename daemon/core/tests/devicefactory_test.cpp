@@ -189,7 +189,7 @@ TEST_F(DeviceFactoryTest, SearchResults)
          {"\"Non-Fatal Connect result: -5\""}},
         {"release without description", {WithRelease(14, 1, 3)}, 8, {true},
          {"\"Non-Fatal Connect result: -9\""}},
-        {"a fatal answer does not end the search", {WithProtocol(7, 2), Converter(7)}, 0, {true, true},
+        {"protocol mismatch ends the search", {WithProtocol(7, 2), Converter(7)}, 4, {true, false},
          {"\"Fatal Connect result: -2\""}},
     };
     for (const Case& c : cases) {
@@ -544,34 +544,34 @@ TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
         EXPECT_FALSE(m.contains(QStringLiteral("ttyDIR")) || m.contains(QStringLiteral("left out"))) << m.toStdString();
 }
 
-// A converter plugged behind one that gives no usable answer gets its slot
-// whether the broken port is due or still in its pause: a fatal answer
-// never ends the search, and in a hot-plug scan before the pause ends it
-// leaves the pause as it was.
-TEST_F(DeviceFactoryTest, AFatalAnswerNeverEndsTheSearch)
+// A fatal answer ends the search whether its port was due or tried by a
+// hot-plug scan before its pause ended: the converter behind it is not
+// asked. A search while the broken port waits its pause passes it over,
+// and the converter behind it is taken then; the pause stays as it was.
+TEST_F(DeviceFactoryTest, AFatalAnswerEndsTheSearchDueOrNot)
 {
     _models.withWrapper = {14};
     Plug({Converter(5), Converter(14)});
     _rig->Sim(0).AddFault(Silence());
     const QString silent = QString::fromStdString(_rig->Link(0));
     quint32 status = 0;
-    sStart = Start::Runs;
-    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
-    ASSERT_NE(wrapper, nullptr) << "the broken port was due";
-    EXPECT_FALSE(_rig->Sim(0).Log().empty());
+    EXPECT_EQ(Search(&status), nullptr) << "the broken port was due";
+    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 
-    // Lost after it ran, and plugged in again while the broken port waits.
-    static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
-    wrapper.reset();
     Replug(1);
     const size_t asked = Asked(*_rig, 0);
-    wrapper.reset(Search(&status, kHotPlug));
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr) << "the broken port was in its pause";
     EXPECT_GT(Asked(*_rig, 0), asked) << "the waiting port is tried";
-    ASSERT_NE(wrapper, nullptr) << "the broken port was in its pause";
-    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "its pause stays";
     EXPECT_EQ(_factory.Schedule().Failures(silent), 1);
+
+    const size_t waited = Asked(*_rig, 0);
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
+    EXPECT_EQ(Asked(*_rig, 0), waited) << "passed over in its pause";
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
 }
 
 } // namespace

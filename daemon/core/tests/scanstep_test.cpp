@@ -74,6 +74,7 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         Action action;
         Note note;
         bool closeLink;
+        bool endsSearch = false;
     } cases[] = {
         {"held by a wrapper", Bound(Due()), Action::Pass, Note::None, false},
         {"held by a wrapper, hot-plug", Bound(Early()), Action::Pass, Note::None, false},
@@ -86,9 +87,9 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         {"hot-plug, does not open: its pause stays", With(Early(), Opened::No), Action::Pass, Note::None, false},
         {"opened", With(Due(), Opened::Yes), Action::Identify, Note::None, false},
         {"opened by a hot-plug scan", With(Early(), Opened::Yes), Action::Identify, Note::None, false},
-        // A fatal answer never ends the search.
-        {"due, fatal", With(Due(), Opened::Yes, Answer::Fatal), Action::Pass, Note::NoAnswer, true},
-        {"hot-plug, fatal", With(Early(), Opened::Yes, Answer::Fatal), Action::Pass, Note::TriedEarly, true},
+        // A fatal answer ends the search, the port due or not.
+        {"due, fatal", With(Due(), Opened::Yes, Answer::Fatal), Action::Pass, Note::NoAnswer, true, true},
+        {"hot-plug, fatal", With(Early(), Opened::Yes, Answer::Fatal), Action::Pass, Note::TriedEarly, true, true},
         {"model without a wrapper", NoWrapper(Usable(Due())), Action::Pass, Note::Identified, true},
         {"model without a wrapper, hot-plug", NoWrapper(Usable(Early())), Action::Pass, Note::Identified, true},
         {"taken", Usable(Due()), Action::Take, Note::None, false},
@@ -101,9 +102,9 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         {"description missing, left out by the verdict", BoxFault(Usable(Early(), false)), Action::Pass,
          Note::WaitsForBox, true},
         {"type not installed (fatal)", BoxFault(With(Due(), Opened::Yes, Answer::Fatal)), Action::Pass,
-         Note::WaitsForBox, true},
+         Note::WaitsForBox, true, true},
         {"type not installed, hot-plug", BoxFault(With(Early(), Opened::Yes, Answer::Fatal)), Action::Pass,
-         Note::WaitsForBox, true},
+         Note::WaitsForBox, true, true},
         {"description missing, model without a wrapper", BoxFault(NoWrapper(Usable(Due()))), Action::Pass,
          Note::Identified, true},
     };
@@ -113,6 +114,7 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         EXPECT_EQ(step.action, c.action);
         EXPECT_EQ(step.note, c.note);
         EXPECT_EQ(step.closeLink, c.closeLink);
+        EXPECT_EQ(step.endsSearch, c.endsSearch);
     }
 }
 
@@ -144,6 +146,8 @@ TEST(ScanStepTest, EveryTurnEndsAfterOpenAndIdentify)
                 f.answer = fatal ? Answer::Fatal : Answer::Usable;
             } else {
                 EXPECT_EQ(step.closeLink, f.opened == Opened::Yes && step.action == Action::Pass);
+                // Only a fatal answer ends a search, whatever the port's pause.
+                EXPECT_EQ(step.endsSearch, f.answer == Answer::Fatal);
                 if (step.action == Action::Take)
                     EXPECT_TRUE(f.answer == Answer::Usable && f.hasWrapper && f.take);
                 break;
