@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalog/assemblyrecords.h"
+#include "catalog/descriptionpaths.h"
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
 #include "devicewrapper.h"
@@ -111,88 +112,127 @@ qint64 DeviceFactory::NextProbeDelayMs()
     return _schedule.NextDueIn(_clock());
 }
 
+QString DeviceFactory::TypesDir() const
+{
+    return DescriptionPaths::TypesDir(_platform->GetResourceDir());
+}
+
+void DeviceFactory::PortWaitsForBox(const QString& key, const CCmdEngine& engine)
+{
+    const CCmdEngine::MissingDescription& missing = engine.GetMissingDescription();
+    if (_schedule.WaitsForBox(key, _boxState))
+        qWarning("The converter on %s waits for hardware description %s, which does not load (%s): replace it with "
+                 "the shipped one (apt-get install --reinstall portvane) or mend it; the converter is tried again "
+                 "when a file under %s changes",
+                 qUtf8Printable(key), qUtf8Printable(missing.path), qUtf8Printable(missing.why),
+                 qUtf8Printable(TypesDir()));
+    _descriptions.Watch(TypesDir(), [this] { Wake(); });
+}
+
+void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
+                         const ProbeVerdict::PortHistory& history)
+{
+    switch (note) {
+    case ScanStep::Note::None:
+        break;
+    case ScanStep::Note::NotOpened:
+        _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock());
+        break;
+    case ScanStep::Note::NoAnswer:
+        PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
+        break;
+    case ScanStep::Note::TriedEarly:
+        _schedule.TriedEarly(key);
+        break;
+    case ScanStep::Note::Identified:
+        PortIdentified(key, history);
+        break;
+    case ScanStep::Note::WaitsForBox:
+        PortWaitsForBox(key, engine);
+        break;
+    }
+}
+
 DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
 {
-    CSerialIF* port = _platform->CreateSerialIF();
-    port->EnumeratePorts();
-    const int portCount = port->GetPortCount();
+    // Taken before any description is read: a change while the converters
+    // are identified is seen by the next search.
+    _boxState = DescriptionWatch::StateOf(TypesDir());
+    _schedule.BoxChanged(_boxState);
+
+    std::unique_ptr<CSerialIF> ownPort(_platform->CreateSerialIF());
+    ownPort->EnumeratePorts();
+    const int portCount = ownPort->GetPortCount();
     QStringList keys;
     for (int i = 0; i < portCount; ++i)
-        keys.append(PortKey(*port, i));
+        keys.append(PortKey(*ownPort, i));
     _schedule.KeepOnly(keys);
+    if (!_schedule.AnyWaitsForBox())
+        _descriptions.Stop();
 
-    AssemblyRecords* records = new AssemblyRecords;
-    CModuleType* moduleRecord = new CModuleType;
-    CCmdEngine* engine = new CCmdEngine(port, _errorReport, _platform, 0, nullptr);
+    auto records = std::make_unique<AssemblyRecords>();
+    auto moduleRecord = std::make_unique<CModuleType>();
+    // The engine owns the port.
+    auto engine = std::make_unique<CCmdEngine>(ownPort.release(), _errorReport, _platform, 0, nullptr);
+    CSerialIF* port = engine->GetSerialIF();
 
     for (int i = 0; i < portCount; ++i) {
         const QString& key = keys.at(i);
+        ScanStep::Facts facts;
         // A bound port is not opened again, also when its path leads to a
         // new node: its wrapper notices the loss first, and the node is
         // looked at once the wrapper is gone.
-        if (_bound.contains(key) || _tried.contains(key))
-            continue;
-        _schedule.Meet(key, PortNode::Of(key));
-        const bool due = _schedule.IsDue(key, _clock());
-        if (!due && _scan != Scan::HotPlug)
-            continue;
-        // Once per hot-plug scan, also when a later slot asks again.
-        if (_scan == Scan::HotPlug)
-            _tried.insert(key);
-        port->Open(i);
-        if (!port->IsOpen()) {
-            if (due)
-                _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock());
-            continue;
+        facts.bound = _bound.contains(key);
+        facts.tried = _tried.contains(key);
+        facts.hotPlug = _scan == Scan::HotPlug;
+        if (!facts.bound && !facts.tried) {
+            _schedule.Meet(key, PortNode::Of(key));
+            facts.due = _schedule.IsDue(key, _clock());
         }
-
-        const int result = engine->Open(QString());
-        if (connectionStatus)
-            *connectionStatus = ConnectResult::ConnectionStatusFor(result);
-
-        if (ConnectResult::IsFatal(result)) {
-            port->Close();
-            WarnQuoted(QString("Fatal Connect result: %1").arg(result));
-            // A port tried before its pause ended keeps failing as it did;
-            // the ports after it get their turn.
-            if (!due) {
-                _schedule.TriedEarly(key);
-                engine->CloseLink();
-                continue;
+        int result = 0;
+        WrapperMaker make = nullptr;
+        ProbeVerdict::PortHistory history;
+        ProbeVerdict::Verdict verdict;
+        for (;;) {
+            const ScanStep::Step step = ScanStep::Next(facts);
+            if (step.action == ScanStep::Action::Open) {
+                // Once per scan, also when a later slot asks again.
+                _tried.insert(key);
+                port->Open(i);
+                facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
+            } else if (step.action == ScanStep::Action::Identify) {
+                result = engine->Open(QString());
+                if (connectionStatus)
+                    *connectionStatus = ConnectResult::ConnectionStatusFor(result);
+                const bool fatal = ConnectResult::IsFatal(result);
+                if (fatal)
+                    WarnQuoted(QString("Fatal Connect result: %1").arg(result));
+                else if (result != 0)
+                    WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
+                facts.answer = fatal ? ScanStep::Answer::Fatal : ScanStep::Answer::Usable;
+                facts.boxFault = !engine->GetMissingDescription().path.isEmpty();
+                make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
+                facts.hasWrapper = make != nullptr;
+                history = _schedule.HistoryOf(key);
+                verdict = ProbeVerdict::For(history, result, facts.due);
+                facts.take = verdict.take;
+            } else if (step.action == ScanStep::Action::Take) {
+                DeviceWrapper* wrapper = make(engine.release(), records.release(), moduleRecord.release(), parent);
+                PortTaken(key, result, verdict, history.probesLeftOut);
+                if (wrapper->HasCommError())
+                    PortLost(key, wrapper->HasRun());
+                else
+                    WatchForLoss(wrapper, key);
+                return wrapper;
+            } else {
+                Note(step.note, key, result, *engine, history);
+                if (step.closeLink)
+                    engine->CloseLink();
+                if (step.endsSearch)
+                    return nullptr;
+                break;
             }
-            PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
-            delete records;
-            delete moduleRecord;
-            engine->CloseLink();
-            delete engine;
-            return nullptr;
         }
-        if (result != 0)
-            WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
-
-        const ProbeVerdict::PortHistory history = _schedule.HistoryOf(key);
-        const ProbeVerdict::Verdict verdict = ProbeVerdict::For(history, result, due);
-        const WrapperMaker make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
-        if (make && verdict.take) {
-            DeviceWrapper* wrapper = make(engine, records, moduleRecord, parent);
-            PortTaken(key, result, verdict, history.probesLeftOut);
-            if (wrapper->HasCommError())
-                PortLost(key, wrapper->HasRun());
-            else
-                WatchForLoss(wrapper, key);
-            return wrapper;
-        }
-        // Left out until its pause ends, or a model without a wrapper: the
-        // search goes on.
-        if (make)
-            _schedule.TriedEarly(key);
-        else
-            PortIdentified(key, history);
-        engine->CloseLink();
     }
-
-    delete records;
-    delete moduleRecord;
-    delete engine;
     return nullptr;
 }

@@ -2,10 +2,13 @@
 // device wrapper of its model through the model directory. Between
 // searches it remembers each port's outcome (probeschedule.h): a search
 // that follows a pause tries the ports that are due, a hot-plug scan every
-// port no wrapper holds, each once. A port whose pause still runs is taken
-// only when the probe verdict on its history says so, and a failure there
-// changes nothing: neither its pause nor the search, which goes on with
-// the next port.
+// port no wrapper holds, each once. What a port's turn does is decided step
+// by step from one table (scanstep.h); a port whose pause still runs is
+// taken only when the probe verdict on its history says so, and no failure
+// ends the search. A converter whose hardware description on the box is
+// missing or does not load waits, without a slot, until the description
+// files change (watched while it waits, and looked at at each search), a
+// hot-plug scan, or the next start.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
@@ -15,10 +18,13 @@
 
 #include <functional>
 
+#include "descriptionwatch.h"
 #include "probeschedule.h"
+#include "scanstep.h"
 #include "wrappersource.h"
 
 class CAppIF;
+class CCmdEngine;
 class CErrorReportIF;
 class CSerialIF;
 class ModelDirectory;
@@ -48,6 +54,12 @@ private:
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     void PortLost(const QString& key, bool ran);
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before);
+    // The converter cannot run for want of the description the engine names.
+    void PortWaitsForBox(const QString& key, const CCmdEngine& engine);
+    // The schedule's note of a step that passes the port over.
+    void Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
+              const ProbeVerdict::PortHistory& history);
+    QString TypesDir() const;
     // Says when a port goes out.
     void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why);
     // The port is bound until the wrapper goes; the loss of its converter
@@ -66,6 +78,9 @@ private:
     Clock _clock;
     // Ends the loss connections when the factory goes.
     QObject _lossWatch;
+    DescriptionWatch _descriptions;
+    // The description files as the search under way found them.
+    quint64 _boxState = 0;
 };
 
 #endif

@@ -74,11 +74,15 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     InitMiniCount();
 
     connect(&_scanner, &MiniScanner::DeviceAddedSignal, this, &MiniManager::DeviceAdded);
+    if (_source)
+        _source->SetWake([this] { ScanMinis(); });
     ScanMinis();
 }
 
 MiniManager::~MiniManager()
 {
+    if (_source && _mainCfg)
+        _source->SetWake(nullptr);
     // Handlers going now must not touch the slots of a manager half gone.
     for (ZiruDodorav* handler : _handlers)
         if (handler)

@@ -38,6 +38,7 @@ ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, Failure failure, qint64 no
         entry.history.out = true;
     }
     entry.settled = false;
+    entry.waitsForBox = false;
     // A converter that ran had nothing wrong with it until then; counting
     // stops where the pause stops growing.
     const bool again = entry.failures > 0 && failure == entry.lastFailure && failure != Failure::LostAfterRun;
@@ -69,6 +70,7 @@ void ProbeSchedule::Taken(const QString& port, int result)
     Entry& entry = _ports[port];
     entry.settled = true;
     entry.dueAt = 0;
+    entry.waitsForBox = false;
     entry.takenWith = result;
     entry.history = ProbeVerdict::PortHistory();
 }
@@ -87,7 +89,38 @@ void ProbeSchedule::Identified(const QString& port)
     entry.failures = 0;
     entry.dueAt = 0;
     entry.settled = true;
+    entry.waitsForBox = false;
     entry.history = ProbeVerdict::PortHistory();
+}
+
+bool ProbeSchedule::WaitsForBox(const QString& port, quint64 boxState)
+{
+    Entry& entry = _ports[port];
+    const bool already = entry.waitsForBox && entry.boxState == boxState;
+    entry.settled = true;
+    entry.dueAt = 0;
+    entry.waitsForBox = true;
+    entry.boxState = boxState;
+    return !already;
+}
+
+void ProbeSchedule::BoxChanged(quint64 boxState)
+{
+    for (Entry& entry : _ports) {
+        if (!entry.waitsForBox || entry.boxState == boxState)
+            continue;
+        entry.waitsForBox = false;
+        entry.settled = false;
+        entry.dueAt = 0;
+    }
+}
+
+bool ProbeSchedule::AnyWaitsForBox() const
+{
+    for (const Entry& entry : _ports)
+        if (entry.waitsForBox)
+            return true;
+    return false;
 }
 
 int ProbeSchedule::Failures(const QString& port) const

@@ -6,7 +6,9 @@
 // converter lost after it ran, waits the first pause. A port whose
 // converter was identified is left alone by the searches that follow the
 // pauses, held or without a model wrapper, until its node is made anew
-// (hot-plug of that port). Ports never seen are due at once. Each port
+// (hot-plug of that port). A port whose converter cannot run for want of a
+// hardware description on the box waits, with no pause, until the
+// description files change. Ports never seen are due at once. Each port
 // also keeps what the verdict on its next answer needs. Times are
 // milliseconds of a monotonic clock handed in by the caller.
 #ifndef PORTVANE_PROBESCHEDULE_H
@@ -62,6 +64,15 @@ public:
     // A converter without a model wrapper was identified: not due until
     // the port is new again.
     void Identified(const QString& port);
+    // The converter cannot run for want of a hardware description on the
+    // box, as the description files stood at boxState: not due until they
+    // change (BoxChanged) or the port is new again. True when the port did
+    // not wait for that state already.
+    bool WaitsForBox(const QString& port, quint64 boxState);
+    // The description files now stand at boxState: the ports that wait for
+    // another state are due at once.
+    void BoxChanged(quint64 boxState);
+    bool AnyWaitsForBox() const;
     // Failures of one kind in a row that the next pause grows from; 0 for
     // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;
@@ -88,6 +99,9 @@ private:
         bool settled = false;
         // The result the held converter was taken with.
         int takenWith = 0;
+        // Waits for the description files to leave this state.
+        bool waitsForBox = false;
+        quint64 boxState = 0;
         ProbeVerdict::PortHistory history;
     };
     static Step Fail(Entry& entry, Failure failure, qint64 now);

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 class DeviceWrapper;
 class QObject;
 
@@ -25,6 +27,20 @@ public:
     // Milliseconds until a port whose converter failed is due for another
     // look (0: now); -1 when none waits.
     virtual qint64 NextProbeDelayMs();
+    // Runs when a port that waits for something on the box may be taken
+    // now (a hardware description changed): the slots are searched again.
+    // Null: nobody is told.
+    void SetWake(std::function<void()> wake) { _wake = std::move(wake); }
+
+protected:
+    void Wake() const
+    {
+        if (_wake)
+            _wake();
+    }
+
+private:
+    std::function<void()> _wake;
 };
 
 #endif

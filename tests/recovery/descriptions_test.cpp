@@ -201,65 +201,76 @@ std::vector<RefusedTypeCase> RefusedTypeCases()
     };
 }
 
-// Each converter answers without its configuration blocks ("Data config
-// disabled"): it is taken, its wrapper lets it go before it ran, and it is
-// taken again at the end of each pause, the pause growing. No hot-plug
-// comes, so every identification takes it. Once each was identified three
-// times, Portvane stops in order.
-TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileIsTakenOncePerPause)
+// Each converter's module-type file is refused: it cannot run, so it gets
+// no slot, and config 0 stays as it is while the files stay as they are.
+// The pauses of a silent converter on a port of its own drive the scans
+// that follow: they leave the waiting converters alone, and a hot-plug
+// tries the first of them once more without a slot. One line per converter names its
+// file, why and what to do. Each file put back as shipped brings its
+// converter into a slot.
+TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
 {
     PortvaneRig rig("tovik-refusedtype");
     ASSERT_TRUE(rig.StartStore());
     OwnTree tree(rig.Dir().File("tree"));
     const std::vector<RefusedTypeCase> cases = RefusedTypeCases();
+    std::map<std::string, std::string> shipped;
     for (const RefusedTypeCase& c : cases) {
-        const std::string refused = c.refuse(tree.Type(c.file));
-        ASSERT_NE(refused, tree.Type(c.file)) << c.file;
+        shipped[c.file] = tree.Type(c.file);
+        const std::string refused = c.refuse(shipped[c.file]);
+        ASSERT_NE(refused, shipped[c.file]) << c.file;
         tree.SetType(c.file, refused);
         ASSERT_TRUE(rig.Plug(c.link, c.type, {"-v"}));
     }
+    ASSERT_TRUE(rig.Plug("silent", 5, {"-v", "--fault", "silence"}));
+    // Plugged later, as a hot-plug.
+    rig.Attach("other");
     BoxWatch slots({1, 2, 3, 4});
     ASSERT_TRUE(slots.Ok());
     ASSERT_TRUE(rig.StartDaemon(tree.Program()));
 
-    // Identifications each converter saw: the first, then one per probe.
-    const auto probes = [&](const RefusedTypeCase& c) { return CountOf(rig.Converter(c.link)->Output(), " 0x80:"); };
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const RefusedTypeCase& c : cases)
-                if (probes(c) < 3)
-                    return false;
-            return true;
-        },
-        90000))
-        << rig.DaemonLog();
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    // Identifications each converter saw.
+    const auto probes = [&](const std::string& link) { return CountOf(rig.Converter(link)->Output(), " 0x80:"); };
+    // The silent converter is probed at the start and at the end of each
+    // pause (2 s, 4 s): three scans.
+    ASSERT_TRUE(WaitUntil([&] { return probes("silent") >= 3; }, 60000)) << rig.DaemonLog();
+    for (const RefusedTypeCase& c : cases)
+        EXPECT_EQ(probes(c.link), 1) << c.link << "\n" << rig.DaemonLog();
 
-    const std::string log = rig.DaemonLog();
-    int identified = 0;
+    // A hot-plug tries the first waiting converter once more; its answer
+    // ("Type Support Not Installed") is fatal and ends that search, and the
+    // others go on waiting for their files.
+    ASSERT_TRUE(rig.Plug("other", 7, {"-v"}));
+    EXPECT_TRUE(WaitUntil([&] { return probes(cases[0].link) == 2; }, 30000)) << rig.DaemonLog();
+    for (size_t i = 1; i < cases.size(); ++i)
+        EXPECT_EQ(probes(cases[i].link), 1) << cases[i].link << "\n" << rig.DaemonLog();
+
+    std::string log = rig.DaemonLog();
     for (const RefusedTypeCase& c : cases) {
         SCOPED_TRACE(c.link);
         EXPECT_EQ(CountOf(log, c.logged), 1) << log;
-        const int n = probes(c);
-        identified += n;
-        // Taken at each: lost before it ran, or let go by the stop.
-        EXPECT_EQ(slots.Adds(c.type + 1), n) << log;
-        const int lost = CountOf(log, "The converter on " + rig.Link(c.link) + " is left out (lost before it ran)");
-        EXPECT_TRUE(lost == n || lost == n - 1) << lost << " of " << n << "\n" << log;
+        EXPECT_EQ(CountOf(log, "The converter on " + rig.Link(c.link) + " waits for hardware description " +
+                                   tree.Types() + "/" + c.file + ", which does not load ("),
+                  1)
+            << log;
+        EXPECT_EQ(slots.Adds(c.type + 1), 0) << log;
     }
-    EXPECT_EQ(CountOf(log, "\"Non-Fatal Connect result: -9\""), identified) << log;
-
-    // What clients of config 0 saw: each add shown with the reason, then
-    // the slot free; all free in the end.
-    std::map<std::string, int> statuses;
+    EXPECT_EQ(CountOf(log, "left out (lost"), 0) << log;
+    EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "0");
     for (const std::string& change : slots.Changes())
-        if (change.find("_CxnStatus=") != std::string::npos)
-            ++statuses[change.substr(change.find('=') + 1)];
-    EXPECT_EQ(statuses, (std::map<std::string, int>{{"1", identified}, {"8", identified}}));
-    std::map<std::string, std::string> box = rig.Box();
-    EXPECT_EQ(box["eParamID_DeviceCount"], "0");
-    for (int slot = 1; slot <= 4; ++slot)
-        EXPECT_EQ(box["eParamID_Device_" + std::to_string(slot) + "_CxnStatus"], "1") << slot;
+        EXPECT_TRUE(change.find("_Type=") == std::string::npos || change.substr(change.find('=')) == "=0")
+            << change;
+
+    // Each file as shipped again: its converter takes a slot.
+    int count = 0;
+    for (const RefusedTypeCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        tree.SetType(c.file, shipped[c.file]);
+        ++count;
+        EXPECT_TRUE(rig.WaitForDeviceCount(count, 30000)) << rig.DaemonLog();
+        EXPECT_EQ(slots.Adds(c.type + 1), 1) << rig.DaemonLog();
+    }
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,11 @@
 #include "serial/linserialif.h"
 #include "childprocess.h"
 #include "simrig.h"
+#include "linkrig.h"
+#include "qtwait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -538,29 +544,154 @@ TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
         EXPECT_FALSE(m.contains(QStringLiteral("ttyDIR")) || m.contains(QStringLiteral("left out"))) << m.toStdString();
 }
 
-// A port whose converter still fails, tried by a hot-plug scan before its
-// pause ends, ends neither the search nor its pause: the converter plugged
-// on the next port is taken. At the end of the pause a fatal answer ends
-// the search, as it does on a new port.
-TEST_F(DeviceFactoryTest, AHotPlugScanGoesPastAWaitingPortThatStillFails)
+// A fatal answer ends the search whether its port was due or tried by a
+// hot-plug scan before its pause ended: the converter behind it is not
+// asked. A search while the broken port waits its pause passes it over,
+// and the converter behind it is taken then; the pause stays as it was.
+TEST_F(DeviceFactoryTest, AFatalAnswerEndsTheSearchDueOrNot)
 {
     _models.withWrapper = {14};
     Plug({Converter(5), Converter(14)});
     _rig->Sim(0).AddFault(Silence());
     const QString silent = QString::fromStdString(_rig->Link(0));
     quint32 status = 0;
-    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(Search(&status), nullptr) << "the broken port was due";
     EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 
     Replug(1);
     const size_t asked = Asked(*_rig, 0);
-    std::unique_ptr<DeviceWrapper> wrapper(Search(&status, kHotPlug));
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr) << "the broken port was in its pause";
     EXPECT_GT(Asked(*_rig, 0), asked) << "the waiting port is tried";
-    ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
     EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "its pause stays";
     EXPECT_EQ(_factory.Schedule().Failures(silent), 1);
+
+    const size_t waited = Asked(*_rig, 0);
+    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
+    EXPECT_EQ(Asked(*_rig, 0), waited) << "passed over in its pause";
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+}
+
+} // namespace
+
+namespace {
+
+using tovik::test::CopyShippedTypes;
+using tovik::test::TestPlatform;
+
+// A factory reading the description files of a folder of its own, with the
+// Hestra's as shipped until a test changes them.
+class DescriptionWaitTest : public DeviceFactoryTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(_resources.isValid());
+        ASSERT_TRUE(CopyShippedTypes(_resources.path(), {QStringLiteral("hestra")}));
+        _moduleTypeFile = _resources.path() + QStringLiteral("/types/hestra/hestra.xml");
+        QFile file(_moduleTypeFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        _shipped = file.readAll();
+        _models.withWrapper = {5};
+    }
+
+    void WriteModuleType(const QByteArray& text)
+    {
+        QFile file(_moduleTypeFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+
+    DeviceWrapper* SearchHere(quint32* status, WrapperSource::Scan scan = WrapperSource::Scan::Due)
+    {
+        _own.BeginScan(scan);
+        return _own.CreateDeviceWrapper(status, nullptr);
+    }
+
+    QTemporaryDir _resources;
+    TestPlatform _ownPlatform{_resources.path()};
+    QString _moduleTypeFile;
+    QByteArray _shipped;
+    DeviceFactory _own{&_ownPlatform, &_errors, &_models, [this] { return _now; }};
+};
+
+// A converter whose module-type file does not load is not taken: it waits,
+// said once, with no pause to end, through searches after other ports'
+// pauses; a hot-plug scan tries it again without a word; the file put back
+// (or only touched) makes it due, and it is taken.
+TEST_F(DescriptionWaitTest, AConverterWaitsForItsDescriptionFile)
+{
+    Plug({Converter(5), Converter(7)});
+    _rig->Sim(1).AddFault(Silence());
+    const QString port = QString::fromStdString(_rig->Link(0));
+    WriteModuleType(_shipped.left(200));
+    MessageLog messages;
+    quint32 status = 99;
+    EXPECT_EQ(SearchHere(&status), nullptr);
+    const size_t asked = Asked(*_rig, 0);
+    ASSERT_GT(asked, 0u);
+    const QString waits = QStringLiteral("The converter on %1 waits for hardware description %2, which does not load (")
+                              .arg(port, _moduleTypeFile);
+    EXPECT_EQ(messages.Count(waits), 1) << messages.Lines().join('|').toStdString();
+    EXPECT_TRUE(messages.Has(waits + QStringLiteral(
+                                          "unexpected end of file (line 5, column 14)): replace it with the shipped "
+                                          "one (apt-get install --reinstall portvane) or mend it; the converter is "
+                                          "tried again when a file under %1/types changes")
+                                          .arg(_resources.path())))
+        << messages.Lines().join('|').toStdString();
+    EXPECT_EQ(_own.NextProbeDelayMs(), 2000) << "the silent converter's pause only";
+
+    // The pauses of the other port end, again and again.
+    for (qint64 pause : {2000, 4000, 8000, 16000, 30000, 30000}) {
+        _now += pause;
+        EXPECT_EQ(SearchHere(&status), nullptr);
+    }
+    EXPECT_EQ(Asked(*_rig, 0), asked) << "not asked while the files stay as they are";
+
+    // A hot-plug tries it, and says nothing new.
+    EXPECT_EQ(SearchHere(&status, kHotPlug), nullptr);
+    EXPECT_GT(Asked(*_rig, 0), asked);
+    EXPECT_EQ(messages.Count(QStringLiteral("waits for hardware description")), 1);
+    EXPECT_EQ(messages.Count(QStringLiteral("left out")), 1) << "the silent converter";
+
+    // Mended, but cut once more: tried, and said again.
+    WriteModuleType(_shipped.left(100));
+    const size_t beforeCut = Asked(*_rig, 0);
+    EXPECT_EQ(SearchHere(&status), nullptr);
+    EXPECT_GT(Asked(*_rig, 0), beforeCut);
+    EXPECT_EQ(messages.Count(QStringLiteral("waits for hardware description")), 2);
+
+    // As shipped: taken.
+    WriteModuleType(_shipped);
+    sStart = Start::Runs;
+    std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 5);
+}
+
+// While a converter waits, a change of a file under types/ wakes the
+// search, touching one included; nothing wakes it while none waits.
+TEST_F(DescriptionWaitTest, AChangedFileWakesTheSearch)
+{
+    Plug({Converter(5)});
+    int wakes = 0;
+    _own.SetWake([&wakes] { ++wakes; });
+    const QString other = _resources.path() + QStringLiteral("/types/hestra/assembly.xml");
+
+    WriteModuleType("<cut");
+    quint32 status = 99;
+    EXPECT_EQ(SearchHere(&status), nullptr);
+    ASSERT_TRUE(::utimes(other.toLocal8Bit().constData(), nullptr) == 0);
+    EXPECT_TRUE(WaitFor([&] { return wakes > 0; }, 30000)) << "touched";
+
+    WriteModuleType(_shipped);
+    const int before = wakes;
+    EXPECT_TRUE(WaitFor([&] { return wakes > before; }, 30000)) << "written";
+    sStart = Start::Runs;
+    std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
+    ASSERT_NE(wrapper, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "probeschedule.h"
 
 namespace {
@@ -79,6 +81,18 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
         {"a new node makes the port new", {{"fail", 0, false, 2000}, {"new node", 10, true, -1}}},
         {"an identified port is due once its node is new",
          {{"identify", 0, false, -1}, {"same node", 0, false, -1}, {"new node", 0, true, -1}}},
+        {"waiting for the description files: no pause ends it, a change does",
+         {{"fail", 0, false, 2000},
+          {"box 1", 100, false, -1},
+          {"", 1000000, false, -1},
+          {"files 1", 1000000, false, -1},
+          {"files 2", 1000001, true, 0}}},
+        {"waiting for the description files ends with a new node",
+         {{"box 1", 0, false, -1}, {"same node", 0, false, -1}, {"new node", 0, true, -1}}},
+        {"taken after the wait, a change of the files leaves it held",
+         {{"box 1", 0, false, -1}, {"files 2", 10, true, -1}, {"take", 20, false, -1}, {"files 3", 30, false, -1}}},
+        {"a failure after the wait waits its pause",
+         {{"box 1", 0, false, -1}, {"files 2", 10, true, -1}, {"fail", 20, false, 2000}, {"files 3", 30, false, 1990}}},
     };
     const QString port = QStringLiteral("/dev/ttyUSB0");
     for (const StoryCase& c : cases) {
@@ -103,6 +117,10 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
                 schedule.Meet(port, Node(1));
             else if (event == "new node")
                 schedule.Meet(port, Node(2));
+            else if (event.rfind("box ", 0) == 0)
+                schedule.WaitsForBox(port, std::stoull(event.substr(4)));
+            else if (event.rfind("files ", 0) == 0)
+                schedule.BoxChanged(std::stoull(event.substr(6)));
             EXPECT_EQ(schedule.IsDue(port, step.at), step.dueAfter) << event << " at " << step.at;
             EXPECT_EQ(schedule.NextDueIn(step.at), step.nextDueIn) << event << " at " << step.at;
         }
@@ -171,6 +189,27 @@ TEST(ProbeScheduleTest, GoingOutIsOneStepAndTheProbesWhileOutAreCounted)
     EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
     EXPECT_EQ(schedule.HistoryOf(port).lostResult, -9);
     EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);
+}
+
+// Waiting for the description files is said once per state of the files:
+// again only when they changed and the converter still cannot run.
+TEST(ProbeScheduleTest, WaitingForTheBoxIsNewOncePerStateOfTheFiles)
+{
+    ProbeSchedule schedule;
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    EXPECT_FALSE(schedule.AnyWaitsForBox());
+    EXPECT_TRUE(schedule.WaitsForBox(a, 7));
+    EXPECT_FALSE(schedule.WaitsForBox(a, 7)) << "tried again by a hot-plug scan";
+    EXPECT_TRUE(schedule.WaitsForBox(b, 7));
+    EXPECT_TRUE(schedule.AnyWaitsForBox());
+    EXPECT_TRUE(schedule.WaitsForBox(a, 8));
+    schedule.BoxChanged(8);
+    EXPECT_FALSE(schedule.IsDue(a, 0));
+    EXPECT_TRUE(schedule.IsDue(b, 0));
+    schedule.Taken(a, 0);
+    EXPECT_FALSE(schedule.AnyWaitsForBox());
+    schedule.BoxChanged(9);
+    EXPECT_FALSE(schedule.IsDue(a, 0)) << "held";
 }
 
 }

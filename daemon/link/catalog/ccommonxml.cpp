@@ -74,10 +74,7 @@ namespace {
 
 void LogRefusal(const QString& path, const QString& what)
 {
-    if (!LogOnce::FirstTime(path + QLatin1Char('\n') + what))
-        return;
-    qWarning("Hardware description %s refused: %s (limits: %s)", qUtf8Printable(path), qUtf8Printable(what),
-             qUtf8Printable(DescriptionLimits::Summary()));
+    LogOnce::Refused(path, what, DescriptionLimits::Summary());
 }
 
 CCommonXML::ParseOutcome Parse(const QByteArray& bytes, const char* who, const QString& path, QDomDocument& doc,

@@ -9,6 +9,7 @@
 #include "catalog/cmoduletypes.h"
 #include "catalog/cmoduletypexml.h"
 #include "catalog/descriptionpaths.h"
+#include "catalog/logonce.h"
 #include "platform/cappif.h"
 #include "serial/cserialif.h"
 
@@ -67,6 +68,7 @@ int CCmdEngine::Open(const QString& expectedSerial)
     _module = CModuleType();
     _connected = false;
     _configValid = false;
+    _missing = MissingDescription();
 
     UByte protocolVersion = 0;
     int status = _comm.ReadProtocolVersion(protocolVersion);
@@ -122,7 +124,11 @@ int CCmdEngine::Open(const QString& expectedSerial)
             _module._moduleTypeID = 0;
         } else {
             _connected = false;
-            return type > kHighestModuleType ? kEngineBadModuleType : kEngineTypeNotInstalled;
+            if (type > kHighestModuleType)
+                return kEngineBadModuleType;
+            _missing.path = DescriptionPaths::TypesDir(ResourceDir());
+            _missing.why = QStringLiteral("no description of module type %1 loads there").arg(type);
+            return kEngineTypeNotInstalled;
         }
     }
     SetModuleType(type, _module._releaseVersion);
@@ -157,10 +163,16 @@ void CCmdEngine::SetModuleType(int moduleType, const CVersion& release)
     if (assembly && _platform) {
         const QString file = DescriptionPaths::ModuleTypeFile(ResourceDir(), assembly->_moduleTypeFile);
         CModuleTypeXML* reader = file.isEmpty() ? nullptr : _platform->CreateModuleTypeXML();
-        if (file.isEmpty())
+        if (file.isEmpty()) {
             DescriptionPaths::ReportOutside(assembly->_moduleTypeFile, DescriptionPaths::TypesDir(ResourceDir()));
+            _missing.path = assembly->_moduleTypeFile;
+            _missing.why = QStringLiteral("it lies outside %1").arg(DescriptionPaths::TypesDir(ResourceDir()));
+        }
         if (reader) {
-            _module.Load(reader, file);
+            if (!_module.Load(reader, file)) {
+                _missing.path = file;
+                _missing.why = LogOnce::LastReason(file);
+            }
             delete reader;
         }
     }

@@ -49,6 +49,16 @@ public:
     // engine no longer counts as connected.
     void CloseLink();
 
+    // What on the box kept the last Open from describing the converter: the
+    // hardware description file that did not load (or the types folder,
+    // when none of the converter's module type is installed) and why. An
+    // empty path when nothing did.
+    struct MissingDescription {
+        QString path;
+        QString why;
+    };
+    const MissingDescription& GetMissingDescription() const { return _missing; }
+
     bool IsConnected() const { return _connected; }
     void SetConnected(bool connected) { _connected = connected; }
     // Set by a successful ReadConfiguration, cleared by a failed one.
@@ -152,6 +162,7 @@ private:
     CModuleTypes* _catalogue;
     bool _connected = false;
     bool _configValid = false;
+    MissingDescription _missing;
     float _progress = 0.0f;
     TraceLog _htmlLog;
     TraceLog _textLog;

@@ -22,6 +22,8 @@ constexpr unsigned kBitsPerByte = 11; // start, 8 data, parity, stop
 constexpr unsigned kBaud = 38400;
 constexpr int kIdlePollMs = 100;
 constexpr int kHangupPauseMs = 20;
+// How long Start waits for the serving thread to run.
+constexpr int kStartLimitMs = 60000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -63,6 +65,9 @@ struct Simulator::Impl {
     std::function<void(const LogEntry&)> observer;
     PtyPort port;
     bool plugged = false;
+    // The serving thread runs its loop: bytes written to the slave from now
+    // on are read without waiting for a thread to be made and scheduled.
+    bool serving = false;
 
     const int frameGapMs;
     const Clock::time_point start;
@@ -191,6 +196,11 @@ void Simulator::Impl::Run()
         std::lock_guard<std::mutex> lock(mutex);
         dropped = splitter.DroppedBytes();
     };
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        serving = true;
+        changed.notify_all();
+    }
     for (;;) {
         int timeout = kIdlePollMs;
         const int64_t stale = splitter.MsUntilStale(NowMs());
@@ -253,13 +263,23 @@ bool Simulator::Start(const std::string& linkPath, std::string* error)
         std::lock_guard<std::mutex> lock(_d->mutex);
         if (!_d->port.Open(error))
             return false;
-        if (!linkPath.empty() && !_d->port.Link(linkPath, error)) {
-            _d->port.Close();
-            return false;
-        }
-        _d->plugged = true;
+        _d->serving = false;
     }
+    // The link is the sign that the converter answers: it appears only once
+    // the serving thread reads the line, however loaded the machine is.
     _d->thread = std::thread([this] { _d->Run(); });
+    std::unique_lock<std::mutex> lock(_d->mutex);
+    const bool serving = _d->changed.wait_for(lock, std::chrono::milliseconds(kStartLimitMs),
+                                              [this] { return _d->serving; });
+    if (!serving || (!linkPath.empty() && !_d->port.Link(linkPath, error))) {
+        if (!serving && error)
+            *error = "the serving thread did not start";
+        lock.unlock();
+        Stop();
+        return false;
+    }
+    _d->plugged = true;
+    _d->changed.notify_all();
     return true;
 }
 

@@ -636,6 +636,28 @@ TEST(DescriptionXML, EachFailureNamesItsFileOnce)
     EXPECT_TRUE(log.Lines().isEmpty());
 }
 
+// One file that fails for one reason, then for another, then for the first
+// again: each reason is named once, the second as soon as it appears.
+TEST(DescriptionXML, AnotherReasonForTheSameFileIsNamedAgain)
+{
+    XmlFixture fx;
+    const QByteArray cut = "<r><ModuleType version=\"0.1\"";
+    const QByteArray garbage = "garbage\n";
+    tovik::test::MessageLog log;
+    QString path;
+    for (const QByteArray& text : {cut, cut, garbage, garbage, cut}) {
+        path = fx.write("changing.xml", text);
+        CModuleTypeXML reader;
+        EXPECT_FALSE(reader.load(path));
+    }
+    const QString name = QStringLiteral("Hardware description %1 not loaded: ").arg(path);
+    EXPECT_EQ(log.Lines(QtWarningMsg).filter(path).join('|').toStdString(),
+              QStringList({name + "unexpected end of file (line 1, column 29)",
+                           name + "error occurred while parsing element (line 1, column 1)"})
+                  .join('|')
+                  .toStdString());
+}
+
 TEST(ModuleTypeLoad, FillsTheRecordWithLaterDuplicatesWinning)
 {
     XmlFixture fx;

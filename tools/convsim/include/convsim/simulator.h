@@ -46,7 +46,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // linkPath may be empty: no link, use SlaveName().
+    // linkPath may be empty: no link, use SlaveName(). Returns once the
+    // serving thread reads the line; the link appears only then.
     bool Start(const std::string& linkPath, std::string* error = nullptr);
     // Stops serving, closes the master and removes the link. Every wait of
     // the serving thread watches for it, so it returns within one step.
