@@ -42,11 +42,11 @@ function(tovik_add_test)
   gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. TEST_LIST ${T_NAME}_cases DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${cost})
   # gtest_discover_tests passes list-valued properties on as separate words.
+  # Written only when it changes: a configure run beside a running ctest
+  # (./test.sh's benchmark smoke beside the suite) leaves it as it is.
   set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
-  file(WRITE ${labels_file}
-    "if(${T_NAME}_cases)\n"
-    "  set_tests_properties(\${${T_NAME}_cases} PROPERTIES LABELS [==[${T_LABELS}]==])\n"
-    "endif()\n")
+  file(CONFIGURE OUTPUT ${labels_file} @ONLY CONTENT
+    "if(${T_NAME}_cases)\n  set_tests_properties(\${${T_NAME}_cases} PROPERTIES LABELS [==[${T_LABELS}]==])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 

@@ -21,17 +21,30 @@
 //                     context switches and read/write system calls from the
 //                     first set until its configuration timer had reread the
 //                     converter, per set; threads: its threads then
+//   log_lines         lines Portvane wrote (each one journal entry under
+//                     systemd) over the same time; log_lines_per_min: per
+//                     minute of the gesture, from the first set to the last
+//                     acknowledgement (the lines of the reread after it
+//                     included)
 // The store and Portvane are the built programs (PORTVANE_PROGRAM names
 // another Portvane, to compare builds); the converter is served by this
 // process, in a private network namespace, so run this as root (smoke
-// mode: the toggled selection only):
+// mode: the toggled selection only). DRAG_LOG_KINDS=n prints each row's n
+// most frequent lines (digits as #) to standard error:
 //
 //   build-bench/bin/portvane_drag_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchsetup.h"
@@ -50,6 +63,21 @@ using tovik::test::ScalerField;
 int InX(const Memory& m)
 {
     return ScalerField(roiscaler::kHestraModel, m, RoiField::_inputHStartOffset);
+}
+
+int MardexInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kMardexModel, m, RoiField::_inputHStartOffset);
+}
+
+int PendroInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kPendroModel, m, RoiField::_inputHStartOffset);
+}
+
+int QuastelInX(const Memory& m)
+{
+    return ScalerField(roiscaler::kQuastelModel, m, RoiField::_inputHStartOffset);
 }
 
 // The selection's device code: the one-index model's selection.
@@ -92,7 +120,8 @@ struct Row {
     tovik::test::GesturePlan plan;
 };
 
-const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15;
+const int kHestra = 5, kHestraModel = 6, kMardex = 14, kMardexModel = 15, kPendro = 18, kPendroModel = 19,
+          kQuastel = 19, kQuastelModel = 20;
 
 const Row kRows[] = {
     // A free selection first, so that the offset is the client's.
@@ -115,6 +144,17 @@ const Row kRows[] = {
     {"AudInSelect toggled 11 times at 20/s",
      {kMardex, kMardexModel, "eParamID_AudInSelect", "eParamID_ImageSdiOutAudio", AudioText, AudioInput, "", 0,
       tovik::test::Toggles(1, 0, 11), 20}},
+    // The Hestra's 600 sets at 60/s on the other ROI scalers: what each
+    // model writes to the journal under a drag.
+    {"Mardex CfgInX 600 sets at 60/s",
+     {kMardex, kMardexModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, MardexInX, "eParamID_CfgInMode",
+      1, tovik::test::Drag(100, 600, 1), 60}},
+    {"Pendro CfgInX 600 sets at 60/s",
+     {kPendro, kPendroModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, PendroInX, "eParamID_CfgInMode",
+      1, tovik::test::Drag(100, 600, 1), 60}},
+    {"Quastel CfgInX 600 sets at 60/s",
+     {kQuastel, kQuastelModel, "eParamID_CfgInX", "eParamID_InScreenProxy", RegionX, QuastelInX,
+      "eParamID_CfgInMode", 1, tovik::test::Drag(100, 600, 1), 60}},
 };
 
 // What the daemon spent, from /proc.
@@ -130,6 +170,40 @@ Spent SpentBy(pid_t pid)
                  tovik::test::TaskFigure(pid, "io", "syscr") + tovik::test::TaskFigure(pid, "io", "syscw")};
 }
 
+// What the daemon has written to its standard output (a file here), read
+// through /proc; empty when unreadable.
+std::string OutputOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/fd/1", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The n most frequent lines of text, digits as '#', to standard error.
+void PrintLineKinds(const char* row, const std::string& text, int n)
+{
+    std::map<std::string, int> kinds;
+    size_t from = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; from = end + 1, end = text.find('\n', from)) {
+        std::string line = text.substr(from, end - from);
+        std::replace_if(line.begin(), line.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); },
+                        '#');
+        ++kinds[line];
+    }
+    std::vector<std::pair<int, std::string>> counted;
+    for (const auto& k : kinds)
+        counted.emplace_back(k.second, k.first);
+    std::sort(counted.rbegin(), counted.rend());
+    std::fprintf(stderr, "%s: lines by kind\n", row);
+    for (int i = 0; i < n && i < int(counted.size()); ++i)
+        std::fprintf(stderr, "  %6d  %s\n", counted[size_t(i)].first, counted[size_t(i)].second.c_str());
+}
+
+int LineKinds()
+{
+    const char* n = std::getenv("DRAG_LOG_KINDS");
+    return n ? std::atoi(n) : 0;
+}
+
 std::string Daemon()
 {
     const char* program = std::getenv("PORTVANE_PROGRAM");
@@ -143,10 +217,12 @@ void Drag(benchmark::State& state)
     for (auto _ : state) {
         // Before the first set, then after the timer's reread.
         std::vector<Spent> spent;
+        std::vector<std::string> output;
         int threads = -1;
         std::string error;
         const GestureFigures f = tovik::test::PlayGesture(row.plan, Daemon(), error, [&](pid_t daemon) {
             spent.push_back(SpentBy(daemon));
+            output.push_back(OutputOf(daemon));
             threads = tovik::test::ThreadCount(daemon);
         });
         if (!error.empty() || spent.size() != 2) {
@@ -170,6 +246,13 @@ void Drag(benchmark::State& state)
         state.counters["ctxsw_per_set"] = double(spent[1].switches - spent[0].switches) / sets;
         state.counters["syscalls_per_set"] = double(spent[1].syscalls - spent[0].syscalls) / sets;
         state.counters["threads"] = threads;
+        const std::string lines =
+            output[1].compare(0, output[0].size(), output[0]) == 0 ? output[1].substr(output[0].size()) : output[1];
+        const double logLines = double(std::count(lines.begin(), lines.end(), '\n'));
+        state.counters["log_lines"] = logLines;
+        state.counters["log_lines_per_min"] = f.setsPerSecond > 0 ? logLines * 60.0 * f.setsPerSecond / sets : 0;
+        if (LineKinds() > 0)
+            PrintLineKinds(row.name, lines, LineKinds());
     }
 }
 

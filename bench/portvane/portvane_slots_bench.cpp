@@ -41,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "benchsetup.h"
 #include "benchsmoke.h"
@@ -165,6 +166,17 @@ void Swap(benchmark::State& state)
 }
 BENCHMARK(Swap)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Whether the last change of slot 1's type shows the Hestra.
+bool HestraShownNow(BoxWatch& slots)
+{
+    const std::string type = "eParamID_Device_1_Type=";
+    const std::vector<std::string> changes = slots.Changes();
+    for (auto c = changes.rbegin(); c != changes.rend(); ++c)
+        if (c->compare(0, type.size(), type) == 0)
+            return *c == kHestraShown;
+    return false;
+}
+
 void PassingFault(benchmark::State& state)
 {
     const std::string fault = "silence,code=0x9e,times=" + std::to_string(state.range(0));
@@ -177,10 +189,12 @@ void PassingFault(benchmark::State& state)
         BoxWatch slots({1});
         ConverterClient input("eParamID_DviInConnected");
         Clock::time_point freed, back;
-        // Back for good once it runs: its status is decoded.
+        // Back for good once it runs (its status is decoded) and its slot
+        // is announced: config 1 may answer before config 0 shows it.
         if (!slots.Ok() || !rig.Plug("a", 5, {"--fault", fault}) || !rig.StartDaemon() ||
             !slots.WaitFor(kSlotFreed, kWaitMs, freed) ||
             !WaitUntil([&] { return input.Connect() && input.Read() == 1; }, 4 * kWaitMs) ||
+            !WaitUntil([&] { return HestraShownNow(slots); }, kWaitMs) ||
             !slots.WaitFor(kHestraShown, 0, back, slots.Adds(6))) {
             state.SkipWithError("the converter did not come back");
             break;

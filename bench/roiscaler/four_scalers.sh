@@ -9,6 +9,10 @@
 # Environment: BUILD_DIR (default build-bench), SECONDS_MEASURED (default 30),
 # BENCH_SMOKE=1: one short run of each step (3 s measured, one model's poll
 # benchmark) that checks the steps run, not their figures.
+#
+# "four_scalers.sh --measure" measures BUILD_DIR as it is, without building
+# (run it in a network namespace of its own); POLL=0 leaves the poll
+# benchmark out.
 set -eu
 SELF=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 cd "$(dirname "$SELF")/../.."
@@ -70,19 +74,27 @@ measure() {
     done
     sleep "$SETTLE"
     ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$DAEMON/stat"; }
+    # The run time of its threads, in ns (finer than the ticks).
+    ran() { cat /proc/"$DAEMON"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'; }
     HZ=$(getconf CLK_TCK)
     BEFORE=$(ticks)
+    RAN_BEFORE=$(ran)
     sleep "$MEASURED"
     AFTER=$(ticks)
+    RAN_AFTER=$(ran)
     kill -0 "$DAEMON" 2>/dev/null || fail "Portvane ended while measured"
     "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4' || fail "a scaler was lost while measured"
     RSS=$(awk '/^VmRSS:/ { print $2 }' "/proc/$DAEMON/status")
     PRIVATE=$(awk '/^Private_(Clean|Dirty):/ { sum += $2 } END { print sum }' "/proc/$DAEMON/smaps_rollup")
-    awk -v b="$BEFORE" -v a="$AFTER" -v hz="$HZ" -v s="$MEASURED" -v rss="$RSS" -v priv="$PRIVATE" 'BEGIN {
-        printf "Portvane, four polling scalers, %d s: %.2f%% of one core; resident %d KiB, private %d KiB\n",
-               s, 100 * (a - b) / (hz * s), rss, priv }'
+    awk -v b="$BEFORE" -v a="$AFTER" -v hz="$HZ" -v s="$MEASURED" -v rss="$RSS" -v priv="$PRIVATE" \
+        -v rb="$RAN_BEFORE" -v ra="$RAN_AFTER" 'BEGIN {
+        printf "Portvane, four polling scalers, %d s: %.2f%% of one core (%.3f%% by the run time of its threads);", s,
+               100 * (a - b) / (hz * s), (ra - rb) / (1e7 * s)
+        printf " resident %d KiB, private %d KiB\n", rss, priv }'
 
-    if [ "$SMOKE" = 1 ]; then
+    if [ "${POLL:-1}" = 0 ]; then
+        :
+    elif [ "$SMOKE" = 1 ]; then
         "$BIN/roiscaler_poll_bench" --benchmark_counters_tabular=true --benchmark_min_time=0.05 \
             --benchmark_filter='/14$|/14/'
     else

@@ -9,7 +9,7 @@
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
 #include "devicewrapper.h"
-#include "droppedactionsline.h"
+#include "lossline.h"
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
@@ -17,8 +17,7 @@ ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
       _config(nullptr),
       _configId(configId),
       _retryTimer(new QTimer(this)),
-      _retryMs(kFirstRetryMs),
-      _droppedLine(new DroppedActionsLine(DroppedActionsLine::ForConfig(configId, EventBacklog::kMaxActions), this))
+      _retryMs(kFirstRetryMs)
 {
     _retryTimer->setSingleShot(true);
     connect(_retryTimer, &QTimer::timeout, this, &ConfigWrapper::Retry);
@@ -27,6 +26,19 @@ ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
 ConfigWrapper::~ConfigWrapper()
 {
     Release();
+    // No change comes in any more: what still waits is given up.
+    const int givenUp = _backlog.SetsWaiting() + _unansweredLost;
+    if (_bound && givenUp > 0)
+        LossLine::For(_configId, _lossCause).GaveUp(givenUp);
+}
+
+void ConfigWrapper::ConverterLost(LossCause cause)
+{
+    _lossCause = cause;
+    // The runs handed over since the converter last answered did not
+    // reach it.
+    if (_wrapper && _wrapper->ConverterAnswers() == _answersAtHandOver)
+        _unansweredLost = _unansweredSets;
 }
 
 void ConfigWrapper::Release()
@@ -280,6 +292,7 @@ void ConfigWrapper::SetChangeKinds(const QHash<quint32, ChangeKind>& kinds)
 void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
     _wrapper = wrapper;
+    _bound = true;
     SetChangeKinds(wrapper->ChangeKinds());
     SetTakesChanges(wrapper->TakingChanges());
     connect(this, &ConfigWrapper::ParamValueChanged, wrapper, &DeviceWrapper::SetParam);
@@ -384,11 +397,20 @@ bool ConfigWrapper::DeliverRun()
 {
     ParamChanges run;
     bool more = false;
-    if (!_backlog.TakeRun(run, more))
+    int sets = 0;
+    if (!_backlog.TakeRun(run, more, sets))
         return false;
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
-        _droppedLine->Dropped(dropped);
+        LossLine::For(_configId, LossCause::ActionsOverBound).GaveUp(dropped);
+    if (_wrapper) {
+        const quint64 answers = _wrapper->ConverterAnswers();
+        if (answers != _answersAtHandOver) {
+            _answersAtHandOver = answers;
+            _unansweredSets = 0;
+        }
+        _unansweredSets += sets;
+    }
     emit RunStarts();
     for (const ParamChange& change : run)
         emit ParamValueChanged(change.id, change.value, change.when);

@@ -16,6 +16,12 @@
 // store itself decides, under its lock, also for a change whose event has
 // not come in yet (SetValueUnlessChangedSince).
 //
+// Nothing a client set that the store acknowledged is given up without a
+// line (lossline.h) that counts the sets and says why: actions beyond the
+// backlog's bound, what still waits when the connection goes (its
+// converter lost, or a stop that found the configuration unreadable), and
+// what was handed over since a lost converter last answered.
+//
 // The box's store (config 0) runs in another process. While it cannot be
 // had at start, it is asked for again with a growing pause; once had, the
 // store library keeps the link through the store's restarts. Whenever the
@@ -26,6 +32,7 @@
 #ifndef PORTVANE_CONFIGWRAPPER_H
 #define PORTVANE_CONFIGWRAPPER_H
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
@@ -37,13 +44,13 @@
 #include "base/changekind.h"
 #include "configdevicestate.h"
 #include "eventbacklog.h"
+#include "lossline.h"
 #include "paramchange.h"
 #include "lumo/lumotimestamp.h"
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 
 class DeviceWrapper;
-class DroppedActionsLine;
 class ParamDescriptor;
 class QTimer;
 
@@ -114,6 +121,13 @@ public:
     // the same).
     bool FinishBeforeStop(int waitMs);
 
+    // The bound wrapper lost its converter (cause): the changes that still
+    // wait when the connection goes are given up for it, and so are those
+    // handed over since the converter last answered. Until then, and when
+    // a stop leaves changes waiting, they are given up for the stop. Each
+    // time with a line (LossLine) that counts the clients' sets.
+    void ConverterLost(LossCause cause);
+
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
     // Whether the wrapper takes changes now; while it does not, they wait
@@ -130,6 +144,11 @@ signals:
     // Changes wait while the wrapper takes none: when the first comes, and
     // whenever the wrapper says again that it takes none.
     void ChangesWaiting();
+
+protected:
+    // With the cache's lock held: waits until the listener hears the next
+    // change (Report wakes it) or the deadline passes; false when it passed.
+    virtual bool WaitToHearMore(const QDeadlineTimer& deadline);
 
 private slots:
     // Asks for the config again after a failed Connect.
@@ -170,10 +189,17 @@ private:
     int _configId;
     QTimer* _retryTimer;
     int _retryMs;
-    // The line that counts the actions the backlog dropped, one a second.
-    DroppedActionsLine* _droppedLine;
     // The wrapper Bind gave, while it lives.
     QPointer<DeviceWrapper> _wrapper;
+    bool _bound = false;
+    // Main thread: why what waits at the end is given up; the sets of the
+    // runs handed over since the wrapper's converter answered last
+    // (DeviceWrapper::ConverterAnswers, as it stood then), and of those the
+    // ones lost with the converter.
+    LossCause _lossCause = LossCause::Stopped;
+    quint64 _answersAtHandOver = 0;
+    int _unansweredSets = 0;
+    int _unansweredLost = 0;
     // The wrapper takes no changes now (main thread).
     bool _held = false;
     // Guards the six below and the additions to the backlog; never held

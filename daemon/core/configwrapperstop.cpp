@@ -9,6 +9,11 @@
 #include "devicewrapper.h"
 #include "paramlink/heldparams.h"
 
+bool ConfigWrapper::WaitToHearMore(const QDeadlineTimer& deadline)
+{
+    return _heardMore.wait(&_cacheMutex, deadline);
+}
+
 bool ConfigWrapper::FinishBeforeStop(int waitMs)
 {
     const QDeadlineTimer deadline(waitMs);
@@ -36,7 +41,7 @@ bool ConfigWrapper::FinishBeforeStop(int waitMs)
             break;
         QMutexLocker lock(&_cacheMutex);
         while (_heardCount == heardBefore)
-            if (!_heardMore.wait(&_cacheMutex, deadline))
+            if (!WaitToHearMore(deadline))
                 break;
         if (_heardCount == heardBefore)
             break;
@@ -49,6 +54,8 @@ bool ConfigWrapper::FinishBeforeStop(int waitMs)
         _wrapper->FinishBeforeStop();
         if (_backlog.Size() > 0 && HandOverWaiting())
             _wrapper->FinishBeforeStop();
+        if (_backlog.Size() > 0 && !_wrapper->TakingChanges())
+            _lossCause = LossCause::StopUnreadable;
     }
     return heardAll;
 }

@@ -94,6 +94,7 @@ void DeviceWrapper::ApplyConfigReadResult(int result)
         PollStatus();
     } else {
         _connected = false;
+        _lossResult = result;
         StopDevice();
     }
 }
@@ -135,6 +136,7 @@ void DeviceWrapper::ReadStatusBlock()
         result = _engine->ReadDeviceDataImmediate(kStatusInterface, kStatusDevice, ULWord(kStatusHalf),
                                                   _statusImage + kStatusHalf, UByte(kStatusHalf));
     if (ConnectResult::IsFatal(result)) {
+        _lossResult = result;
         DisconnectDevice();
         return;
     }
@@ -149,6 +151,11 @@ void DeviceWrapper::StopDevice()
 }
 
 void DeviceWrapper::FinishBeforeStop() {}
+
+quint64 DeviceWrapper::ConverterAnswers() const
+{
+    return _engine ? _engine->GetCommProtocol().Answers() : 0;
+}
 
 bool DeviceWrapper::WaitsToDecodeStatus() const
 {

@@ -62,6 +62,12 @@ public:
     bool HasRun() const { return _ran; }
     bool IsLinkUp() const { return _connected; }
     bool IsConfigReadFailed() const { return _configReadFailed; }
+    // How many commands the converter acknowledged so far: what was sent
+    // before the last of them reached it.
+    virtual quint64 ConverterAnswers() const;
+    // The engine's result that ended the link once the loss is reported;
+    // 0 when none was given.
+    int LossResult() const { return _lossResult; }
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -127,6 +133,7 @@ protected:
     bool _statusReadOk;
     bool _commErrorRaised;
     bool _ran;
+    int _lossResult = 0;
 };
 
 #endif

@@ -5,8 +5,9 @@
 bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind)
 {
     QMutexLocker lock(&_mutex);
+    ++_sets;
     if (kind != ChangeKind::Folds) {
-        _order.push_back(Entry{ParamChange{id, value, when}, kind});
+        _order.push_back(Entry{ParamChange{id, value, when}, kind, 1});
         ++_waiting[id];
         // Settings from now on wait after the barrier.
         _tail.clear();
@@ -15,12 +16,15 @@ bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& w
         if (int(barriers.size()) > (kind == ChangeKind::Acts ? kMaxActions : kMaxKept))
             GiveUpOldest(barriers);
     } else {
+        int sets = 1;
         auto it = _tail.find(id);
-        if (it != _tail.end())
+        if (it != _tail.end()) {
+            sets += it.value()->sets;
             _order.erase(it.value());
-        else
+        } else {
             ++_waiting[id];
-        _order.push_back(Entry{ParamChange{id, value, when}, ChangeKind::Folds});
+        }
+        _order.push_back(Entry{ParamChange{id, value, when}, ChangeKind::Folds, sets});
         _tail.insert(id, std::prev(_order.end()));
     }
     if (_wakeDue)
@@ -55,6 +59,7 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
         barrier->kind = ChangeKind::Folds;
         auto older = stretch.find(id);
         if (older != stretch.end()) {
+            barrier->sets += older.value()->sets;
             _order.erase(older.value());
             Forget(id);
         }
@@ -63,6 +68,7 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
     } else {
         Forget(id);
         ++_dropped;
+        _sets -= barrier->sets;
         it = _order.erase(barrier);
     }
     // The settings after it join the stretch: a value of an id that waits
@@ -71,6 +77,7 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
         auto older = stretch.find(it->change.id);
         if (older == stretch.end())
             continue;
+        it->sets += older.value()->sets;
         _order.erase(older.value());
         Forget(it->change.id);
         older.value() = it;
@@ -83,9 +90,16 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
 
 bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
 {
+    int sets = 0;
+    return TakeRun(run, more, sets);
+}
+
+bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets)
+{
     QMutexLocker lock(&_mutex);
     run.clear();
     more = false;
+    sets = 0;
     // Never empty while a wake-up is due: each take leaves it due only
     // while more wait.
     if (_order.empty())
@@ -106,11 +120,13 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
                 _tail.erase(it);
         }
         Forget(front->change.id);
+        sets += front->sets;
         run.append(std::move(front->change));
         _order.pop_front();
         if (acts)
             break;
     } while (!_order.empty());
+    _sets -= sets;
     more = !_order.empty();
     _wakeDue = more;
     return true;
@@ -126,6 +142,12 @@ int EventBacklog::Size() const
 {
     QMutexLocker lock(&_mutex);
     return int(_order.size());
+}
+
+int EventBacklog::SetsWaiting() const
+{
+    QMutexLocker lock(&_mutex);
+    return _sets;
 }
 
 int EventBacklog::TakeDropped()

@@ -44,6 +44,10 @@
 // stretch and fold as one. Dropped actions are counted until the taker
 // asks (TakeDropped) and reports them.
 //
+// Each entry counts the clients' sets it stands for (a folded value all
+// the sets it replaced), so what is taken, dropped or left waiting is
+// counted in sets the store acknowledged (SetsWaiting).
+//
 // Thread-safe.
 #ifndef PORTVANE_EVENTBACKLOG_H
 #define PORTVANE_EVENTBACKLOG_H
@@ -77,9 +81,13 @@ public:
     // waits. more says whether changes still wait; once it is false (or
     // nothing was taken), the next Add wakes the taker again.
     bool TakeRun(ParamChanges& run, bool& more);
+    // The same; sets counts the clients' sets the run stands for.
+    bool TakeRun(ParamChanges& run, bool& more, int& sets);
     // Whether a change of the id waits.
     bool Holds(quint32 id) const;
     int Size() const;
+    // The clients' sets that the waiting changes stand for.
+    int SetsWaiting() const;
     // The actions dropped since the last call.
     int TakeDropped();
 
@@ -87,6 +95,8 @@ private:
     struct Entry {
         ParamChange change;
         ChangeKind kind;
+        // The sets this entry stands for.
+        int sets;
         bool Barrier() const { return kind != ChangeKind::Folds; }
     };
     typedef std::list<Entry> Order;
@@ -109,6 +119,8 @@ private:
     Barriers _actions;
     Barriers _kept;
     int _dropped = 0;
+    // The sum of the entries' sets.
+    int _sets = 0;
     bool _wakeDue = false;
 };
 

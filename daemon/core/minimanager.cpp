@@ -1,13 +1,18 @@
 #include "minimanager.h"
 
 #include <QDebug>
+#include <QStringList>
 #include <QTimer>
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "configbacking.h"
 #include "configserver.h"
 #include "configwrapper.h"
+#include "lossline.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
 #include "tovikconfig/paramdescriptor.h"
@@ -128,12 +133,12 @@ quint32 MiniManager::DeviceCountId()
     return quint32(descriptor->GetParamID());
 }
 
-void MiniManager::PublishFreeSlot(int slot)
+bool MiniManager::PublishFreeSlot(int slot)
 {
-    _mainCfg->SetParamValue(sIds.type.value(slot), 0u);
-    _mainCfg->SetParamValue(sIds.serial.value(slot), QString(""));
-    _mainCfg->SetParamValue(sIds.name.value(slot), QString(""));
-    _mainCfg->SetParamValue(sIds.status.value(slot), kFreeSlotStatus);
+    bool taken = _mainCfg->SetParamValue(sIds.type.value(slot), 0u);
+    taken = _mainCfg->SetParamValue(sIds.serial.value(slot), QString("")) && taken;
+    taken = _mainCfg->SetParamValue(sIds.name.value(slot), QString("")) && taken;
+    return _mainCfg->SetParamValue(sIds.status.value(slot), kFreeSlotStatus) && taken;
 }
 
 void MiniManager::InitMiniCount()
@@ -166,7 +171,7 @@ void MiniManager::AdjustMiniCount(int delta)
         WarnQuoted(QString("Rozo deviceCount %1").arg(quint32(count)));
 }
 
-int MiniManager::MoveMiniCount(int delta)
+int MiniManager::MoveMiniCount(int delta, bool* written)
 {
     const quint32 countId = DeviceCountId();
     if (!countId)
@@ -176,7 +181,9 @@ int MiniManager::MoveMiniCount(int delta)
     // Another writer may have set the count: it stays one the box's table
     // holds, which its store takes.
     count = qBound(0, count + delta, int(kSlotCount));
-    _mainCfg->SetParamValue(countId, quint32(count));
+    const bool taken = _mainCfg->SetParamValue(countId, quint32(count));
+    if (written)
+        *written = taken;
     return count;
 }
 
@@ -265,6 +272,11 @@ void MiniManager::Stop()
     for (ZiruDodorav* handler : _handlers)
         if (handler)
             handler->FinishBeforeStop();
+    // One deadline for every write of the slots: a store that hangs (its
+    // connection open, no answers) holds the stop no longer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFreeSlotsMs);
+    LimitRepliesUntil(deadline);
+    QStringList notFreed;
     for (int slot = 0; slot < _handlers.size(); ++slot) {
         ZiruDodorav* handler = _handlers.at(slot);
         if (!handler)
@@ -272,9 +284,21 @@ void MiniManager::Stop()
         disconnect(handler, nullptr, this, nullptr);
         _handlers[slot] = nullptr;
         delete handler;
-        PublishFreeSlot(slot);
-        MoveMiniCount(-1);
+        bool counted = false;
+        const bool published = PublishFreeSlot(slot);
+        MoveMiniCount(-1, &counted);
+        if (!published || !counted)
+            notFreed.append(QString::number(slot + 1));
     }
+    EndReplyLimit();
+    // Lines held back by their second go out before the process ends.
+    LossLine::SayAllHeld();
+    if (notFreed.isEmpty())
+        return;
+    const QString why = _mainCfg->IsConnected()
+                            ? QString("the box's store did not answer within %1 s").arg(kFreeSlotsMs / 1000)
+                            : QString("the box's store cannot be reached");
+    WarnQuoted(QString("Slots %1 not freed in config 0 at the stop: %2").arg(notFreed.join(", "), why));
 }
 
 void MiniManager::DeviceNameChanged(QObject* handler)

@@ -34,9 +34,14 @@ public:
     // False when the converters' configs cannot be served (the port is
     // taken): the manager then touched neither the store nor a port.
     bool IsServing() const;
+    // How long the stop may take to free the slots in config 0, all of
+    // them together, whatever the box's store does.
+    static constexpr int kFreeSlotsMs = 2000;
+
     // The daemon stops in order: each converter is given what its clients
     // set that still waits, then let go, and its slot is freed in config 0
-    // as a departure frees it (no line says so). No converter is taken
+    // as a departure frees it (no line says so). Slots the box's store did
+    // not free by the deadline are named in a line. No converter is taken
     // afterwards.
     void Stop();
 
@@ -56,11 +61,12 @@ private:
     void AdjustMiniCount(int delta);
     // The count moved by delta, kept within 0 to kSlotCount; the new
     // count, or -1 when config 0 has no count.
-    int MoveMiniCount(int delta);
+    int MoveMiniCount(int delta, bool* written = nullptr);
     void Scan(WrapperSource::Scan scan);
     // The count's id, or 0 with a message when config 0 does not know it.
     quint32 DeviceCountId();
-    void PublishFreeSlot(int slot);
+    // True when config 0 took every value.
+    bool PublishFreeSlot(int slot);
     int SlotOf(QObject* handler) const;
     bool HasFreeSlot() const;
     // Scans again when a port whose converter failed is due, while a slot

@@ -13,14 +13,24 @@
 # Given REFERENCE, the OUT folder of scripts/package.sh (which builds from a
 # copy outside any git repository), built with nocheck in the same
 # SOURCE_DATE_EPOCH (by default the changelog's), its packages stand for the
-# build outside: only the copy inside a repository is built here.
+# build outside: only the copy inside a repository is built here. That build
+# may run beside the reference's: --build makes it alone, and --compare
+# then compares what it left with REFERENCE.
 # Usage: reproducible_test.sh SOURCE_DIR OUT_DIR [REFERENCE]
+#        reproducible_test.sh --build SOURCE_DIR OUT_DIR
+#        reproducible_test.sh --compare SOURCE_DIR OUT_DIR REFERENCE
 set -u
+mode=all
+case ${1:-} in
+--build) mode=build; shift ;;
+--compare) mode=compare; shift ;;
+esac
 SOURCE=$(cd "$1" && pwd)
 OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 REFERENCE=${3:+$(cd "$3" && pwd)}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovik-reproducible-XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
 # As dpkg-buildpackage sets it when it is not set.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Timestamp)}
 export SOURCE_DATE_EPOCH
@@ -28,12 +38,17 @@ export SOURCE_DATE_EPOCH
 
 version=$(sed -n 's/^project(Tovik VERSION \([0-9.]*\).*/\1/p' "$SOURCE/CMakeLists.txt")
 REPO=$OUT/repo
-rm -rf "$REPO" "$OUT/debs-repo" "$OUT/debs-plain"
-"$SOURCE/scripts/copy-tree.sh" "$SOURCE" "$REPO/tovik-$version"
-if ! git -C "$REPO" init -q -b elsewhere ||
-   ! git -C "$REPO" add -A ||
-   ! git -C "$REPO" -c user.name=someone -c user.email=someone@elsewhere.example commit -q -m one; then
-    echo "FAIL: the repository around the first copy"
+if [ "$mode" != compare ]; then
+    rm -rf "$REPO" "$OUT/debs-repo" "$OUT/debs-plain"
+    "$SOURCE/scripts/copy-tree.sh" "$SOURCE" "$REPO/tovik-$version"
+    if ! git -C "$REPO" init -q -b elsewhere ||
+       ! git -C "$REPO" add -A ||
+       ! git -C "$REPO" -c user.name=someone -c user.email=someone@elsewhere.example commit -q -m one; then
+        echo "FAIL: the repository around the first copy"
+        exit 1
+    fi
+elif [ -z "$REFERENCE" ] || [ ! -d "$OUT/debs-repo" ]; then
+    echo "FAIL: --compare needs what --build left in $OUT and a REFERENCE"
     exit 1
 fi
 
@@ -49,7 +64,12 @@ build() {
     fi
     mv "$2"/*.deb "$OUT/debs-$1/"
 }
-build repo "$REPO" builder-one 022
+# The umask differs from the usual 022, which the reference's build has.
+[ "$mode" = compare ] || build repo "$REPO" builder-one 002
+if [ "$mode" = build ]; then
+    echo "the copy inside a git repository built: $OUT/debs-repo"
+    exit 0
+fi
 if [ -n "$REFERENCE" ]; then
     PLAIN_DEBS=$REFERENCE/debs
     PLAIN_TREE=$REFERENCE/src/tovik-$version
@@ -59,7 +79,7 @@ else
         exit 1
     fi
     "$SOURCE/scripts/copy-tree.sh" "$SOURCE" "$WORK/tovik-$version"
-    build plain "$WORK" builder-two 002
+    build plain "$WORK" builder-two 022
     PLAIN_DEBS=$OUT/debs-plain
     PLAIN_TREE=$WORK/tovik-$version
 fi

@@ -72,4 +72,27 @@ TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
     EXPECT_EQ(audio.Read(), last) << rig.DaemonLog();
 }
 
+// The box's store hangs (stopped: its connection stays open and answers
+// nothing) when Portvane is stopped: the stop ends all the same, within
+// the product's own deadline for freeing the slots (the bound here is a
+// generous one), and one line names the slots it could not free.
+TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndNamesTheSlotsNotFreed)
+{
+    PortvaneRig rig("tovik-stophang");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", 5));
+    ASSERT_TRUE(rig.Plug("b", 19));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+
+    rig.Store().Signal(SIGSTOP);
+    const int status = rig.Daemon().Stop(SIGTERM, 60000);
+    rig.Store().Signal(SIGCONT);
+    ASSERT_EQ(status, 0) << rig.DaemonLog();
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, "\"Slots 1, 2 not freed in config 0 at the stop: the box's store did not answer within 2 s\""),
+              1)
+        << log;
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "configwrapper.h"
+#include "lossline.h"
 #include "childprocess.h"
 #include "messagelog.h"
 #include "qtwait.h"
@@ -211,12 +212,12 @@ TEST_F(ConfigWrapperActionsTest, ActionsBeyondTheBoundAreDroppedWithALineThatCou
     ASSERT_EQ(_heard.size(), size_t(EventBacklog::kMaxActions));
     for (int i = 0; i < EventBacklog::kMaxActions; ++i)
         EXPECT_EQ(_heard[size_t(i)], Change(kAction, uint(kOver + 1 + i))) << i;
-    const QString line = QString("\"Config %1: %2 waiting actions dropped, oldest first (at most %3 wait)\"")
-                             .arg(kConfigId)
-                             .arg(kOver)
-                             .arg(EventBacklog::kMaxActions);
-    EXPECT_TRUE(log.Contains(QtWarningMsg, line)) << log.Lines().join('\n').toStdString();
-    EXPECT_EQ(log.Count("waiting actions dropped"), 1);
+    const QString line = LossLineText(kConfigId, LossCause::ActionsOverBound, kOver, 0);
+    // A line of the config said within the second before is held until it
+    // is over.
+    EXPECT_TRUE(WaitFor([&] { return log.Contains(QtWarningMsg, line); }, 30000))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Count("the oldest were dropped"), 1);
 
     // Nothing of the id waits any more: the daemon's value is written.
     ConfigDeviceState_t state;
@@ -229,8 +230,8 @@ TEST_F(ConfigWrapperActionsTest, ActionsBeyondTheBoundAreDroppedWithALineThatCou
 int DroppedInLines(const tovik::test::MessageLog& log, int& lines, int& unsaid)
 {
     const QRegularExpression form(
-        "^\"Config \\d+: (\\d+) waiting actions dropped, oldest first \\(at most \\d+ wait\\)\""
-        "(?: \\((\\d+) more since the last line\\))?$");
+        "^\"Config \\d+: (\\d+) acknowledged changes given up: more than \\d+ actions waited, the oldest were "
+        "dropped\"(?: \\((\\d+) more since the last line\\))?$");
     int dropped = 0;
     lines = 0;
     unsaid = 0;

@@ -293,6 +293,61 @@ TEST(EventBacklogTest, KeptSettingsBeyondTheirBoundFoldOldestFirstAndKeepTheirLa
     EXPECT_EQ(taken[2], Change(kKept, 8));
 }
 
+// Every set the store acknowledged is in one place at any time: taken in a
+// run, dropped as an action beyond the bound, or still waiting; a folded
+// value stands for each set it replaced.
+TEST(EventBacklogTest, EverySetIsTakenDroppedOrWaiting)
+{
+    struct Script {
+        const char* name;
+        std::vector<Op> ops;
+        // Per take of the script, the sets its run stands for.
+        std::vector<int> runSets;
+    };
+    std::vector<Script> scripts = {
+        {"a burst of one id is one value of three sets", {S(1, 1), S(1, 2), S(1, 3), T()}, {3}},
+        {"folding stops at an action", {S(1, 1), S(1, 2), A(kAct, 1), S(1, 3), T(), T(), T()}, {2, 1, 1}},
+        {"kept settings count one each", {U(3, 1), U(3, 2), S(1, 1), S(1, 2), T()}, {4}},
+    };
+    for (const ActionCase& c : kActionCases)
+        scripts.push_back({c.name, c.ops, {}});
+    Script overBounds{"actions and kept settings beyond their bounds", {}, {}};
+    for (int i = 0; i < EventBacklog::kMaxActions + EventBacklog::kMaxKept + 50; ++i)
+        overBounds.ops.insert(overBounds.ops.end(), {S(1, i), A(kAct, i), S(2, i), U(3, i), S(1, i + 1)});
+    scripts.push_back(overBounds);
+
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        EventBacklog backlog;
+        int added = 0, taken = 0, dropped = 0;
+        std::vector<int> runSets;
+        for (const Op& op : script.ops) {
+            if (op.what == 'T') {
+                ParamChanges run;
+                bool more = false;
+                int sets = 0;
+                ASSERT_TRUE(backlog.TakeRun(run, more, sets));
+                runSets.push_back(sets);
+                taken += sets;
+            } else {
+                backlog.Add(op.id, op.value, LumoTimeStamp(), KindOf(op));
+                ++added;
+            }
+            dropped += backlog.TakeDropped();
+            ASSERT_EQ(backlog.SetsWaiting() + taken + dropped, added);
+        }
+        if (!script.runSets.empty())
+            EXPECT_EQ(runSets, script.runSets);
+        ParamChanges run;
+        bool more = true;
+        int sets = 0;
+        while (more && backlog.TakeRun(run, more, sets))
+            taken += sets;
+        EXPECT_EQ(backlog.SetsWaiting(), 0);
+        EXPECT_EQ(taken + dropped, added);
+    }
+}
+
 // Once everything is taken, nothing is held, however the bound was
 // crossed: an id held for ever would make the daemon's published value of
 // it give way for ever.

@@ -2,13 +2,19 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "configbacking.h"
 #include "configserver.h"
+#include "configwrapper.h"
 #include "engine/ccmdengine.h"
+#include "engine/engineresults.h"
 #include "eventbacklog.h"
+#include "lossline.h"
+#include "messagelog.h"
 #include "myerrorreportif.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/configlink.h"
@@ -252,6 +258,162 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
     EXPECT_EQ(Set(11), "no converter in slot 2");
     Spin(50);
     EXPECT_EQ(wrapper->params, expected) << "each change once";
+}
+
+// Wherever acknowledged changes are given up, one line counts them and
+// says why: the changes still waiting when the converter is lost or the
+// daemon stops, and those handed to the wrapper since the converter last
+// answered when it is lost. None when nothing was given up.
+TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
+{
+    const int kSets = 5;
+    const struct {
+        const char* name;
+        bool takes;      // the wrapper takes the changes as they come
+        bool answered;   // the converter answered after they were handed over
+        int lossResult;  // the engine's result that lost the converter; 0: a stop
+        int givenUp;
+        LossCause cause;
+    } cases[] = {
+        {"unplugged while changes wait", false, false, kEngineWriteFailed, kSets, LossCause::ConverterLost},
+        {"silent since the changes were handed over", true, false, kEngineTimedOut, kSets, LossCause::ConverterSilent},
+        {"silent after it answered them", true, true, kEngineTimedOut, 0, LossCause::ConverterSilent},
+        {"a stop while the configuration cannot be read", false, false, 0, kSets, LossCause::StopUnreadable},
+        {"a stop after every change reached the wrapper", true, false, 0, 0, LossCause::Stopped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tovik::test::MessageLog log;
+        ProbeWrapper* wrapper = Wrapper();
+        // Each set waits on its own, so the count of those waiting shows
+        // that all came in.
+        wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
+        wrapper->takes = c.takes;
+        wrapper->answers = 7;
+        QPointer<ZiruDodorav> handler = new ZiruDodorav(0, wrapper, kConfigId);
+        for (int i = 1; i <= kSets; ++i)
+            ASSERT_EQ(Set(i), "taken");
+        if (c.takes)
+            ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() == kSets; }));
+        else
+            ASSERT_TRUE(WaitFor([&] { return handler->GetConfig()->WaitingChanges() == kSets; }));
+        if (c.answered)
+            ++wrapper->answers;
+
+        if (c.lossResult != 0) {
+            wrapper->LoseWith(c.lossResult);
+            ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
+        } else {
+            handler->FinishBeforeStop();
+            delete handler;
+        }
+        const QString line = LossLineText(kConfigId, c.cause, c.givenUp, 0);
+        if (c.givenUp > 0) {
+            // A line of the cause said within the second before is held
+            // until it is over.
+            EXPECT_TRUE(WaitFor([&] { return log.Contains(QtWarningMsg, line); }, 30000))
+                << log.Lines().join('\n').toStdString();
+        } else {
+            Spin(50);
+            EXPECT_EQ(log.Count("acknowledged changes given up"), 0) << log.Lines().join('\n').toStdString();
+        }
+    }
+}
+
+// A line held back by its second goes out when the daemon stops, with
+// what it held; the event loop does not run again to release it.
+TEST_F(HandlerTest, ALineHeldBackGoesOutAtTheStop)
+{
+    // A config of its own: no line of it was said before.
+    const int kConfig = 9;
+    tovik::test::MessageLog log;
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(2);
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(3);
+    LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(4);
+    EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{LossLineText(kConfig, LossCause::ConverterLost, 2, 0)});
+    LossLine::SayAllHeld();
+    EXPECT_EQ(log.Lines(QtWarningMsg), (QStringList{LossLineText(kConfig, LossCause::ConverterLost, 2, 0),
+                                                    LossLineText(kConfig, LossCause::ConverterLost, 7, 1)}));
+}
+
+// A wrapper that takes no changes when the daemon stops takes them again
+// as it finishes (its configuration read once more): each change that
+// waited, the only one too, reaches it before the stop returns (the event
+// loop does not run again), and it finishes once more for them.
+TEST_F(HandlerClientTest, ChangesThatWaitedForTheWrapperReachItAtTheStop)
+{
+    for (int waiting : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(waiting) + " waiting");
+        ProbeWrapper* wrapper = Wrapper();
+        wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
+        wrapper->takes = false;
+        wrapper->onFinishBeforeStop = [wrapper] {
+            if (wrapper->takes)
+                return;
+            wrapper->takes = true;
+            wrapper->EmitTakesChanges(true);
+        };
+        ZiruDodorav handler(0, wrapper, kConfigId);
+        for (int i = 1; i <= waiting; ++i)
+            ASSERT_EQ(Set(i), "taken");
+        ASSERT_TRUE(WaitFor([&] { return handler.GetConfig()->WaitingChanges() == waiting; }));
+
+        handler.FinishBeforeStop();
+        EXPECT_EQ(wrapper->params.size(), waiting);
+        EXPECT_EQ(handler.GetConfig()->WaitingChanges(), 0);
+        EXPECT_EQ(wrapper->finishedBeforeStop, 2);
+    }
+}
+
+// The listener's store thread is held back at the gate with a change the
+// store took, until the stop waits to hear it; the stop's wait says
+// whether it was woken or ran out.
+class GatedConfigWrapper : public ConfigWrapper {
+public:
+    explicit GatedConfigWrapper(int configId) : ConfigWrapper(configId) {}
+
+    int IntegerChanged(eParam_t id, int value, timeval when) override
+    {
+        atGate = true;
+        while (!open)
+            std::this_thread::yield();
+        return ConfigWrapper::IntegerChanged(id, value, when);
+    }
+
+    std::atomic<bool> atGate{false};
+    std::atomic<bool> open{false};
+    QList<bool> waits;
+
+protected:
+    bool WaitToHearMore(const QDeadlineTimer& deadline) override
+    {
+        open = true;
+        const bool woken = ConfigWrapper::WaitToHearMore(deadline);
+        waits.append(woken);
+        return woken;
+    }
+};
+
+// A stop ends as soon as the listener hears the last change the store
+// took: hearing it wakes the stop's wait, which does not run out.
+TEST_F(HandlerClientTest, AStopEndsWhenTheLastChangeIsHeard)
+{
+    ProbeWrapper* wrapper = Wrapper();
+    GatedConfigWrapper config(kConfigId);
+    config.Bind(wrapper);
+    ASSERT_TRUE(config.Connect());
+    ConfigBacking::Back(kConfigId, true);
+    // A value the config does not hold yet: a change.
+    const int value = _raw.Integer(kCxnStatus) + 1;
+    ASSERT_EQ(Set(value), "taken");
+    ASSERT_TRUE(WaitFor([&] { return config.atGate.load(); }));
+
+    EXPECT_TRUE(config.FinishBeforeStop(ZiruDodorav::kStopWaitMs));
+    EXPECT_EQ(config.waits, QList<bool>{true}) << "woken when the change was heard";
+    ASSERT_EQ(wrapper->params.size(), 1);
+    EXPECT_EQ(wrapper->params.first().second, QVariant(uint(value)));
+    ConfigBacking::Back(kConfigId, false);
+    delete wrapper;
 }
 
 // Answers with a fixed code and builds a probe wrapper or none.

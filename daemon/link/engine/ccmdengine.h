@@ -58,6 +58,7 @@ public:
     CErrorReportIF* GetErrorReport() { return _errorSink; }
     CAppIF* GetPlatform() { return _platform; }
     CCommProtocol& GetCommProtocol() { return _comm; }
+    const CCommProtocol& GetCommProtocol() const { return _comm; }
     CModuleType& GetModuleType() { return _module; }
     const CModuleType& GetModuleType() const { return _module; }
     const CModuleTypes* GetCatalogue() const { return _catalogue; }

@@ -39,6 +39,9 @@ public:
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
 
+    // The responses that acknowledged their command so far.
+    quint64 Answers() const { return _answers; }
+
     static QString CommandName(int code);
     static QString StatusName(int status);
 
@@ -170,6 +173,7 @@ private:
     ULWord _chunksSent = 0;
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
+    quint64 _answers = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "client/linkopen.h"
 #include "wire/netutil.h"
+#include "wire/replylimit.h"
 
 namespace paramlink {
 
@@ -42,12 +43,23 @@ SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& f
                                          const std::uint32_t* cacheParam)
 {
     Waiter w(tag, cacheParam, &reply);
+    // The calling thread's limit ends the send and the wait sooner.
+    std::chrono::steady_clock::time_point until;
+    const bool limited = ReplyLimit(until);
+    auto left = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ReplyTimeoutMs(frame.size())));
+    if (limited) {
+        left = std::min<Clock::duration>(left, until - std::chrono::steady_clock::now());
+        if (left <= Clock::duration::zero())
+            return Outcome::NotSent;
+    }
+    const int sendMs = int(std::min<long long>(
+        kReplyTimeoutMs, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     std::uint64_t generation;
-    if (!sendRequest(w, frame, generation))
+    if (!sendRequest(w, frame, generation, sendMs))
         return Outcome::NotSent;
     const auto sent = _clock.Now();
     std::unique_lock<std::mutex> lock(_mutex);
-    awaitReply(w, generation, sent + std::chrono::milliseconds(ReplyTimeoutMs(frame.size())), lock);
+    awaitReply(w, generation, sent + left, lock);
     _waiters.Remove(&w);
     // A reply may have been read for it between the turns: nothing else
     // takes the turn unless told.
@@ -58,7 +70,7 @@ SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& f
     return w.answered ? Outcome::Answered : Outcome::NoAnswer;
 }
 
-bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t& generation)
+bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t& generation, int sendMs)
 {
     std::lock_guard<std::mutex> send(_sendMutex);
     int fd;
@@ -70,7 +82,7 @@ bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t&
         fd = _fd;
         _waiters.Add(&w);
     }
-    if (SendAll(fd, frame.data(), frame.size(), kReplyTimeoutMs))
+    if (SendAll(fd, frame.data(), frame.size(), sendMs))
         return true;
     {
         std::lock_guard<std::mutex> lock(_mutex);

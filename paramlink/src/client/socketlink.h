@@ -92,10 +92,10 @@ private:
     SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_ptr<ListenerQueue> events,
                std::shared_ptr<ListenerHub> hub, Clock clock);
 
-    // Exchange's steps: the request out, with its waiter in place (false:
-    // not sent); then its reply awaited, read by this thread whenever the
-    // turn is free; one such turn.
-    bool sendRequest(Waiter& waiter, const std::string& frame, std::uint64_t& generation);
+    // Exchange's steps: the request out within sendMs, with its waiter in
+    // place (false: not sent); then its reply awaited, read by this thread
+    // whenever the turn is free; one such turn.
+    bool sendRequest(Waiter& waiter, const std::string& frame, std::uint64_t& generation, int sendMs);
     void awaitReply(Waiter& waiter, std::uint64_t generation, Clock::time_point deadline,
                     std::unique_lock<std::mutex>& lock);
     void readForReply(Waiter& waiter, std::uint64_t generation, Clock::time_point deadline,

@@ -46,6 +46,8 @@ public:
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
+    bool TakingChanges() const override { return takes; }
+    quint64 ConverterAnswers() const override { return answers; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
     {
         params.append(qMakePair(id, value));
@@ -82,7 +84,12 @@ public:
             onPublish();
         DeviceWrapper::PublishState();
     }
-    void FinishBeforeStop() override { ++finishedBeforeStop; }
+    void FinishBeforeStop() override
+    {
+        ++finishedBeforeStop;
+        if (onFinishBeforeStop)
+            onFinishBeforeStop();
+    }
 
     using DeviceWrapper::ApplyConfigReadResult;
     QTimer* Timer() const { return _statusTimer; }
@@ -93,6 +100,12 @@ public:
     void EmitState(const ConfigDeviceState_t& state) { emit DeviceStateUpdated(state); }
     void PutState(quint32 id, const QVariant& value) { _state.insert(id, value); }
     void Lose() { StopDevice(); }
+    // Lost with the engine's result that ended the link.
+    void LoseWith(int result)
+    {
+        _lossResult = result;
+        StopDevice();
+    }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
     int initDevice = 0;
@@ -100,14 +113,18 @@ public:
     int updateStatus = 0;
     int disconnects = 0;
     int finishedBeforeStop = 0;
-    // Called as the state is published.
+    // Called as the state is published, and as the daemon stops.
     std::function<void()> onPublish;
+    std::function<void()> onFinishBeforeStop;
     // The model waits before it decodes the status, or lets the converter
     // go in its status pass.
     bool waits = false;
     bool dropInStatus = false;
     QList<int> descriptorsFor;
     QHash<quint32, ChangeKind> kinds;
+    // Whether it takes changes, and the converter's answers so far.
+    bool takes = true;
+    quint64 answers = 0;
     QList<QPair<quint32, QVariant>> params;
     // The length of each run handed over.
     QList<int> runs;

@@ -67,8 +67,8 @@ public:
     void DisconnectDevice() override;
     // The daemon stops: a configuration that could not be read is read once
     // more, so that the changes waiting for it can still be taken (if it
-    // still cannot, they are lost with the daemon); else the configuration
-    // timer's write and reread, if due, come now.
+    // still cannot, the store connection gives them up with a line); else
+    // the configuration timer's write and reread, if due, come now.
     void FinishBeforeStop() override;
 
 public slots:

@@ -1,0 +1,346 @@
+#!/bin/sh
+# The figures a change of Portvane must keep, for one build or for two side
+# by side (each step run on both, in turns), in one table:
+#   - a panel's gestures on a converter on the wire's time
+#     (portvane_drag_bench): the lag after the last acknowledged set of
+#     CfgInX dragged 30/s and 60/s, GenHDelay dragged 30/s and CfgInMode
+#     toggled; the block writes after the last set; the converter ending
+#     with the last value; Portvane's CPU per acknowledged set
+#   - the lines Portvane writes (a journal entry each under systemd) per
+#     minute of a drag of CfgInX at 60 sets a second on each ROI scaler
+#     model (the same benchmark)
+#   - region buttons pressed during a burst of sets, each carried out
+#     (e2e_roiaction_tests: 30 presses)
+#   - Portvane's CPU idle with four polling scalers
+#     (roiscaler/four_scalers.sh --measure, 20 s)
+#   - the device slots (portvane_slots_bench): a converter back after a
+#     passing fault, a slot announced with the converter's own values after
+#     a kill -9, a SIGTERM and a swap, an orderly stop that frees the slots
+#     and writes what waits
+#
+#   bench/portvane/must_not_move.sh [BUILD [OTHER]]
+#
+# BUILD (default ${BUILD_DIR:-build-bench}; a Release tree, configured here
+# when it has no cache yet) is measured, and its benchmark programs measure
+# both sides: build it from a tree that has this script, with TOVIK_BENCH=ON
+# and TOVIK_TESTS=ON (without the tests the region buttons are left out).
+# OTHER needs only its programs: its Portvane runs the gestures (against
+# BUILD's store), its store, simulators and Portvane the other steps. Both
+# are brought up to date first (NO_BUILD=1: measured as they are).
+#
+# Environment: ROUNDS (default 1; with more, the median and the range),
+# JOBS (build jobs, default 3), OUT_DIR (keep every program's output there),
+# BENCH_SMOKE=1 (the shortest case of each step, nothing judged). Run as
+# root: the store's fixed ports need network namespaces of their own. A
+# build and round take about 2.5 minutes (on 8 shared cores at load 35).
+# The steps are called by name.
+# shellcheck disable=SC2317
+set -eu
+SELF=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+cd "$(dirname "$SELF")/../.."
+TREE=$(pwd)
+
+fail() {
+    echo "must_not_move: $*" >&2
+    exit 1
+}
+
+absolute() {
+    (cd "$1" 2>/dev/null && pwd) || fail "no build folder $1"
+}
+
+BUILD=${1:-${BUILD_DIR:-build-bench}}
+OTHER=${2:-}
+ROUNDS=${ROUNDS:-1}
+SMOKE=${BENCH_SMOKE:-0}
+JOBS=${JOBS:-3}
+
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+        cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+            -DTOVIK_TESTS="${TOVIK_TESTS:-ON}" >/dev/null || fail "cmake failed"
+    fi
+    TARGETS="Portvane tovik-configstore tovik-convsim tovik-storedump portvane_drag_bench portvane_slots_bench"
+    grep -q 'e2e_roiaction_tests' "$BUILD/build.ninja" 2>/dev/null && TARGETS="$TARGETS e2e_roiaction_tests"
+    # shellcheck disable=SC2086
+    cmake --build "$BUILD" -j "$JOBS" --target $TARGETS >/dev/null || fail "the build of $BUILD failed"
+    if [ -n "$OTHER" ]; then
+        cmake --build "$OTHER" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
+            >/dev/null || fail "the build of $OTHER failed"
+    fi
+fi
+BUILD=$(absolute "$BUILD")
+SIDES=$BUILD
+if [ -n "$OTHER" ]; then
+    OTHER=$(absolute "$OTHER")
+    [ "$OTHER" != "$BUILD" ] || fail "the same build twice"
+    SIDES="$BUILD $OTHER"
+fi
+for side in $SIDES; do
+    for program in Portvane tovik-configstore tovik-convsim tovik-storedump; do
+        [ -x "$side/bin/$program" ] || fail "no $side/bin/$program"
+    done
+done
+for program in portvane_drag_bench portvane_slots_bench; do
+    [ -x "$BUILD/bin/$program" ] || fail "no $BUILD/bin/$program (TOVIK_BENCH=ON)"
+done
+unshare -n true 2>/dev/null || fail "needs network namespaces of its own (run as root)"
+
+if [ -n "${OUT_DIR:-}" ]; then
+    OUT=$OUT_DIR
+    mkdir -p "$OUT"
+else
+    OUT=$(mktemp -d)
+    trap 'rm -rf "$OUT"' EXIT
+fi
+trap 'exit 1' INT TERM
+
+# Drag rows: CfgInX 30/s, CfgInX 600 at 60/s, GenHDelay 30/s, CfgInMode
+# toggled, then CfgInX 600 at 60/s on the Mardex, Pendro and Quastel.
+if [ "$SMOKE" = 1 ]; then
+    DRAG_ROWS='^Drag/5/'
+    SLOT_CASES='^PassingFault/1/'
+    IDLE_SECONDS=2
+else
+    DRAG_ROWS='^Drag/(0|1|3|5|7|8|9)/'
+    SLOT_CASES='^(Restart/(9|15)|Swap|PassingFault/1|OrderlyStop/(0|40))/'
+    IDLE_SECONDS=20
+fi
+
+# In a network namespace of its own, loopback up.
+isolated() {
+    unshare -n sh -c 'ip link set lo up 2>/dev/null || ifconfig lo up 2>/dev/null; exec "$@"' isolated "$@"
+}
+
+FAILED=0
+failed() {
+    echo "must_not_move: $*" >&2
+    FAILED=1
+}
+
+load() {
+    cut -d' ' -f1 /proc/loadavg >>"$OUT/load"
+}
+
+# step SIDE_INDEX SIDE ROUND: each writes $OUT/<step>.<side index>.<round>.*
+drag() {
+    DRAG_LOG_KINDS=4 PORTVANE_PROGRAM="$2/bin/Portvane" "$BUILD/bin/portvane_drag_bench" \
+        --benchmark_filter="$DRAG_ROWS" --benchmark_out="$OUT/drag.$1.$3.json" --benchmark_out_format=json \
+        >"$OUT/drag.$1.$3.log" 2>&1 || failed "portvane_drag_bench failed on $2"
+}
+
+slots() {
+    TOVIK_BUILD_DIR=$2 "$BUILD/bin/portvane_slots_bench" --benchmark_filter="$SLOT_CASES" \
+        --benchmark_out="$OUT/slots.$1.$3.json" --benchmark_out_format=json >"$OUT/slots.$1.$3.log" 2>&1 ||
+        failed "portvane_slots_bench failed on $2"
+}
+
+buttons() {
+    [ "$SMOKE" = 1 ] && return 0
+    [ -x "$BUILD/bin/e2e_roiaction_tests" ] || return 0
+    status=0
+    isolated env TOVIK_BUILD_DIR="$2" "$BUILD/bin/e2e_roiaction_tests" >"$OUT/buttons.$1.$3.log" 2>&1 || status=$?
+    echo "$status" >"$OUT/buttons.$1.$3.status"
+}
+
+idle() {
+    isolated env BUILD_DIR="$2" SECONDS_MEASURED="$IDLE_SECONDS" BENCH_SMOKE="$SMOKE" POLL=0 \
+        sh "$TREE/bench/roiscaler/four_scalers.sh" --measure >"$OUT/idle.$1.$3.log" 2>&1 ||
+        failed "four_scalers.sh failed on $2"
+}
+
+STARTED=$(date +%s)
+load
+round=1
+while [ "$round" -le "$ROUNDS" ]; do
+    turn=$round
+    for step in drag buttons idle slots; do
+        # The sides take turns at going first.
+        order="0 1"
+        [ $((turn % 2)) = 1 ] || order="1 0"
+        [ -n "$OTHER" ] || order=0
+        for index in $order; do
+            side=$BUILD
+            [ "$index" = 0 ] || side=$OTHER
+            echo "must_not_move: round $round, $step, $side (load $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+            "$step" "$index" "$side" "$round"
+            load
+        done
+        turn=$((turn + 1))
+    done
+    round=$((round + 1))
+done
+
+echo
+echo "Portvane's figures that must not move: $(date -u '+%Y-%m-%d %H:%M UTC'), $(($(date +%s) - STARTED)) s, $ROUNDS round(s)"
+name=first
+for side in $SIDES; do
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$side/CMakeCache.txt" 2>/dev/null || true)
+    commit=$(git -C "${source:-/nonexistent}" log -1 --format='%h %s' 2>/dev/null | cut -c1-70 || true)
+    echo "  $name: $side, ${commit:-?} (its source tree's HEAD now)"
+    name=second
+done
+# The table; non-zero when a case did not run.
+# shellcheck disable=SC2086
+python3 - "$OUT" "$SMOKE" $SIDES <<'EOF' || FAILED=1
+import json, os, re, statistics, sys
+
+out, smoke, sides = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
+
+def files(step, side, suffix):
+    names = sorted(f for f in os.listdir(out) if f.startswith("%s.%d." % (step, side)) and f.endswith(suffix))
+    return [os.path.join(out, f) for f in names]
+
+def runs(step, side):
+    """Per round: {benchmark name prefix: record}."""
+    rounds = []
+    for path in files(step, side, ".json"):
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        rounds.append({b["name"].split("/iterations")[0]: b for b in data.get("benchmarks", [])})
+    return rounds
+
+def values(step, side, case, counter):
+    got = []
+    for r in runs(step, side):
+        b = r.get(case)
+        if b and not b.get("error_occurred") and counter in b:
+            got.append(b[counter])
+    return got
+
+def errors(step, side):
+    return sorted({"%s: %s" % (n, b.get("error_message", "")) for r in runs(step, side) for n, b in r.items()
+                   if b.get("error_occurred")})
+
+def show(vals, fmt):
+    if not vals:
+        return "-"
+    m = statistics.median(vals)
+    if len(vals) == 1:
+        return fmt % m
+    return "%s (%s-%s)" % (fmt % m, fmt % min(vals), fmt % max(vals))
+
+rows = []  # (figure, bound, [cell per side])
+failed = False
+# Figures a run should have given and did not.
+missing = 0
+
+def row(figure, bound, per_side, judge=None, fmt="%.0f"):
+    global missing
+    cells = []
+    for side in range(len(sides)):
+        vals = per_side(side)
+        missing += 0 if vals or smoke else 1
+        bad = bool(vals) and judge is not None and not smoke and not all(judge(v) for v in vals)
+        cells.append(show(vals, fmt) + (" !" if bad else ""))
+    rows.append((figure, bound, cells))
+
+DRAGS = [("Drag/0", "CfgInX dragged 30/s for 3 s"), ("Drag/1", "CfgInX, 600 sets at 60/s"),
+         ("Drag/3", "GenHDelay dragged 30/s for 3 s"), ("Drag/5", "CfgInMode toggled 11 times at 20/s")]
+for case, name in DRAGS:
+    row("lag, " + name + " (ms)", "<= 300", lambda s, c=case: values("drag", s, c, "lag_ms"), lambda v: v <= 300)
+for case, name in DRAGS:
+    row("block writes after the last set, " + name, "<= 2",
+        lambda s, c=case: values("drag", s, c, "writes_after"), lambda v: v <= 2)
+for case, name in DRAGS:
+    row("converter ends with the last value, " + name, "1",
+        lambda s, c=case: values("drag", s, c, "converter_ok"), lambda v: v == 1)
+for case, name in DRAGS:
+    row("Portvane's CPU per acknowledged set, " + name + " (us)", "as before",
+        lambda s, c=case: values("drag", s, c, "cpu_us_per_set"))
+if len(sides) == 2:
+    for case, name in DRAGS:
+        a, b = values("drag", 0, case, "cpu_us_per_set"), values("drag", 1, case, "cpu_us_per_set")
+        if a and b:
+            rows.append(("  CPU per set, second / first, " + name, "<= 1",
+                         ["", "%.2f" % (statistics.median(b) / statistics.median(a))]))
+MODELS = [("Drag/1", "Hestra"), ("Drag/7", "Mardex"), ("Drag/8", "Pendro"), ("Drag/9", "Quastel")]
+for case, model in MODELS:
+    row("journal lines a minute, %s CfgInX at 60 sets/s" % model, "",
+        lambda s, c=case: values("drag", s, c, "log_lines_per_min"))
+for case, model in MODELS:
+    row("  lines for its 600 sets and the reread, %s" % model, "",
+        lambda s, c=case: values("drag", s, c, "log_lines"))
+
+def buttons(side):
+    got = []
+    for path in files("buttons", side, ".status"):
+        with open(path) as f:
+            status = int(f.read().strip() or 1)
+        with open(path[:-len(".status")] + ".log", errors="replace") as f:
+            log = f.read()
+        changed = [int(n) for n in re.findall(r"the region changed (\d+) times of 10", log)]
+        # -1: the test failed before it could count.
+        got.append(30 if status == 0 else 30 - sum(10 - n for n in changed) if changed else -1)
+    return got
+row("region-button presses carried out (of 30; -1: the test failed)", "30", buttons, lambda v: v == 30)
+
+def idle(side):
+    got = []
+    for path in files("idle", side, ".log"):
+        with open(path, errors="replace") as f:
+            m = re.search(r"\(([\d.]+)% by the run time", f.read())
+        if m:
+            got.append(float(m.group(1)))
+    return got
+row("Portvane idle with four polling scalers (% of one core)", "< 1, as before", idle, lambda v: v < 1, "%.3f")
+
+row("passing fault (one status read unanswered): back after (s)", "<= 4",
+    lambda s: values("slots", s, "PassingFault/1", "out_s"), lambda v: v <= 4, "%.2f")
+for case, name in [("Restart/9", "kill -9"), ("Restart/15", "SIGTERM")]:
+    row("after %s and a start: config 1 answers another value after the announcement (ms)" % name, "0",
+        lambda s, c=case: values("slots", s, c, "wrong_ms"), lambda v: v == 0)
+    row("  its first read at the announcement", "777",
+        lambda s, c=case: values("slots", s, c, "first_read"), lambda v: v == 777)
+    row("  a client's first set taken before the converter's values", "0",
+        lambda s, c=case: values("slots", s, c, "set_early"), lambda v: v == 0)
+row("converter swapped: the old one's value shown after the announcement (ms)", "0",
+    lambda s: values("slots", s, "Swap", "old_ms"), lambda v: v == 0)
+for case, name in [("OrderlyStop/0", "idle"), ("OrderlyStop/40", "after 40 sets")]:
+    row("SIGTERM with two converters, %s: signal to exit (ms)" % name, "",
+        lambda s, c=case: values("slots", s, c, "stop_ms"))
+    row("  config 0's device count after it", "0",
+        lambda s, c=case: values("slots", s, c, "count_after"), lambda v: v == 0)
+    if case == "OrderlyStop/40":
+        row("  the last value set kept on the converter", "1",
+            lambda s, c=case: values("slots", s, c, "last_kept"), lambda v: v == 1)
+
+heads = ["figure", "bound"] + ["first" if i == 0 else "second" for i in range(len(sides))]
+if len(sides) == 1:
+    heads[2] = "measured"
+width = [max(len(heads[i]), *(len(([r[0], r[1]] + r[2])[i]) for r in rows)) for i in range(len(heads))]
+print()
+print(" | ".join(h.ljust(w) for h, w in zip(heads, width)))
+print("-+-".join("-" * w for w in width))
+for r in rows:
+    print(" | ".join(c.ljust(w) for c, w in zip([r[0], r[1]] + r[2], width)))
+print("(! out of bounds; - not measured)")
+
+with open(os.path.join(out, "load")) as f:
+    loads = [float(x) for x in f.read().split()]
+if loads:
+    print("load average (1 min) during the run: %.1f to %.1f, on %d cores" % (min(loads), max(loads), os.cpu_count()))
+
+for side in range(len(sides)):
+    print()
+    print("%s: the most frequent lines of the 60/s drags (digits as #)" % sides[side])
+    for path in files("drag", side, ".log")[-1:]:
+        with open(path, errors="replace") as f:
+            text = f.read()
+        for case, model in MODELS:
+            part = re.search(r"^%s CfgInX 600 sets at 60/s: lines by kind\n((?:  .*\n)*)" % model
+                             if model != "Hestra" else r"^CfgInX 600 sets at 60/s: lines by kind\n((?:  .*\n)*)",
+                             text, re.M)
+            print("  %s:" % model)
+            for line in (part.group(1).splitlines() if part else ["  -"]) or ["  (none)"]:
+                print("  " + line[:110])
+    for step in ("drag", "slots"):
+        for e in errors(step, side):
+            print("  error, %s: %s" % (step, e.strip()))
+            failed = True
+sys.exit(1 if failed or missing else 0)
+EOF
+exit "$FAILED"

@@ -1,0 +1,119 @@
+#include "lossline.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPair>
+#include <QTimer>
+
+#include "base/quoteddebug.h"
+#include "engine/engineresults.h"
+#include "eventbacklog.h"
+
+namespace {
+
+QHash<QPair<int, int>, LossLine*>& Lines()
+{
+    static QHash<QPair<int, int>, LossLine*> lines;
+    return lines;
+}
+
+QString Why(LossCause cause)
+{
+    switch (cause) {
+    case LossCause::ActionsOverBound:
+        return QString("more than %1 actions waited, the oldest were dropped").arg(EventBacklog::kMaxActions);
+    case LossCause::ConverterSilent:
+        return QString("the converter stopped answering and was let go");
+    case LossCause::ConverterLost:
+        return QString("the converter was lost (unplugged, or its link failed)");
+    case LossCause::StopUnreadable:
+        return QString("Portvane stopped while the converter's configuration could not be read");
+    case LossCause::Stopped:
+        break;
+    }
+    return QString("Portvane let the converter go before they reached it");
+}
+
+}
+
+LossCause CauseOfLoss(int result)
+{
+    return result == kEngineTimedOut ? LossCause::ConverterSilent : LossCause::ConverterLost;
+}
+
+QString LossLineText(int configId, LossCause cause, int count, int unsaid)
+{
+    QString line = Quoted(QString("Config %1: %2 acknowledged changes given up: %3").arg(configId).arg(count).arg(Why(cause)));
+    if (unsaid > 0)
+        line += QString(" (%1 more since the last line)").arg(unsaid);
+    return line;
+}
+
+LossLine& LossLine::For(int configId, LossCause cause)
+{
+    const QPair<int, int> key(configId, int(cause));
+    LossLine*& line = Lines()[key];
+    if (!line) {
+        line = new LossLine(configId, cause);
+        // The application owns the lines and ends them with itself.
+        line->setParent(QCoreApplication::instance());
+        QObject::connect(line, &QObject::destroyed, [key] { Lines().remove(key); });
+    }
+    return *line;
+}
+
+void LossLine::SayAllHeld()
+{
+    for (LossLine* line : Lines()) {
+        if (line->_timer->isActive()) {
+            line->_timer->stop();
+            int unsaid = 0;
+            // The held line goes out now, the second over or not.
+            line->_throttle.Release(line->_clock.elapsed() + LineThrottle::kPeriodMs, unsaid);
+            line->Say(unsaid);
+        }
+    }
+}
+
+LossLine::LossLine(int configId, LossCause cause) : _configId(configId), _cause(cause), _timer(new QTimer(this))
+{
+    _clock.start();
+    _timer->setSingleShot(true);
+    _timer->setTimerType(Qt::PreciseTimer);
+    connect(_timer, &QTimer::timeout, this, &LossLine::Release);
+}
+
+void LossLine::GaveUp(int count)
+{
+    if (count <= 0)
+        return;
+    _count += count;
+    const qint64 now = _clock.elapsed();
+    int unsaid = 0;
+    if (_throttle.Offer(now, unsaid)) {
+        Say(unsaid);
+        return;
+    }
+    if (!_timer->isActive())
+        _timer->start(int(_throttle.HeldForMs(now)));
+}
+
+void LossLine::Release()
+{
+    const qint64 now = _clock.elapsed();
+    int unsaid = 0;
+    if (_throttle.Release(now, unsaid)) {
+        Say(unsaid);
+        return;
+    }
+    // Woken early: the held line waits on.
+    const qint64 left = _throttle.HeldForMs(now);
+    if (left >= 0)
+        _timer->start(int(left));
+}
+
+void LossLine::Say(int unsaid)
+{
+    qWarning().noquote() << LossLineText(_configId, _cause, _count, unsaid);
+    _count = 0;
+}

@@ -1,0 +1,69 @@
+// The line that says acknowledged changes of a config were given up: how
+// many and why. Kept to one a second per config and cause (LineThrottle):
+// changes given up while a line is held are counted into it, and the held
+// line goes out once the second is over, with the count of lines left
+// unsaid, also when nothing more is given up. The lines live as long as
+// the application, so a converter that comes and goes keeps to the second
+// as well; a stop says what is held (SayAllHeld). Main thread only.
+#ifndef PORTVANE_LOSSLINE_H
+#define PORTVANE_LOSSLINE_H
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "linethrottle.h"
+
+class QTimer;
+
+// Why acknowledged changes were given up.
+enum class LossCause {
+    // Actions beyond the bound of those that wait (EventBacklog).
+    ActionsOverBound,
+    // The converter stopped answering and was let go.
+    ConverterSilent,
+    // The converter's link went (unplugged) or failed otherwise.
+    ConverterLost,
+    // Portvane stopped while the converter's configuration could not be
+    // read, so the wrapper took none of them.
+    StopUnreadable,
+    // Portvane let the converter go before they reached it.
+    Stopped,
+};
+
+// The cause of a converter's loss, by the engine's result that ended it
+// (0: not known).
+LossCause CauseOfLoss(int result);
+
+// The line's text: the config, the count of changes given up, why, and the
+// lines left unsaid before it (0 for none).
+QString LossLineText(int configId, LossCause cause, int count, int unsaid);
+
+class LossLine : public QObject {
+    Q_OBJECT
+public:
+    // The line of a config and cause.
+    static LossLine& For(int configId, LossCause cause);
+    // Every held line goes out now.
+    static void SayAllHeld();
+
+    // count acknowledged changes were given up.
+    void GaveUp(int count);
+
+private slots:
+    void Release();
+
+private:
+    LossLine(int configId, LossCause cause);
+    void Say(int unsaid);
+
+    const int _configId;
+    const LossCause _cause;
+    QElapsedTimer _clock;
+    LineThrottle _throttle;
+    QTimer* _timer;
+    // The changes given up since the last line said.
+    int _count = 0;
+};
+
+#endif

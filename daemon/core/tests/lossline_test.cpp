@@ -1,0 +1,44 @@
+// The line that says acknowledged changes were given up, one row per cause,
+// and the cause of a converter's loss by the engine's result.
+#include <gtest/gtest.h>
+
+#include "engine/engineresults.h"
+#include "lossline.h"
+
+namespace {
+
+TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
+{
+    const struct {
+        LossCause cause;
+        int count;
+        int unsaid;
+        const char* line;
+    } rows[] = {
+        {LossCause::ActionsOverBound, 3, 0,
+         "\"Config 1: 3 acknowledged changes given up: more than 64 actions waited, the oldest were dropped\""},
+        {LossCause::ConverterSilent, 101, 0,
+         "\"Config 1: 101 acknowledged changes given up: the converter stopped answering and was let go\""},
+        {LossCause::ConverterLost, 7, 0,
+         "\"Config 1: 7 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\""},
+        {LossCause::StopUnreadable, 200, 0,
+         "\"Config 1: 200 acknowledged changes given up: Portvane stopped while the converter's configuration "
+         "could not be read\""},
+        {LossCause::Stopped, 1, 0,
+         "\"Config 1: 1 acknowledged changes given up: Portvane let the converter go before they reached it\""},
+        {LossCause::ActionsOverBound, 9, 4,
+         "\"Config 1: 9 acknowledged changes given up: more than 64 actions waited, the oldest were dropped\" "
+         "(4 more since the last line)"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LossLineText(1, row.cause, row.count, row.unsaid).toStdString(), row.line);
+}
+
+TEST(LossLineTest, ATimeOutIsASilentConverterAnyOtherResultALostOne)
+{
+    EXPECT_EQ(CauseOfLoss(kEngineTimedOut), LossCause::ConverterSilent);
+    for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
+        EXPECT_EQ(CauseOfLoss(result), LossCause::ConverterLost) << result;
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// Changes a client had acknowledged that Portvane gives up are never lost
+// without a line: it names the config, counts the sets and says why, for a
+// stop while a scaler's configuration cannot be read, a converter unplugged
+// while changes wait for such a read, and a converter that falls silent
+// during a drag.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "childprocess.h"
+#include "converterclient.h"
+#include "portvanerig.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+const int kHestraType = 5;
+const char kDelay[] = "eParamID_GenHDelay";
+const char kLeft[] = "\"Rozo 0 (configid 1) left\"";
+
+// The counts of the log's lines that give changes of config 1 up for why.
+std::vector<int> GivenUp(const std::string& log, const std::string& why)
+{
+    const std::regex line("\"Config 1: (\\d+) acknowledged changes given up: ([^\"]*)\"");
+    std::vector<int> counts;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        if ((*it)[2] == why)
+            counts.push_back(std::stoi((*it)[1]));
+    return counts;
+}
+
+// The configuration reads the converter refused: its verbose lines
+// "#i +ms 0x8c: ... -> 8C .. .. SS ..." whose answer's status byte SS is
+// not 0.
+int RefusedConfigReads(const std::string& simOutput)
+{
+    const std::regex line("0x8c:[^\n]*-> [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} ([0-9A-F]{2})");
+    int refused = 0;
+    for (std::sregex_iterator it(simOutput.begin(), simOutput.end(), line), end; it != end; ++it)
+        refused += (*it)[1] != "00";
+    return refused;
+}
+
+// A Hestra taken and running, then refusing its configuration reads: one
+// set makes the wrapper reread, which is refused, and from then on the
+// wrapper takes no changes. Then kWaiting sets, which wait.
+const int kWaiting = 20;
+
+void SetsWaitForAnUnreadableConfiguration(PortvaneRig& rig)
+{
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", kHestraType, {"-v"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    tovik::test::ChildProcess* converter = rig.Converter("a");
+    ConverterClient delay(kDelay);
+    ASSERT_TRUE(delay.Ok());
+    ASSERT_TRUE(rig.Tell("a", "fault error,code=0x8c"));
+    ASSERT_EQ(delay.Set(11), "");
+    // The configuration timer's reread, refused.
+    ASSERT_TRUE(WaitUntil([&] { return RefusedConfigReads(converter->Output()) > 0; }, 30000)) << converter->Output();
+    for (int i = 0; i < kWaiting; ++i)
+        ASSERT_EQ(delay.Set(100 + i), "");
+}
+
+TEST(GivenUpTest, AStopWhileTheConfigurationCannotBeReadCountsWhatWaited)
+{
+    PortvaneRig rig("tovik-givenup-stop");
+    ASSERT_NO_FATAL_FAILURE(SetsWaitForAnUnreadableConfiguration(rig));
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+    const std::vector<int> counts =
+        GivenUp(rig.DaemonLog(), "Portvane stopped while the converter's configuration could not be read");
+    ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
+    // The set that led to the reread may have waited for it too.
+    EXPECT_GE(counts[0], kWaiting);
+    EXPECT_LE(counts[0], kWaiting + 1);
+}
+
+TEST(GivenUpTest, AConverterUnpluggedWhileChangesWaitCountsThem)
+{
+    PortvaneRig rig("tovik-givenup-unplug");
+    ASSERT_NO_FATAL_FAILURE(SetsWaitForAnUnreadableConfiguration(rig));
+    rig.Unplug("a");
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    const std::string why = "the converter was lost (unplugged, or its link failed)";
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
+    ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
+    EXPECT_GE(counts[0], kWaiting);
+    EXPECT_LE(counts[0], kWaiting + 1);
+    EXPECT_TRUE(rig.Daemon().Running());
+}
+
+// A drag of the genlock delay; the converter falls silent during it and is
+// let go after its time-outs. The sets acknowledged meanwhile never reached
+// it: a line counts them, at most as many as were acknowledged in the drag.
+TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
+{
+    PortvaneRig rig("tovik-givenup-silent");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ConverterClient delay(kDelay);
+    ASSERT_TRUE(delay.Ok());
+
+    int acknowledged = 0;
+    int afterSilence = 0;
+    bool silent = false;
+    // Until the slot refuses: the converter was let go.
+    for (int i = 0; i < 100000; ++i) {
+        if (i == 20) {
+            ASSERT_TRUE(rig.Tell("a", "fault silence"));
+            silent = true;
+        }
+        const std::string outcome = delay.Set(200 + i % 500);
+        if (!outcome.empty())
+            break;
+        ++acknowledged;
+        afterSilence += silent;
+        // About 30 sets a second.
+        ::usleep(33000);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_GE(afterSilence, 1);
+    const std::string why = "the converter stopped answering and was let go";
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
+    ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
+    EXPECT_GE(counts[0], 1);
+    EXPECT_LE(counts[0], acknowledged);
+}
+
+} // namespace
