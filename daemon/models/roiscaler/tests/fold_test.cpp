@@ -44,7 +44,7 @@ const int kShapedPerModel = 400;
 // Each model's sequences are played on both sides in this many cases, a
 // sequence in every kShards-th: a case holds a loaded machine for seconds,
 // not minutes (ASan's allocator makes each sequence costly).
-const int kShards = 6;
+const int kShards = 12;
 // More rereads than a wrapper needs to settle after any set.
 const int kSettleRounds = 8;
 
