@@ -31,6 +31,17 @@
 
 namespace {
 
+// The loss lines live as long as the process; a line an earlier test left
+// held goes out before the next test starts, not into its log.
+class HeldLossLinesOut : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { LossLine::SayAllHeld(); }
+};
+
+const bool kHeldLossLinesOut = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new HeldLossLinesOut);
+    return true;
+}();
+
 using tovik::test::SignalCount;
 
 const int kConfigId = 2;
@@ -283,6 +294,9 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The lines live as long as the process: what an earlier test or
+        // case left held goes out first, so this case's line counts its own.
+        LossLine::SayAllHeld();
         tovik::test::MessageLog log;
         ProbeWrapper* wrapper = Wrapper();
         // Each set waits on its own, so the count of those waiting shows
@@ -324,8 +338,10 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
 // what it held; the event loop does not run again to release it.
 TEST_F(HandlerTest, ALineHeldBackGoesOutAtTheStop)
 {
-    // A config of its own: no line of it was said before.
-    const int kConfig = 9;
+    // A config of its own: no line of it was said before, also when the
+    // tests run again in this process.
+    static int sConfig = 100;
+    const int kConfig = sConfig++;
     tovik::test::MessageLog log;
     LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(2);
     LossLine::For(kConfig, LossCause::ConverterLost).GaveUp(3);
