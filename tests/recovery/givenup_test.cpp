@@ -133,10 +133,15 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
     ASSERT_GE(afterSilence, 1);
     const std::string why = "the converter stopped answering and was let go";
     ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    // On a slow machine sets may still be handed over a second after the
+    // first line: a second line counts those.
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
     const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
-    ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
-    EXPECT_GE(counts[0], 1);
-    EXPECT_LE(counts[0], acknowledged);
+    int givenUp = 0;
+    for (int count : counts)
+        givenUp += count;
+    EXPECT_GE(givenUp, 1) << rig.DaemonLog();
+    EXPECT_LE(givenUp, acknowledged) << rig.DaemonLog();
 }
 
 } // namespace
