@@ -9,6 +9,7 @@
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
 #include "engine/ccmdengine.h"
+#include "serial/cserialif.h"
 
 namespace {
 
@@ -94,9 +95,16 @@ void DeviceWrapper::ApplyConfigReadResult(int result)
         PollStatus();
     } else {
         _connected = false;
-        _lossResult = result;
+        NoteLoss(result);
         StopDevice();
     }
+}
+
+void DeviceWrapper::NoteLoss(int result)
+{
+    _lossResult = result;
+    CSerialIF* port = _engine ? _engine->GetSerialIF() : nullptr;
+    _lossHungUp = port && port->HungUp();
 }
 
 void DeviceWrapper::PollStatus()
@@ -136,7 +144,7 @@ void DeviceWrapper::ReadStatusBlock()
         result = _engine->ReadDeviceDataImmediate(kStatusInterface, kStatusDevice, ULWord(kStatusHalf),
                                                   _statusImage + kStatusHalf, UByte(kStatusHalf));
     if (ConnectResult::IsFatal(result)) {
-        _lossResult = result;
+        NoteLoss(result);
         DisconnectDevice();
         return;
     }

@@ -68,6 +68,8 @@ public:
     // The engine's result that ended the link once the loss is reported;
     // 0 when none was given.
     int LossResult() const { return _lossResult; }
+    // Whether the converter's line had hung up when the loss was reported.
+    bool LossHungUp() const { return _lossHungUp; }
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -119,6 +121,8 @@ protected:
     bool EngineConnected() const;
     // The flags and follow-up of a configuration read that gave result.
     void ApplyConfigReadResult(int result);
+    // Keeps the result that ended the link and whether its line hung up.
+    void NoteLoss(int result);
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -136,6 +140,7 @@ protected:
     bool _commErrorRaised;
     bool _ran;
     int _lossResult = 0;
+    bool _lossHungUp = false;
 };
 
 #endif

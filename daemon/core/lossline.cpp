@@ -36,9 +36,9 @@ QString Why(LossCause cause)
 
 }
 
-LossCause CauseOfLoss(int result)
+LossCause CauseOfLoss(int result, bool lineHungUp)
 {
-    return result == kEngineTimedOut ? LossCause::ConverterSilent : LossCause::ConverterLost;
+    return result == kEngineTimedOut && !lineHungUp ? LossCause::ConverterSilent : LossCause::ConverterLost;
 }
 
 QString LossLineText(int configId, LossCause cause, int count, int unsaid)

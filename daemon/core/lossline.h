@@ -32,8 +32,9 @@ enum class LossCause {
 };
 
 // The cause of a converter's loss, by the engine's result that ended it
-// (0: not known).
-LossCause CauseOfLoss(int result);
+// (0: not known) and whether its line had hung up: a read cut short by an
+// unplug times out at once, and the converter was lost, not silent.
+LossCause CauseOfLoss(int result, bool lineHungUp);
 
 // The line's text: the config, the count of changes given up, why, and the
 // lines left unsaid before it (0 for none).

@@ -61,7 +61,7 @@ void ZiruDodorav::ConverterLost()
 {
     // At once: a client's set taken from now on would reach nobody.
     ConfigBacking::Back(_configId, false);
-    _config->ConverterLost(CauseOfLoss(_wrapper->LossResult()));
+    _config->ConverterLost(CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
     deleteLater();
 }
 

@@ -84,11 +84,18 @@ TEST(GivenUpTest, AStopWhileTheConfigurationCannotBeReadCountsWhatWaited)
     EXPECT_LE(counts[0], kWaiting + 1);
 }
 
-TEST(GivenUpTest, AConverterUnpluggedWhileChangesWaitCountsThem)
+// An unplug between commands, and one while a command waits for its
+// answer (the read is cut short at once: no time-out, still a loss).
+class GivenUpUnplugTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GivenUpUnplugTest, AConverterUnpluggedWhileChangesWaitCountsThem)
 {
     PortvaneRig rig("tovik-givenup-unplug");
     ASSERT_NO_FATAL_FAILURE(SetsWaitForAnUnreadableConfiguration(rig));
-    rig.Unplug("a");
+    if (GetParam())
+        ASSERT_TRUE(rig.Tell("a", "fault unplug"));
+    else
+        rig.Unplug("a");
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
     const std::string why = "the converter was lost (unplugged, or its link failed)";
     ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
@@ -98,6 +105,11 @@ TEST(GivenUpTest, AConverterUnpluggedWhileChangesWaitCountsThem)
     EXPECT_LE(counts[0], kWaiting + 1);
     EXPECT_TRUE(rig.Daemon().Running());
 }
+
+INSTANTIATE_TEST_SUITE_P(When, GivenUpUnplugTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "DuringACommand" : "BetweenCommands";
+                         });
 
 // A drag of the genlock delay; the converter falls silent during it and is
 // let go after its time-outs. The sets acknowledged meanwhile never reached

@@ -34,11 +34,14 @@ TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
         EXPECT_EQ(LossLineText(1, row.cause, row.count, row.unsaid).toStdString(), row.line);
 }
 
-TEST(LossLineTest, ATimeOutIsASilentConverterAnyOtherResultALostOne)
+TEST(LossLineTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)
 {
-    EXPECT_EQ(CauseOfLoss(kEngineTimedOut), LossCause::ConverterSilent);
-    for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
-        EXPECT_EQ(CauseOfLoss(result), LossCause::ConverterLost) << result;
+    EXPECT_EQ(CauseOfLoss(kEngineTimedOut, false), LossCause::ConverterSilent);
+    // An unplug during a read: the read is cut short, the line hung up.
+    EXPECT_EQ(CauseOfLoss(kEngineTimedOut, true), LossCause::ConverterLost);
+    for (bool hungUp : {false, true})
+        for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
+            EXPECT_EQ(CauseOfLoss(result, hungUp), LossCause::ConverterLost) << result << " " << hungUp;
 }
 
 } // namespace

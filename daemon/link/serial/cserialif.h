@@ -20,6 +20,9 @@ public:
     // True only when all length bytes were written.
     virtual bool Write(const unsigned char* buffer, std::int32_t length) = 0;
     virtual int Flush() = 0;
+    // True once a read found the other end gone (the line hung up, as when
+    // the converter is unplugged), until the next open.
+    virtual bool HungUp() const { return false; }
     // What names the port at index of the list, for telling ports apart
     // between searches; empty when the port object cannot tell.
     virtual QString GetPortName(int index) const

@@ -106,6 +106,7 @@ bool LinSerialIF::Open(int index)
     }
     if (IsOpen())
         Close();
+    _hungUp = false;
 
     const QByteArray path = _portList.at(index).toUtf8();
     const QString key = PortReservations::KeyFor(_portList.at(index));
@@ -235,10 +236,14 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            _hungUp = _hungUp || errno == EIO;
             return -1;
         }
-        if (n == 0)
+        // Readable yet nothing to read: the other end hung up.
+        if (n == 0) {
+            _hungUp = true;
             break;
+        }
         received += std::size_t(n);
     }
     return int(received);

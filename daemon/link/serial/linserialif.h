@@ -25,6 +25,7 @@ public:
     int Read(unsigned char* buffer, std::uint32_t length) override;
     bool Write(const unsigned char* buffer, std::int32_t length) override;
     int Flush() override;
+    bool HungUp() const override { return _hungUp; }
     // The path of the list entry; empty outside the list.
     QString GetPortName(int index) const override;
 
@@ -44,6 +45,7 @@ private:
     int _fd;
     struct termios _savedAttributes;
     bool _haveSavedAttributes;
+    bool _hungUp = false;
     QStringList _portList;
     QString _reservedKey;
 };

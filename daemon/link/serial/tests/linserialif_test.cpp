@@ -320,6 +320,28 @@ TEST_F(SerialPortTest, WriteAfterTheOtherEndVanishedFails)
     EXPECT_LE(_port.Read(buffer, sizeof buffer), 0);
 }
 
+// An unplug while a reply is awaited cuts the read short at once; the port
+// tells that from a converter that stays silent, until it opens again.
+TEST_F(SerialPortTest, AReadCutShortByAnUnplugSaysTheLineHungUp)
+{
+    PseudoTerminal other;
+    ASSERT_TRUE(other.Ok());
+    UsePorts(_port, {_pty.SlavePath(), other.SlavePath()});
+    ASSERT_TRUE(_port.Open(0));
+    unsigned char buffer[4];
+    EXPECT_EQ(_port.Read(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(_port.HungUp()) << "silence is not a hang-up";
+
+    _pty.Close();
+    EXPECT_LE(_port.Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(_port.HungUp());
+    EXPECT_LE(_port.Read(buffer, sizeof buffer), 0);
+    EXPECT_TRUE(_port.HungUp());
+
+    ASSERT_TRUE(_port.Open(1));
+    EXPECT_FALSE(_port.HungUp()) << "a new open starts afresh";
+}
+
 TEST_F(SerialPortTest, FlushDiscardsUnreadInput)
 {
     // A second descriptor of the line, opened before the port takes it for
