@@ -18,6 +18,13 @@
 # that it builds the packages once more from a copy inside a git repository
 # of its own, to compare the two byte for byte (build-test-package/).
 #
+# The test trees are unity builds (CMAKE_UNITY_BUILD: a target's sources
+# compiled several at a time as one unit), which halves their compile
+# time; the packages' build compiles each file of the programs and
+# libraries on its own, so one that does not build alone still fails the
+# run. A file whose file-local names would meet another's is kept apart
+# (SKIP_UNITY_BUILD_INCLUSION, or UNITY_BUILD OFF for a whole target).
+#
 # What waits overlaps: while the first stage runs, the trees of the later
 # ones are built in the background at the lowest priority (each stage
 # waits for its own); the benchmarks run beside the optimized suite, and
@@ -76,11 +83,12 @@ tree() {
 build_tree() {
     case $1 in
     release | stress)
-        configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON
+        configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON \
+            -DCMAKE_UNITY_BUILD=ON
         cmake --build "$BUILD-release" -j "$JOBS"
         ;;
     tsan)
-        configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON \
+        configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
             -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
             -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
         cmake --build "$BUILD-tsan" -j "$JOBS" \
@@ -192,7 +200,7 @@ for stage in $STAGES; do
     case $stage in
     sanitize)
         echo "== Debug build with AddressSanitizer and UndefinedBehaviorSanitizer ($BUILD/)"
-        configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_TESTS=ON
+        configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON
         cmake --build "$BUILD" -j "$JOBS"
         suite "$BUILD"
         ;;

@@ -13,8 +13,6 @@ std::vector<std::string> EnumCompletionList;
 
 namespace {
 
-const char kIdPrefix[] = "eParamID_";
-
 std::vector<std::string> Words(const std::string& line)
 {
     std::vector<std::string> words;

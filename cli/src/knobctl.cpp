@@ -15,7 +15,6 @@ std::vector<std::string> ParamNameList;
 
 namespace {
 
-const char kIdPrefix[] = "eParamID_";
 const size_t kIdPrefixLength = sizeof kIdPrefix - 1;
 
 } // namespace

@@ -17,6 +17,9 @@
 
 class ParamDescriptor;
 
+// Every parameter id's name starts so; a command may leave it out.
+const char kIdPrefix[] = "eParamID_";
+
 // The commands' config, set by main before the interpreter is built; read
 // by enumeration value completion.
 extern Config* ActiveConfig;

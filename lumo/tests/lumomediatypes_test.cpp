@@ -17,7 +17,7 @@
 namespace {
 
 // Descriptions print their type by name.
-const bool kNames = (LumoId::registerBuiltins(), true);
+const bool kTypeNames = (LumoId::registerBuiltins(), true);
 
 // --- rates ---------------------------------------------------------------------------
 

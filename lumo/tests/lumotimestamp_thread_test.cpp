@@ -23,7 +23,7 @@ namespace {
 
 typedef std::pair<std::int32_t, std::int32_t> Pair;
 
-Pair fields(const LumoTimeStamp& t)
+Pair threadFields(const LumoTimeStamp& t)
 {
     return Pair(t.seconds, t.microseconds);
 }
@@ -44,13 +44,13 @@ TEST(LumoTimeStampMetaType, MetaTypeConstructsAndCopies)
     const int id = Lumo::registerTimeStampMetaType();
     void* fresh = QMetaType::create(id);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fields(*static_cast<LumoTimeStamp*>(fresh)), Pair(0, 0));
+    EXPECT_EQ(threadFields(*static_cast<LumoTimeStamp*>(fresh)), Pair(0, 0));
     QMetaType::destroy(id, fresh);
 
     const LumoTimeStamp source(-2, 1500000);
     void* copy = QMetaType::create(id, &source);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(fields(*static_cast<LumoTimeStamp*>(copy)), Pair(-2, 1500000));
+    EXPECT_EQ(threadFields(*static_cast<LumoTimeStamp*>(copy)), Pair(-2, 1500000));
     QMetaType::destroy(id, copy);
 }
 
@@ -61,9 +61,9 @@ TEST(LumoTimeStampMetaType, TravelsInsideQVariant)
     EXPECT_EQ(v.userType(), QMetaType::type("LumoTimeStamp"));
     EXPECT_STREQ(v.typeName(), "LumoTimeStamp");
     ASSERT_TRUE(v.canConvert<LumoTimeStamp>());
-    EXPECT_EQ(fields(v.value<LumoTimeStamp>()), Pair(-2, 500000));
+    EXPECT_EQ(threadFields(v.value<LumoTimeStamp>()), Pair(-2, 500000));
     const QVariant copy = v; // shared copy
-    EXPECT_EQ(fields(copy.value<LumoTimeStamp>()), Pair(-2, 500000));
+    EXPECT_EQ(threadFields(copy.value<LumoTimeStamp>()), Pair(-2, 500000));
 }
 
 } // namespace
@@ -155,8 +155,8 @@ TEST(LumoTimeStampMetaType, QueuedAcrossThreads)
         EXPECT_EQ(a.thread, &worker);
         EXPECT_EQ(a.id, quint32(0x01120004 + i));
         ASSERT_EQ(a.value.userType(), qMetaTypeId<LumoTimeStamp>());
-        EXPECT_EQ(fields(a.value.value<LumoTimeStamp>()), stamps[i].first);
-        EXPECT_EQ(fields(a.stamp), stamps[i].second);
+        EXPECT_EQ(threadFields(a.value.value<LumoTimeStamp>()), stamps[i].first);
+        EXPECT_EQ(threadFields(a.stamp), stamps[i].second);
     }
     receiver.reset(); // its thread has ended; deleting it here is safe
 }

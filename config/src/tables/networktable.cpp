@@ -10,8 +10,6 @@ namespace {
 using namespace tovikconfig;
 using namespace tovikconfig::tables;
 
-constexpr std::int64_t kAnyValue = 0xFFFFFFFF;
-
 constexpr Item kIPConfigItems[] = {{1, "DHCP", "DHCP"}, {2, "Static Addr", "Static"}};
 constexpr Item kEnableItems[] = {{0, "Disable", "Disable"}, {1, "Enable", "Enable"}};
 constexpr Item kYesNoItems[] = {{0, "No", "No"}, {1, "Yes", "Yes"}};
@@ -23,7 +21,6 @@ constexpr Marker kVolatileReadonlyAddress[] = {ClassName("volatile"), ClassName(
                                                NumberAttr("DisplayType", 0x2000)};
 constexpr Marker kReadonlyAddress[] = {ClassName("readonly"), NumberAttr("DisplayType", 0x2000)};
 constexpr Marker kDisplay1[] = {NumberAttr("DisplayType", 1)};
-constexpr Marker kVolatileDisplay1[] = {ClassName("volatile"), NumberAttr("DisplayType", 1)};
 
 constexpr Texts Address(const char* def) { return Lengths(0, 20, 0, 19, def); }
 

@@ -71,6 +71,11 @@ constexpr Marker NumberAttr(const char* key, unsigned int value)
     return Marker{MarkerKind::Number, key, value, nullptr};
 }
 constexpr Marker TextAttr(const char* key, const char* text) { return Marker{MarkerKind::Text, key, 0, text}; }
+// A value that changes by itself, shown as a plain number.
+constexpr Marker kVolatileDisplay1[] = {ClassName("volatile"), NumberAttr("DisplayType", 1)};
+
+// A range bound that takes every 32-bit value.
+constexpr std::int64_t kAnyValue = 0xFFFFFFFF;
 
 // Integer and enumeration values.
 struct Numbers {

@@ -10,8 +10,6 @@ namespace {
 using namespace tovikconfig;
 using namespace tovikconfig::tables;
 
-constexpr std::int64_t kAnyValue = 0xFFFFFFFF;
-
 constexpr Marker kVersionMarkers[] = {ClassName("readonly"), NumberAttr("DisplayType", 0x2002)};
 
 constexpr Row VersionRow(std::uint32_t id, const char* idName, const char* name, const char* shortName)
@@ -47,7 +45,6 @@ constexpr Marker kUpdateStateMarkers[] = {TextAttr("description", "The current s
 constexpr Marker kVerificationMarkers[] = {
     TextAttr("description", "Result of validity check on an uploaded firmware image."),
     ClassName("readonly"), NumberAttr("DisplayType", 1)};
-constexpr Marker kVolatileDisplay1[] = {ClassName("volatile"), NumberAttr("DisplayType", 1)};
 constexpr Marker kCommitStateMarkers[] = {TextAttr("description", "Status of firmware commit process."),
                                           ClassName("readonly"), NumberAttr("DisplayType", 1)};
 constexpr Marker kReadonlyDisplay1[] = {ClassName("readonly"), NumberAttr("DisplayType", 1)};

@@ -4,13 +4,6 @@
 
 namespace {
 
-QString stringOf(const QDomElement& element, const char* name)
-{
-    QString value;
-    CCommonXML::getStringAttribute(element, QString::fromLatin1(name), value);
-    return value;
-}
-
 CVersion versionOf(const QDomElement& element, const char* name)
 {
     QString text;
@@ -30,11 +23,11 @@ UByte idOf(const QDomElement& element)
 
 UByte CAssemblyLookupTableXML::getID() const { return idOf(_element); }
 CVersion CAssemblyLookupTableXML::getVersion() const { return versionOf(_element, "version"); }
-QString CAssemblyLookupTableXML::getFilename() const { return stringOf(_element, "filename"); }
+QString CAssemblyLookupTableXML::getFilename() const { return CCommonXML::stringOf(_element, "filename"); }
 
 UByte CAssemblyFPGAXML::getID() const { return idOf(_element); }
 CVersion CAssemblyFPGAXML::getVersion() const { return versionOf(_element, "version"); }
-QString CAssemblyFPGAXML::getFilename() const { return stringOf(_element, "filename"); }
+QString CAssemblyFPGAXML::getFilename() const { return CCommonXML::stringOf(_element, "filename"); }
 
 void CAssemblyFPGAXML::getLookupTables(QList<CAssemblyLookupTableXMLIF*>& list) const
 {
@@ -50,12 +43,12 @@ CVersion CAssemblyXML::getReleaseVersion() const
 
 QString CAssemblyXML::getBoardAssembly() const
 {
-    return stringOf(getChildElement(_element, QStringLiteral("BoardAssembly")), "number");
+    return CCommonXML::stringOf(getChildElement(_element, QStringLiteral("BoardAssembly")), "number");
 }
 
 QString CAssemblyXML::getModuleTypeFile() const
 {
-    return stringOf(getChildElement(_element, QStringLiteral("ModuleType")), "filename");
+    return CCommonXML::stringOf(getChildElement(_element, QStringLiteral("ModuleType")), "filename");
 }
 
 CVersion CAssemblyXML::getSafeBootVersion() const
@@ -65,7 +58,7 @@ CVersion CAssemblyXML::getSafeBootVersion() const
 
 QString CAssemblyXML::getSafeBootFile() const
 {
-    return stringOf(getChildElement(_element, QStringLiteral("SafeBoot")), "filename");
+    return CCommonXML::stringOf(getChildElement(_element, QStringLiteral("SafeBoot")), "filename");
 }
 
 CVersion CAssemblyXML::getCNCAppVersion() const
@@ -75,7 +68,7 @@ CVersion CAssemblyXML::getCNCAppVersion() const
 
 QString CAssemblyXML::getCNCAppFile() const
 {
-    return stringOf(getChildElement(_element, QStringLiteral("CNCApp")), "filename");
+    return CCommonXML::stringOf(getChildElement(_element, QStringLiteral("CNCApp")), "filename");
 }
 
 void CAssemblyXML::getFPGAs(QList<CAssemblyFPGAXMLIF*>& list) const

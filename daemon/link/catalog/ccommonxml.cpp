@@ -34,6 +34,13 @@ bool CCommonXML::getBoolAttribute(const QDomElement& element, const QString& nam
     return true;
 }
 
+QString CCommonXML::stringOf(const QDomElement& element, const char* name)
+{
+    QString value;
+    getStringAttribute(element, QString::fromLatin1(name), value);
+    return value;
+}
+
 bool CCommonXML::getStringAttribute(const QDomElement& element, const QString& name, QString& value)
 {
     if (element.isNull() || !element.hasAttribute(name))

@@ -36,6 +36,8 @@ public:
     static bool getBoolAttribute(const QDomElement& element, const QString& name, bool& value);
     // False and value unchanged when missing; else the text and true.
     static bool getStringAttribute(const QDomElement& element, const QString& name, QString& value);
+    // The attribute's text, empty when it is missing.
+    static QString stringOf(const QDomElement& element, const char* name);
 
     // "0x" followed by hexadecimal digits, or decimal; anything that does
     // not parse or does not fit a signed 32-bit integer reads 0.

@@ -12,13 +12,6 @@ int numberOf(const QDomElement& element, const char* name, int fallback = 0)
     return value;
 }
 
-QString stringOf(const QDomElement& element, const char* name)
-{
-    QString value;
-    CCommonXML::getStringAttribute(element, QString::fromLatin1(name), value);
-    return value;
-}
-
 int interfaceOf(const QDomElement& element)
 {
     QString name;
@@ -41,18 +34,18 @@ int childNumberOf(const QDomElement& parent, const char* child, const char* name
 } // namespace
 
 UByte CModuleTypeBlockXML::getID() const { return UByte(numberOf(_element, "id") & 0xFF); }
-QString CModuleTypeBlockXML::getName() const { return stringOf(_element, "name"); }
+QString CModuleTypeBlockXML::getName() const { return CCommonXML::stringOf(_element, "name"); }
 UWord CModuleTypeBlockXML::getStart() const { return UWord(numberOf(_element, "start") & 0xFFFF); }
 UWord CModuleTypeBlockXML::getLength() const { return UWord(numberOf(_element, "length") & 0xFFFF); }
 
 UByte CModuleTypeLookupTableXML::getID() const { return UByte(numberOf(_element, "id") & 0xFF); }
-QString CModuleTypeLookupTableXML::getName() const { return stringOf(_element, "name"); }
+QString CModuleTypeLookupTableXML::getName() const { return CCommonXML::stringOf(_element, "name"); }
 UByte CModuleTypeLookupTableXML::getDeviceID() const { return UByte(numberOf(_element, "deviceID") & 0xFF); }
 std::int32_t CModuleTypeLookupTableXML::getStart() const { return numberOf(_element, "start"); }
 std::int32_t CModuleTypeLookupTableXML::getLength() const { return numberOf(_element, "length"); }
 
 UByte CModuleTypeFPGAXML::getID() const { return UByte(numberOf(_element, "id") & 0xFF); }
-QString CModuleTypeFPGAXML::getName() const { return stringOf(_element, "name"); }
+QString CModuleTypeFPGAXML::getName() const { return CCommonXML::stringOf(_element, "name"); }
 std::int32_t CModuleTypeFPGAXML::getInterfaceID() const { return interfaceOf(_element); }
 UByte CModuleTypeFPGAXML::getDeviceID() const { return UByte(numberOf(_element, "deviceID") & 0xFF); }
 

@@ -17,8 +17,6 @@ namespace {
 
 const int kSupportedProtocolVersion = 1;
 const int kHighestModuleType = 33;
-// The module has its description in place.
-const int kModuleStateConfigured = 1;
 
 // What an erased serial field reads as.
 QString BlankSerial()

@@ -141,6 +141,8 @@ public slots:
     void DebugCommandProtocol(const QString& html, const QString& text);
 
 private:
+    // The module has its description in place.
+    static constexpr int kModuleStateConfigured = 1;
     // Reads the module information into the record; false on failure.
     bool ReadModuleInfo();
     // Sends the record's module description; the protocol status.

@@ -11,7 +11,6 @@ namespace {
 // take the 16-byte module name.
 const int kLongNameAbove = 37;
 const int kLongNameBelow = 100;
-const int kModuleStateConfigured = 1;
 
 } // namespace
 

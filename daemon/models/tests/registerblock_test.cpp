@@ -15,7 +15,7 @@ namespace {
 
 using tovik::test::SimLink;
 
-enum Field { kInPixels, kRoiCtrl, kSmpte, kLinkMode, kPulldown, kUnsaved, kFieldCount };
+enum BlockField { kInPixels, kRoiCtrl, kSmpte, kLinkMode, kPulldown, kUnsaved, kBlockFieldCount };
 
 // A block over the scalers' 41-byte configuration memory (registers 3 to 43).
 constexpr FieldDef kFields[] = {
@@ -26,7 +26,7 @@ constexpr FieldDef kFields[] = {
     BoolSetting("_add32Pulldown", false),
     StatusField(FieldType::Byte), // neither saved nor reset
 };
-constexpr FieldBits kBits[] = {
+constexpr FieldBits kBlockBits[] = {
     {kInPixels, 0, 0, 8, 0}, {kInPixels, 1, 4, 4, 8}, // registers 3 and 4
     {kRoiCtrl, 12, 0, 8, 0},                          // register 15
     {kSmpte, 20, 6, 1, 0},                            // register 23 bit 6
@@ -34,12 +34,12 @@ constexpr FieldBits kBits[] = {
     {kPulldown, 36, 0, 1, 0},                         // register 39 bit 0
     {kUnsaved, 40, 0, 8, 0},                           // register 43
 };
-constexpr BlockLayout kLayout = MakeLayout(41, 3, kFields, kBits);
+constexpr BlockLayout kLayout = MakeLayout(41, 3, kFields, kBlockBits);
 
 std::vector<int> Fields(const RegisterBlock& block)
 {
     std::vector<int> values;
-    for (int f = 0; f < kFieldCount; ++f)
+    for (int f = 0; f < kBlockFieldCount; ++f)
         values.push_back(block.Field(f));
     return values;
 }
@@ -63,10 +63,10 @@ TEST(RegisterBlock, StartsAtItsDefaults)
     // Reset restores defaults and leaves fields without one alone.
     block.SetField(kInPixels, 1920);
     block.SetField(kUnsaved, 9);
-    block.SetField(kFieldCount, 5); // no such field: nothing happens
+    block.SetField(kBlockFieldCount, 5); // no such field: nothing happens
     block.Reset();
     EXPECT_EQ(Fields(block), (std::vector<int>{720, 0x57, 0, 0, 0, 9}));
-    EXPECT_EQ(block.Field(kFieldCount), 0);
+    EXPECT_EQ(block.Field(kBlockFieldCount), 0);
     EXPECT_EQ(block.Field(-1), 0);
 }
 
@@ -80,7 +80,7 @@ TEST_F(RegisterBlockSettings, RoundTripSavesEveryKeyedField)
 {
     RegisterBlock saved(nullptr, 0, 0, kLayout);
     const std::vector<int> values = {1280, 0x13, 1, 5, 1, 77};
-    for (int f = 0; f < kFieldCount; ++f)
+    for (int f = 0; f < kBlockFieldCount; ++f)
         saved.SetField(f, values[size_t(f)]);
     EXPECT_TRUE(saved.SaveSettings(_settings));
     EXPECT_EQ(_settings.allKeys().size(), 5);
@@ -237,10 +237,10 @@ TEST(RegisterBlockLayout, Checks)
         BlockLayout layout;
         const char* problem;
     } cases[] = {
-        {"no image", MakeLayout(0, 3, kFields, kBits), "image of 0 bytes"},
-        {"image too long", MakeLayout(65, 3, kFields, kBits), "image of 65 bytes"},
+        {"no image", MakeLayout(0, 3, kFields, kBlockBits), "image of 0 bytes"},
+        {"image too long", MakeLayout(65, 3, kFields, kBlockBits), "image of 65 bytes"},
         {"bits past the image", MakeLayout(41, 3, kFields, kPast), "row 0: byte 41 is past the image"},
-        {"bits of a field the block lacks", {41, 3, NoRows<FieldDef>(), FieldMap{RowsOf(kBits)}},
+        {"bits of a field the block lacks", {41, 3, NoRows<FieldDef>(), FieldMap{RowsOf(kBlockBits)}},
          "row 0: field 0 is not a field of the block"},
     };
     for (const auto& c : cases)

@@ -17,7 +17,7 @@
 namespace paramlink {
 
 namespace {
-const std::uint64_t kWakeKey = 0;
+const std::uint64_t kSpareWakeKey = 0;
 const std::uint64_t kTimerKey = 1;
 const int kFailedWaitPauseMs = 1000;
 
@@ -37,7 +37,7 @@ SpareWait::SpareWait()
       _wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       _timer(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
-    if (_epoll < 0 || _wake < 0 || _timer < 0 || !Add(_epoll, _wake, kWakeKey) || !Add(_epoll, _timer, kTimerKey))
+    if (_epoll < 0 || _wake < 0 || _timer < 0 || !Add(_epoll, _wake, kSpareWakeKey) || !Add(_epoll, _timer, kTimerKey))
         Log(std::string("cannot make the event threads' spare wait: ") + std::strerror(errno));
 }
 
@@ -56,7 +56,7 @@ SpareWait::Woken SpareWait::Wait(int timeoutMs)
     woken.timedOut = n == 0;
     for (int i = 0; i < n; ++i) {
         std::uint64_t count;
-        if (events[i].data.u64 == kWakeKey) {
+        if (events[i].data.u64 == kSpareWakeKey) {
             // Read already when another thread took an earlier wake-up.
             ssize_t ignored = read(_wake, &count, sizeof count);
             (void)ignored;

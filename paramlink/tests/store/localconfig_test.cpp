@@ -86,18 +86,18 @@ TEST_F(LocalConfigTest, ValuesRoundTripByKind)
 
 TEST_F(LocalConfigTest, UnknownIdsAndWrongKindsAreRefused)
 {
-    EXPECT_FALSE(_config->SetIntegerValue(kUnknownId, 1));
-    EXPECT_FALSE(_config->SetStringValue(kUnknownId, "x"));
+    EXPECT_FALSE(_config->SetIntegerValue(storetest::kUnknownId, 1));
+    EXPECT_FALSE(_config->SetStringValue(storetest::kUnknownId, "x"));
     EXPECT_FALSE(_config->SetStringValue(kIntId, "1"));
     EXPECT_FALSE(_config->SetDataValue(kIntId, "1"));
     EXPECT_FALSE(_config->SetIntegerValue(kStringId, 1));
     EXPECT_FALSE(_config->SetDataValue(kStringId, "x"));
     EXPECT_FALSE(_config->SetStringValue(kDataId, "x"));
     int value = 99;
-    EXPECT_FALSE(_config->GetIntegerValue(kUnknownId, value));
+    EXPECT_FALSE(_config->GetIntegerValue(storetest::kUnknownId, value));
     EXPECT_FALSE(_config->GetIntegerValue(kStringId, value));
     EXPECT_EQ(value, 99) << "a refused read leaves the output alone";
-    EXPECT_EQ(_config->GetIntegerValue(kUnknownId), 0);
+    EXPECT_EQ(_config->GetIntegerValue(storetest::kUnknownId), 0);
     std::string text = "kept";
     EXPECT_FALSE(_config->GetStringValue(kIntId, text));
     EXPECT_EQ(text, "kept");
@@ -109,7 +109,7 @@ TEST_F(LocalConfigTest, DescriptorsAndIdListComeFromTheTable)
 {
     ASSERT_NE(_config->GetParamDescriptor(kIntId), nullptr);
     EXPECT_EQ(_config->GetParamDescriptor(std::string("eParamID_TestData"))->GetParamID(), kDataId);
-    EXPECT_EQ(_config->GetParamDescriptor(kUnknownId), nullptr);
+    EXPECT_EQ(_config->GetParamDescriptor(storetest::kUnknownId), nullptr);
     std::list<eParam_t> ids = _config->GetParamIDList();
     EXPECT_EQ(ids, (std::list<eParam_t>{kIntId, kStringId, kDataId, kEnumId}));
     DescriptorRegistry::GetDescriptorTable(_id)->clear();

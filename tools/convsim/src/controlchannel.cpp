@@ -1,6 +1,7 @@
 #include "convsim/controlchannel.h"
 
 #include "convsim/fault.h"
+#include "convsim/textparse.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,19 +18,6 @@
 namespace convsim {
 
 namespace {
-
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long& out)
-{
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > max)
-        return false;
-    out = v;
-    return true;
-}
 
 bool RunReg(Simulator& sim, std::istringstream& in, std::string* error)
 {

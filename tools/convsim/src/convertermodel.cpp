@@ -8,8 +8,6 @@ namespace convsim {
 namespace {
 
 constexpr uint8_t kMaxInterface = 3;
-constexpr uint8_t kStatusInterface = 1; // where the status image lives
-constexpr uint8_t kStatusDevice = 0;
 // Largest data count that still fits one answer next to its count field.
 constexpr size_t kMaxAnswerData = kMaxFrame - kHeaderBytes - 2;
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "convsim/textparse.h"
+
 namespace convsim {
 
 namespace {
@@ -27,19 +29,6 @@ const struct {
 
 const Bytes kDefaultGarbage = {0x5A, 0xA5, 0x00, 0xFF, 0x13, 0x37};
 
-bool ParseNumber(const std::string& s, unsigned long max, unsigned long& out)
-{
-    if (s.empty() || s[0] == '-' || s[0] == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(s.c_str(), &end, 0);
-    if (errno != 0 || end == s.c_str() || *end != '\0' || v > max)
-        return false;
-    out = v;
-    return true;
-}
-
 bool ParseHex(const std::string& s, Bytes& out)
 {
     if (s.size() % 2 != 0 || s.size() > 2 * kMaxFrame)
@@ -54,13 +43,6 @@ bool ParseHex(const std::string& s, Bytes& out)
         out.push_back(uint8_t(v));
     }
     return true;
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 bool SetKey(Fault& f, const std::string& key, const std::string& value, std::string* error)

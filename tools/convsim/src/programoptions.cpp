@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "convsim/controlchannel.h"
+#include "convsim/textparse.h"
 #include "toolcli.h"
 
 namespace convsim {
@@ -221,13 +222,6 @@ std::string NameOf(int key)
         if (o.val == key)
             return std::string("--") + o.name;
     return "?";
-}
-
-bool Fail(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace convsim {
 
 namespace {
 
-bool Fail(std::string* error, const std::string& what)
+bool FailWithErrno(std::string* error, const std::string& what)
 {
     if (error)
         *error = what + ": " + std::strerror(errno);
@@ -45,11 +45,11 @@ bool PtyPort::Open(std::string* error)
     Close();
     _master = posix_openpt(O_RDWR | O_NOCTTY);
     if (_master < 0)
-        return Fail(error, "posix_openpt");
+        return FailWithErrno(error, "posix_openpt");
     char name[128];
     if (grantpt(_master) != 0 || unlockpt(_master) != 0 ||
         ptsname_r(_master, name, sizeof name) != 0) {
-        Fail(error, "pty setup");
+        FailWithErrno(error, "pty setup");
         Close();
         return false;
     }
@@ -58,7 +58,7 @@ bool PtyPort::Open(std::string* error)
     // is echoed or translated before the box configures the line.
     const int slave = ::open(name, O_RDWR | O_NOCTTY);
     if (slave < 0 || !MakeRaw(slave) || !MakeRaw(_master)) {
-        Fail(error, "raw mode");
+        FailWithErrno(error, "raw mode");
         if (slave >= 0)
             ::close(slave);
         Close();
@@ -67,7 +67,7 @@ bool PtyPort::Open(std::string* error)
     ::close(slave);
     const int flags = fcntl(_master, F_GETFL);
     if (flags < 0 || fcntl(_master, F_SETFL, flags | O_NONBLOCK) != 0) {
-        Fail(error, "O_NONBLOCK");
+        FailWithErrno(error, "O_NONBLOCK");
         Close();
         return false;
     }
@@ -89,10 +89,10 @@ bool PtyPort::Link(const std::string& linkPath, std::string* error)
             return false;
         }
         if (::unlink(linkPath.c_str()) != 0)
-            return Fail(error, "unlink " + linkPath);
+            return FailWithErrno(error, "unlink " + linkPath);
     }
     if (::symlink(_slaveName.c_str(), linkPath.c_str()) != 0)
-        return Fail(error, "symlink " + linkPath);
+        return FailWithErrno(error, "symlink " + linkPath);
     _link = linkPath;
     return true;
 }

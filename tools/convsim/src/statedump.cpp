@@ -6,8 +6,6 @@ namespace convsim {
 
 namespace {
 
-constexpr uint8_t kStatusInterface = 1;
-constexpr uint8_t kStatusDevice = 0;
 
 std::string HexBytes(const Bytes& bytes)
 {

@@ -18,7 +18,7 @@ const int kRotation270 = 3;
 
 // The block changed: it goes out (streamed first when stream is set) and
 // the configuration timer restarts.
-RoiStep Changed(RoiScene scene, bool stream)
+RoiStep StepChanged(RoiScene scene, bool stream)
 {
     RoiStep outcome(std::move(scene));
     outcome.Send(stream, true);
@@ -26,7 +26,7 @@ RoiStep Changed(RoiScene scene, bool stream)
     return outcome;
 }
 
-RoiStep Unchanged(RoiScene scene)
+RoiStep StepUnchanged(RoiScene scene)
 {
     return RoiStep(std::move(scene));
 }
@@ -46,13 +46,13 @@ void LeaveHalfTurn(BlockImage& block, int state2)
 RoiOutcome SetFlip(const RoiContext& context, RoiScene scene, int flipField, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     BlockImage& block = scene.block;
     const int state2 = block[F::_swStateSelect2];
     block.Set(flipField, (state2 & kHalfTurnMarker) ? value == 0 : value != 0);
     if (value == 0)
         block.Set(F::_frameDelay, (state2 & kFrameDelayChoice) != 0);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 } // namespace
@@ -60,43 +60,43 @@ RoiOutcome SetFlip(const RoiContext& context, RoiScene scene, int flipField, int
 RoiOutcome SetSmpteRange(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_isSmpte, value == 1);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetEdgeFiltering(const RoiContext& context, RoiScene scene, bool on)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_sharpBlanking, !on);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetFlickerFiltering(const RoiContext& context, RoiScene scene, bool on)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_flickerFiltering, on);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetBackgroundColor(const RoiContext& context, RoiScene scene, const QString& colorText)
 {
     if (!context.connected || colorText.isEmpty())
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     UByte y = 0, cb = 0, cr = 0;
     ColorTextToYCbCr(colorText, y, cb, cr, IsHdOutput(scene.block));
     scene.block.Set(F::_backColorY, y);
     scene.block.Set(F::_backColorCb, cb);
     scene.block.Set(F::_backColorCr, cr);
-    return Changed(std::move(scene), context.model.backgroundStreams);
+    return StepChanged(std::move(scene), context.model.backgroundStreams);
 }
 
 RoiOutcome SetRotation(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     BlockImage& block = scene.block;
     const int state2 = block[F::_swStateSelect2];
     switch (value) {
@@ -127,13 +127,13 @@ RoiOutcome SetRotation(const RoiContext& context, RoiScene scene, int value)
     default:
         break;
     }
-    return Changed(std::move(scene), context.model.rotationStreams);
+    return StepChanged(std::move(scene), context.model.rotationStreams);
 }
 
 RoiOutcome SetFrameDelay(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     BlockImage& block = scene.block;
     const int state2 = block[F::_swStateSelect2];
     block.Set(F::_swStateSelect2, value != 0 ? state2 | kFrameDelayChoice : state2 & ~kFrameDelayChoice);
@@ -143,7 +143,7 @@ RoiOutcome SetFrameDelay(const RoiContext& context, RoiScene scene, int value)
         block.Set(F::_frameDelay, value != 0);
         block.Set(F::_rotation, 0);
     }
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetHorizFlip(const RoiContext& context, RoiScene scene, int value)
@@ -159,7 +159,7 @@ RoiOutcome SetVertFlip(const RoiContext& context, RoiScene scene, int value)
 RoiOutcome SetEdid(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected || !context.model.Has(Param::EDIDFlowThru))
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_edidSwitch, value == 1);
     RoiOutcome outcome(std::move(scene));
     outcome.Send(false, true);
@@ -169,31 +169,31 @@ RoiOutcome SetEdid(const RoiContext& context, RoiScene scene, int value)
 RoiOutcome SetGenlockSource(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_genLockCtrl, (scene.block[F::_genLockCtrl] & ~0x06) | (value & 0x03) << 1);
-    return Changed(std::move(scene), context.model.genlockSourceStreams);
+    return StepChanged(std::move(scene), context.model.genlockSourceStreams);
 }
 
 RoiStep SetHorizontalDelay(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_horizontalDelay, ValidHDelay(scene.block, value) & 0xFFFF);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiStep SetVerticalDelay(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_verticalDelay, ValidVDelay(scene.block, value) & 0xFFFF);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetAudio(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     int control = scene.block[F::_audioControl];
     switch (value) {
     case 1:
@@ -210,24 +210,24 @@ RoiOutcome SetAudio(const RoiContext& context, RoiScene scene, int value)
         break;
     }
     scene.block.Set(F::_audioControl, control);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetAnalogMap(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     scene.block.Set(F::_audioControl, (scene.block[F::_audioControl] & ~0x18) | (value & 0x03) << 3);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetAudioConversion(const RoiContext& context, RoiScene scene, int value)
 {
     if (!context.connected)
-        return Unchanged(std::move(scene));
+        return StepUnchanged(std::move(scene));
     const int control = scene.block[F::_audioControl];
     scene.block.Set(F::_audioControl, value != 0 ? control | kAudioConversionBit : control & ~kAudioConversionBit);
-    return Changed(std::move(scene), true);
+    return StepChanged(std::move(scene), true);
 }
 
 RoiOutcome SetModuleName(const RoiContext& context, RoiScene scene, const QString& name)

@@ -15,7 +15,7 @@ namespace {
 
 using F = RoiField;
 
-quint32 Value(const RoiScene& scene, const RoiModel& model, Param p)
+quint32 U32Value(const RoiScene& scene, const RoiModel& model, Param p)
 {
     return ValueU(scene.values, model.Id(p));
 }
@@ -60,11 +60,11 @@ TEST(RoiGeometry, FitModesMapIntoTheOutput)
         const RoiOutcome o = SelectFit(context, scene, c.fit, c.usePrefs);
         EXPECT_EQ(OutRegion(o.scene.block), c.expected);
         EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, c.fit);
-        EXPECT_EQ(Value(o.scene, M, Param::CfgOutMode), quint32(c.fit));
+        EXPECT_EQ(U32Value(o.scene, M, Param::CfgOutMode), quint32(c.fit));
         // The fit's name follows with the reread.
         const RoiScene read = Readback(context, o.scene, LinkState{true, false}).scene;
         EXPECT_EQ(read.values.value(M.Id(Param::ImageSdiOutFit)).toString().toStdString(), FitName(c.fit));
-        EXPECT_EQ(Value(read, M, Param::OutScalingLabelColor), c.fit == 0 ? 1u : 2u);
+        EXPECT_EQ(U32Value(read, M, Param::OutScalingLabelColor), c.fit == 0 ? 1u : 2u);
         EXPECT_EQ(o.scene.out.ConstraintMode(), c.fit == 4 ? 1 : 0);
         EXPECT_EQ(o.scene.block[F::_roiCtrl] & 0x07, c.fit == 0 ? 0x04 : 0x07);
         // The window that went out is the one the block holds.
@@ -153,18 +153,18 @@ TEST(RoiGeometry, SelectionsRoundTripThroughTheDeviceCode)
         EXPECT_EQ(scene.block[F::_swStateSelect] & 0x0F, InputModeCode(s.selection, s.aspect, s.size));
         // Shown at once: the input proxy enabled, the selection and its indices.
         EXPECT_TRUE(scene.in.IsEnabled());
-        EXPECT_EQ(Value(scene, M, Param::CfgInMode), quint32(s.selection));
-        EXPECT_EQ(Value(scene, M, Param::CfgInFixedAspectMode), quint32(s.aspect));
-        EXPECT_EQ(Value(scene, M, Param::CfgInFixedSizeMode), quint32(s.size));
+        EXPECT_EQ(U32Value(scene, M, Param::CfgInMode), quint32(s.selection));
+        EXPECT_EQ(U32Value(scene, M, Param::CfgInFixedAspectMode), quint32(s.aspect));
+        EXPECT_EQ(U32Value(scene, M, Param::CfgInFixedSizeMode), quint32(s.size));
         RoiScene reread = scene;
         reread.values.clear();
         reread = Readback(c, reread, LinkState{true, false}).scene;
-        EXPECT_EQ(Value(reread, M, Param::CfgInMode), quint32(s.selection));
+        EXPECT_EQ(U32Value(reread, M, Param::CfgInMode), quint32(s.selection));
         if (s.selection == kFixedAspect) {
-            EXPECT_EQ(Value(reread, M, Param::CfgInFixedAspectMode), quint32(s.aspect));
+            EXPECT_EQ(U32Value(reread, M, Param::CfgInFixedAspectMode), quint32(s.aspect));
         }
         if (s.selection == kFixedSize) {
-            EXPECT_EQ(Value(reread, M, Param::CfgInFixedSizeMode), quint32(s.size));
+            EXPECT_EQ(U32Value(reread, M, Param::CfgInFixedSizeMode), quint32(s.size));
             const ConstraintRow* size = RowAt(FixedSizes(), s.size);
             EXPECT_EQ(InRegion(scene.block).size(), QSize(size->width, size->height));
         }
@@ -226,7 +226,7 @@ TEST(RoiGeometry, FixedSizeLargerThanTheSourceIsDemoted)
                                                        : SelectConstraints(context, scene, 3, 0, c.size, true);
         const int code = c.model.oneIndexSelection ? c.size : InputModeCode(3, 0, c.size);
         const quint32 selection = c.model.oneIndexSelection ? quint32(c.size) : 3u;
-        EXPECT_EQ(Value(o.scene, c.model, Param::CfgInMode), c.demoted ? 1u : selection);
+        EXPECT_EQ(U32Value(o.scene, c.model, Param::CfgInMode), c.demoted ? 1u : selection);
         EXPECT_EQ(o.scene.block[F::_swStateSelect] & 0x0F, c.demoted ? 1 : code);
         EXPECT_EQ(o.scene.in.ConstraintMode(), c.demoted ? 1 : 3);
         EXPECT_EQ(InRegion(o.scene.block), c.expected);
@@ -242,24 +242,24 @@ TEST(RoiGeometry, WholeInputAndAutoScaleStayPaired)
     PutInRegion(scene.block, 600, 357, 720, 486);
     scene = SelectConstraints(c, scene, 0, 0, 0, false).scene;
     EXPECT_EQ(InRegion(scene.block), QRect(600, 357, 720, 486));
-    EXPECT_EQ(Value(scene, M, Param::CfgInW), 1920u);
-    EXPECT_EQ(Value(scene, M, Param::CfgInX), 0u);
+    EXPECT_EQ(U32Value(scene, M, Param::CfgInW), 1920u);
+    EXPECT_EQ(U32Value(scene, M, Param::CfgInX), 0u);
     // Leaving it selects Scale Aspect; returning selects Auto Scale.
     scene = SelectConstraints(c, scene, 1, 0, 0, true).scene;
-    EXPECT_EQ(Value(scene, M, Param::CfgOutMode), 1u);
+    EXPECT_EQ(U32Value(scene, M, Param::CfgOutMode), 1u);
     EXPECT_EQ(scene.block[F::_swStateSelect] >> 4, 1);
     scene = SelectConstraints(c, scene, 0, 0, 0, true).scene;
-    EXPECT_EQ(Value(scene, M, Param::CfgOutMode), 0u);
+    EXPECT_EQ(U32Value(scene, M, Param::CfgOutMode), 0u);
     EXPECT_EQ(scene.block[F::_swStateSelect], 0);
     // And the other way: a fit other than Auto frees the selection.
     scene = SelectFit(c, scene, 2, false).scene;
-    EXPECT_EQ(Value(scene, M, Param::CfgInMode), 1u);
+    EXPECT_EQ(U32Value(scene, M, Param::CfgInMode), 1u);
     PutInRegion(scene.block, 100, 100, 640, 360);
     // Auto Scale takes the whole input; the device's region only with the
     // preferences.
     const RoiScene automatic = SelectFit(c, scene, 0, false).scene;
-    EXPECT_EQ(Value(automatic, M, Param::CfgInMode), 0u);
-    EXPECT_EQ(Value(automatic, M, Param::CfgInW), 1920u);
+    EXPECT_EQ(U32Value(automatic, M, Param::CfgInMode), 0u);
+    EXPECT_EQ(U32Value(automatic, M, Param::CfgInW), 1920u);
     EXPECT_EQ(InRegion(automatic.block), QRect(100, 100, 640, 360));
     EXPECT_EQ(InRegion(SelectFit(c, scene, 0, true).scene.block), QRect(0, 0, 1920, 1080));
 }
@@ -277,8 +277,8 @@ TEST(RoiGeometry, WholeInputIsTheMeasuredRaster)
         ASSERT_EQ(OutRaster(scene.block), QSize(1920, 1080));
         scene = SelectConstraints(c, scene, 0, 0, 0, true).scene;
         EXPECT_EQ(InRegion(scene.block), QRect(QPoint(0, 0), measured));
-        EXPECT_EQ(Value(scene, M, Param::CfgInW), quint32(measured.width()));
-        EXPECT_EQ(Value(scene, M, Param::CfgInH), quint32(measured.height()));
+        EXPECT_EQ(U32Value(scene, M, Param::CfgInW), quint32(measured.width()));
+        EXPECT_EQ(U32Value(scene, M, Param::CfgInH), quint32(measured.height()));
     }
 }
 
@@ -303,7 +303,7 @@ TEST(RoiGeometry, TheRegionWasInUseByBit1)
         PutU(scene.values, M.Id(Param::CfgOutMode), 3u);
         scene.block.Set(F::_roiCtrl, (scene.block[F::_roiCtrl] & ~0x03) | c.roiCtrlBits);
         const RoiOutcome o = SelectConstraints(context, scene, c.selection, 0, 0, true);
-        EXPECT_EQ(Value(o.scene, M, Param::CfgOutMode), c.fit);
+        EXPECT_EQ(U32Value(o.scene, M, Param::CfgOutMode), c.fit);
         EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, int(c.fit));
     }
 }
@@ -315,20 +315,20 @@ TEST(RoiGeometry, FitAndConstraintStepsDoNotEnterThemselves)
     const Status status = Typical();
     const RoiContext c = Linked(Q, status);
     RoiScene scene = Started(c, NewScene(Q));
-    ASSERT_EQ(Value(scene, Q, Param::CfgOutMode), 0u);
+    ASSERT_EQ(U32Value(scene, Q, Param::CfgOutMode), 0u);
     // One window write by the fit step, one region write by the constraint
     // step.
     RoiOutcome o = SelectFit(c, scene, 1, false);
     EXPECT_EQ(Actions(o), "SWSSWTT");
-    EXPECT_EQ(Value(o.scene, Q, Param::CfgOutMode), 1u);
-    EXPECT_EQ(Value(o.scene, Q, Param::CfgInMode), 1u);
+    EXPECT_EQ(U32Value(o.scene, Q, Param::CfgOutMode), 1u);
+    EXPECT_EQ(U32Value(o.scene, Q, Param::CfgInMode), 1u);
     EXPECT_EQ(o.scene.block[F::_swStateSelect], 0x11);
     // The constraint step leaving the whole input: its region, then one
     // fit step.
     scene = SelectFit(c, o.scene, 0, false).scene;
     o = SelectConstraints(c, scene, 1, 0, 0, true);
     EXPECT_EQ(Actions(o), "SSWSWTT");
-    EXPECT_EQ(Value(o.scene, Q, Param::CfgOutMode), 1u);
+    EXPECT_EQ(U32Value(o.scene, Q, Param::CfgOutMode), 1u);
     EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, 1);
     // The fit step entering Auto Scale from a smaller free region: its
     // window, then the constraint step for the whole input, whose new size
@@ -336,7 +336,7 @@ TEST(RoiGeometry, FitAndConstraintStepsDoNotEnterThemselves)
     PutInRegion(o.scene.block, 100, 100, 640, 360);
     o = SelectFit(c, o.scene, 0, false);
     EXPECT_EQ(Actions(o), "SWTT");
-    EXPECT_EQ(Value(o.scene, Q, Param::CfgInMode), 0u);
+    EXPECT_EQ(U32Value(o.scene, Q, Param::CfgInMode), 0u);
 }
 
 // A selection that changes the region's width, its height or both runs

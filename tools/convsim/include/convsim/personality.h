@@ -76,6 +76,9 @@ constexpr size_t kBoardAssemblyWidth = 9;
 constexpr size_t kShortNameWidth = 8;
 constexpr size_t kLongNameWidth = 16;
 constexpr size_t kStatusImageBytes = 64;
+// Where the status image lives.
+constexpr uint8_t kStatusInterface = 1;
+constexpr uint8_t kStatusDevice = 0;
 constexpr size_t kScalerBlockBytes = 41;
 constexpr uint16_t kScalerBlockStart = 3;
 
