@@ -18,12 +18,12 @@
 # that it builds the packages once more from a copy inside a git repository
 # of its own, to compare the two byte for byte (build-test-package/).
 #
-# The test trees are unity builds (CMAKE_UNITY_BUILD: a target's sources
-# compiled several at a time as one unit), which halves their compile
-# time; the packages' build compiles each file of the programs and
-# libraries on its own, so one that does not build alone still fails the
-# run. A file whose file-local names would meet another's is kept apart
-# (SKIP_UNITY_BUILD_INCLUSION, or UNITY_BUILD OFF for a whole target).
+# The test trees and the packages are unity builds (CMAKE_UNITY_BUILD: a
+# target's sources compiled several at a time as one unit), which halves
+# their compile time; the fuzz tree compiles each file its targets use on
+# its own, so one of those that does not build alone still fails the run. A file whose file-local
+# names would meet another's is kept apart (SKIP_UNITY_BUILD_INCLUSION, or
+# UNITY_BUILD OFF for a whole target).
 #
 # What waits overlaps: while the first stage runs, the trees of the later
 # ones are built in the background at the lowest priority (each stage

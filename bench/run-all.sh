@@ -13,6 +13,9 @@
 #                               nothing installed, no figure asserted, only
 #                               that every benchmark still builds and runs
 #   ONLY="knobctl lumo_log"     the sections to run, by name (listed below)
+#   BENCH_LANES=3               sections run side by side (smoke runs: 3;
+#                               full runs: 1, so that nothing shares the
+#                               machine with what is measured)
 #
 # Convention of every script under bench/ (scripts that this list does not
 # name yet run at the end): it builds what it needs in ${BUILD_DIR:-build-bench}
@@ -89,27 +92,71 @@ program() {
     return $status
 }
 
-failed=""
-started=$(date +%s)
-while read -r name what <&3; do
-    if [ -n "$ONLY" ] && ! echo " $ONLY " | grep -q " $name "; then
-        continue
-    fi
+# section NAME WHAT: runs one section under its heading; says FAILED when
+# it fails.
+section() {
     read -r load1 load5 load15 _ </proc/loadavg
     echo
-    echo "== $name: $what (load average $load1 $load5 $load15; $(date '+%Y-%m-%d %H:%M'))"
-    case $what in
-    *.sh) sh "bench/$what" </dev/null ;;
-    *) program "$what" </dev/null ;;
+    echo "== $1: $2 (load average $load1 $load5 $load15; $(date '+%Y-%m-%d %H:%M'))"
+    case $2 in
+    *.sh) sh "bench/$2" </dev/null ;;
+    *) program "$2" </dev/null ;;
     esac
     status=$?
-    if [ $status -ne 0 ]; then
-        echo "== $name FAILED (status $status)"
-        failed="$failed $name"
+    [ $status -eq 0 ] || echo "== $1 FAILED (status $status)"
+    return $status
+}
+
+# The sections to run, in order, one "name what" a line.
+chosen=$(echo "$SECTIONS" | while read -r name what; do
+    if [ -z "$ONLY" ] || echo " $ONLY " | grep -q " $name "; then
+        echo "$name $what"
     fi
-done 3<<SECTIONS
-$SECTIONS
-SECTIONS
+done)
+
+# A smoke run asserts no figure: its sections run in LANES lanes side by
+# side (each section's servers in a network namespace of its own, the tree
+# built above), each section's output shown whole, in order, at the end.
+# Full runs measure: one section at a time.
+LANES=${BENCH_LANES:-1}
+[ "$SMOKE" = 1 ] && LANES=${BENCH_LANES:-3}
+failed=""
+started=$(date +%s)
+if [ "$LANES" -le 1 ]; then
+    while read -r name what <&3; do
+        section "$name" "$what" || failed="$failed $name"
+    done 3<<CHOSEN
+$chosen
+CHOSEN
+else
+    lanes=$(mktemp -d)
+    export NO_BUILD=1
+    lane=0
+    while [ "$lane" -lt "$LANES" ]; do
+        (
+            i=0
+            while read -r name what <&3; do
+                if [ $((i % LANES)) -eq "$lane" ]; then
+                    section "$name" "$what" >"$lanes/$i.log" 2>&1 || echo "$name" >"$lanes/$i.failed"
+                fi
+                i=$((i + 1))
+            done 3<<CHOSEN
+$chosen
+CHOSEN
+        ) &
+        lane=$((lane + 1))
+    done
+    wait
+    i=0
+    while read -r name what <&3; do
+        cat "$lanes/$i.log" 2>/dev/null
+        [ -e "$lanes/$i.failed" ] && failed="$failed $name"
+        i=$((i + 1))
+    done 3<<CHOSEN
+$chosen
+CHOSEN
+    rm -rf "$lanes"
+fi
 
 read -r load1 load5 load15 _ </proc/loadavg
 echo

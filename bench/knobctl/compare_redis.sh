@@ -108,11 +108,14 @@ if [ "$SMOKE" != 1 ] && { ! command -v redis-server >/dev/null 2>&1 || ! command
 fi
 command -v python3 >/dev/null 2>&1 || fail "python3 is needed"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
-    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
-    fail "cmake configure failed"
-cmake --build "$BUILD" -j 4 --target knobctl_bench knobctl tovik-configstore >/dev/null ||
-    fail "cannot build knobctl_bench"
+# NO_BUILD=1: the tree is built already (bench/run-all.sh --smoke).
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+        -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+        fail "cmake configure failed"
+    cmake --build "$BUILD" -j 4 --target knobctl_bench knobctl tovik-configstore >/dev/null ||
+        fail "cannot build knobctl_bench"
+fi
 
 if unshare -n true 2>/dev/null; then
     exec unshare -n sh -c 'ip link set lo up 2>/dev/null || ifconfig lo up 2>/dev/null; exec sh "$0" --measure' "$SELF"

@@ -38,10 +38,13 @@ command -v python3 >/dev/null 2>&1 || fail "python3 is needed"
 JEMALLOC=$(dpkg -L libjemalloc2 2>/dev/null | grep '/libjemalloc\.so\.2$' | head -n 1)
 [ -n "$JEMALLOC" ] || [ "$SMOKE" = 1 ] || fail "libjemalloc.so.2 not found"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
-    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
-    fail "cmake configure failed"
-cmake --build "$BUILD" -j 4 --target lumo_pool_bench lumo_xml_bench >/dev/null || fail "build failed"
+# NO_BUILD=1: the tree is built already (bench/run-all.sh --smoke).
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+        -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+        fail "cmake configure failed"
+    cmake --build "$BUILD" -j 4 --target lumo_pool_bench lumo_xml_bench >/dev/null || fail "build failed"
+fi
 
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT

@@ -25,10 +25,13 @@ if [ "$SMOKE" != 1 ] && ! dpkg-query -W -f='${Status}' libspdlog-dev 2>/dev/null
 fi
 command -v python3 >/dev/null 2>&1 || fail "python3 is needed"
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
-    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
-    fail "cmake configure failed"
-cmake --build "$BUILD" -j 4 --target lumo_log_bench >/dev/null || fail "cannot build lumo_log_bench"
+# NO_BUILD=1: the tree is built already (bench/run-all.sh --smoke).
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+        -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+        fail "cmake configure failed"
+    cmake --build "$BUILD" -j 4 --target lumo_log_bench >/dev/null || fail "cannot build lumo_log_bench"
+fi
 
 OUT=$(mktemp)
 trap 'rm -f "$OUT"' EXIT

@@ -18,11 +18,14 @@ fail() {
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 [ "$JOBS" -gt 4 ] && JOBS=4
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
-    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
-    fail "cmake failed"
-cmake --build "$BUILD" -j "$JOBS" --target portvane_idle_bench portvane_burst_bench >/dev/null ||
-    fail "the build failed"
+# NO_BUILD=1: the tree is built already (bench/run-all.sh --smoke).
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+        -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+        fail "cmake failed"
+    cmake --build "$BUILD" -j "$JOBS" --target portvane_idle_bench portvane_burst_bench >/dev/null ||
+        fail "the build failed"
+fi
 
 if [ "${BENCH_SMOKE:-0}" = 1 ]; then
     "$BUILD/bin/portvane_idle_bench" --benchmark_filter=PortvaneIdle/2 >/dev/null ||

@@ -109,11 +109,14 @@ fi
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 [ "$JOBS" -gt 4 ] && JOBS=4
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
-    -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
-    fail "cmake failed"
-cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
-    roiscaler_poll_bench >/dev/null || fail "the build failed"
+# NO_BUILD=1: the tree is built already (bench/run-all.sh --smoke).
+if [ "${NO_BUILD:-0}" != 1 ]; then
+    cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVIK_BENCH=ON \
+        -DTOVIK_TESTS="${TOVIK_TESTS:-OFF}" >/dev/null ||
+        fail "cmake failed"
+    cmake --build "$BUILD" -j "$JOBS" --target Portvane tovik-configstore tovik-convsim tovik-storedump \
+        roiscaler_poll_bench >/dev/null || fail "the build failed"
+fi
 if unshare -n true 2>/dev/null; then
     exec unshare -n sh -c 'ip link set lo up 2>/dev/null || ifconfig lo up 2>/dev/null; exec sh "$0" --measure' "$SELF"
 fi
