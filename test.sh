@@ -21,15 +21,15 @@
 # The test trees and the packages are unity builds (CMAKE_UNITY_BUILD: a
 # target's sources compiled several at a time as one unit), which halves
 # their compile time; the fuzz tree compiles each file its targets use on
-# its own, so one of those that does not build alone still fails the run. A file whose file-local
-# names would meet another's is kept apart (SKIP_UNITY_BUILD_INCLUSION, or
-# UNITY_BUILD OFF for a whole target).
+# its own, so one of those that does not build alone still fails the run.
+# A file whose file-local names would meet another's is kept apart
+# (SKIP_UNITY_BUILD_INCLUSION, or UNITY_BUILD OFF for a whole target).
 #
 # What waits overlaps: while the first stage runs, the trees of the later
-# ones are built in the background at the lowest priority (each stage
-# waits for its own); the benchmarks run beside the optimized suite, and
-# the packages' second build beside the first. scripts/stage-times.sh
-# times a run.
+# ones and then the packages (both builds, side by side) are built in the
+# background at the lowest priority (each stage waits for its own); the
+# benchmarks run beside the optimized suite, three at a time.
+# scripts/stage-times.sh times a run.
 #
 #   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
 #   BUILD_DIR=build-test             prefix of the build directories
@@ -76,6 +76,7 @@ tree() {
     release | stress) echo "$BUILD-release" ;;
     tsan) echo "$BUILD-tsan" ;;
     fuzz) if has_clang; then echo "$BUILD-fuzz"; fi ;;
+    package) case " ${DEB_BUILD_OPTIONS-nocheck} " in *" nocheck "*) echo "$BUILD-package" ;; esac ;;
     esac
 }
 
@@ -99,6 +100,25 @@ build_tree() {
             -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF \
             -DTOVIK_FUZZ_SECONDS="$FUZZ_SECONDS"
         cmake --build "$BUILD-fuzz" -j "$JOBS" --target tovik_fuzzers
+        ;;
+    package)
+        # The packages without their tests (the other stages run those),
+        # and beside them the copy inside a repository of its own, built
+        # to be compared with them. built.ok when both are done.
+        out="$BUILD-package"
+        rm -f "$out/built.ok"
+        mkdir -p "$out/reproducible"
+        JOBS=$JOBS tests/package/reproducible_test.sh --build . "$out/reproducible" \
+            </dev/null >"$out/reproducible.log" 2>&1 &
+        other=$!
+        built=0
+        DEB_BUILD_OPTIONS=nocheck JOBS=$JOBS scripts/package.sh "$out" >"$out/package.log" 2>&1 || built=1
+        wait "$other" || built=1
+        if [ "$built" -ne 0 ]; then
+            cat "$out/package.log" "$out/reproducible.log"
+            return 1
+        fi
+        : >"$out/built.ok"
         ;;
     esac
 }
@@ -152,6 +172,8 @@ for stage in $STAGES; do
     case " $trees " in *" $dir "*) continue ;; esac
     trees="$trees $dir"
     mkdir -p "$dir"
+    # What an earlier run left says nothing of this one.
+    rm -f "$dir/built.ok"
     eval "exec $fd>\"\$dir/prebuild.lock\""
     flock "$fd"
     prebuilds="$prebuilds $stage:$fd"
@@ -267,19 +289,13 @@ for stage in $STAGES; do
         *" nocheck "*)
             # Packages built without their tests stand for the build outside
             # a repository; the copy inside one is built beside them, from
-            # its own sources, and the two compared when both are done.
-            mkdir -p "$reproducible"
-            setsid env JOBS="$JOBS" tests/package/reproducible_test.sh --build . "$reproducible" \
-                </dev/null >"$reproducible.log" 2>&1 &
-            helper=$!
-            DEB_BUILD_OPTIONS=$options JOBS=$JOBS scripts/package.sh "$BUILD-package"
+            # its own sources, and the two compared when both are done. Both
+            # builds are made in the background while the stages before run
+            # (see build_tree), or here when they were not.
+            ready package
+            [ -e "$BUILD-package/built.ok" ] || build_tree package
+            cat "$BUILD-package/package.log"
             tests/netns-run.sh tests/package/package_test.sh "$BUILD-package/debs"
-            if ! wait "$helper"; then
-                helper=""
-                cat "$reproducible.log"
-                exit 1
-            fi
-            helper=""
             JOBS=$JOBS tests/package/reproducible_test.sh --compare . "$reproducible" "$BUILD-package"
             ;;
         *)
