@@ -158,8 +158,9 @@ TEST_F(ConfigStoreProgramTest, ValuesTheTableCannotHoldAreRefusedAndKnobctlSaysW
         const bool text = d->GetParamType() == eCParam_StringValue;
         std::string before;
         const int beforeInt = text ? 0 : c->GetIntegerValue(d->GetParamID());
-        if (text)
+        if (text) {
             ASSERT_TRUE(c->GetStringValue(d->GetParamID(), before));
+        }
 
         const ProgramResult r = RunProgram({BuildProgram("knobctl"), "-set", set.name, set.value}, env, 20000);
         EXPECT_EQ(r.status, set.status) << r.err;

@@ -285,8 +285,9 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
                            c.taken + "\n"),
                   std::string::npos)
             << out;
-        if (!c.folder)
+        if (!c.folder) {
             EXPECT_EQ(ReadFile(state() + "/" + aside), c.bytes);
+        }
         EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), c.ipConfig);
         EXPECT_EQ(text("eParamID_SystemName"), c.systemName ? c.systemName : defaultText("eParamID_SystemName"));
         // In its place, what the store holds.

@@ -38,15 +38,6 @@ std::string StringDefault(DescriptorTable& table, eParam_t id)
     return d ? d->GetFactoryDefault() : "<missing>";
 }
 
-class IdentityTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        platform::SetSerialNumberPath("");
-        platform::SetInterfaceOps(nullptr);
-    }
-};
-
 struct SerialCase {
     const char* what;
     std::string bytes; // null: no file
@@ -55,6 +46,16 @@ struct SerialCase {
 };
 
 } // namespace
+
+// Outside the anonymous namespace: the tests derive from it.
+class IdentityTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        platform::SetSerialNumberPath("");
+        platform::SetInterfaceOps(nullptr);
+    }
+};
 
 TEST_F(IdentityTest, SerialNumberFile)
 {

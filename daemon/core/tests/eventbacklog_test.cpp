@@ -336,8 +336,9 @@ TEST(EventBacklogTest, EverySetIsTakenDroppedOrWaiting)
             dropped += backlog.TakeDropped();
             ASSERT_EQ(backlog.SetsWaiting() + taken + dropped, added);
         }
-        if (!script.runSets.empty())
+        if (!script.runSets.empty()) {
             EXPECT_EQ(runSets, script.runSets);
+        }
         ParamChanges run;
         bool more = true;
         int sets = 0;

@@ -148,8 +148,9 @@ TEST(ScanStepTest, EveryTurnEndsAfterOpenAndIdentify)
                 EXPECT_EQ(step.closeLink, f.opened == Opened::Yes && step.action == Action::Pass);
                 // Only a fatal answer ends a search, whatever the port's pause.
                 EXPECT_EQ(step.endsSearch, f.answer == Answer::Fatal);
-                if (step.action == Action::Take)
+                if (step.action == Action::Take) {
                     EXPECT_TRUE(f.answer == Answer::Usable && f.hasWrapper && f.take);
+                }
                 break;
             }
         }
