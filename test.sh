@@ -111,10 +111,10 @@ build_tree() {
         JOBS=$JOBS tests/package/reproducible_test.sh --build . "$out/reproducible" \
             </dev/null >"$out/reproducible.log" 2>&1 &
         other=$!
-        built=0
-        DEB_BUILD_OPTIONS=nocheck JOBS=$JOBS scripts/package.sh "$out" >"$out/package.log" 2>&1 || built=1
-        wait "$other" || built=1
-        if [ "$built" -ne 0 ]; then
+        failed=0
+        DEB_BUILD_OPTIONS=nocheck JOBS=$JOBS scripts/package.sh "$out" >"$out/package.log" 2>&1 || failed=1
+        wait "$other" || failed=1
+        if [ "$failed" -ne 0 ]; then
             cat "$out/package.log" "$out/reproducible.log"
             return 1
         fi
@@ -154,11 +154,10 @@ prebuilder=""
 trap 'for pid in $helper $prebuilder; do kill -TERM -"$pid" 2>/dev/null || true; done' EXIT
 trap 'exit 130' INT TERM
 
-# Background builds: the trees of the stages after the first are built at
-# the lowest priority while the stages before them run, one after the
-# other in stage order. Their compilers take only the CPU the foreground
-# leaves idle (much of a suite's time is spent waiting for events), never
-# the foreground's. A stage waits for its tree's lock, then configures and
+# Background builds: the trees of the stages after the first (and the
+# packages) are built at the lowest priority while the stages before them
+# run, one after the other in stage order. Their compilers take only the
+# CPU the foreground leaves idle, never the foreground's. A stage waits for its tree's lock, then configures and
 # builds as always: nothing is left to do, unless the background build
 # failed. Logs: <tree>/prebuild.log.
 set -- $STAGES

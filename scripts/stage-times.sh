@@ -31,20 +31,10 @@ done
 mkdir -p "$(dirname "$prefix")"
 table=$prefix-times.txt
 
-pids=""
-stop_busy() {
-    for pid in $pids; do
-        kill "$pid" 2>/dev/null || true
-    done
-}
+. tests/support/busyloops.sh
 trap stop_busy EXIT
 trap 'exit 130' INT TERM
-i=0
-while [ "$i" -lt "$busy" ]; do
-    sh -c 'while :; do :; done' &
-    pids="$pids $!"
-    i=$((i + 1))
-done
+start_busy "$busy"
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 total_wall=0

@@ -40,21 +40,15 @@ left() { echo $((budget - ($(date +%s) - started))); }
 
 # The busy processes end by themselves after the budget, should this script
 # be killed before its trap runs.
-pids=""
+. "$here/support/busyloops.sh"
 soak_pid=""
-stop_busy() {
-    for pid in $pids $soak_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
+end_all() {
+    stop_busy
+    [ -z "$soak_pid" ] || kill "$soak_pid" 2>/dev/null || true
 }
-trap stop_busy EXIT
+trap end_all EXIT
 trap 'exit 130' INT TERM
-i=0
-while [ "$i" -lt "$busy" ]; do
-    timeout $((budget + 2 * program_cap)) sh -c 'while :; do :; done' &
-    pids="$pids $!"
-    i=$((i + 1))
-done
+start_busy "$busy" $((budget + 2 * program_cap))
 echo "$busy busy processes beside the tests; budget ${budget} s"
 
 failed=""

@@ -30,7 +30,6 @@ OUT=$(mkdir -p "$2" && cd "$2" && pwd)
 REFERENCE=${3:+$(cd "$3" && pwd)}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovik-reproducible-XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
 # As dpkg-buildpackage sets it when it is not set.
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$SOURCE/debian/changelog" -S Timestamp)}
 export SOURCE_DATE_EPOCH
