@@ -41,3 +41,13 @@ bool LineThrottle::Release(qint64 nowMs, int& unsaid)
     Said(nowMs, unsaid);
     return true;
 }
+
+bool LineThrottle::Flush(qint64 nowMs, int& unsaid)
+{
+    unsaid = 0;
+    if (_held == 0)
+        return false;
+    --_held;
+    Said(nowMs, unsaid);
+    return true;
+}

@@ -23,6 +23,9 @@ public:
     // count of the held lines before it. False when none is held or it is
     // too soon.
     bool Release(qint64 nowMs, int& unsaid);
+    // The held line goes out at nowMs, its second over or not (the
+    // daemon's stop): true, with unsaid as Release; false when none is held.
+    bool Flush(qint64 nowMs, int& unsaid);
 
 private:
     bool Open(qint64 nowMs) const;

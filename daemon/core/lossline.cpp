@@ -69,8 +69,8 @@ void LossLine::SayAllHeld()
             line->_timer->stop();
             int unsaid = 0;
             // The held line goes out now, the second over or not.
-            line->_throttle.Release(line->_clock.elapsed() + LineThrottle::kPeriodMs, unsaid);
-            line->Say(unsaid);
+            if (line->_throttle.Flush(line->_clock.elapsed(), unsaid))
+                line->Say(unsaid);
         }
     }
 }

@@ -10,7 +10,8 @@
 
 namespace {
 
-// At a time, a line due (O) or the held one's timer (R); what the throttle
+// At a time, a line due (O), the held one's timer (R) or the stop's flush
+// (F); what the throttle
 // answered: said now with the count left unsaid ("said 2"), or held or
 // nothing to release ("-").
 struct Step {
@@ -36,6 +37,13 @@ const ThrottleCase kCases[] = {
      {{'O', 0, "said 0"}, {'O', 500, "-"}, {'R', 1000, "said 0"}, {'O', 1500, "-"}, {'R', 1999, "-"},
       {'R', 2000, "said 0"}}},
     {"nothing held, nothing to release", {{'R', 0, "-"}, {'O', 0, "said 0"}, {'R', 5000, "-"}}},
+    {"a flush sends the held line at once and starts the next second then",
+     {{'O', 0, "said 0"}, {'O', 10, "-"}, {'O', 15, "-"}, {'F', 20, "said 1"}, {'O', 500, "-"}, {'R', 1019, "-"},
+      {'R', 1020, "said 0"}}},
+    {"a flush within the second of another leaves no count behind",
+     {{'O', 0, "said 0"}, {'O', 10, "-"}, {'F', 20, "said 0"}, {'O', 30, "-"}, {'F', 40, "said 0"},
+      {'O', 50, "-"}, {'R', 1040, "said 0"}}},
+    {"nothing held, nothing to flush", {{'F', 0, "-"}, {'O', 0, "said 0"}, {'F', 10, "-"}}},
     {"a flood gives one line a second",
      {{'O', 0, "said 0"}, {'O', 100, "-"}, {'O', 200, "-"}, {'O', 300, "-"}, {'O', 1000, "said 3"},
       {'O', 1001, "-"}, {'O', 1999, "-"}, {'O', 2000, "said 2"}, {'O', 2500, "-"}, {'R', 3000, "said 0"}}},
@@ -48,7 +56,9 @@ TEST_P(LineThrottleTest, OneLineASecondWithTheCountOfTheLinesLeftUnsaid)
     LineThrottle throttle;
     for (const Step& step : GetParam().steps) {
         int unsaid = -1;
-        const bool said = step.what == 'O' ? throttle.Offer(step.atMs, unsaid) : throttle.Release(step.atMs, unsaid);
+        const bool said = step.what == 'O'   ? throttle.Offer(step.atMs, unsaid)
+                          : step.what == 'R' ? throttle.Release(step.atMs, unsaid)
+                                             : throttle.Flush(step.atMs, unsaid);
         EXPECT_EQ(said ? "said " + std::to_string(unsaid) : std::string("-"), step.answer)
             << step.what << " at " << step.atMs;
     }
