@@ -84,12 +84,14 @@ tree() {
 build_tree() {
     case $1 in
     release | stress)
+        # -O2, as the packages are built.
         configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON \
-            -DCMAKE_UNITY_BUILD=ON
+            -DCMAKE_UNITY_BUILD=ON "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
         cmake --build "$BUILD-release" -j "$JOBS"
         ;;
     tsan)
         configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
+            "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
             -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
             -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
         cmake --build "$BUILD-tsan" -j "$JOBS" \
@@ -97,7 +99,8 @@ build_tree() {
         ;;
     fuzz)
         configure "$BUILD-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-            -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF \
+            -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+            -DTOVIK_SANITIZE=ON -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF \
             -DTOVIK_FUZZ_SECONDS="$FUZZ_SECONDS"
         cmake --build "$BUILD-fuzz" -j "$JOBS" --target tovik_fuzzers
         ;;
@@ -221,7 +224,8 @@ for stage in $STAGES; do
     case $stage in
     sanitize)
         echo "== Debug build with AddressSanitizer and UndefinedBehaviorSanitizer ($BUILD/)"
-        configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DTOVIK_SANITIZE=ON -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON
+        configure "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+            -DTOVIK_SANITIZE=ON -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON
         cmake --build "$BUILD" -j "$JOBS"
         suite "$BUILD"
         ;;
@@ -260,7 +264,11 @@ for stage in $STAGES; do
         echo "== Thread-heavy tests shuffled and repeated beside busy processes ($BUILD-release/)"
         ready stress
         build_tree stress
+        # The background builds go on beside at the usual priority: with
+        # the busy processes they are the load the tests run beside.
+        priority 0
         JOBS=$JOBS tests/stress-run.sh "$BUILD-release"
+        priority 19
         ;;
     tsan)
         echo "== The store's tests under ThreadSanitizer ($BUILD-tsan/)"

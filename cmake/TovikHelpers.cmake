@@ -1,8 +1,14 @@
 # tovik_add_test(NAME name SOURCES ... LIBS ... [QT] [NETNS]
-#                [LABELS unit|sim|e2e|slow ...] [TIMEOUT seconds])
-# Builds a GoogleTest program; gtest_discover_tests makes each of its cases
-# a CTest test "<name>.<Suite>.<Case>" (run one alone with ctest -R, or the
-# program with --gtest_filter).
+#                [LABELS unit|sim|e2e|slow ...] [TIMEOUT seconds]
+#                [SHARDS count])
+# Builds a GoogleTest program. A program of unit or of sim cases alone runs
+# as SHARDS (4) CTest tests "<name>.ShardKofN", each a share of its cases in
+# one process (GoogleTest's own sharding): a process of its own for each
+# case cost more than most of them (a sanitized program's start and leak
+# check).
+# Each case of the other programs is a CTest test of its own
+# "<name>.<Suite>.<Case>" (gtest_discover_tests). Run one case alone with
+# the program and --gtest_filter, or ctest -R.
 #   QT      main() makes the one QCoreApplication (tests/support/testmain.cpp);
 #           without it, GoogleTest's own main.
 #   NETNS   every case runs in a private network namespace with only loopback
@@ -12,7 +18,7 @@
 #           simulated converters on pseudo-terminals; e2e: the real
 #           programs together; slow: long.
 function(tovik_add_test)
-  cmake_parse_arguments(T "NETNS;QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;QT" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     set(main tovik_test_main)
@@ -38,6 +44,25 @@ function(tovik_add_test)
     set(cost 100)
   elseif("sim" IN_LIST T_LABELS)
     set(cost 10)
+  endif()
+  set(kinds ${T_LABELS})
+  list(REMOVE_ITEM kinds netns)
+  if(kinds STREQUAL "unit" OR kinds STREQUAL "sim")
+    if(NOT T_SHARDS)
+      set(T_SHARDS 4)
+    endif()
+    # A shard holds several cases: its bound is theirs together.
+    math(EXPR timeout "${T_TIMEOUT} * 4")
+    foreach(index RANGE 1 ${T_SHARDS})
+      set(shard ${T_NAME}.Shard${index}of${T_SHARDS})
+      math(EXPR zero_based "${index} - 1")
+      # With NETNS the target's emulator runs it, as it runs discovered cases.
+      add_test(NAME ${shard} COMMAND ${T_NAME})
+      set_tests_properties(${shard} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${zero_based}"
+        LABELS "${T_LABELS}" TIMEOUT ${timeout} COST 10)
+    endforeach()
+    return()
   endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. TEST_LIST ${T_NAME}_cases DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${cost})

@@ -3,10 +3,10 @@
 # repeated, beside as many busy processes as there are cores, so that a test
 # that counts on a quiet or a fast machine fails here before it fails on a
 # user's. First the GoogleTest programs of the store and of Portvane's core
-# (--gtest_repeat, --gtest_shuffle, each in a network namespace of its own),
-# then the system tests that wait on events through ctest, in random order,
-# in up to two rounds, and beside them the soak (ctest label soak) for a
-# minute.
+# (--gtest_repeat, --gtest_shuffle, side by side, each in a network
+# namespace of its own), then the system tests that wait on events through
+# ctest, in random order, in up to two rounds, and beside them the soak
+# (ctest label soak) for a minute.
 #
 #   tests/stress-run.sh BUILD_DIR
 #   STRESS_SECONDS=210   the whole run's budget: what is left unstarted then
@@ -42,8 +42,12 @@ left() { echo $((budget - ($(date +%s) - started))); }
 # be killed before its trap runs.
 . "$here/support/busyloops.sh"
 soak_pid=""
+program_pids=""
 end_all() {
     stop_busy
+    for pid in $program_pids; do
+        kill "$pid" 2>/dev/null || true
+    done
     [ -z "$soak_pid" ] || kill "$soak_pid" 2>/dev/null || true
 }
 trap end_all EXIT
@@ -52,25 +56,36 @@ start_busy "$busy" $((budget + 2 * program_cap))
 echo "$busy busy processes beside the tests; budget ${budget} s"
 
 failed=""
+# The programs run side by side, each in a network namespace of its own,
+# and are reported in order once all have ended.
+limit=$program_cap
+remaining=$(left)
+[ "$remaining" -lt "$limit" ] && limit=$remaining
 for name in $programs; do
     program=$(find "$build" -type f -name "$name" -perm -u+x | head -n 1)
     if [ -z "$program" ]; then
         echo "stress: $name is not built in $build"
         exit 1
     fi
-    remaining=$(left)
-    if [ "$remaining" -le 0 ]; then
-        echo "stress: budget spent; not run: $name"
-        continue
-    fi
-    limit=$program_cap
-    [ "$remaining" -lt "$limit" ] && limit=$remaining
+    rm -f "$build/stress-$name.status"
+    (
+        from=$(date +%s)
+        status=0
+        timeout "$limit" "$here/netns-run.sh" "$program" --gtest_repeat="$repeat" --gtest_shuffle \
+            </dev/null >"$build/stress-$name.log" 2>&1 || status=$?
+        echo "$status $(($(date +%s) - from))" >"$build/stress-$name.status"
+    ) &
+    program_pids="$program_pids $!"
+done
+for pid in $program_pids; do
+    wait "$pid" || true
+done
+program_pids=""
+for name in $programs; do
     log="$build/stress-$name.log"
-    from=$(date +%s)
-    status=0
-    timeout "$limit" "$here/netns-run.sh" "$program" --gtest_repeat="$repeat" --gtest_shuffle \
-        </dev/null >"$log" 2>&1 || status=$?
-    took=$(($(date +%s) - from))
+    status=1
+    took=0
+    [ ! -s "$build/stress-$name.status" ] || read -r status took <"$build/stress-$name.status"
     if [ "$status" -eq 0 ]; then
         echo "stress: $name x$repeat shuffled: passed in $took s"
     elif [ "$status" -eq 124 ] && [ "$limit" -lt "$program_cap" ]; then
