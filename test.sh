@@ -5,11 +5,11 @@
 # the benchmarks and runs each once for a few seconds beside the suite
 # (bench/run-all.sh --smoke: they still build and run; no figure is
 # asserted). The stress stage runs the thread-heavy tests of that build
-# again, shuffled and repeated, beside as many busy processes as cores, for
-# a few minutes (tests/stress-run.sh; STRESS_SECONDS sets its budget). Then
-# the parameter store's own tests run under
-# ThreadSanitizer (build-test-tsan/, only what they need is built). With
-# clang present it also runs every fuzz target for TOVIK_FUZZ_SECONDS
+# again, shuffled and repeated, beside as many busy processes as cores and
+# the background builds (below), for a few minutes (tests/stress-run.sh;
+# STRESS_SECONDS sets its budget). Then the parameter store's own tests run
+# under ThreadSanitizer (build-test-tsan/, only what they need is built).
+# With clang present it also runs every fuzz target for TOVIK_FUZZ_SECONDS
 # (default 5) over its seed corpus (build-test-fuzz/). Last it builds the
 # Debian packages (with CMake's default generator, as debhelper does, from a
 # copy of the tree outside any git repository; without their unit tests,
@@ -20,15 +20,18 @@
 #
 # The test trees and the packages are unity builds (CMAKE_UNITY_BUILD: a
 # target's sources compiled several at a time as one unit), which halves
-# their compile time; the fuzz tree compiles each file its targets use on
-# its own, so one of those that does not build alone still fails the run.
+# their compile time; the sanitized trees keep line tables only (-g1), and
+# the optimized tree is built at -O2, as the packages are. The fuzz tree
+# compiles each file its targets use on its own, so one of those that does
+# not build alone still fails the run.
 # A file whose file-local names would meet another's is kept apart
 # (SKIP_UNITY_BUILD_INCLUSION, or UNITY_BUILD OFF for a whole target).
 #
 # What waits overlaps: while the first stage runs, the trees of the later
 # ones and then the packages (both builds, side by side) are built in the
-# background at the lowest priority (each stage waits for its own); the
-# benchmarks run beside the optimized suite, three at a time.
+# background at the lowest priority (each stage waits for its own), at the
+# usual priority beside the stress stage; the benchmarks run beside the
+# optimized suite, three at a time.
 # scripts/stage-times.sh times a run.
 #
 #   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
