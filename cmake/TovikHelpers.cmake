@@ -5,8 +5,7 @@
 # as SHARDS (4) CTest tests "<name>.ShardKofN", each a share of its cases in
 # one process (GoogleTest's own sharding): a process of its own for each
 # case cost more than most of them (a sanitized program's start and leak
-# check).
-# Each case of the other programs is a CTest test of its own
+# check). Each case of the other programs is a CTest test of its own,
 # "<name>.<Suite>.<Case>" (gtest_discover_tests). Run one case alone with
 # the program and --gtest_filter, or ctest -R.
 #   QT      main() makes the one QCoreApplication (tests/support/testmain.cpp);
