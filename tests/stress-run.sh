@@ -5,7 +5,7 @@
 # user's. First the GoogleTest programs of the store and of Portvane's core
 # (--gtest_repeat, --gtest_shuffle, side by side, each in a network
 # namespace of its own), then the system tests that wait on events through
-# ctest, in random order, in up to two rounds, and beside them the soak
+# ctest, in random order, in up to two rounds; beside them all the soak
 # (ctest label soak) for a minute.
 #
 #   tests/stress-run.sh BUILD_DIR
@@ -55,6 +55,14 @@ trap 'exit 130' INT TERM
 start_busy "$busy" $((budget + 2 * program_cap))
 echo "$busy busy processes beside the tests; budget ${budget} s"
 
+# The soak runs beside the programs and the rounds below, in a network
+# namespace of its own, from the start; it is waited for after them.
+soak_log="$build/stress-soak.log"
+TOVIK_SOAK_SECONDS=$soak_seconds ctest --test-dir "$build" --output-on-failure -L soak \
+    </dev/null >"$soak_log" 2>&1 &
+soak_pid=$!
+soak_from=$(date +%s)
+
 failed=""
 # The programs run side by side, each in a network namespace of its own,
 # and are reported in order once all have ended.
@@ -102,17 +110,6 @@ for name in $programs; do
     fi
 done
 
-# The soak runs beside the rounds below, in a network namespace of its own,
-# so it takes no time of the budget's own; it is waited for after them.
-soak_log="$build/stress-soak.log"
-if [ "$(left)" -gt 0 ]; then
-    TOVIK_SOAK_SECONDS=$soak_seconds ctest --test-dir "$build" --output-on-failure -L soak \
-        </dev/null >"$soak_log" 2>&1 &
-    soak_pid=$!
-    soak_from=$(date +%s)
-else
-    echo "stress: budget spent; soak not run"
-fi
 
 # Up to two rounds of the system tests, as --repeat until-fail:2 would run
 # them; a round starts only while the budget is not spent, the second only
