@@ -158,11 +158,16 @@ TEST_F(LateWakeTest, ARequestWaitsForItsReplyLongerTheMoreBytesItCarries)
         ASSERT_NE(link, nullptr);
         std::atomic<bool> done{false};
         paramlink::SocketLink::Outcome outcome = paramlink::SocketLink::Outcome::NotSent;
+        // The caller's first look at the clock takes the time its request
+        // went out: the time moves only after it, not once the store has
+        // the bytes (the sender may not have returned yet).
+        const int looksBefore = clock.Looks();
         std::thread caller([&] {
             outcome = SetData(*link, row.bytes);
             done = true;
         });
-        ASSERT_TRUE(tovik::test::WaitUntil([&] { return store.Requests() == 1; }, 30000));
+        ASSERT_TRUE(tovik::test::WaitUntil(
+            [&] { return store.Requests() == 1 && clock.Looks() > looksBefore; }, 30000));
         clock.Advance(4000);
         const int looks = clock.Looks();
         ASSERT_TRUE(tovik::test::WaitUntil([&] { return done || clock.Looks() >= looks + 2; }, 30000));
