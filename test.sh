@@ -28,11 +28,10 @@
 # (SKIP_UNITY_BUILD_INCLUSION, or UNITY_BUILD OFF for a whole target).
 #
 # What waits overlaps: while the first stage runs, the trees of the later
-# ones are built in the background at the lowest priority, and the packages
-# (both builds, side by side) beside them once the first of those trees is
-# built (each stage waits for its own); at the usual priority beside the
-# stress stage. The benchmarks run beside the optimized suite, three at a
-# time.
+# ones and then the packages (both builds, side by side) are built in the
+# background at the lowest priority (each stage waits for its own), at the
+# usual priority beside the stress stage; the benchmarks run beside the
+# optimized suite, three at a time.
 # scripts/stage-times.sh times a run.
 #
 #   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
@@ -111,17 +110,15 @@ build_tree() {
     package)
         # The packages without their tests (the other stages run those),
         # and beside them the copy inside a repository of its own, built
-        # to be compared with them, each with half the jobs. built.ok when
-        # both are done.
+        # to be compared with them. built.ok when both are done.
         out="$BUILD-package"
-        half=$(((JOBS + 1) / 2))
         rm -f "$out/built.ok"
         mkdir -p "$out/reproducible"
-        JOBS=$half tests/package/reproducible_test.sh --build . "$out/reproducible" \
+        JOBS=$JOBS tests/package/reproducible_test.sh --build . "$out/reproducible" \
             </dev/null >"$out/reproducible.log" 2>&1 &
         other=$!
         failed=0
-        DEB_BUILD_OPTIONS=nocheck JOBS=$half scripts/package.sh "$out" >"$out/package.log" 2>&1 || failed=1
+        DEB_BUILD_OPTIONS=nocheck JOBS=$JOBS scripts/package.sh "$out" >"$out/package.log" 2>&1 || failed=1
         wait "$other" || failed=1
         if [ "$failed" -ne 0 ]; then
             cat "$out/package.log" "$out/reproducible.log"
@@ -141,29 +138,12 @@ if [ -n "${TOVIK_PREBUILD:-}" ]; then
     # The lowest priority, for this session's group and for each process.
     echo 19 >/proc/self/autogroup 2>/dev/null || true
     renice -n 19 -p $$ >/dev/null 2>&1 || true
-    # The packages' builds have long steps of one process each: they start
-    # once the first tree is built and go on beside the later ones (their
-    # lock held by the background shell until they end).
-    packages=""
-    for entry in $TOVIK_PREBUILD; do
-        case $entry in package:*) packages=$entry ;; esac
-    done
     for entry in $TOVIK_PREBUILD; do
         stage=${entry%%:*}
-        [ "$entry" != "$packages" ] || continue
         dir=$(tree "$stage")
         (build_tree "$stage") >"$dir/prebuild.log" 2>&1 || true
         eval "exec ${entry##*:}>&-"
-        if [ -n "$packages" ]; then
-            { (build_tree package) >"$(tree package)/prebuild.log" 2>&1 || true; } &
-            eval "exec ${packages##*:}>&-"
-            packages=""
-        fi
     done
-    if [ -n "$packages" ]; then
-        (build_tree package) >"$(tree package)/prebuild.log" 2>&1 || true
-    fi
-    wait
     exit 0
 fi
 
@@ -180,11 +160,10 @@ prebuilder=""
 trap 'for pid in $helper $prebuilder; do kill -TERM -"$pid" 2>/dev/null || true; done' EXIT
 trap 'exit 130' INT TERM
 
-# Background builds: the trees of the stages after the first are built at
-# the lowest priority while the stages before them run, one after the other
-# in stage order, and the packages beside them once the first is built.
-# Their compilers take only the CPU the foreground leaves idle, never the
-# foreground's. A stage waits for its tree's lock, then configures and
+# Background builds: the trees of the stages after the first (and the
+# packages) are built at the lowest priority while the stages before them
+# run, one after the other in stage order. Their compilers take only the
+# CPU the foreground leaves idle, never the foreground's. A stage waits for its tree's lock, then configures and
 # builds as always: nothing is left to do, unless the background build
 # failed. Logs: <tree>/prebuild.log.
 set -- $STAGES
