@@ -163,9 +163,9 @@ trap 'exit 130' INT TERM
 # Background builds: the trees of the stages after the first (and the
 # packages) are built at the lowest priority while the stages before them
 # run, one after the other in stage order. Their compilers take only the
-# CPU the foreground leaves idle, never the foreground's. A stage waits for its tree's lock, then configures and
-# builds as always: nothing is left to do, unless the background build
-# failed. Logs: <tree>/prebuild.log.
+# CPU the foreground leaves idle, never the foreground's. A stage waits for
+# its tree's lock, then configures and builds as always: nothing is left to
+# do, unless the background build failed. Logs: <tree>/prebuild.log.
 set -- $STAGES
 first_tree=$(tree "$1")
 prebuilds=""

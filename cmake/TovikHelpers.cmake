@@ -37,20 +37,14 @@ function(tovik_add_test)
     # gtest_discover_tests lists and runs the cases through it.
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/netns-run.sh)
   endif()
-  # Long cases first, so that they do not end a parallel run alone.
-  set(cost 1)
-  if("e2e" IN_LIST T_LABELS OR "slow" IN_LIST T_LABELS)
-    set(cost 100)
-  elseif("sim" IN_LIST T_LABELS)
-    set(cost 10)
-  endif()
   set(kinds ${T_LABELS})
   list(REMOVE_ITEM kinds netns)
   if(kinds STREQUAL "unit" OR kinds STREQUAL "sim")
     if(NOT T_SHARDS)
       set(T_SHARDS 4)
     endif()
-    # A shard holds several cases: its bound is theirs together.
+    # A shard holds several cases: its bound is theirs together, and it
+    # starts with the sim cases, before the short ones.
     math(EXPR timeout "${T_TIMEOUT} * 4")
     foreach(index RANGE 1 ${T_SHARDS})
       set(shard ${T_NAME}.Shard${index}of${T_SHARDS})
@@ -62,6 +56,13 @@ function(tovik_add_test)
         LABELS "${T_LABELS}" TIMEOUT ${timeout} COST 10)
     endforeach()
     return()
+  endif()
+  # Long cases first, so that they do not end a parallel run alone.
+  set(cost 1)
+  if("e2e" IN_LIST T_LABELS OR "slow" IN_LIST T_LABELS)
+    set(cost 100)
+  elseif("sim" IN_LIST T_LABELS)
+    set(cost 10)
   endif()
   gtest_discover_tests(${T_NAME} TEST_PREFIX ${T_NAME}. TEST_LIST ${T_NAME}_cases DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${cost})

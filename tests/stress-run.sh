@@ -110,7 +110,6 @@ for name in $programs; do
     fi
 done
 
-
 # Up to two rounds of the system tests, as --repeat until-fail:2 would run
 # them; a round starts only while the budget is not spent, the second only
 # when what is left would hold another like the first. A running test is

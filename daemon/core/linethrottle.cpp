@@ -34,12 +34,7 @@ qint64 LineThrottle::HeldForMs(qint64 nowMs) const
 bool LineThrottle::Release(qint64 nowMs, int& unsaid)
 {
     unsaid = 0;
-    if (_held == 0 || !Open(nowMs))
-        return false;
-    // The line that goes out is the last one held.
-    --_held;
-    Said(nowMs, unsaid);
-    return true;
+    return Open(nowMs) && Flush(nowMs, unsaid);
 }
 
 bool LineThrottle::Flush(qint64 nowMs, int& unsaid)
@@ -47,6 +42,7 @@ bool LineThrottle::Flush(qint64 nowMs, int& unsaid)
     unsaid = 0;
     if (_held == 0)
         return false;
+    // The line that goes out is the last one held.
     --_held;
     Said(nowMs, unsaid);
     return true;

@@ -11,9 +11,8 @@
 namespace {
 
 // At a time, a line due (O), the held one's timer (R) or the stop's flush
-// (F); what the throttle
-// answered: said now with the count left unsaid ("said 2"), or held or
-// nothing to release ("-").
+// (F); what the throttle answered: said now with the count left unsaid
+// ("said 2"), or held or nothing to release ("-").
 struct Step {
     char what;
     qint64 atMs;
