@@ -200,7 +200,7 @@ const std::vector<ScanCase>& ScanCases()
          {true, false}, ""},
         {"silent converter stops the search",
          {{"--type", "7", "--fault", "silence,code=0x80"}, {"--type", "7"}},
-         {"\"Fatal Connect result: -1\"", "\t-4        \tkTimedOut\n\"\nWanted 4 bytes, got 0.\n"},
+         {"\"Fatal Connect result: -1\"", "\t-4        \tkTimedOut\"\nWanted 4 bytes, got 0.\n"},
          {},
          {true, false}, ""},
         {"unknown module type is not fatal",

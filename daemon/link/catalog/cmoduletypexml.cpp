@@ -92,12 +92,8 @@ void CModuleTypeXML::reportError() const
 {
     if (!_file.failurePrinted())
         return;
-    // The closing quote ends the text's last line rather than standing on
-    // a line of its own.
-    QString text = _file.error();
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    DebugQuoted(text);
+    // Quoted closes before the text's line end.
+    DebugQuoted(_file.error());
 }
 
 bool CModuleTypeXML::load(const QString& path)

@@ -70,10 +70,10 @@ TEST_P(LinIFEventTest, OnePollHandlesEveryPendingEvent)
     EXPECT_EQ(FakeUdev::Receives(), int(c.events.size()));
     EXPECT_EQ(FakeUdev::Released(), int(c.events.size())) << "every device is released";
     EXPECT_EQ(FakeUdev::Outstanding(), 0);
-    // Quoted with the line end inside, as it is.
+    // Quoted, the text's line end after the closing quote.
     QStringList expected;
     for (const char* warning : c.warnings)
-        expected << QString("\"%1\n\"").arg(warning);
+        expected << QString("\"%1\"").arg(warning);
     EXPECT_EQ(log.Lines(QtWarningMsg), expected);
 
     // Nothing is left for the next poll.
@@ -110,7 +110,7 @@ TEST_F(LinIFUdevTest, FailedReceiveLeavesTheRestForTheNextPoll)
     platform.checkForDeviceAddRemove();
     EXPECT_EQ(_signals, "");
     EXPECT_EQ(FakeUdev::Receives(), 1);
-    EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{"\"No Device from receive_device(). An error occured.\n\""});
+    EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{"\"No Device from receive_device(). An error occured.\""});
 
     platform.checkForDeviceAddRemove();
     EXPECT_EQ(_signals, "A");

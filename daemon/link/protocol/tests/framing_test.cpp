@@ -84,9 +84,10 @@ TEST(ReceiveResponse, SplitHeaderIsATimeOutReportedOnWarningAndStderr)
     EXPECT_NE(std::string::npos, err.find("Wanted 4 bytes, got 2.\n"));
     ASSERT_EQ(1, h._text.size());
     EXPECT_TRUE(h._text[0].contains("\tkTimedOut\n"));
-    // The trace line in quotes as it is: real tabs and line end inside.
+    // The trace line in quotes as it is, real tabs inside, closed before its
+    // line end: no line of the journal holds a quote alone.
     ASSERT_EQ(1, warnings.size());
-    EXPECT_EQ('"' + h._text[0] + '"', warnings[0]);
+    EXPECT_EQ('"' + h._text[0].chopped(1) + '"', warnings[0]);
     EXPECT_EQ(0u, h._port.Pending());
     EXPECT_EQ("F", h._port._events);
 }
@@ -102,7 +103,7 @@ TEST(ReceiveResponse, ShortHeaderTraceBytesOnStandardError)
     const std::string err = testing::internal::GetCapturedStderr();
     qInstallMessageHandler(previous);
     ASSERT_EQ(1, h._text.size());
-    const std::string line = h._text[0].toStdString();
+    const std::string line = h._text[0].chopped(1).toStdString();
     EXPECT_EQ('"' + line + "\"\nWanted 4 bytes, got 1.\n", err);
     EXPECT_EQ(std::string::npos, err.find("\\t"));
     EXPECT_EQ(std::string::npos, err.find("\\n"));
