@@ -17,7 +17,12 @@ QHash<QPair<int, int>, LossLine*>& Lines()
     return lines;
 }
 
-QString Why(LossCause cause)
+}
+
+const char kLossLineForm[] = "Config %1: %2 acknowledged changes given up: %3";
+const char kLossLineUnsaid[] = " (%1 more since the last line)";
+
+QString LossWhy(LossCause cause)
 {
     switch (cause) {
     case LossCause::ActionsOverBound:
@@ -34,8 +39,6 @@ QString Why(LossCause cause)
     return QString("Portvane let the converter go before they reached it");
 }
 
-}
-
 LossCause CauseOfLoss(int result, bool lineHungUp)
 {
     return result == kEngineTimedOut && !lineHungUp ? LossCause::ConverterSilent : LossCause::ConverterLost;
@@ -43,9 +46,9 @@ LossCause CauseOfLoss(int result, bool lineHungUp)
 
 QString LossLineText(int configId, LossCause cause, int count, int unsaid)
 {
-    QString line = Quoted(QString("Config %1: %2 acknowledged changes given up: %3").arg(configId).arg(count).arg(Why(cause)));
+    QString line = Quoted(QString(kLossLineForm).arg(configId).arg(count).arg(LossWhy(cause)));
     if (unsaid > 0)
-        line += QString(" (%1 more since the last line)").arg(unsaid);
+        line += QString(kLossLineUnsaid).arg(unsaid);
     return line;
 }
 

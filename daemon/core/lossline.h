@@ -27,14 +27,22 @@ enum class LossCause {
     // Portvane stopped while the converter's configuration could not be
     // read, so the wrapper took none of them.
     StopUnreadable,
-    // Portvane let the converter go before they reached it.
+    // Portvane let the converter go before they reached it. Stays last.
     Stopped,
 };
+constexpr int kLossCauseCount = int(LossCause::Stopped) + 1;
 
 // The cause of a converter's loss, by the engine's result that ended it
 // (0: not known) and whether its line had hung up: a read cut short by an
 // unplug times out at once, and the converter was lost, not silent.
 LossCause CauseOfLoss(int result, bool lineHungUp);
+
+// The line's form: %1 the config, %2 the count of changes given up, %3 why;
+// the lines left unsaid before it follow in kLossLineUnsaid.
+extern const char kLossLineForm[];
+extern const char kLossLineUnsaid[];
+// Why, as the line says it.
+QString LossWhy(LossCause cause);
 
 // The line's text: the config, the count of changes given up, why, and the
 // lines left unsaid before it (0 for none).

@@ -15,6 +15,7 @@
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "base/quoteddebug.h"
+#include "slotlines.h"
 #include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
@@ -152,7 +153,7 @@ void MiniManager::InitMiniCount()
     const quint32 countId = DeviceCountId();
     if (countId) {
         _mainCfg->SetParamValue(countId, 0u);
-        WarnQuoted(QString("Rozo deviceCount initialized to 0."));
+        WarnQuoted(QString(slotline::kCountInitialized));
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         _mainCfg->SetParamValue(sIds.name.value(slot), QString(""));
@@ -172,7 +173,7 @@ void MiniManager::AdjustMiniCount(int delta)
     }
     const int count = MoveMiniCount(delta);
     if (count >= 0)
-        WarnQuoted(QString("Rozo deviceCount %1").arg(quint32(count)));
+        WarnQuoted(QString(slotline::kCount).arg(quint32(count)));
 }
 
 int MiniManager::MoveMiniCount(int delta, bool* written)
@@ -231,12 +232,12 @@ void MiniManager::Scan(WrapperSource::Scan scan)
         _source->BeginScan(scan);
     for (int i = 0; i < _handlers.size(); ++i) {
         if (_handlers.at(i)) {
-            DebugQuoted(QString("Slot %1 occupied").arg(i));
+            DebugQuoted(QString(slotline::kOccupied).arg(i));
             continue;
         }
         ZiruDodorav* handler = _source ? ZiruDodorav::Create(*_source, i + 1, this) : nullptr;
         if (!handler) {
-            DebugQuoted(QString("No mini found for pos %1").arg(i));
+            DebugQuoted(QString(slotline::kNoneFound).arg(i));
             ScheduleProbe();
             return;
         }
@@ -248,7 +249,7 @@ void MiniManager::Scan(WrapperSource::Scan scan)
         _handlers[i] = handler;
         connect(handler, &QObject::destroyed, this, &MiniManager::MiniLeft);
         connect(handler, &ZiruDodorav::DeviceNameChange, this, &MiniManager::DeviceNameChanged);
-        WarnQuoted(QString("Rozo %1 added with config id %2").arg(i).arg(i + 1));
+        WarnQuoted(QString(slotline::kAdded).arg(i).arg(i + 1));
     }
     ScheduleProbe();
 }
@@ -257,13 +258,13 @@ void MiniManager::MiniLeft(QObject* handler)
 {
     const int slot = SlotOf(handler);
     if (slot < 0) {
-        qWarning("Strange: Handler disappeared that wasn't in the list!");
+        qWarning("%s", slotline::kStrange);
         return;
     }
     PublishFreeSlot(slot);
     AdjustMiniCount(-1);
     _handlers[slot] = nullptr;
-    WarnQuoted(QString("Rozo %1 (configid %2) left").arg(slot).arg(slot + 1));
+    WarnQuoted(QString(slotline::kLeft).arg(slot).arg(slot + 1));
     ScheduleProbe();
 }
 
@@ -300,9 +301,9 @@ void MiniManager::Stop()
     if (notFreed.isEmpty())
         return;
     const QString why = _mainCfg->IsConnected()
-                            ? QString("the box's store did not answer within %1 s").arg(kFreeSlotsMs / 1000)
-                            : QString("the box's store cannot be reached");
-    WarnQuoted(QString("Slots %1 not freed in config 0 at the stop: %2").arg(notFreed.join(", "), why));
+                            ? QString(slotline::kNotFreedNoAnswer).arg(kFreeSlotsMs / 1000)
+                            : QString(slotline::kNotFreedUnreachable);
+    WarnQuoted(QString(slotline::kNotFreed).arg(notFreed.join(", "), why));
 }
 
 void MiniManager::DeviceNameChanged(QObject* handler)
