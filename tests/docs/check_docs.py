@@ -10,11 +10,28 @@
 - every name of the API that the panel developer's pages quote in
   backticks is declared in the headers or the example they document.
 
+- every entry of Portvane(8)'s DIAGNOSTICS (an =item of line forms,
+  C<...> each, and their level) says whether the line is routine or
+  trouble.
+
+And, given what they check:
+
+- the texts of the lines the daemon's code writes (the forms of its loss
+  and slot lines and the reasons they give, printed by the program
+  portvane_line_texts) stand in DIAGNOSTICS, and every such line the page
+  quotes, in an example or in an entry's list of reasons, gives a reason
+  the code has;
+- every line of a log of Portvane (as the journal takes it, "<N>" its
+  level in front) is one of DIAGNOSTICS' forms, at a level its entry names.
+
 check_docs.py SOURCE_DIR [SKIPPED_DIR...]
+check_docs.py --line-texts PROGRAM SOURCE_DIR
+check_docs.py --lines-met LOG SOURCE_DIR
 check_docs.py --self-test   (each kind of fault, in a tree made for it, is found)
 """
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -194,6 +211,230 @@ def check_api_names(root, page):
                         fault(path, number, "`%s`: %s is declared nowhere in %s" % (span, name, ", ".join(API_SOURCES)))
 
 
+# Portvane(8)'s DIAGNOSTICS: each =item holds the forms of one kind of line
+# (C<...> each, I<...> standing for what varies, "..." for the rest of a
+# text) and, in parentheses, the levels it comes at.
+PORTVANE_PAGE = os.path.join("dist", "man", "Portvane.pod")
+LEVELS = {"3": "error", "4": "warning", "6": "info", "7": "debug"}
+
+
+def code_spans(text):
+    """The contents of the C<...> codes of a POD text, nested codes kept."""
+    spans = []
+    at = 0
+    while True:
+        at = text.find("C<", at)
+        if at < 0:
+            return spans
+        m = re.match(r"C(<+)\s", text[at:])
+        if m and len(m.group(1)) > 1:
+            close = " " + ">" * len(m.group(1))
+            end = text.find(close, at + len(m.group(0)))
+            if end < 0:
+                return spans
+            spans.append(text[at + len(m.group(0)):end].strip())
+            at = end + len(close)
+            continue
+        depth, i = 1, at + 2
+        while i < len(text) and depth:
+            if re.match(r"[A-Z]<", text[i:i + 2]):
+                depth += 1
+                i += 2
+                continue
+            if text[i] == ">":
+                depth -= 1
+            i += 1
+        spans.append(text[at + 2:i - 1])
+        at = i
+
+
+def pod_parts(form):
+    """A form as ("text", t) and ("slot", None) parts: I<...> and "..."
+    stand for what varies, other codes for their text."""
+    parts = []
+    text = re.sub(r"E<gt>", ">", re.sub(r"E<lt>", "<", form))
+    for piece in re.split(r"(I<[^<>]*(?:<[^<>]*>[^<>]*)*>|\.\.\.)", text):
+        if piece.startswith("I<") or piece == "...":
+            parts.append(("slot", None))
+        elif piece:
+            parts.append(("text", re.sub(r"[BCF]<([^<>]*)>", r"\1", piece)))
+    return parts
+
+
+def code_parts(form):
+    """A form of the code (%1, %2, ... filled in) as pod_parts gives one."""
+    return [("slot", None) if re.fullmatch(r"%\d", p) else ("text", p)
+            for p in re.split(r"(%\d)", form) if p]
+
+
+def canonical(parts):
+    """What two forms written differently share when they are alike."""
+    return re.sub(r"\s+", " ", "".join("\0" if kind == "slot" else text for kind, text in parts)).strip()
+
+
+def form_regex(parts, last_group=False):
+    """The lines a form stands for (blanks as one); with last_group, a
+    closing slot is caught as group 1."""
+    pattern = ""
+    for i, (kind, text) in enumerate(parts):
+        if kind == "slot":
+            pattern += "(.*)" if last_group and i == len(parts) - 1 else ".+?"
+        else:
+            pattern += re.escape(re.sub(r"\s+", " ", text)).replace(r"\ ", " ")
+    return re.compile(pattern.strip())
+
+
+def one_line(text):
+    """A line of a log as the forms stand for it: without a pair of
+    enclosing quotes, blanks as one."""
+    text = re.sub(r"\s+", " ", text).strip()
+    if len(text) >= 2 and text[0] == '"' and text[-1] == '"':
+        text = text[1:-1].strip()
+    return text
+
+
+def item_forms(head):
+    """An =item's forms, each with the levels that follow it ("C<a>
+    (debug), C<b>, C<c> (warning)": a at debug, b and c at warning), and
+    every level the item names (None for none)."""
+    forms, levels, waiting = [], set(), []
+    for piece in re.split(r"(\((?:error|warning|info|debug)(?:, (?:error|warning|info|debug))*\))", head):
+        if re.fullmatch(r"\([a-z, ]+\)", piece):
+            named = {w.strip() for w in piece[1:-1].split(",")}
+            levels |= named
+            forms += [(f, named) for f in waiting]
+            waiting = []
+        else:
+            waiting += code_spans(piece)
+    forms += [(f, set()) for f in waiting]
+    return forms, levels or None
+
+
+def diagnostics(path):
+    """DIAGNOSTICS' entries: dicts of line, depth (nested lists count from
+    1), forms, levels (None when the =item names none), text (the
+    entry's paragraphs), and parent (the entry whose list holds it);
+    and every C<...> of the section."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    entries, spans, stack = [], [], []
+    depth, inside, current = 0, False, None
+    # An =item's paragraph may go on over several lines.
+    for number, line in enumerate(lines):
+        if line.startswith("=item"):
+            following = number + 1
+            while following < len(lines) and lines[following].strip():
+                lines[number] += " " + lines[following].strip()
+                lines[following] = ""
+                following += 1
+    for number, line in enumerate(lines, 1):
+        if line.startswith("=head1"):
+            inside = line.split(None, 1)[1:] == ["DIAGNOSTICS"]
+            continue
+        if not inside:
+            continue
+        if not line.startswith((" ", "\t")):
+            spans.extend(code_spans(line))
+        if line.startswith("=over"):
+            depth += 1
+            stack.append(current)
+        elif line.startswith("=back"):
+            depth -= 1
+            current = stack.pop() if stack else None
+        elif line.startswith("=item"):
+            forms, levels = item_forms(line[len("=item"):].strip())
+            current = {"line": number, "depth": depth, "forms": forms, "levels": levels,
+                       "text": "", "parent": stack[-1] if stack else None}
+            entries.append(current)
+        elif current is not None:
+            current["text"] += line + "\n"
+    return entries, spans
+
+
+def check_diagnostics_entries(root):
+    path = os.path.join(root, PORTVANE_PAGE)
+    if not os.path.exists(path):
+        return
+    entries, _ = diagnostics(path)
+    for e in entries:
+        if e["levels"] is None:
+            continue
+        if not e["forms"]:
+            fault(path, e["line"], "an entry of DIAGNOSTICS without its line's form (C<...>)")
+        if not re.search(r"\b(routine|trouble)\b", e["text"], re.I):
+            fault(path, e["line"], "an entry of DIAGNOSTICS that says neither Routine nor Trouble")
+
+
+def read_line_texts(lines):
+    """The program's lines ("form", "why", "part" and a text, tab apart)
+    as a list of forms, each with its reasons, and the parts."""
+    forms, parts = [], []
+    for line in lines:
+        kind, _, text = line.rstrip("\n").partition("\t")
+        if kind == "form":
+            forms.append({"text": text, "whys": []})
+        elif kind == "why" and forms:
+            forms[-1]["whys"].append(text)
+        elif kind == "part":
+            parts.append(text)
+    return forms, parts
+
+
+def check_line_texts(root, forms, parts):
+    path = os.path.join(root, PORTVANE_PAGE)
+    entries, spans = diagnostics(path)
+    entry_forms = {canonical(pod_parts(f)) for e in entries if e["levels"] is not None for f, _ in e["forms"]}
+    quoted = {canonical(pod_parts(s)) for s in spans}
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for form in forms:
+        if canonical(code_parts(form["text"])) not in entry_forms:
+            fault(path, 1, "no entry of DIAGNOSTICS for the line %r" % form["text"])
+        whys = {canonical(code_parts(w)) for w in form["whys"]}
+        for why in form["whys"]:
+            if canonical(code_parts(why)) not in quoted:
+                fault(path, 1, "DIAGNOSTICS does not give the reason %r of %r" % (why, form["text"]))
+        if not whys:
+            continue
+        # The reasons the page gives this line: in its examples, and in the
+        # list its entry holds.
+        pattern = form_regex(code_parts(form["text"]), last_group=True)
+        for number, line in enumerate(lines, 1):
+            if line.startswith((" ", "\t")):
+                m = pattern.fullmatch(re.sub(r"\s+", " ", line).strip())
+                if m and canonical([("text", m.group(1))]) not in whys:
+                    fault(path, number, "a reason the code does not give: %r" % m.group(1))
+        for e in entries:
+            parent = e["parent"]
+            if parent and any(canonical(pod_parts(f)) == canonical(code_parts(form["text"]))
+                              for f, _ in parent["forms"]):
+                for f, _ in e["forms"]:
+                    if canonical(pod_parts(f)) not in whys:
+                        fault(path, e["line"], "a reason the code does not give: %r" % f)
+    for part in parts:
+        if canonical(code_parts(part)) not in quoted:
+            fault(path, 1, "DIAGNOSTICS does not quote %r" % part)
+
+
+def check_lines_met(root, log_lines):
+    path = os.path.join(root, PORTVANE_PAGE)
+    entries, _ = diagnostics(path)
+    forms = [(e["line"], form_regex(pod_parts(f)), levels) for e in entries if e["levels"] is not None
+             for f, levels in e["forms"]]
+    for number, raw in enumerate(log_lines, 1):
+        m = re.match(r"<(\d)>(.*)$", raw)
+        level, text = (LEVELS.get(m.group(1), m.group(1)), m.group(2)) if m else (None, raw)
+        text = one_line(text)
+        if not text:
+            continue
+        found = [(where, levels) for where, pattern, levels in forms if pattern.fullmatch(text)]
+        if not found:
+            fault(path, 1, "line %d of the log is in no entry of DIAGNOSTICS: %s" % (number, raw))
+        elif level and not any(level in levels for _, levels in found):
+            fault(path, found[0][0], "line %d of the log comes at %s, not %s: %s"
+                  % (number, level, ", ".join(sorted(found[0][1])) or "a level named", raw))
+
+
 def check_tree(root, skipped=()):
     """The faults of a tree, and how many documents it holds."""
     del faults[:]
@@ -210,6 +451,7 @@ def check_tree(root, skipped=()):
     for page in API_PAGES:
         if os.path.exists(os.path.join(root, page)):
             check_api_names(root, page)
+    check_diagnostics_entries(root)
     return list(faults), count
 
 
@@ -231,6 +473,93 @@ SELF_TEST_CASES = [
 ]
 
 
+# Portvane(8)'s DIAGNOSTICS and what is held to it: (the section, the code's
+# line texts, a log, the fault it must give or None).
+DIAGNOSTICS_PAGE = """=head1 DIAGNOSTICS
+
+=over
+
+=item C<Rozo I<n> added with config id
+I<m>> (warning)
+
+Routine: a converter took a slot.
+
+=item C<Config I<N>: I<K> acknowledged changes given up: I<why>> (warning)
+
+Trouble. I<why> is one of:
+
+=over
+
+=item C<the converter was lost>
+
+=back
+
+Then C<(I<n> more since the last line)>.
+
+    Config N: K acknowledged changes given up: the converter was lost
+
+=item C<Slot I<n> occupied> (debug)
+
+Routine.
+
+=back
+
+=head1 SERVICE
+"""
+DIAGNOSTICS_CODE = ["form\tRozo %1 added with config id %2", "form\tConfig %1: %2 acknowledged changes given up: %3",
+                    "why\tthe converter was lost", "part\t (%1 more since the last line)", "form\tSlot %1 occupied"]
+DIAGNOSTICS_CASES = [
+    ("the page and the code alike", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE,
+     ['<4>"Rozo 0 added with config id 1"', "<7>Slot 2 occupied",
+      '<4>"Config 3: 2 acknowledged changes given up: the converter was lost"'], None),
+    ("an entry says neither", DIAGNOSTICS_PAGE.replace("Routine.", "A slot."), DIAGNOSTICS_CODE, [],
+     "says neither Routine nor Trouble"),
+    ("a line of the code not on the page", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE + ["form\tRozo %1 (configid %2) left"],
+     [], "no entry of DIAGNOSTICS for the line 'Rozo %1 (configid %2) left'"),
+    ("a changed line of the code", DIAGNOSTICS_PAGE,
+     [c.replace("added with", "taken with") for c in DIAGNOSTICS_CODE], [], "no entry of DIAGNOSTICS"),
+    ("a reason of the code not on the page", DIAGNOSTICS_PAGE,
+     DIAGNOSTICS_CODE[:3] + ["why\tthe converter went"] + DIAGNOSTICS_CODE[3:], [], "does not give the reason"),
+    ("a reason of an example the code does not give",
+     DIAGNOSTICS_PAGE.replace("    Config N: K acknowledged changes given up: the converter was lost",
+                              "    Config N: K acknowledged changes given up: the converter went"),
+     DIAGNOSTICS_CODE, [], "a reason the code does not give: 'the converter went'"),
+    ("a reason in the entry's list the code does not give",
+     DIAGNOSTICS_PAGE.replace("=item C<the converter was lost>\n", "=item C<the converter was lost>\n\n=item C<it went>\n"),
+     DIAGNOSTICS_CODE, [], "a reason the code does not give: 'it went'"),
+    ("a part of the code not quoted", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE + ["part\t(%1 lines left out)"], [],
+     "DIAGNOSTICS does not quote"),
+    ("a line of the log on no entry", DIAGNOSTICS_PAGE, [], ["<4>Server started"], "is in no entry of DIAGNOSTICS"),
+    ("a line of the log at another level", DIAGNOSTICS_PAGE, [], ["<4>Slot 1 occupied"],
+     "comes at warning, not debug"),
+    ("a line whose quote stands alone", DIAGNOSTICS_PAGE, [], ['<4>"Rozo 0 added with config id 1', '<4>"'],
+     "in no entry"),
+    ("each form at its own level",
+     DIAGNOSTICS_PAGE.replace("=item C<Slot I<n> occupied> (debug)",
+                              "=item C<Slot I<n> occupied> (debug), C<Server started> (warning)"),
+     [], ["<7>Slot 1 occupied", "<7>Server started"], "line 2 of the log comes at debug, not warning"),
+]
+
+
+def self_test_diagnostics():
+    wrong = []
+    for name, page, code, log, expected in DIAGNOSTICS_CASES:
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "dist", "man"))
+            with open(os.path.join(root, PORTVANE_PAGE), "w", encoding="utf-8") as f:
+                f.write(page)
+            del faults[:]
+            check_diagnostics_entries(root)
+            check_line_texts(root, *read_line_texts(code))
+            check_lines_met(root, log)
+            said = list(faults)
+        if expected is None and said:
+            wrong.append("%s: unexpected %s" % (name, said))
+        if expected is not None and not any(expected in f for f in said):
+            wrong.append("%s: not found: %s (found %s)" % (name, expected, said))
+    return wrong
+
+
 def self_test():
     with tempfile.TemporaryDirectory() as root:
         for name, text, _ in SELF_TEST_CASES:
@@ -245,15 +574,32 @@ def self_test():
                 wrong.append("%s: unexpected %s" % (name, said))
             if expected is not None and not any(expected in f for f in said):
                 wrong.append("%s: not found: %s (found %s)" % (name, expected, said))
+        wrong += self_test_diagnostics()
         for line in wrong:
             print(line)
-        print("self-test: %d cases, %d wrong" % (len(SELF_TEST_CASES), len(wrong)))
+        print("self-test: %d cases, %d wrong" % (len(SELF_TEST_CASES) + len(DIAGNOSTICS_CASES), len(wrong)))
         return 1 if wrong else 0
 
 
 def main():
     if sys.argv[1:] == ["--self-test"]:
         return self_test()
+    if len(sys.argv) == 4 and sys.argv[1] in ("--line-texts", "--lines-met"):
+        root = os.path.realpath(sys.argv[3])
+        if sys.argv[1] == "--line-texts":
+            printed = subprocess.run([sys.argv[2]], stdout=subprocess.PIPE, check=True, universal_newlines=True)
+            forms, parts = read_line_texts(printed.stdout.splitlines())
+            check_line_texts(root, forms, parts)
+            what = "%d line forms" % len(forms)
+        else:
+            with open(sys.argv[2], encoding="utf-8", errors="replace") as f:
+                log = f.read().splitlines()
+            check_lines_met(root, log)
+            what = "%d lines" % len(log)
+        for line in faults:
+            print(line)
+        print("%s, %d faults" % (what, len(faults)))
+        return 1 if faults else 0
     root = os.path.realpath(sys.argv[1])
     found, count = check_tree(root, {os.path.realpath(p) for p in sys.argv[2:]})
     for line in found:

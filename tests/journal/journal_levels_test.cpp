@@ -3,8 +3,6 @@
 // or unset, the file holds what it always did.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <csignal>
 #include <sstream>
 #include <string>
@@ -15,23 +13,11 @@
 
 using tovik::test::BuildProgram;
 using tovik::test::ChildProcess;
+using tovik::test::JournalStreamFor;
 using tovik::test::TempDir;
 using tovik::test::WaitUntil;
 
 namespace {
-
-// A log file made before the program starts, and the JOURNAL_STREAM value
-// that names it (the program's start empties it in place).
-std::string MakeStream(const std::string& path)
-{
-    ChildProcess touch;
-    if (!touch.Start({"/bin/true"}, path) || touch.Wait(10000) != 0)
-        return std::string();
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return std::string();
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -57,7 +43,7 @@ protected:
 TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
 {
     const std::string log = _dir.File("store.log");
-    const std::string named = MakeStream(log);
+    const std::string named = JournalStreamFor(log);
     ASSERT_FALSE(named.empty());
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore")}, log, {{"JOURNAL_STREAM", named}}));
@@ -66,7 +52,7 @@ TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
     // A second store on the same port: the store library's line and the
     // program's own.
     const std::string secondLog = _dir.File("second.log");
-    const std::string secondNamed = MakeStream(secondLog);
+    const std::string secondNamed = JournalStreamFor(secondLog);
     ChildProcess second;
     ASSERT_TRUE(second.Start({BuildProgram("tovik-configstore")}, secondLog, {{"JOURNAL_STREAM", secondNamed}}));
     EXPECT_EQ(second.Wait(20000), 1);
@@ -80,7 +66,7 @@ TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
 TEST_F(JournalLevelsTest, StoreLinesElsewhereAreUnchanged)
 {
     const std::string log = _dir.File("store.log");
-    const std::string named = MakeStream(log);
+    const std::string named = JournalStreamFor(log);
     ASSERT_FALSE(named.empty());
     // Another stream named (a program run from the service with its output
     // redirected), then none.
@@ -109,7 +95,7 @@ TEST_F(JournalLevelsTest, StateFileProblemsAreErrors)
         ASSERT_EQ(write.Wait(10000), 0);
     }
     const std::string log = _dir.File("store.log");
-    const std::string named = MakeStream(log);
+    const std::string named = JournalStreamFor(log);
     ASSERT_FALSE(named.empty());
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", state}, log, {{"JOURNAL_STREAM", named}}));
@@ -131,7 +117,7 @@ TEST_F(JournalLevelsTest, StateFileProblemsAreErrors)
 TEST_F(JournalLevelsTest, PortvaneLinesCarryTheirLevel)
 {
     const std::string log = _dir.File("portvane.log");
-    const std::string named = MakeStream(log);
+    const std::string named = JournalStreamFor(log);
     ASSERT_FALSE(named.empty());
     const std::string wanted = "<7>Error connecting to main config";
     std::string journalOutput;

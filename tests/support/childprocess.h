@@ -99,6 +99,12 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const ChildProces
 // A whole file, empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// Makes the file at path (emptied) and returns the JOURNAL_STREAM value that
+// names it ("<device>:<inode>"), as systemd names the journal's stream: a
+// program started with its output there writes each line with its level.
+// Empty when the file cannot be made.
+std::string JournalStreamFor(const std::string& path);
+
 // Occurrences of text in haystack.
 int CountOf(const std::string& haystack, const std::string& text);
 

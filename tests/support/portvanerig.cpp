@@ -81,7 +81,7 @@ bool PortvaneRig::Tell(const std::string& name, const std::string& line)
     return WriteControlLine(_dir.File(name + ".control"), line);
 }
 
-bool PortvaneRig::StartDaemon(const std::string& program)
+bool PortvaneRig::StartDaemon(const std::string& program, bool journalLevels)
 {
     std::string ports;
     for (const Sim& sim : _sims)
@@ -89,8 +89,14 @@ bool PortvaneRig::StartDaemon(const std::string& program)
     if (ports.empty())
         ports = _dir.File("ttyNONE");
     const std::string log = _dir.File("portvane" + std::to_string(++_daemonStarts) + ".log");
-    return _daemon.Start({program.empty() ? BuildProgram("Portvane") : program}, log,
-                         {{"PORTVANE_SERIAL_PORTS", ports}});
+    ChildProcess::Environment env{{"PORTVANE_SERIAL_PORTS", ports}};
+    if (journalLevels) {
+        const std::string stream = JournalStreamFor(log);
+        if (stream.empty())
+            return false;
+        env.push_back({"JOURNAL_STREAM", stream});
+    }
+    return _daemon.Start({program.empty() ? BuildProgram("Portvane") : program}, log, env);
 }
 
 std::map<std::string, std::string> StoreValues(const std::vector<std::string>& options, int* exitStatus)

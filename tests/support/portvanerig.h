@@ -61,8 +61,10 @@ public:
     ChildProcess* Converter(const std::string& name);
 
     // Portvane on the links of every converter plugged or attached so far,
-    // in order; the built program, or the one at program.
-    bool StartDaemon(const std::string& program = std::string());
+    // in order; the built program, or the one at program. With
+    // journalLevels its log is named as the journal's stream: each line
+    // carries its level ("<4>...").
+    bool StartDaemon(const std::string& program = std::string(), bool journalLevels = false);
     ChildProcess& Daemon() { return _daemon; }
     std::string DaemonLog() const { return _daemon.Output(); }
 

@@ -1,0 +1,37 @@
+// Prints the texts of the daemon's lines that Portvane(8) quotes, from the
+// code that writes them, for check_docs.py --line-texts: one a line, its
+// kind and the text a tab apart.
+//   form  a line's form, %1, %2, ... where it is filled in
+//   why   a reason the form before it gives in its last %N
+//   part  a text a line may end with
+#include <QString>
+
+#include <cstdio>
+
+#include "lossline.h"
+#include "minimanager.h"
+#include "slotlines.h"
+
+namespace {
+
+void Say(const char* kind, const QString& text)
+{
+    std::printf("%s\t%s\n", kind, qUtf8Printable(text));
+}
+
+} // namespace
+
+int main()
+{
+    Say("form", kLossLineForm);
+    for (int cause = 0; cause < kLossCauseCount; ++cause)
+        Say("why", LossWhy(LossCause(cause)));
+    Say("part", kLossLineUnsaid);
+
+    for (const char* form : slotline::kForms)
+        Say("form", form);
+    Say("form", slotline::kNotFreed);
+    Say("why", QString(slotline::kNotFreedNoAnswer).arg(MiniManager::kFreeSlotsMs / 1000));
+    Say("why", slotline::kNotFreedUnreachable);
+    return 0;
+}

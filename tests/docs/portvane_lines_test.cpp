@@ -1,0 +1,81 @@
+// Every line Portvane writes through what an operator meets is in
+// Portvane(8)'s DIAGNOSTICS, at the level its entry names: a first start
+// beside a converter of a model it shows no parameters for, a set, an
+// unplug, a converter that falls silent while a change waits for it, is
+// probed and answers again, and a stop. The log, levels in front as the
+// journal takes them, goes through check_docs.py --lines-met.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "childprocess.h"
+#include "converterclient.h"
+#include "portvanerig.h"
+#include "testpaths.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::RunProgram;
+using tovik::test::SourceDir;
+using tovik::test::WaitUntil;
+
+const int kWait = 60000;
+
+TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
+{
+    PortvaneRig rig("tovik-docs-lines");
+    ASSERT_TRUE(rig.StartStore());
+    // A model Portvane has no wrapper for, then the four ROI scalers: they
+    // take configs 1 to 4 in this order.
+    ASSERT_TRUE(rig.Plug("other", 7));
+    ASSERT_TRUE(rig.Plug("hestra", 5));
+    ASSERT_TRUE(rig.Plug("mardex", 14));
+    ASSERT_TRUE(rig.Plug("pendro", 18));
+    ASSERT_TRUE(rig.Plug("quastel", 19));
+    ASSERT_TRUE(rig.StartDaemon(std::string(), true));
+    ASSERT_TRUE(rig.WaitForDeviceCount(4, kWait)) << rig.DaemonLog();
+
+    // A set the Hestra corrects: it reads its configuration again.
+    {
+        ConverterClient x("eParamID_CfgInX", 6, 1);
+        ASSERT_TRUE(x.Ok());
+        const int before = CountOf(rig.DaemonLog(), "UpdateHestraInfoTab");
+        ASSERT_EQ(x.Set(5000), "");
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "UpdateHestraInfoTab") > before; }, kWait))
+            << rig.DaemonLog();
+    }
+
+    ASSERT_TRUE(rig.Tell("mardex", "fault unplug"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Rozo 1 (configid 2) left") == 1; }, kWait))
+        << rig.DaemonLog();
+
+    // Silent with a change waiting (unless the converter was let go before
+    // the set came), then probed twice, then back.
+    {
+        ConverterClient delay("eParamID_GenHDelay", 19, 3);
+        ASSERT_TRUE(delay.Ok());
+        ASSERT_TRUE(rig.Tell("pendro", "fault silence"));
+        delay.Set(10);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Rozo 2 (configid 3) left") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Fatal Connect result: -1") >= 2; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(rig.Tell("pendro", "clearfaults"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again after") == 1; }, kWait))
+        << rig.DaemonLog();
+
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
+    const std::string log = rig.Dir().File("met.log");
+    std::ofstream(log) << rig.DaemonLog();
+    const tovik::test::ProgramResult checked =
+        RunProgram({TOVIK_PYTHON, SourceDir() + "/tests/docs/check_docs.py", "--lines-met", log, SourceDir()}, {},
+                   kWait);
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err << "\nThe log:\n" << rig.DaemonLog();
+}
+
+} // namespace
