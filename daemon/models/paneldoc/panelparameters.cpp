@@ -23,6 +23,7 @@ struct Line {
     std::string write;
     std::string describe;
     std::string reach;
+    std::vector<unsigned> separators;
 };
 
 // A write that reaches the converter: how it waits.
@@ -42,13 +43,33 @@ const char* WriteText(ChangeKind kind)
 // Not sent to the converter: Portvane publishes the parameter itself.
 constexpr char kOwn[] = "Portvane's own";
 
+// An item that only divides a list: its text all hyphens ("------").
+bool IsSeparator(const EnumValueDescriptor& item)
+{
+    return !item.name.empty() && item.name.find_first_not_of('-') == std::string::npos;
+}
+
+// The values of a list's separator items, in the list's order.
+std::vector<unsigned> Separators(ParamDescriptor* descriptor)
+{
+    std::vector<unsigned> values;
+    if (descriptor->GetParamType() != eCParam_EnumValue)
+        return values;
+    for (const EnumValueDescriptor& item : static_cast<EnumDescriptor*>(descriptor)->GetOrderedEnumValueDescriptors())
+        if (IsSeparator(item))
+            values.push_back(item.value);
+    return values;
+}
+
 // The range as `describe` shows it.
 std::string DescribeText(ParamDescriptor* descriptor)
 {
     switch (descriptor->GetParamType()) {
-    case eCParam_EnumValue:
+    case eCParam_EnumValue: {
+        const size_t separators = Separators(descriptor).size();
         return std::to_string(static_cast<EnumDescriptor*>(descriptor)->GetEnumValueDescriptors().size()) +
-               " items";
+               " items" + (separators ? ", " + std::to_string(separators) + " of them separators" : "");
+    }
     case eCParam_IntegerValue: {
         auto* integer = static_cast<IntegerDescriptor*>(descriptor);
         return std::to_string(integer->GetMinValue()) + ".." + std::to_string(integer->GetMaxValue());
@@ -81,7 +102,8 @@ std::vector<Line> RoiLines(const roiscaler::RoiModel& model, const DescriptorTab
 {
     std::vector<Line> lines;
     for (eParam_t id : table.GetParamIDs()) {
-        Line line{table.GetParamIDName(id), kOwn, DescribeText(table.GetDescriptor(id)), std::string()};
+        Line line{table.GetParamIDName(id), kOwn, DescribeText(table.GetDescriptor(id)), std::string(),
+                  Separators(table.GetDescriptor(id))};
         if (const roiscaler::Binding* row = roiscaler::FindBinding(model.ParamOf(id))) {
             if (row->set)
                 line.write = WriteText(row->writes);
@@ -98,7 +120,8 @@ std::vector<Line> JastelLines(const DescriptorTable& table)
     for (eParam_t id : table.GetParamIDs()) {
         const JastelParam* row = FindJastelParam(id);
         lines.push_back(Line{table.GetParamIDName(id), row ? WriteText(row->writes) : kOwn,
-                             DescribeText(table.GetDescriptor(id)), std::string()});
+                             DescribeText(table.GetDescriptor(id)), std::string(),
+                             Separators(table.GetDescriptor(id))});
     }
     return lines;
 }
@@ -116,6 +139,16 @@ void PrintModel(const char* name, int moduleType, tovikconfig::ViveRode_t number
     for (const Line& line : lines)
         std::printf("| %s | %s | %s | %s |\n", Code(line.idName).c_str(), line.write.c_str(), line.describe.c_str(),
                     line.reach.c_str());
+    for (const Line& line : lines) {
+        if (line.separators.empty())
+            continue;
+        std::string values;
+        for (size_t i = 0; i < line.separators.size(); ++i)
+            values += (i == 0 ? "" : i + 1 == line.separators.size() ? " and " : ", ") +
+                      std::to_string(line.separators[i]);
+        std::printf("\nSeparators in the items of %s (not settings): %s.\n", Code(line.idName).c_str(),
+                    values.c_str());
+    }
 }
 
 constexpr char kIntroduction[] = R"(# What a client's writes do, per converter model
@@ -127,31 +160,56 @@ After a change of the rows, write it again:
 
     build/bin/models_panel_parameters > daemon/models/panel-parameters.md
 
+## How a write waits: folds, never folds, acts
+
 A client's write of a converter's parameter, once acknowledged, waits in
 Portvane until the converter takes it ([libparamlink's
-README](../../paramlink/README.md) says how). Each parameter's write is one
-of:
+README](../../paramlink/README.md) says how), and writes reach the
+converter in the order the store took them. Each parameter's write is one
+of (the second column of each model's table):
 
 - **folds**: a value that counts alone; while writes wait, only the newest
   reaches the converter.
-- **never folds**: a setting whose effect depends on the state it finds (a
-  selection refits the region it finds, a coordinate is clamped to the
-  region it finds); each write is applied in turn, in its place, though
-  the converter may get them in one block write.
+- **never folds**: a setting whose effect depends on the state it finds,
+  so each write leaves its mark: a selection refits the region it finds,
+  a coordinate is clamped to the region it finds, turning a flip off
+  applies the frame delay it finds, an empty colour or a malformed region
+  text changes nothing (the value before it stays). Each write is applied
+  in turn, in its place, though the converter may get them in one block
+  write.
 - **acts**: a one-shot request (a region action, a LUT upload), carried
-  out once per write, after the writes before it and before those after it.
+  out once per write, after the writes before it and before those after
+  it; settings fold only between two such writes.
 - **Portvane's own**: not sent to the converter: Portvane publishes the
   value itself (identity, status, texts, the rasters), and a client's write
   of it reaches no converter.
 
+## What a converter makes of a value
+
+A converter's config takes every integer a client sets: the set is
+acknowledged and its event brings the value as set. The converter's
+wrapper then keeps the value where the converter can hold it, and an event
+a moment later (about 0.2 s with a simulated converter) brings the value
+it kept: `eParamID_CfgInX` set to 5000 on a Hestra whose input region is
+960 wide in a 1920-wide input is acknowledged, and an event then says 960.
+A panel shows the value of the last event, not the one it set.
+
 `describe` (knobctl, or a client's descriptor) gives an integer's limits as
-min..max, where 0 stands for a limit the table leaves unset; where a
-binding row says more, the last column gives where the converter's wrapper
-keeps a value, as the published values of other parameters bound it. A
-coordinate of the output window takes only while `eParamID_CfgOutMode` is
-"Variable". A delay lands at 0 while the output format allows none
-(no maximum published). Texts are taken up to the descriptor's length or
-8,192 bytes, whichever is more.
+min..max, where 0 stands for a limit the table leaves unset; a converter's
+config holds values to neither. Where a binding row says more, the last
+column gives where the converter's wrapper keeps a value, as the published
+values of other parameters bound it: `eParamID_GenVDelay`'s `describe`
+says 0..100, but a value up to `eParamID_GenVDelayMax` stays (500, say,
+on a converter whose output format allows it). A coordinate of the output
+window takes only while `eParamID_CfgOutMode` is "Variable". A delay lands
+at 0 while the output format allows none (no maximum published). Texts are
+taken up to the descriptor's length or 8,192 bytes, whichever is more.
+
+Some item lists hold separators, items whose text is all hyphens
+("------------------------------------") and which only divide the list
+(each model's section names them after its table). A separator set is
+acknowledged and changes nothing: an event a moment later brings back the
+item the converter kept.
 )";
 
 } // namespace
