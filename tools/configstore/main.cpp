@@ -50,86 +50,113 @@ std::string Usage()
            "or the state folder cannot be used, 2 bad arguments.\n";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    using velora::stackline::config::access::SocketServer;
+// What the command line asks for.
+struct Options {
     int port = kDefaultPort;
     std::string address;
     std::string stateDir;
+};
+
+// Reads the command line into options: -1 to go on, else the exit status
+// (help, version, bad arguments).
+int ReadOptions(int argc, char** argv, Options& options)
+{
+    using velora::stackline::config::access::SocketServer;
     const toolcli::Reading reading = toolcli::ReadCommandLine(
         argc, argv,
         {{"port", required_argument, nullptr, 'p'},
          {"listen", required_argument, nullptr, 'l'},
          {"state-dir", required_argument, nullptr, 's'}},
-        [&port, &address, &stateDir](int key, const char* value, std::string* refusal) {
+        [&options](int key, const char* value, std::string* refusal) {
             if (key == 's') {
-                stateDir = value;
-                if (!stateDir.empty())
+                options.stateDir = value;
+                if (!options.stateDir.empty())
                     return true;
                 *refusal = "no state folder named";
                 return false;
             }
             if (key == 'l') {
-                address = value;
-                if (SocketServer::IsListenAddress(address))
+                options.address = value;
+                if (SocketServer::IsListenAddress(options.address))
                     return true;
                 *refusal = std::string("bad listen address '") + value + "' (a numeric IPv4 or IPv6 address)";
                 return false;
             }
-            if (toolcli::ParsePort(value, &port))
+            if (toolcli::ParsePort(value, &options.port))
                 return true;
             *refusal = std::string("bad port '") + value + "' (0 to 65535)";
             return false;
         },
         nullptr);
-    const int concluded = toolcli::Conclude(kProgram, reading, Usage());
-    if (concluded >= 0)
-        return concluded;
+    return toolcli::Conclude(kProgram, reading, Usage());
+}
 
-    // Every thread the store starts inherits this mask; main waits for the
-    // signals instead.
-    const sigset_t stopSignals = toolcli::BlockStopSignals();
-
+// Config 0's table: the box's parameters, an integer it does not hold
+// refused, from a client and from the state file alike.
+void FillBoxTable()
+{
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(kBoxConfig);
     table->clear();
     if (!tovikconfig::TovikConfig::AddParamDescriptors(table, 1))
         journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
                         table->size());
-    // An integer the box's table does not hold is refused, from a client
-    // and from the state file alike.
     HoldIntegersToTable(kBoxConfig, true);
+}
 
-    // The saved values are in the store before any client can read it.
-    configstate::StateKeeper keeper([](bool error, const std::string& line) {
-        journal::Printf(error ? stderr : stdout, error ? journal::kError : journal::kInfo, "configstore: %s\n",
-                        line.c_str());
-    });
-    if (!stateDir.empty()) {
-        Config* box = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
-        std::string error = "config 0 cannot be opened";
-        if (!box || !keeper.Start(stateDir, box, kPace, &error)) {
-            journal::Printf(stderr, journal::kError, "configstore: cannot keep state in %s: %s\n", stateDir.c_str(),
-                            error.c_str());
-            return 1;
-        }
+void Say(bool error, const std::string& line)
+{
+    journal::Printf(error ? stderr : stdout, error ? journal::kError : journal::kInfo, "configstore: %s\n",
+                    line.c_str());
+}
+
+// The saved values into the store, before any client can read it; false
+// when the folder cannot be used, said.
+bool StartKeeper(configstate::StateKeeper& keeper, const std::string& stateDir)
+{
+    Config* box = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
+    std::string error = "config 0 cannot be opened";
+    if (box && keeper.Start(stateDir, box, kPace, &error))
+        return true;
+    journal::Printf(stderr, journal::kError, "configstore: cannot keep state in %s: %s\n", stateDir.c_str(),
+                    error.c_str());
+    return false;
+}
+
+// Serves config 0 until a stop signal; false when the port cannot be
+// served, said.
+bool Serve(const Options& options, const sigset_t& stopSignals)
+{
+    velora::stackline::config::access::SocketServer server(options.port);
+    if (!options.address.empty())
+        server.SetListenAddress(options.address);
+    if (!server.Initialize() || !server.Start()) {
+        journal::Printf(stderr, journal::kError, "configstore: cannot serve on port %d\n", options.port);
+        return false;
     }
+    journal::Printf(stdout, journal::kInfo, "configstore: serving config 0 on port %d\n", server.GetPort());
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    journal::Printf(stdout, journal::kInfo, "configstore: stopping on signal %d\n", signal);
+    return true;
+}
 
-    {
-        SocketServer server(port);
-        if (!address.empty())
-            server.SetListenAddress(address);
-        if (!server.Initialize() || !server.Start()) {
-            journal::Printf(stderr, journal::kError, "configstore: cannot serve on port %d\n", port);
-            return 1;
-        }
-        journal::Printf(stdout, journal::kInfo, "configstore: serving config 0 on port %d\n", server.GetPort());
+} // namespace
 
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        journal::Printf(stdout, journal::kInfo, "configstore: stopping on signal %d\n", signal);
-    }
+int main(int argc, char** argv)
+{
+    Options options;
+    const int concluded = ReadOptions(argc, argv, options);
+    if (concluded >= 0)
+        return concluded;
+    // Every thread the store starts inherits this mask; main waits for the
+    // signals instead.
+    const sigset_t stopSignals = toolcli::BlockStopSignals();
+    FillBoxTable();
+    configstate::StateKeeper keeper(&Say);
+    if (!options.stateDir.empty() && !StartKeeper(keeper, options.stateDir))
+        return 1;
+    if (!Serve(options, stopSignals))
+        return 1;
     // No client sets anything now: what changed last goes into the file.
     keeper.Stop();
     return 0;

@@ -35,7 +35,10 @@ std::string Files(const std::vector<std::string>& paths)
 
 } // namespace
 
-StateKeeper::StateKeeper(Log log, Watch watch) : _log(std::move(log)), _watch(std::move(watch)) {}
+StateKeeper::StateKeeper(Log log, Watch watch, FileCalls& calls)
+    : _log(std::move(log)), _watch(std::move(watch)), _dir(calls)
+{
+}
 
 StateKeeper::~StateKeeper()
 {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,6 +190,52 @@ TEST(StateDir, KeepingAFileAsideRemovesThoseBeyondTheNewestFive)
     EXPECT_EQ(kept.removed, std::vector<std::string>{dir.File("config0.state.bad-20260101-000000")});
     EXPECT_EQ(kept.notRemoved,
               std::vector<std::string>{dir.File("config0.state.bad-20260100-000000") + ": Is a directory"});
+}
+
+// The system's file calls do what the system calls of their names do,
+// failures included: a call that did nothing would pass every test of the
+// folder that records the calls and still leave the disk unflushed.
+TEST(FileCalls, EachIsItsSystemCall)
+{
+    tovik::test::TempDir dir("filecalls");
+    FileCalls& calls = FileCalls::System();
+    const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    Write(dir.File("file"), "bytes");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int readOnly = ::open(dir.File("file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    const struct {
+        const char* name;
+        std::function<long()> call;
+        long result; // -1: failed with error
+        int error;
+    } cases[] = {
+        {"open of a missing file", [&] { return long(calls.OpenAt(folder, "missing", O_RDONLY, 0)); }, -1, ENOENT},
+        {"write to a read-only descriptor", [&] { return long(calls.Write(readOnly, "x", 1)); }, -1, EBADF},
+        {"write to a pipe", [&] { return long(calls.Write(ends[1], "xyz", 3)); }, 3, 0},
+        {"flush of a file", [&] { return long(calls.Fsync(readOnly)); }, 0, 0},
+        {"flush of a pipe", [&] { return long(calls.Fsync(ends[0])); }, -1, EINVAL},
+        {"flush of no descriptor", [&] { return long(calls.Fsync(-1)); }, -1, EBADF},
+        {"rename of a missing file", [&] { return long(calls.RenameAt(folder, "missing", "other")); }, -1, ENOENT},
+        {"rename", [&] { return long(calls.RenameAt(folder, "file", "renamed")); }, 0, 0},
+        {"unlink of a missing file", [&] { return long(calls.UnlinkAt(folder, "file")); }, -1, ENOENT},
+        {"unlink", [&] { return long(calls.UnlinkAt(folder, "renamed")); }, 0, 0},
+        {"close", [&] { return long(calls.Close(readOnly)); }, 0, 0},
+        {"close of a closed descriptor", [&] { return long(calls.Close(readOnly)); }, -1, EBADF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        EXPECT_EQ(c.call(), c.result);
+        if (c.result == -1)
+            EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_FALSE(PathExists(dir.File("renamed")));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    ::close(folder);
 }
 
 // The calls of one Replace, in order, and what a failure of each leaves:

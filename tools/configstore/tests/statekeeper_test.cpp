@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -177,9 +179,41 @@ TEST_F(Keeper, ADamagedFileIsSaidValueByValue)
                               "end\n");
 }
 
+// Passes every call to the system; once armed, makes a change of the
+// folder just after the state file was renamed into place: the folder
+// moved while a write was made. It tells which save (counted by the
+// keeper's watch) made that write, and which wrote the file next.
+class MovesDuringAWrite : public configstate::FileCalls {
+public:
+    explicit MovesDuringAWrite(std::function<void()> change) : _change(std::move(change)) {}
+    void Arm() { _armed = true; }
+    void SaveStarts() { ++_saves; }
+    int MovedIn() const { return _movedIn; }
+    int WrittenNextIn() const { return _writtenNextIn; }
+    int RenameAt(int dirFd, const char* from, const char* to) override
+    {
+        const int result = FileCalls::RenameAt(dirFd, from, to);
+        if (_armed.exchange(false)) {
+            _change();
+            _movedIn = _saves.load();
+        } else if (_movedIn >= 0 && _writtenNextIn < 0) {
+            _writtenNextIn = _saves.load();
+        }
+        return result;
+    }
+
+private:
+    const std::function<void()> _change;
+    std::atomic<bool> _armed{false};
+    std::atomic<int> _saves{0};
+    std::atomic<int> _movedIn{-1};
+    std::atomic<int> _writtenNextIn{-1};
+};
+
 // The folder renamed, removed, or another folder or a link put where it
-// was: said once with both paths, and what the store holds, values set
-// before the change too, written where the next start reads, the path.
+// was, between writes or while one is made: said once with both paths, and
+// what the store holds, values set before the change too, written where
+// the next start reads, the path, before the next change.
 TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
 {
     const struct {
@@ -187,6 +221,7 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
         void (*change)(const std::string& path, const std::string& moved);
         const char* heldNow; // where the folder held went: "moved" or "deleted"
         bool setAfter;       // a set after the change, or only Stop
+        bool duringWrite;    // the change made by the write after it
     } cases[] = {
         {"renamed, a new folder in its place",
          [](const std::string& p, const std::string& m) {
@@ -214,6 +249,12 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
          "deleted", true},
         {"renamed, then only stopped",
          [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", false},
+        {"renamed while a write is made, a new folder in its place",
+         [](const std::string& p, const std::string& m) {
+             ::rename(p.c_str(), m.c_str());
+             ::mkdir(p.c_str(), 0700);
+         },
+         "moved", true, true},
     };
     eConfigID_t config = 10;
     for (const auto& c : cases) {
@@ -227,16 +268,34 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
         const std::string path = top.File("state");
         const std::string moved = top.File("moved");
         const std::string file = path + "/config0.state";
-        StateKeeper keeper(log());
+        MovesDuringAWrite calls([&] { c.change(path, moved); });
+        StateKeeper keeper(log(),
+                           [&calls](StateKeeper::SaveStep step) {
+                               if (step == StateKeeper::SaveStep::Listening)
+                                   calls.SaveStarts();
+                           },
+                           calls);
         std::string error;
         ASSERT_TRUE(keeper.Start(path, _config, kQuick, &error)) << error;
         ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "before"));
         ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"before\""); }, 30000));
-        c.change(path, moved);
+        if (c.duringWrite) {
+            // Once the write of "before" is over: the next write moves it.
+            ASSERT_TRUE(WaitUntil([&] { return keeper.FileWrites() == 1; }, 30000));
+            calls.Arm();
+        } else
+            c.change(path, moved);
         if (c.setAfter) {
             ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "after"));
             ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"after\""); }, 30000))
                 << ReadFile(file);
+            // The write that found its folder moved wrote again where the
+            // path leads, not a later one (the call that wrote it may not
+            // have returned yet).
+            if (c.duringWrite) {
+                ASSERT_TRUE(WaitUntil([&] { return calls.WrittenNextIn() >= 0; }, 30000));
+                EXPECT_EQ(calls.WrittenNextIn(), calls.MovedIn());
+            }
             ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "again"));
             ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"again\""); }, 30000));
         }

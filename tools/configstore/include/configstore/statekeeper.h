@@ -39,7 +39,9 @@ public:
     enum class SaveStep { Listening, SnapshotTaken };
     using Watch = std::function<void(SaveStep)>;
 
-    explicit StateKeeper(Log log, Watch watch = nullptr);
+    // The folder's file calls go through calls (a test's, to act at a
+    // moment of a write).
+    explicit StateKeeper(Log log, Watch watch = nullptr, FileCalls& calls = FileCalls::System());
     ~StateKeeper() override;
     StateKeeper(const StateKeeper&) = delete;
     StateKeeper& operator=(const StateKeeper&) = delete;
