@@ -28,11 +28,20 @@
 # BUILD's store), its store, simulators and Portvane the other steps. Both
 # are brought up to date first (NO_BUILD=1: measured as they are).
 #
-# Environment: ROUNDS (default 1; with more, the median and the range),
-# JOBS (build jobs, default 3), OUT_DIR (keep every program's output there),
-# BENCH_SMOKE=1 (the shortest case of each step, nothing judged). Run as
-# root: the store's fixed ports need network namespaces of their own. A
-# build and round take about 2.5 minutes (on 8 shared cores at load 35).
+# With two builds, BUILD is the one measured against OTHER (a change
+# against the tree before it): each "as before" figure gets a row
+# "first / second", the rounds' ratios of BUILD's figure to OTHER's (a
+# round runs both sides one after the other, so load that drifts between
+# rounds cancels out), median and range, flagged "!" above 1.10. With fewer
+# than 3 rounds the ratio is shown but not judged ("?"): rounds spread up
+# to 2x apart on a shared machine, and one round cannot back "as before".
+#
+# Environment: ROUNDS (default 3, 1 in a smoke run; the median and the
+# range of the rounds), JOBS (build jobs, default 3), OUT_DIR (keep every
+# program's output there), BENCH_SMOKE=1 (the shortest case of each step,
+# nothing judged). Run as root: the store's fixed ports need network
+# namespaces of their own. A build and round take about 2.5 minutes (on 8
+# shared cores at load 20 to 35; two builds, three rounds: 15 minutes).
 # The steps are called by name.
 # shellcheck disable=SC2317
 set -eu
@@ -51,8 +60,12 @@ absolute() {
 
 BUILD=${1:-${BUILD_DIR:-build-bench}}
 OTHER=${2:-}
-ROUNDS=${ROUNDS:-1}
 SMOKE=${BENCH_SMOKE:-0}
+if [ "$SMOKE" = 1 ]; then
+    ROUNDS=${ROUNDS:-1}
+else
+    ROUNDS=${ROUNDS:-3}
+fi
 JOBS=${JOBS:-3}
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
@@ -173,12 +186,12 @@ done
 
 echo
 echo "Portvane's figures that must not move: $(date -u '+%Y-%m-%d %H:%M UTC'), $(($(date +%s) - STARTED)) s, $ROUNDS round(s)"
-name=first
+name="first (measured)"
 for side in $SIDES; do
     source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$side/CMakeCache.txt" 2>/dev/null || true)
     commit=$(git -C "${source:-/nonexistent}" log -1 --format='%h %s' 2>/dev/null | cut -c1-70 || true)
     echo "  $name: $side, ${commit:-?} (its source tree's HEAD now)"
-    name=second
+    name="second (compared against)"
 done
 # The table; non-zero when a case did not run.
 # shellcheck disable=SC2086
@@ -188,11 +201,16 @@ import json, os, re, statistics, sys
 out, smoke, sides = sys.argv[1], sys.argv[2] == "1", sys.argv[3:]
 
 def files(step, side, suffix):
-    names = sorted(f for f in os.listdir(out) if f.startswith("%s.%d." % (step, side)) and f.endswith(suffix))
+    """The step's files of a side, by round: <step>.<side>.<round><suffix>."""
+    names = [f for f in os.listdir(out) if f.startswith("%s.%d." % (step, side)) and f.endswith(suffix)]
+    names.sort(key=lambda f: int(f[len("%s.%d." % (step, side)):-len(suffix)]))
     return [os.path.join(out, f) for f in names]
 
+def round_of(path, suffix):
+    return int(os.path.basename(path)[:-len(suffix)].rsplit(".", 1)[1])
+
 def runs(step, side):
-    """Per round: {benchmark name prefix: record}."""
+    """Per round: (round, {benchmark name prefix: record})."""
     rounds = []
     for path in files(step, side, ".json"):
         try:
@@ -200,19 +218,24 @@ def runs(step, side):
                 data = json.load(f)
         except (OSError, ValueError):
             continue
-        rounds.append({b["name"].split("/iterations")[0]: b for b in data.get("benchmarks", [])})
+        rounds.append((round_of(path, ".json"),
+                       {b["name"].split("/iterations")[0]: b for b in data.get("benchmarks", [])}))
     return rounds
 
-def values(step, side, case, counter):
-    got = []
-    for r in runs(step, side):
+def by_round(step, side, case, counter):
+    """{round: value} of a counter."""
+    got = {}
+    for number, r in runs(step, side):
         b = r.get(case)
         if b and not b.get("error_occurred") and counter in b:
-            got.append(b[counter])
+            got[number] = b[counter]
     return got
 
+def values(step, side, case, counter):
+    return list(by_round(step, side, case, counter).values())
+
 def errors(step, side):
-    return sorted({"%s: %s" % (n, b.get("error_message", "")) for r in runs(step, side) for n, b in r.items()
+    return sorted({"%s: %s" % (n, b.get("error_message", "")) for _, r in runs(step, side) for n, b in r.items()
                    if b.get("error_occurred")})
 
 def show(vals, fmt):
@@ -248,15 +271,32 @@ for case, name in DRAGS:
 for case, name in DRAGS:
     row("converter ends with the last value, " + name, "1",
         lambda s, c=case: values("drag", s, c, "converter_ok"), lambda v: v == 1)
+# "As before" between two builds: the ratio of the first side's figure to
+# the second's in each round, judged on their median once there are enough
+# rounds to judge.
+RATIO_BOUND = 1.10
+RATIO_ROUNDS = 3
+unjudged = False
+
+def ratio_row(figure, first, second):
+    """first, second: {round: value}."""
+    global unjudged
+    ratios = [first[r] / second[r] for r in sorted(set(first) & set(second)) if second[r] > 0]
+    if len(sides) != 2 or not ratios:
+        return
+    cell = show(ratios, "%.2f")
+    if len(ratios) < RATIO_ROUNDS:
+        cell += " ?"
+        unjudged = True
+    elif statistics.median(ratios) > RATIO_BOUND and not smoke:
+        cell += " !"
+    rows.append(("  first / second, " + figure, "<= %.2f" % RATIO_BOUND, [cell, ""]))
+
 for case, name in DRAGS:
     row("Portvane's CPU per acknowledged set, " + name + " (us)", "as before",
         lambda s, c=case: values("drag", s, c, "cpu_us_per_set"))
-if len(sides) == 2:
-    for case, name in DRAGS:
-        a, b = values("drag", 0, case, "cpu_us_per_set"), values("drag", 1, case, "cpu_us_per_set")
-        if a and b:
-            rows.append(("  CPU per set, second / first, " + name, "<= 1",
-                         ["", "%.2f" % (statistics.median(b) / statistics.median(a))]))
+    ratio_row("CPU per set, " + name, by_round("drag", 0, case, "cpu_us_per_set"),
+              by_round("drag", 1, case, "cpu_us_per_set"))
 MODELS = [("Drag/1", "Hestra"), ("Drag/7", "Mardex"), ("Drag/8", "Pendro"), ("Drag/9", "Quastel")]
 for case, model in MODELS:
     row("journal lines a minute, %s CfgInX at 60 sets/s" % model, "",
@@ -278,15 +318,17 @@ def buttons(side):
     return got
 row("region-button presses carried out (of 30; -1: the test failed)", "30", buttons, lambda v: v == 30)
 
-def idle(side):
-    got = []
+def idle_by_round(side):
+    got = {}
     for path in files("idle", side, ".log"):
         with open(path, errors="replace") as f:
             m = re.search(r"\(([\d.]+)% by the run time", f.read())
         if m:
-            got.append(float(m.group(1)))
+            got[round_of(path, ".log")] = float(m.group(1))
     return got
-row("Portvane idle with four polling scalers (% of one core)", "< 1, as before", idle, lambda v: v < 1, "%.3f")
+row("Portvane idle with four polling scalers (% of one core)", "< 1, as before",
+    lambda s: list(idle_by_round(s).values()), lambda v: v < 1, "%.3f")
+ratio_row("idle CPU", idle_by_round(0), idle_by_round(1))
 
 row("passing fault (one status read unanswered): back after (s)", "<= 4",
     lambda s: values("slots", s, "PassingFault/1", "out_s"), lambda v: v <= 4, "%.2f")
@@ -317,7 +359,11 @@ print(" | ".join(h.ljust(w) for h, w in zip(heads, width)))
 print("-+-".join("-" * w for w in width))
 for r in rows:
     print(" | ".join(c.ljust(w) for c, w in zip([r[0], r[1]] + r[2], width)))
-print("(! out of bounds; - not measured)")
+print("(! out of bounds; - not measured; first / second: the rounds' ratios of the first build's figure to the"
+      " second's, median (range), judged on the median)")
+if unjudged:
+    print("? fewer than %d rounds: a ratio is shown, not judged; \"as before\" needs ROUNDS=%d or more"
+          % (RATIO_ROUNDS, RATIO_ROUNDS))
 
 with open(os.path.join(out, "load")) as f:
     loads = [float(x) for x in f.read().split()]
