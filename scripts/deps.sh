@@ -6,11 +6,13 @@
 #
 #   scripts/deps.sh         what run.sh and the tests need
 #   scripts/deps.sh bench   also the small libraries the benchmarks compare
-#                           against (spdlog, expat, pugixml, jemalloc), so
-#                           ./test.sh's brief benchmark runs cover both
-#                           sides. Redis (a server Debian starts as a
-#                           service) and OpenColorIO (large) are left to the
-#                           comparison scripts' full runs, which install them.
+#                           against (spdlog, expat, pugixml, jemalloc) and
+#                           strace, which counts the store's system calls
+#                           per write, so ./test.sh's brief benchmark runs
+#                           cover both sides. Redis (a server Debian starts
+#                           as a service) and OpenColorIO (large) are left
+#                           to the comparison scripts' full runs, which
+#                           install them.
 #   scripts/deps.sh package also what builds and checks the Debian packages
 #                           (debhelper, lintian); both words may be given.
 set -e
@@ -19,7 +21,7 @@ libjsoncpp-dev libreadline-dev libgtest-dev libgmock-dev googletest libbenchmark
 iproute2 util-linux procps clang libclang-rt-14-dev python3"
 for extra in "$@"; do
     case $extra in
-    bench) PACKAGES="$PACKAGES libspdlog-dev libexpat1-dev libpugixml-dev libjemalloc-dev" ;;
+    bench) PACKAGES="$PACKAGES libspdlog-dev libexpat1-dev libpugixml-dev libjemalloc-dev strace" ;;
     package) PACKAGES="$PACKAGES debhelper dpkg-dev lintian" ;;
     esac
 done

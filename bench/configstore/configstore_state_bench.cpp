@@ -11,9 +11,15 @@
 //                         in its folder), sets_per_file_write
 //   last_set_to_file_ms   from the last set's acknowledgement until the
 //                         file holds its value (0 without a state folder)
+// And what one write of the state file costs in system calls, counted by
+// strace attached to the store's threads once it is warm (WriteCalls; the
+// row is skipped without strace): per file write, the flushes to the disk
+// (fsync, fdatasync) and the looks at the folder's path and files (the
+// stat family), and the opens and renames.
 // The store listens on a port the system picks. STORE_PROGRAM names another
 // build of the store (one without --state-dir runs the state-less rows
-// only):
+// only), SETS another length of SetRun's runs; instructions.sh counts the
+// store's instructions per set with both:
 //
 //   build-bench/bin/configstore_state_bench
 #include <benchmark/benchmark.h>
@@ -24,12 +30,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "benchsmoke.h"
 #include "childprocess.h"
@@ -133,9 +143,17 @@ private:
     long _count = 0;
 };
 
+// SETS, when set, is the length of every run of SetRun (instructions.sh
+// runs one row at two lengths).
+int RunLength(std::int64_t full)
+{
+    const char* sets = std::getenv("SETS");
+    return sets && *sets ? std::atoi(sets) : int(benchsmoke::Count(full, 20));
+}
+
 void SetRun(benchmark::State& state)
 {
-    const int sets = int(benchsmoke::Count(state.range(0), 20));
+    const int sets = RunLength(state.range(0));
     const int gapMs = int(state.range(1));
     const bool persist = state.range(2) != 0;
     const bool integer = state.range(3) != 0;
@@ -212,6 +230,122 @@ void SetRun(benchmark::State& state)
         store.Stop(SIGTERM, 10000);
     }
 }
+// The calls strace counted ("calls" column of its summary), by name.
+std::map<std::string, long> CountedCalls(const std::string& summary)
+{
+    std::map<std::string, long> calls;
+    std::istringstream lines(summary);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        // "% time seconds usecs/call calls [errors] syscall"
+        if (w.size() < 5 || w[0].find_first_not_of("0123456789.") != std::string::npos)
+            continue;
+        calls[w.back()] += std::atol(w[3].c_str());
+    }
+    return calls;
+}
+
+// Whether every thread of pid is traced by tracer.
+bool AllTracedBy(pid_t pid, pid_t tracer)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return false;
+    bool all = true;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("TracerPid:", 0) == 0)
+                all = all && std::atol(line.substr(10).c_str()) == tracer;
+    }
+    ::closedir(dir);
+    return all;
+}
+
+// Sets of the system name one every gap, each written to the file on its
+// own, while strace counts the store's calls.
+void WriteCalls(benchmark::State& state)
+{
+    const int sets = int(benchsmoke::Count(state.range(0), 5));
+    const std::string strace = "/usr/bin/strace";
+    if (::access(strace.c_str(), X_OK) != 0) {
+        state.SkipWithError("strace is not installed (apt-get install strace)");
+        return;
+    }
+    state.SetLabel("state folder, a set every " + std::to_string(state.range(1)) + " ms");
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+    table->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    const eParam_t name = table->GetDescriptor(std::string("eParamID_SystemName"))->GetParamID();
+    for (auto _ : state) {
+        tovik::test::TempDir dir("configstore-bench");
+        tovik::test::ChildProcess store;
+        std::string line;
+        if (!store.StartPiped({StoreProgram(), "--port", "0", "--state-dir", dir.Path()}) ||
+            !store.WaitForLine("serving config 0 on port ", 20000, &line)) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        const std::string port = line.substr(line.rfind(' ') + 1);
+        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + port + "/caching=true&configid=0", "");
+        FileWrites writes(dir.Path());
+        // Warm: its threads started, a first write made.
+        if (!client || !client->SetStringValue(name, "warm") ||
+            !tovik::test::WaitUntil([&] { return writes.Holds("eParamID_SystemName \"warm\""); }, 20000)) {
+            state.SkipWithError("no client, or no first write");
+            break;
+        }
+        tovik::test::WaitUntilIdle(store.Pid(), 300, 10000);
+        const std::string summary = dir.File("strace");
+        tovik::test::ChildProcess tracer;
+        if (!tracer.Start({strace, "-f", "-qq", "-c", "-o", summary, "-e",
+                           "trace=fsync,fdatasync,%%stat,openat,rename,renameat,renameat2", "-p",
+                           std::to_string(store.Pid())},
+                          dir.File("strace.log")) ||
+            !tovik::test::WaitUntil([&] { return AllTracedBy(store.Pid(), tracer.Pid()); }, 20000)) {
+            state.SkipWithError("strace could not attach");
+            break;
+        }
+        const long before = writes.Count();
+        for (int i = 1; i <= sets; ++i) {
+            client->SetStringValue(name, "name-" + std::to_string(i));
+            const std::string last = "eParamID_SystemName \"name-" + std::to_string(i) + "\"";
+            if (!tovik::test::WaitUntil([&] { return writes.Count(10) >= 0 && writes.Holds(last); }, 20000)) {
+                state.SkipWithError("a set never reached the file");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(state.range(1)));
+        }
+        tovik::test::WaitUntilIdle(store.Pid(), 300, 10000);
+        const long fileWrites = writes.Count() - before;
+        tracer.Stop(SIGINT, 20000);
+        const std::map<std::string, long> calls = CountedCalls(tovik::test::ReadFile(summary));
+        long stats = 0;
+        for (const auto& call : calls)
+            if (call.first.find("stat") != std::string::npos)
+                stats += call.second;
+        const auto count = [&calls](const char* call) { return calls.count(call) ? calls.at(call) : 0L; };
+        const double perWrite = fileWrites ? 1.0 / double(fileWrites) : 0;
+        state.counters["sets"] = sets;
+        state.counters["file_writes"] = double(fileWrites);
+        state.counters["fsync_per_write"] = double(count("fsync") + count("fdatasync")) * perWrite;
+        state.counters["stat_per_write"] = double(stats) * perWrite;
+        state.counters["open_per_write"] = double(count("openat")) * perWrite;
+        state.counters["rename_per_write"] =
+            double(count("rename") + count("renameat") + count("renameat2")) * perWrite;
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
+        store.Stop(SIGTERM, 10000);
+    }
+}
+BENCHMARK(WriteCalls)->ArgNames({"sets", "gap_ms"})->Args({50, 20})->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(SetRun)
     ->ArgNames({"sets", "gap_ms", "state", "integer"})
     ->Args({20000, 0, 0, 0})
