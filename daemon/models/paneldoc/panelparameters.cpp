@@ -189,7 +189,7 @@ of (the second column of each model's table):
 A converter's config takes every integer a client sets: the set is
 acknowledged and its event brings the value as set. The converter's
 wrapper then keeps the value where the converter can hold it, and an event
-a moment later (about 0.2 s with a simulated converter) brings the value
+a moment later (0.1 to 0.2 s with a simulated converter) brings the value
 it kept: `eParamID_CfgInX` set to 5000 on a Hestra whose input region is
 960 wide in a 1920-wide input is acknowledged, and an event then says 960.
 A panel shows the value of the last event, not the one it set.
