@@ -35,9 +35,9 @@ ConfigWrapper::~ConfigWrapper()
 void ConfigWrapper::ConverterLost(LossCause cause)
 {
     _lossCause = cause;
-    // The runs handed over since the converter last answered did not
-    // reach it.
-    if (_wrapper && _wrapper->ConverterAnswers() == _answersAtHandOver)
+    // The runs handed over since the changes last reached the converter
+    // did not reach it.
+    if (_wrapper && _wrapper->ChangesReached() == _reachedAtHandOver)
         _unansweredLost = _unansweredSets;
 }
 
@@ -412,9 +412,9 @@ bool ConfigWrapper::DeliverRun()
     const int dropped = _backlog.TakeDropped();
     if (dropped > 0)
         LossLine::For(_configId, LossCause::ActionsOverBound).GaveUp(dropped);
-    const quint64 answers = _wrapper->ConverterAnswers();
-    if (answers != _answersAtHandOver) {
-        _answersAtHandOver = answers;
+    const quint64 reached = _wrapper->ChangesReached();
+    if (reached != _reachedAtHandOver) {
+        _reachedAtHandOver = reached;
         _unansweredSets = 0;
     }
     _unansweredSets += sets;

@@ -22,7 +22,8 @@
 // line (lossline.h) that counts the sets and says why: actions beyond the
 // backlog's bound, what still waits when the connection goes (its
 // converter lost, or a stop that found the configuration unreadable), and
-// what was handed over since a lost converter last answered.
+// what was handed over since the changes last reached a lost converter
+// (DeviceWrapper::ChangesReached).
 //
 // The box's store (config 0) runs in another process. While it cannot be
 // had at start, it is asked for again with a growing pause; once had, the
@@ -127,7 +128,7 @@ public:
 
     // The bound wrapper lost its converter (cause): the changes that still
     // wait when the connection goes are given up for it, and so are those
-    // handed over since the converter last answered. Until then, and when
+    // handed over since the changes last reached the converter. Until then, and when
     // a stop leaves changes waiting, they are given up for the stop. Each
     // time with a line (LossLine) that counts the clients' sets.
     void ConverterLost(LossCause cause);
@@ -193,11 +194,11 @@ private:
     bool _stalled = false;
     int _runsHandedOver = 0;
     // Main thread: why what waits at the end is given up; the sets of the
-    // runs handed over since the wrapper's converter answered last
-    // (DeviceWrapper::ConverterAnswers, as it stood then), and of those the
-    // ones lost with the converter.
+    // runs handed over since the changes last reached the wrapper's
+    // converter (DeviceWrapper::ChangesReached, as it stood then), and of
+    // those the ones lost with the converter.
     LossCause _lossCause = LossCause::Stopped;
-    quint64 _answersAtHandOver = 0;
+    quint64 _reachedAtHandOver = 0;
     int _unansweredSets = 0;
     int _unansweredLost = 0;
     // Guards the seven below and the additions to the backlog; never held

@@ -160,9 +160,16 @@ void DeviceWrapper::StopDevice()
 
 void DeviceWrapper::FinishBeforeStop() {}
 
-quint64 DeviceWrapper::ConverterAnswers() const
+quint64 DeviceWrapper::ChangesReached() const
 {
-    return _engine ? _engine->GetCommProtocol().Answers() : 0;
+    return _changesReached;
+}
+
+void DeviceWrapper::LetGoForRefusedWrites()
+{
+    NoteLoss(0);
+    _lossWritesRefused = !_lossHungUp;
+    DisconnectDevice();
 }
 
 bool DeviceWrapper::WaitsToDecodeStatus() const
@@ -179,6 +186,8 @@ void DeviceWrapper::ApplyRun(const ParamChanges& run)
 {
     for (const ParamChange& change : run)
         SetParam(change.id, change.value, change.when);
+    if (!_commErrorRaised)
+        NoteChangesReached();
 }
 
 bool DeviceWrapper::TakesChanges() const

@@ -62,9 +62,18 @@ public:
     bool HasRun() const { return _ran; }
     bool IsLinkUp() const { return _connected; }
     bool IsConfigReadFailed() const { return _configReadFailed; }
-    // How many commands the converter acknowledged so far: what was sent
-    // before the last of them reached it.
-    virtual quint64 ConverterAnswers() const;
+    // Moves each time everything handed to the wrapper so far has reached
+    // the converter: the converter took the configuration write that
+    // carries it (or it needed none). An answer that did not take it, a
+    // refused or unanswered write, does not move it. The store connection
+    // counts the sets handed over since it last moved as not reached. The
+    // base moves it after each run that did not lose the converter: a
+    // model that applies changes through SetParam has taken them to the
+    // converter by then, or let it go.
+    virtual quint64 ChangesReached() const;
+    // Whether the converter was let go because it kept refusing its
+    // configuration writes.
+    bool LossWritesRefused() const { return _lossWritesRefused; }
     // The engine's result that ended the link once the loss is reported;
     // 0 when none was given.
     int LossResult() const { return _lossResult; }
@@ -95,7 +104,7 @@ public:
     // A run of clients' changes (EventBacklog::TakeRun), in the store's
     // order, handed over by the store connection while the wrapper takes
     // changes: a wrapper may apply them as one. Here each goes to SetParam
-    // in turn.
+    // in turn, and they count as reached unless the converter was lost.
     virtual void ApplyRun(const ParamChanges& run);
     // Whether the wrapper takes clients' changes now; while it does not,
     // they wait in the store connection's backlog, which asks again when
@@ -123,6 +132,11 @@ protected:
     void ApplyConfigReadResult(int result);
     // Keeps the result that ended the link and whether its line hung up.
     void NoteLoss(int result);
+    // Everything handed over so far reached the converter (ChangesReached).
+    void NoteChangesReached() { ++_changesReached; }
+    // The converter refused its configuration write once more: it is let
+    // go as one whose commands fail (as a lost one when its line hung up).
+    void LetGoForRefusedWrites();
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -141,6 +155,8 @@ protected:
     bool _ran;
     int _lossResult = 0;
     bool _lossHungUp = false;
+    bool _lossWritesRefused = false;
+    quint64 _changesReached = 0;
 };
 
 #endif

@@ -31,6 +31,8 @@ QString LossWhy(LossCause cause)
         return QString("the converter stopped answering and was let go");
     case LossCause::ConverterLost:
         return QString("the converter was lost (unplugged, or its link failed)");
+    case LossCause::WritesRefused:
+        return QString("the converter refused its configuration writes and was let go");
     case LossCause::StopUnreadable:
         return QString("Portvane stopped while the converter's configuration could not be read");
     case LossCause::Stopped:

@@ -24,6 +24,8 @@ enum class LossCause {
     ConverterSilent,
     // The converter's link went (unplugged) or failed otherwise.
     ConverterLost,
+    // The converter kept refusing its configuration writes and was let go.
+    WritesRefused,
     // Portvane stopped while the converter's configuration could not be
     // read, so the wrapper took none of them.
     StopUnreadable,

@@ -61,7 +61,8 @@ void ZiruDodorav::ConverterLost()
 {
     // At once: a client's set taken from now on would reach nobody.
     ConfigBacking::Back(_configId, false);
-    _config->ConverterLost(CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
+    _config->ConverterLost(_wrapper->LossWritesRefused() ? LossCause::WritesRefused
+                                                         : CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
     deleteLater();
 }
 

@@ -273,24 +273,28 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
 
 // Wherever acknowledged changes are given up, one line counts them and
 // says why: the changes still waiting when the converter is lost or the
-// daemon stops, and those handed to the wrapper since the converter last
-// answered when it is lost. None when nothing was given up.
+// daemon stops, and those handed to the wrapper since the changes last
+// reached the converter when it is lost. None when nothing was given up.
 TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
 {
     const int kSets = 5;
     const struct {
         const char* name;
         bool takes;      // the wrapper takes the changes as they come
-        bool answered;   // the converter answered after they were handed over
+        bool reached;    // they reached the converter after they were handed over
         int lossResult;  // the engine's result that lost the converter; 0: a stop
+        bool refused;    // let go for its refused configuration writes (after a loss result)
         int givenUp;
         LossCause cause;
     } cases[] = {
-        {"unplugged while changes wait", false, false, kEngineWriteFailed, kSets, LossCause::ConverterLost},
-        {"silent since the changes were handed over", true, false, kEngineTimedOut, kSets, LossCause::ConverterSilent},
-        {"silent after it answered them", true, true, kEngineTimedOut, 0, LossCause::ConverterSilent},
-        {"a stop while the configuration cannot be read", false, false, 0, kSets, LossCause::StopUnreadable},
-        {"a stop after every change reached the wrapper", true, false, 0, 0, LossCause::Stopped},
+        {"unplugged while changes wait", false, false, kEngineWriteFailed, false, kSets, LossCause::ConverterLost},
+        {"silent since the changes were handed over", true, false, kEngineTimedOut, false, kSets,
+         LossCause::ConverterSilent},
+        {"silent after they reached it", true, true, kEngineTimedOut, false, 0, LossCause::ConverterSilent},
+        {"its writes refused since the changes were handed over", true, false, 0, true, kSets,
+         LossCause::WritesRefused},
+        {"a stop while the configuration cannot be read", false, false, 0, false, kSets, LossCause::StopUnreadable},
+        {"a stop after every change reached the wrapper", true, false, 0, false, 0, LossCause::Stopped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,7 +307,7 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
         // that all came in.
         wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
         wrapper->takes = c.takes;
-        wrapper->answers = 7;
+        wrapper->reached = 7;
         QPointer<ZiruDodorav> handler = new ZiruDodorav(0, wrapper, kConfigId);
         for (int i = 1; i <= kSets; ++i)
             ASSERT_EQ(Set(i), "taken");
@@ -311,10 +315,13 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
             ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() == kSets; }));
         else
             ASSERT_TRUE(WaitFor([&] { return handler->GetConfig()->WaitingChanges() == kSets; }));
-        if (c.answered)
-            ++wrapper->answers;
+        if (c.reached)
+            ++wrapper->reached;
 
-        if (c.lossResult != 0) {
+        if (c.refused) {
+            wrapper->LoseForRefusedWrites();
+            ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
+        } else if (c.lossResult != 0) {
             wrapper->LoseWith(c.lossResult);
             ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
         } else {

@@ -21,6 +21,9 @@ TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
          "\"Config 1: 101 acknowledged changes given up: the converter stopped answering and was let go\""},
         {LossCause::ConverterLost, 7, 0,
          "\"Config 1: 7 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\""},
+        {LossCause::WritesRefused, 12, 0,
+         "\"Config 1: 12 acknowledged changes given up: the converter refused its configuration writes and was "
+         "let go\""},
         {LossCause::StopUnreadable, 200, 0,
          "\"Config 1: 200 acknowledged changes given up: Portvane stopped while the converter's configuration "
          "could not be read\""},

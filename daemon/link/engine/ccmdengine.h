@@ -79,6 +79,10 @@ public:
     int ReadConfiguration();
     // 0 when the module has no such block, else 1.
     int WriteConfigBlock(UByte fpgaId, UByte blockId);
+    // WriteConfigBlock; true when the converter took the block's
+    // configuration write whole, or the module has no such block (nothing
+    // sent, nothing refused).
+    bool WriteConfigBlockTaken(UByte fpgaId, UByte blockId);
     int StreamOutConfigBlock(UByte fpgaId, UByte blockId);
 
     // Direct register access.

@@ -31,6 +31,15 @@ int CCmdEngine::WriteConfigBlock(UByte fpgaId, UByte blockId)
     return _module.WriteBlock(fpgaId, blockId, _comm);
 }
 
+bool CCmdEngine::WriteConfigBlockTaken(UByte fpgaId, UByte blockId)
+{
+    const quint64 before = _comm.ConfigWritesTaken();
+    // A module without the block sends nothing: nothing is refused.
+    if (WriteConfigBlock(fpgaId, blockId) == 0)
+        return true;
+    return _comm.ConfigWritesTaken() != before;
+}
+
 int CCmdEngine::StreamOutConfigBlock(UByte fpgaId, UByte blockId)
 {
     return _module.StreamOutBlock(fpgaId, blockId, _comm);

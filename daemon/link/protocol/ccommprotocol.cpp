@@ -196,7 +196,6 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
             return kWrongResponse;
         }
         if (header[3] == 0) {
-            ++_answers;
             TraceResponse(header, kOK);
             return kOK;
         }

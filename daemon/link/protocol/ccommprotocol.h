@@ -39,8 +39,11 @@ public:
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
 
-    // The responses that acknowledged their command so far.
-    quint64 Answers() const { return _answers; }
+    // Configuration writes (WriteConfigData) the converter took whole so
+    // far: the opening command, every chunk and the closing command
+    // answered without error. A write it refused, cut short or left
+    // unanswered does not count.
+    quint64 ConfigWritesTaken() const { return _configWritesTaken; }
 
     static QString CommandName(int code);
     static QString StatusName(int status);
@@ -173,7 +176,7 @@ private:
     ULWord _chunksSent = 0;
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
-    quint64 _answers = 0;
+    quint64 _configWritesTaken = 0;
 };
 
 #endif

@@ -241,7 +241,10 @@ int CCommProtocol::WriteConfigData(UByte fpgaId, UByte blockId, const UByte* dat
     const int status = OpenTransfer(packet, sizeof(packet), true, kLengthSix, false, chunk);
     if (status != kOK)
         return status;
-    return SendData(data, length, chunk);
+    const int sent = SendData(data, length, chunk);
+    if (sent == kOK)
+        ++_configWritesTaken;
+    return sent;
 }
 
 namespace {

@@ -99,10 +99,18 @@ void JastelWrapper::UpdateDevice()
     }
 }
 
-void JastelWrapper::WriteBlock()
+bool JastelWrapper::WriteBlock()
 {
-    if (_engine)
-        _engine->WriteConfigBlock(_configBlock->FPGAID(), _configBlock->BlockID());
+    if (!_engine)
+        return true;
+    // A write the converter does not take is not its: sent once more at
+    // once (no timer writes it later); refused again, the converter is let
+    // go as one whose commands fail.
+    for (int attempt = 0; attempt < 2; ++attempt)
+        if (_engine->WriteConfigBlockTaken(_configBlock->FPGAID(), _configBlock->BlockID()))
+            return true;
+    LetGoForRefusedWrites();
+    return false;
 }
 
 void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&)
@@ -123,16 +131,19 @@ void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeSt
             break;
         case JastelParam::AudioSource:
             block.SetField(JastelField::_inputAudioSDISource, 0);
-            WriteBlock();
-            block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
-            WriteBlock();
+            if (WriteBlock()) {
+                block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
+                WriteBlock();
+            }
             break;
         case JastelParam::SlotName:
             UploadLutTableSingleThread(value.toString(), param->sector);
             break;
         }
     }
-    ReadDeviceConfig();
+    // Not read again once let go.
+    if (!HasCommError())
+        ReadDeviceConfig();
 }
 
 QString JastelWrapper::GetLutSlotName(int sector)

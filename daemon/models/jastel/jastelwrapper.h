@@ -79,7 +79,8 @@ public slots:
 
 private:
     CJastel* Block() const;
-    void WriteBlock();
+    // False when the converter refused it twice and was let go.
+    bool WriteBlock();
     // False when a read failed; name "Slot Empty" for a sector without a table.
     bool ReadLutSlotName(int sector, QString& name);
     // The status values of one pass into the pending state.

@@ -271,6 +271,50 @@ TEST_F(JastelTest, AudioSourceWritesTheBlockTwice)
     EXPECT_EQ(State().value(0x010B0011), Code(1));
 }
 
+// A configuration write the converter does not take is written once more
+// at once: taken then, the change is the converter's and counts as
+// reached; refused again, the converter is let go and the change counts as
+// not reached. The offset byte 8 is set to 12.
+TEST_F(JastelTest, ARefusedWriteIsWrittenOnceMoreThenTheConverterIsLetGo)
+{
+    using Kind = convsim::Fault::Kind;
+    const struct {
+        const char* name;
+        bool refused;
+        Kind kind;
+        bool lasting;
+    } rows[] = {
+        {"taken", false, Kind::ErrorStatus, false},
+        {"error status, passing", true, Kind::ErrorStatus, false},
+        {"error status, lasting", true, Kind::ErrorStatus, true},
+        {"garbage, passing", true, Kind::Garbage, false},
+        {"garbage, lasting", true, Kind::Garbage, true},
+        {"no answer, passing", true, Kind::Silence, false},
+        {"no answer, lasting", true, Kind::Silence, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plug();
+        if (row.refused) {
+            convsim::Fault refuse;
+            refuse.kind = row.kind;
+            refuse.code = 0x8B;
+            refuse.times = row.lasting ? 0 : 1;
+            Sim().AddFault(refuse);
+        }
+        const quint64 reached = _w->ChangesReached();
+        const size_t mark = Mark();
+        _w->ApplyRun(ParamChanges{ParamChange{0x010B0014, Code(12), LumoTimeStamp()}});
+        const std::vector<int> codes = CodesSince(Sim(), mark);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x8B), row.refused ? 2 : 1);
+        EXPECT_EQ(_w->HasCommError(), row.lasting);
+        EXPECT_EQ(_w->LossWritesRefused(), row.lasting);
+        EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), row.lasting ? 0 : 12);
+        EXPECT_EQ(_w->ChangesReached() > reached, !row.lasting);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x8C), row.lasting ? 0 : 1) << "no read once let go";
+    }
+}
+
 TEST_F(JastelTest, OtherIdsAreRefusedAndLogged)
 {
     Plug();

@@ -46,7 +46,7 @@ public:
 
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
-    quint64 ConverterAnswers() const override { return answers; }
+    quint64 ChangesReached() const override { return reached; }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override
     {
         params.append(qMakePair(id, value));
@@ -110,6 +110,8 @@ public:
         _lossResult = result;
         StopDevice();
     }
+    // Let go for refused configuration writes.
+    void LoseForRefusedWrites() { LetGoForRefusedWrites(); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
     int initDevice = 0;
@@ -126,9 +128,10 @@ public:
     bool dropInStatus = false;
     QList<int> descriptorsFor;
     QHash<quint32, ChangeKind> kinds;
-    // Whether it takes changes, and the converter's answers so far.
+    // Whether it takes changes, and how often the changes reached the
+    // converter so far.
     bool takes = true;
-    quint64 answers = 0;
+    quint64 reached = 0;
     QList<QPair<quint32, QVariant>> params;
     QList<LumoTimeStamp> times;
     // The length of each run handed over.

@@ -602,3 +602,56 @@ TEST(FirmwareProgress, CountersOnlyResetByTheirOwners)
 }
 
 } // namespace
+
+namespace {
+
+// A configuration write is counted as taken only when the converter took
+// it whole: the opening command, every chunk and the closing command
+// answered without error. Nothing else counts, not even an answer.
+TEST(WriteConfigData, CountsAsTakenOnlyWhenTakenWhole)
+{
+    const Bytes image = Pattern(8);
+    const Bytes open = Response(0xCB, 0, {0x00, 0x04});
+    const Bytes chunk = Response(0xC8, 0);
+    const struct {
+        const char* name;
+        std::vector<Bytes> replies;
+        int status;
+        bool taken;
+    } cases[] = {
+        {"taken", {open, chunk, chunk, Response(0xCA, 0)}, kOK, true},
+        {"the opening refused", {Response(0xCB, 1, {0x00, 0x04})}, kUnknownError, false},
+        {"the opening answered as unknown", {Bytes{0xFF, 0x00, 0x04, 0x00}}, kUnknownCommand, false},
+        {"the opening answered with another code", {Response(0xCC, 0, {0x00, 0x04})}, kWrongResponse, false},
+        {"garbage for the opening", {Bytes{0x5A, 0xA5, 0x00, 0xFF, 0x13, 0x37}}, kWrongResponse, false},
+        {"no answer to the opening", {}, kTimedOut, false},
+        {"a chunk refused", {open, chunk, Response(0xC8, 1)}, kUnknownError, false},
+        {"no answer to a chunk", {open, chunk}, kTimedOut, false},
+        {"the closing refused", {open, chunk, chunk, Response(0xCA, 1)}, kUnknownError, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink h;
+        for (const Bytes& reply : c.replies)
+            h._port.QueueReply(reply);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.status, h._protocol.WriteConfigData(0, 0, image.data(), 8));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(h._protocol.ConfigWritesTaken(), c.taken ? 1u : 0u);
+    }
+
+    // Counted per write taken.
+    ScriptedLink h;
+    for (int i = 0; i < 3; ++i) {
+        h._port.QueueReply(open);
+        AcceptUpload(h._port, 2);
+        ASSERT_EQ(kOK, h._protocol.WriteConfigData(0, 0, image.data(), 8));
+    }
+    EXPECT_EQ(h._protocol.ConfigWritesTaken(), 3u);
+    h._port.QueueReply(Response(0xDD, 0));
+    const UByte byte = 1;
+    EXPECT_EQ(kOK, h._protocol.WriteDeviceDataImmediate(1, 0, 23, &byte, 1));
+    EXPECT_EQ(h._protocol.ConfigWritesTaken(), 3u) << "a register write is no configuration write";
+}
+
+} // namespace

@@ -136,10 +136,36 @@ void RoiScalerWrapper::Send(const BlockImage& image, bool stream)
     if (stream) {
         _engine->StreamOutConfigBlock(_block->FPGAID(), _block->BlockID());
     } else {
-        _engine->WriteConfigBlock(_block->FPGAID(), _block->BlockID());
-        _converterMemory = image;
+        Written(image, _engine->WriteConfigBlockTaken(_block->FPGAID(), _block->BlockID()));
     }
     current.ApplyTo(*_block);
+}
+
+void RoiScalerWrapper::Written(const BlockImage& image, bool taken)
+{
+    if (taken) {
+        _converterMemory = image;
+        _unreached.reset();
+        NoteChangesReached();
+        return;
+    }
+    _unreached = image;
+    // The configuration timer writes it once more.
+    if (_configTimer && !_configTimer->isActive())
+        StartConfigTimer();
+}
+
+void RoiScalerWrapper::ReadFromConverter()
+{
+    _converterMemory = BlockImage(*_block);
+    if (_unreached)
+        ReadBlock(_model, _converterMemory, *_unreached).ApplyTo(*_block);
+}
+
+HeldConverter RoiScalerWrapper::Held() const
+{
+    // A reread gives the block the changes of a refused write back.
+    return HeldConverter{_unreached ? *_unreached : _converterMemory, ReleaseWatchesInput()};
 }
 
 void RoiScalerWrapper::WriteBlock()
@@ -209,8 +235,14 @@ void RoiScalerWrapper::StartConfigTimer()
 
 void RoiScalerWrapper::UpdateConfig()
 {
-    if (InputMeasured(BlockImage(*_block)))
+    const bool refusedBefore = _unreached.has_value();
+    if (refusedBefore || InputMeasured(BlockImage(*_block)))
         WriteBlock();
+    if (refusedBefore && _unreached) {
+        _configTimer->stop();
+        LetGoForRefusedWrites();
+        return;
+    }
     ReadDeviceConfig();
 }
 
@@ -242,7 +274,11 @@ void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
             Run(Dispatch, change.id, change.value);
         return;
     }
-    Run(roiscaler::ApplyRun, HeldConverter{_converterMemory, ReleaseWatchesInput()}, run);
+    Run(roiscaler::ApplyRun, Held(), run);
+    // A run that wrote nothing left nothing on its way, unless a refused
+    // write still waits.
+    if (!_unreached && !HasCommError())
+        NoteChangesReached();
 }
 
 void RoiScalerWrapper::ChangesWait()
@@ -259,7 +295,7 @@ void RoiScalerWrapper::ReadDeviceConfig()
     }
     const int result = _engine->ReadConfiguration();
     if (result == 0)
-        _converterMemory = BlockImage(*_block);
+        ReadFromConverter();
     ApplyConfigReadResult(result);
     if (!HasCommError())
         emit TakesChangesChanged();
@@ -315,7 +351,7 @@ bool RoiScalerWrapper::RereadOrDisconnect(int line)
 {
     const int result = _engine->ReadConfiguration();
     if (result == 0) {
-        _converterMemory = BlockImage(*_block);
+        ReadFromConverter();
         return true;
     }
     // Lines 1 to 3 carry the result.

@@ -14,10 +14,18 @@
 // cannot be read, the wrapper takes no changes (TakesChanges): they wait
 // in the backlog, and the reread is due 2000 ms after the first of them or
 // after the last failed read, whatever changes come meanwhile.
+//
+// A configuration write the converter does not take (an error status,
+// garbage, a wrong reply, no answer) is not the converter's: its changes
+// stay unreached (ChangesReached does not move), the block keeps them
+// through rereads, and the configuration timer writes them once more,
+// whatever the input. When that write is not taken either, the converter
+// is let go as one whose commands fail (LossWritesRefused).
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QRect>
@@ -26,6 +34,7 @@
 #include "catalog/cmoduletype.h"
 #include "devicewrapper.h"
 #include "roiscaler/block/scalerblock.h"
+#include "roiscaler/decisions/run.h"
 #include "roiscaler/decisions/scene.h"
 
 class QTimer;
@@ -89,7 +98,9 @@ public:
     // both timer starters a model names call it.
     void StartConfigTimer();
     // The timer's expiry: write the block once more (while an input is
-    // measured), then reread the converter.
+    // measured, or while a write the converter refused waits), then reread
+    // the converter; when the write that waited is refused again, the
+    // converter is let go instead.
     void UpdateConfig();
     void SetInputControlsEnable(bool enable);
     void SetOutputControlsEnable(bool enable);
@@ -211,6 +222,13 @@ private:
     void Send(const roiscaler::BlockImage& image, bool stream);
     // The block as it stands, written.
     void WriteBlock();
+    // The configuration write of image was taken by the converter, or not.
+    void Written(const roiscaler::BlockImage& image, bool taken);
+    // The block was just read from the converter: what it holds. Changes
+    // of a write it refused stay in the block.
+    void ReadFromConverter();
+    // The converter as the decisions take it: holding what it was sent.
+    roiscaler::HeldConverter Held() const;
     // The identity as the engine knows it, published, for a read of the
     // converter or the block held.
     bool PublishIdentity(roiscaler::ReadbackOf of = roiscaler::ReadbackOf::ConverterRead);
@@ -229,8 +247,11 @@ private:
     QTimer* _configTimer = nullptr;
     roiscaler::RoiMemory _memory;
     // What the converter's configuration memory holds, as the last read
-    // and write of it left it.
+    // and the last write it took left it.
     roiscaler::BlockImage _converterMemory;
+    // The image of the last configuration write the converter refused,
+    // while no write was taken after it: what it is to hold.
+    std::optional<roiscaler::BlockImage> _unreached;
 };
 
 #endif
