@@ -7,6 +7,8 @@ namespace {
 struct Row {
     quint32 status;
     bool fatal;
+    // A usable result that could not read the converter's module type.
+    bool typeUnread = false;
 };
 
 // Indexed by result + 23, for results -23 to 0.
@@ -28,10 +30,10 @@ const Row kRows[] = {
     {8, false},  // -9 data config disabled
     {9, false},  // -8 bad FPGA version
     {6, true},   // -7 not connected
-    {10, false}, // -6 no module information
+    {10, false, true}, // -6 no module information
     {11, false}, // -5 bad module type
-    {12, false}, // -4 no module type
-    {13, false}, // -3 bad read of module type id
+    {12, false, true}, // -4 no module type
+    {13, false, true}, // -3 bad read of module type id
     {4, true},   // -2 protocol mismatch
     {3, true},   // -1 unknown device
     {0, false},  // 0 connected
@@ -59,6 +61,12 @@ bool IsFatal(int result)
 {
     const Row* row = Find(result);
     return row ? row->fatal : true;
+}
+
+bool LeavesTypeUnread(int result)
+{
+    const Row* row = Find(result);
+    return row && row->typeUnread;
 }
 
 }

@@ -16,6 +16,9 @@ const quint32 kUnknownErrorStatus = 14;
 quint32 ConnectionStatusFor(int result);
 // False only for 0, -3, -4, -5, -6, -8 and -9.
 bool IsFatal(int result);
+// True for the results that are not fatal but leave the module type unread
+// (-3, -4, -6): a failed probe, no verdict on the model.
+bool LeavesTypeUnread(int result);
 
 }
 

@@ -42,6 +42,13 @@ DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, cons
     }
 }
 
+QString DeviceFactory::ModuleTypeName(int moduleType)
+{
+    if (moduleType < 0 || moduleType >= CModuleType::kModuleTypeCount)
+        return CModuleType::_moduleTypeIDNames[0].name;
+    return CModuleType::_moduleTypeIDNames[size_t(moduleType)].name;
+}
+
 QString DeviceFactory::PortKey(const CSerialIF& port, int index)
 {
     const QString name = port.GetPortName(index);
@@ -75,12 +82,16 @@ void DeviceFactory::PortLost(const QString& key, bool ran)
               ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
 }
 
-void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before)
+void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType)
 {
-    _schedule.Identified(key);
+    const bool isNew = _schedule.Identified(key);
     if (before.out)
         qWarning("The converter on %s answers again after %d further probes; its model has no wrapper",
                  qUtf8Printable(key), before.probesLeftOut);
+    if (isNew)
+        qInfo("The converter on %s is identified as module type %d (%s); its model has no wrapper: it is left "
+              "alone until it is plugged in again",
+              qUtf8Printable(key), moduleType, qUtf8Printable(ModuleTypeName(moduleType)));
 }
 
 void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
@@ -141,11 +152,15 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     case ScanStep::Note::NoAnswer:
         PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
         break;
+    case ScanStep::Note::NoModuleType:
+        PortFailed(key, ProbeSchedule::Failure::NoModuleInfo,
+                   QStringLiteral("no module information: result %1").arg(result));
+        break;
     case ScanStep::Note::TriedEarly:
         _schedule.TriedEarly(key);
         break;
     case ScanStep::Note::Identified:
-        PortIdentified(key, history);
+        PortIdentified(key, history, engine.GetModuleTypeRead());
         break;
     case ScanStep::Note::WaitsForBox:
         PortWaitsForBox(key, engine);
@@ -153,86 +168,130 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     }
 }
 
-DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
+// The engine a search identifies converters with, and what it made for the
+// converter on the port whose turn it is. A wrapper built takes them over.
+struct DeviceFactory::Probe {
+    std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
+    std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
+    std::unique_ptr<CCmdEngine> engine;
+};
+
+// What a port's turn found out so far.
+struct DeviceFactory::Turn {
+    ScanStep::Facts facts;
+    int result = 0;
+    WrapperMaker make = nullptr;
+    ProbeVerdict::PortHistory history;
+    ProbeVerdict::Verdict verdict;
+};
+
+QStringList DeviceFactory::BeginSearch(CSerialIF& port)
 {
     // Taken before any description is read: a change while the converters
     // are identified is seen by the next search.
     _boxState = DescriptionWatch::StateOf(TypesDir());
     _schedule.BoxChanged(_boxState);
 
-    std::unique_ptr<CSerialIF> ownPort(_platform->CreateSerialIF());
-    ownPort->EnumeratePorts();
-    const int portCount = ownPort->GetPortCount();
+    port.EnumeratePorts();
     QStringList keys;
-    for (int i = 0; i < portCount; ++i)
-        keys.append(PortKey(*ownPort, i));
+    for (int i = 0; i < port.GetPortCount(); ++i)
+        keys.append(PortKey(port, i));
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
         _descriptions.Stop();
+    return keys;
+}
 
-    auto records = std::make_unique<AssemblyRecords>();
-    auto moduleRecord = std::make_unique<CModuleType>();
+ScanStep::Facts DeviceFactory::FactsOf(const QString& key)
+{
+    ScanStep::Facts facts;
+    // A bound port is not opened again, also when its path leads to a new
+    // node: its wrapper notices the loss first, and the node is looked at
+    // once the wrapper is gone.
+    facts.bound = _bound.contains(key);
+    facts.tried = _tried.contains(key);
+    facts.hotPlug = _scan == Scan::HotPlug;
+    if (!facts.bound && !facts.tried) {
+        _schedule.Meet(key, PortNode::Of(key));
+        facts.due = _schedule.IsDue(key, _clock());
+    }
+    return facts;
+}
+
+void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn, quint32* connectionStatus)
+{
+    turn.result = engine.Open(QString());
+    if (connectionStatus)
+        *connectionStatus = ConnectResult::ConnectionStatusFor(turn.result);
+    const bool fatal = ConnectResult::IsFatal(turn.result);
+    if (fatal)
+        WarnQuoted(QString("Fatal Connect result: %1").arg(turn.result));
+    else if (turn.result != 0)
+        WarnQuoted(QString("Non-Fatal Connect result: %1").arg(turn.result));
+    ScanStep::Facts& facts = turn.facts;
+    facts.answer = fatal ? ScanStep::Answer::Fatal
+                   : ConnectResult::LeavesTypeUnread(turn.result) ? ScanStep::Answer::NoModuleType
+                                                                  : ScanStep::Answer::Usable;
+    facts.boxFault = !engine.GetMissingDescription().path.isEmpty();
+    turn.make = _models ? _models->WrapperFor(engine.GetModuleType()._moduleTypeID) : nullptr;
+    facts.hasWrapper = turn.make != nullptr;
+    turn.history = _schedule.HistoryOf(key);
+    turn.verdict = ProbeVerdict::For(turn.history, turn.result, facts.due);
+    facts.take = turn.verdict.take;
+}
+
+DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn, QObject* parent)
+{
+    DeviceWrapper* wrapper =
+        turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), parent);
+    PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
+    if (wrapper->HasCommError())
+        PortLost(key, wrapper->HasRun());
+    else
+        WatchForLoss(wrapper, key);
+    return wrapper;
+}
+
+DeviceWrapper* DeviceFactory::TakeTurn(int index, const QString& key, Probe& probe, quint32* connectionStatus,
+                                       QObject* parent)
+{
+    Turn turn;
+    turn.facts = FactsOf(key);
+    CSerialIF* port = probe.engine->GetSerialIF();
+    for (;;) {
+        const ScanStep::Step step = ScanStep::Next(turn.facts);
+        switch (step.action) {
+        case ScanStep::Action::Open:
+            // Once per scan, also when a later slot asks again.
+            _tried.insert(key);
+            port->Open(index);
+            turn.facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
+            break;
+        case ScanStep::Action::Identify:
+            Identify(key, *probe.engine, turn, connectionStatus);
+            break;
+        case ScanStep::Action::Take:
+            return Take(key, probe, turn, parent);
+        case ScanStep::Action::Pass:
+            Note(step.note, key, turn.result, *probe.engine, turn.history);
+            if (step.closeLink)
+                probe.engine->CloseLink();
+            return nullptr;
+        }
+    }
+}
+
+DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
+{
+    std::unique_ptr<CSerialIF> port(_platform->CreateSerialIF());
+    const QStringList keys = BeginSearch(*port);
+    Probe probe;
     // The engine owns the port.
-    auto engine = std::make_unique<CCmdEngine>(ownPort.release(), _errorReport, _platform, 0, nullptr);
-    CSerialIF* port = engine->GetSerialIF();
-
-    for (int i = 0; i < portCount; ++i) {
-        const QString& key = keys.at(i);
-        ScanStep::Facts facts;
-        // A bound port is not opened again, also when its path leads to a
-        // new node: its wrapper notices the loss first, and the node is
-        // looked at once the wrapper is gone.
-        facts.bound = _bound.contains(key);
-        facts.tried = _tried.contains(key);
-        facts.hotPlug = _scan == Scan::HotPlug;
-        if (!facts.bound && !facts.tried) {
-            _schedule.Meet(key, PortNode::Of(key));
-            facts.due = _schedule.IsDue(key, _clock());
-        }
-        int result = 0;
-        WrapperMaker make = nullptr;
-        ProbeVerdict::PortHistory history;
-        ProbeVerdict::Verdict verdict;
-        for (;;) {
-            const ScanStep::Step step = ScanStep::Next(facts);
-            if (step.action == ScanStep::Action::Open) {
-                // Once per scan, also when a later slot asks again.
-                _tried.insert(key);
-                port->Open(i);
-                facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
-            } else if (step.action == ScanStep::Action::Identify) {
-                result = engine->Open(QString());
-                if (connectionStatus)
-                    *connectionStatus = ConnectResult::ConnectionStatusFor(result);
-                const bool fatal = ConnectResult::IsFatal(result);
-                if (fatal)
-                    WarnQuoted(QString("Fatal Connect result: %1").arg(result));
-                else if (result != 0)
-                    WarnQuoted(QString("Non-Fatal Connect result: %1").arg(result));
-                facts.answer = fatal ? ScanStep::Answer::Fatal : ScanStep::Answer::Usable;
-                facts.boxFault = !engine->GetMissingDescription().path.isEmpty();
-                make = _models ? _models->WrapperFor(engine->GetModuleType()._moduleTypeID) : nullptr;
-                facts.hasWrapper = make != nullptr;
-                history = _schedule.HistoryOf(key);
-                verdict = ProbeVerdict::For(history, result, facts.due);
-                facts.take = verdict.take;
-            } else if (step.action == ScanStep::Action::Take) {
-                DeviceWrapper* wrapper = make(engine.release(), records.release(), moduleRecord.release(), parent);
-                PortTaken(key, result, verdict, history.probesLeftOut);
-                if (wrapper->HasCommError())
-                    PortLost(key, wrapper->HasRun());
-                else
-                    WatchForLoss(wrapper, key);
-                return wrapper;
-            } else {
-                Note(step.note, key, result, *engine, history);
-                if (step.closeLink)
-                    engine->CloseLink();
-                if (step.endsSearch)
-                    return nullptr;
-                break;
-            }
-        }
+    probe.engine = std::make_unique<CCmdEngine>(port.release(), _errorReport, _platform, 0, nullptr);
+    // No port's failure ends the search: each is passed over in turn.
+    for (int i = 0; i < keys.size(); ++i) {
+        if (DeviceWrapper* wrapper = TakeTurn(i, keys.at(i), probe, connectionStatus, parent))
+            return wrapper;
     }
     return nullptr;
 }

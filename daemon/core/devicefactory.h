@@ -4,8 +4,10 @@
 // that follows a pause tries the ports that are due, a hot-plug scan every
 // port no wrapper holds, each once. What a port's turn does is decided step
 // by step from one table (scanstep.h); a port whose pause still runs is
-// taken only when the probe verdict on its history says so, and no failure
-// ends the search. A converter whose hardware description on the box is
+// taken only when the probe verdict on its history says so. No failure
+// ends the search: a port whose converter gives no usable answer, or whose
+// module type cannot be read, is closed and paused, and the next port gets
+// its turn in the same search. A converter whose hardware description on the box is
 // missing or does not load waits, without a slot, until the description
 // files change (watched while it waits, and looked at at each search), a
 // hot-plug scan, or the next start.
@@ -13,8 +15,9 @@
 #define PORTVANE_DEVICEFACTORY_H
 
 #include <QHash>
-#include <QSet>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,15 +48,34 @@ public:
     qint64 NextProbeDelayMs() override;
 
     const ProbeSchedule& Schedule() const { return _schedule; }
+    // Whether the description files are watched: while a converter waits
+    // for them.
+    bool WatchesDescriptions() const { return _descriptions.IsWatching(); }
 
 private:
+    struct Probe;
+    struct Turn;
+
     static QString PortKey(const CSerialIF& port, int index);
+    static QString ModuleTypeName(int moduleType);
+    // The ports of the search, their schedules kept and the description
+    // watch stopped when nothing waits for it.
+    QStringList BeginSearch(CSerialIF& port);
+    // What is known of the port before its turn.
+    ScanStep::Facts FactsOf(const QString& key);
+    // The port's turn: a wrapper, or null when it is passed over.
+    DeviceWrapper* TakeTurn(int index, const QString& key, Probe& probe, quint32* connectionStatus,
+                            QObject* parent);
+    // Lets the engine identify the converter on the open port.
+    void Identify(const QString& key, CCmdEngine& engine, Turn& turn, quint32* connectionStatus);
+    DeviceWrapper* Take(const QString& key, Probe& probe, const Turn& turn, QObject* parent);
     // A probe at the end of the port's pause that took no converter, for
     // the reason given.
     void PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why);
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     void PortLost(const QString& key, bool ran);
-    void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before);
+    // A converter of a model without a wrapper, said once per port node.
+    void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType);
     // The converter cannot run for want of the description the engine names.
     void PortWaitsForBox(const QString& key, const CCmdEngine& engine);
     // The schedule's note of a step that passes the port over.

@@ -38,6 +38,7 @@ ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, Failure failure, qint64 no
         entry.history.out = true;
     }
     entry.settled = false;
+    entry.withoutWrapper = false;
     entry.waitsForBox = false;
     // A converter that ran had nothing wrong with it until then; counting
     // stops where the pause stops growing.
@@ -69,6 +70,7 @@ void ProbeSchedule::Taken(const QString& port, int result)
 {
     Entry& entry = _ports[port];
     entry.settled = true;
+    entry.withoutWrapper = false;
     entry.dueAt = 0;
     entry.waitsForBox = false;
     entry.takenWith = result;
@@ -83,14 +85,17 @@ ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 no
     return Fail(entry, ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
 }
 
-void ProbeSchedule::Identified(const QString& port)
+bool ProbeSchedule::Identified(const QString& port)
 {
     Entry& entry = _ports[port];
+    const bool already = entry.withoutWrapper;
     entry.failures = 0;
     entry.dueAt = 0;
     entry.settled = true;
+    entry.withoutWrapper = true;
     entry.waitsForBox = false;
     entry.history = ProbeVerdict::PortHistory();
+    return !already;
 }
 
 bool ProbeSchedule::WaitsForBox(const QString& port, quint64 boxState)
@@ -98,6 +103,7 @@ bool ProbeSchedule::WaitsForBox(const QString& port, quint64 boxState)
     Entry& entry = _ports[port];
     const bool already = entry.waitsForBox && entry.boxState == boxState;
     entry.settled = true;
+    entry.withoutWrapper = false;
     entry.dueAt = 0;
     entry.waitsForBox = true;
     entry.boxState = boxState;

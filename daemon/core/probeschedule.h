@@ -1,6 +1,7 @@
 // When to look at a converter port again. A port whose probe found no
-// converter to take (it did not open, or gave no usable answer) or whose
-// converter was lost is probed again after a pause. The pause doubles from
+// converter to take (it did not open, gave no usable answer, or its
+// converter's module type could not be read) or whose converter was lost
+// is probed again after a pause. The pause doubles from
 // the first to the longest only while the port fails in the same way again
 // (the same kind of failure, in a row); a failure of another kind, or a
 // converter lost after it ran, waits the first pause. A port whose
@@ -34,6 +35,7 @@ public:
     enum class Failure {
         NotOpened,     // the port did not open (said nowhere)
         NoAnswer,      // no usable answer: a fatal identification result
+        NoModuleInfo,  // an answer that left the module type unread
         LostBeforeRun, // taken, and lost before it ran
         LostAfterRun,  // taken, ran, and was lost
     };
@@ -62,8 +64,9 @@ public:
     // The converter taken on the port was lost, after it ran or before.
     Step Lost(const QString& port, bool ran, qint64 now);
     // A converter without a model wrapper was identified: not due until
-    // the port is new again.
-    void Identified(const QString& port);
+    // the port is new again. True when the port was not identified so
+    // already.
+    bool Identified(const QString& port);
     // The converter cannot run for want of a hardware description on the
     // box, as the description files stood at boxState: not due until they
     // change (BoxChanged) or the port is new again. True when the port did
@@ -97,6 +100,8 @@ private:
         qint64 dueAt = 0;
         // Held by a wrapper, or identified without one: not due.
         bool settled = false;
+        // Identified without a wrapper.
+        bool withoutWrapper = false;
         // The result the held converter was taken with.
         int takenWith = 0;
         // Waits for the description files to leave this state.

@@ -17,9 +17,8 @@ struct Row {
     Step step;
 };
 
-constexpr Step kPass{Action::Pass, Note::None, false, false};
-constexpr Step PassClosed(Note note) { return Step{Action::Pass, note, true, false}; }
-constexpr Step Ends(Note note) { return Step{Action::Pass, note, true, true}; }
+constexpr Step kPass{Action::Pass, Note::None, false};
+constexpr Step PassClosed(Note note) { return Step{Action::Pass, note, true}; }
 
 // The first row that matches decides.
 const Row kRows[] = {
@@ -27,19 +26,22 @@ const Row kRows[] = {
     {Y, _, _, _, kAny, kAny, _, _, _, kPass},                        // a wrapper holds it
     {_, Y, _, _, kAny, kAny, _, _, _, kPass},                        // once per scan
     {_, _, N, N, kAny, kAny, _, _, _, kPass},                        // waits for its pause
-    {_, _, _, _, O(Opened::NotYet), kAny, _, _, _, {Action::Open, Note::None, false, false}},
-    {_, _, _, Y, O(Opened::No), kAny, _, _, _, {Action::Pass, Note::NotOpened, false, false}},
+    {_, _, _, _, O(Opened::NotYet), kAny, _, _, _, {Action::Open, Note::None, false}},
+    {_, _, _, Y, O(Opened::No), kAny, _, _, _, {Action::Pass, Note::NotOpened, false}},
     {_, _, _, N, O(Opened::No), kAny, _, _, _, kPass},               // its pause stays
-    {_, _, _, _, O(Opened::Yes), A(Answer::NotYet), _, _, _, {Action::Identify, Note::None, false, false}},
+    {_, _, _, _, O(Opened::Yes), A(Answer::NotYet), _, _, _, {Action::Identify, Note::None, false}},
     // Held back by the box: the type is not installed, or the description
     // of a model that would run does not load.
-    {_, _, _, _, kAny, A(Answer::Fatal), Y, _, _, Ends(Note::WaitsForBox)},
+    {_, _, _, _, kAny, A(Answer::Fatal), Y, _, _, PassClosed(Note::WaitsForBox)},
     {_, _, _, _, kAny, A(Answer::Usable), Y, Y, _, PassClosed(Note::WaitsForBox)},
-    {_, _, _, Y, kAny, A(Answer::Fatal), _, _, _, Ends(Note::NoAnswer)},
-    {_, _, _, N, kAny, A(Answer::Fatal), _, _, _, Ends(Note::TriedEarly)},
+    // Failures of the converter: its own pause, the search goes on.
+    {_, _, _, Y, kAny, A(Answer::Fatal), _, _, _, PassClosed(Note::NoAnswer)},
+    {_, _, _, Y, kAny, A(Answer::NoModuleType), _, _, _, PassClosed(Note::NoModuleType)},
+    {_, _, _, N, kAny, A(Answer::Fatal), _, _, _, PassClosed(Note::TriedEarly)},
+    {_, _, _, N, kAny, A(Answer::NoModuleType), _, _, _, PassClosed(Note::TriedEarly)},
     {_, _, _, _, kAny, kAny, _, N, _, PassClosed(Note::Identified)},
     {_, _, _, _, kAny, kAny, _, Y, N, PassClosed(Note::TriedEarly)}, // left out until its pause ends
-    {_, _, _, _, kAny, kAny, _, Y, Y, {Action::Take, Note::None, false, false}},
+    {_, _, _, _, kAny, kAny, _, Y, Y, {Action::Take, Note::None, false}},
 };
 
 bool Matches(Is is, bool fact)

@@ -3,16 +3,19 @@
 // does with it (pass it over, open it, identify its converter, take it)
 // and what its schedule notes. The search does only the I/O a step names.
 //
-// A fatal answer ends the search, whether its port was due or tried by a
-// hot-plug scan before its pause ended; a port still in its pause is passed
-// over in any other scan, so the ports after it get their turn then.
+// No answer ends the search: a port that gives none is closed and passed
+// over (its pause runs from then on), and the ports after it get their
+// turn in the same search. A port still in its pause is passed over in any
+// scan but a hot-plug one.
 #ifndef PORTVANE_SCANSTEP_H
 #define PORTVANE_SCANSTEP_H
 
 namespace ScanStep {
 
 enum class Opened { NotYet, No, Yes };
-enum class Answer { NotYet, Fatal, Usable };
+// Usable: the converter's module type was read (it may be one without a
+// wrapper). NoModuleType: a usable answer that could not read it.
+enum class Answer { NotYet, Fatal, NoModuleType, Usable };
 
 struct Facts {
     // A wrapper holds the port.
@@ -44,6 +47,7 @@ enum class Note {
     None,
     NotOpened,  // a failure: the port did not open
     NoAnswer,   // a failure: no usable answer
+    NoModuleType, // a failure: the module type could not be read
     TriedEarly, // probed before its pause ended, not taken
     Identified, // its model has no wrapper
     WaitsForBox, // cannot run until the description files change
@@ -54,8 +58,6 @@ struct Step {
     Note note = Note::None;
     // Give the opened link up before passing on.
     bool closeLink = false;
-    // No port after this one is tried in this scan.
-    bool endsSearch = false;
 };
 
 Step Next(const Facts& facts);

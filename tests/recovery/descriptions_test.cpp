@@ -205,7 +205,7 @@ std::vector<RefusedTypeCase> RefusedTypeCases()
 // no slot, and config 0 stays as it is while the files stay as they are.
 // The pauses of a silent converter on a port of its own drive the scans
 // that follow: they leave the waiting converters alone, and a hot-plug
-// tries the first of them once more without a slot. One line per converter names its
+// tries each of them once more without a slot. One line per converter names its
 // file, why and what to do. Each file put back as shipped brings its
 // converter into a slot.
 TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
@@ -237,13 +237,11 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
     for (const RefusedTypeCase& c : cases)
         EXPECT_EQ(probes(c.link), 1) << c.link << "\n" << rig.DaemonLog();
 
-    // A hot-plug tries the first waiting converter once more; its answer
-    // ("Type Support Not Installed") is fatal and ends that search, and the
-    // others go on waiting for their files.
+    // A hot-plug tries every waiting converter once more; none of their
+    // answers ends the search, and they go on waiting for their files.
     ASSERT_TRUE(rig.Plug("other", 7, {"-v"}));
-    EXPECT_TRUE(WaitUntil([&] { return probes(cases[0].link) == 2; }, 30000)) << rig.DaemonLog();
-    for (size_t i = 1; i < cases.size(); ++i)
-        EXPECT_EQ(probes(cases[i].link), 1) << cases[i].link << "\n" << rig.DaemonLog();
+    for (const RefusedTypeCase& c : cases)
+        EXPECT_TRUE(WaitUntil([&] { return probes(c.link) == 2; }, 30000)) << c.link << "\n" << rig.DaemonLog();
 
     std::string log = rig.DaemonLog();
     for (const RefusedTypeCase& c : cases) {

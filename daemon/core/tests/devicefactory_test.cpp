@@ -189,7 +189,7 @@ TEST_F(DeviceFactoryTest, SearchResults)
          {"\"Non-Fatal Connect result: -5\""}},
         {"release without description", {WithRelease(14, 1, 3)}, 8, {true},
          {"\"Non-Fatal Connect result: -9\""}},
-        {"protocol mismatch ends the search", {WithProtocol(7, 2), Converter(7)}, 4, {true, false},
+        {"a protocol mismatch does not end the search", {WithProtocol(7, 2), Converter(7)}, 0, {true, true},
          {"\"Fatal Connect result: -2\""}},
     };
     for (const Case& c : cases) {
@@ -544,34 +544,146 @@ TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
         EXPECT_FALSE(m.contains(QStringLiteral("ttyDIR")) || m.contains(QStringLiteral("left out"))) << m.toStdString();
 }
 
-// A fatal answer ends the search whether its port was due or tried by a
-// hot-plug scan before its pause ended: the converter behind it is not
-// asked. A search while the broken port waits its pause passes it over,
-// and the converter behind it is taken then; the pause stays as it was.
-TEST_F(DeviceFactoryTest, AFatalAnswerEndsTheSearchDueOrNot)
+convsim::Fault Garbage()
 {
+    convsim::Fault f;
+    f.kind = convsim::Fault::Kind::Garbage;
+    return f;
+}
+
+// A converter without a usable answer on one port (port A) never keeps a
+// supported converter on another (port B) out: B is taken in the first
+// search, whether A comes before it and is due, comes before it and is
+// tried early by the hot-plug scan that finds B, or comes after it. A keeps
+// its own pause and its line.
+TEST_F(DeviceFactoryTest, ABrokenConverterNeverKeepsAnotherOut)
+{
+    enum class Order { ADue, AEarly, BFirst };
+    const struct {
+        const char* name;
+        convsim::Fault fault;
+        Order order;
+    } rows[] = {
+        {"silent A due", Silence(), Order::ADue},
+        {"silent A tried early by a hot-plug", Silence(), Order::AEarly},
+        {"silent A after B", Silence(), Order::BFirst},
+        {"garbage from A due", Garbage(), Order::ADue},
+        {"garbage from A tried early by a hot-plug", Garbage(), Order::AEarly},
+        {"garbage from A after B", Garbage(), Order::BFirst},
+    };
     _models.withWrapper = {14};
-    Plug({Converter(5), Converter(14)});
-    _rig->Sim(0).AddFault(Silence());
-    const QString silent = QString::fromStdString(_rig->Link(0));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool bFirst = row.order == Order::BFirst;
+        Plug(bFirst ? std::vector<convsim::Personality>{Converter(14), Converter(5)}
+                    : std::vector<convsim::Personality>{Converter(5), Converter(14)});
+        const size_t a = bFirst ? 1 : 0, b = bFirst ? 0 : 1;
+        _rig->Sim(a).AddFault(row.fault);
+        const QString broken = QString::fromStdString(_rig->Link(a));
+        MessageLog messages;
+        quint32 status = 99;
+        WrapperSource::Scan scan = WrapperSource::Scan::Due;
+        if (row.order == Order::AEarly) {
+            // B answers nothing at first; both wait their pause. Then B is
+            // plugged in again, answering.
+            _rig->Sim(b).AddFault(convsim::Fault(row.fault));
+            EXPECT_EQ(Search(&status), nullptr);
+            _rig->Sim(b).ClearFaults();
+            Replug(b);
+            scan = kHotPlug;
+        }
+        const size_t askedA = Asked(*_rig, a);
+        std::unique_ptr<DeviceWrapper> wrapper(Search(&status, scan));
+        ASSERT_NE(wrapper, nullptr) << "B is taken in the first search";
+        EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+        EXPECT_EQ(status, 0u);
+        if (!bFirst)
+            EXPECT_GT(Asked(*_rig, a), askedA) << "A had its turn before B";
+        else
+            EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "A's turn, for the next slot";
+        EXPECT_EQ(_factory.Schedule().Failures(broken), 1) << "A's own pause";
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+        EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is left out (no usable answer: result -1)")
+                                     .arg(broken)),
+                  1)
+            << messages.Lines().join('|').toStdString();
+        // B went out too while it answered nothing.
+        EXPECT_EQ(messages.Count(QStringLiteral("is left out")), row.order == Order::AEarly ? 2 : 1);
+        wrapper.reset();
+        ExpectPortsFree();
+        TearDown();
+    }
+}
+
+// A converter whose module information cannot be read is not taken for
+// one of a model without a wrapper: its port fails, said with the result,
+// and it is taken at the next probe once it answers, or at once when a
+// hot-plug scan finds it answering.
+TEST_F(DeviceFactoryTest, AnUnreadModuleTypeIsAFailedProbe)
+{
+    for (bool hotPlug : {false, true}) {
+        SCOPED_TRACE(hotPlug ? "answers in a hot-plug scan" : "answers at its next probe");
+        _models.withWrapper = {5};
+        Plug({Converter(5), Converter(7)});
+        convsim::Fault refused;
+        refused.kind = convsim::Fault::Kind::ErrorStatus;
+        refused.code = 0x81;
+        refused.times = 1;
+        _rig->Sim(0).AddFault(refused);
+        const QString port = QString::fromStdString(_rig->Link(0));
+        MessageLog messages;
+        quint32 status = 99;
+        EXPECT_EQ(Search(&status), nullptr);
+        EXPECT_EQ(status, 0u) << "the last port's converter";
+        EXPECT_TRUE(messages.Contains(QtWarningMsg, "\"Non-Fatal Connect result: -6\""));
+        EXPECT_TRUE(messages.Contains(QtWarningMsg,
+                                      QStringLiteral("The converter on %1 is left out (no module information: "
+                                                     "result -6); probing it again in 2 s, then at pauses growing "
+                                                     "to 30 s")
+                                          .arg(port)))
+            << messages.Lines().join('|').toStdString();
+        EXPECT_EQ(messages.Count(QStringLiteral("The converter on %1 is identified").arg(port)), 0);
+        EXPECT_EQ(_factory.Schedule().Failures(port), 1);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+
+        WrapperSource::Scan scan = WrapperSource::Scan::Due;
+        if (hotPlug) {
+            Replug(1);
+            scan = kHotPlug;
+        } else {
+            _now += 2000;
+        }
+        std::unique_ptr<DeviceWrapper> wrapper(Search(&status, scan));
+        ASSERT_NE(wrapper, nullptr) << "taken at the second probe";
+        EXPECT_EQ(status, 0u);
+        EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 0 further probes").arg(port)));
+        wrapper.reset();
+        TearDown();
+    }
+}
+
+// A converter of a model without a wrapper is said once per port node, at
+// info level: with its module type, and that it is left alone.
+TEST_F(DeviceFactoryTest, AConverterWithoutAWrapperIsSaidOncePerPlugIn)
+{
+    Plug({Converter(7), Converter(40)});
+    const QString cadmer = QString::fromStdString(_rig->Link(0));
+    const QString unknown = QString::fromStdString(_rig->Link(1));
+    MessageLog messages;
     quint32 status = 0;
-    EXPECT_EQ(Search(&status), nullptr) << "the broken port was due";
-    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
-    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr);
+    EXPECT_EQ(Search(&status, kHotPlug), nullptr);
+    const QString line = QStringLiteral("The converter on %1 is identified as module type %2 (%3); its model has no "
+                                        "wrapper: it is left alone until it is plugged in again");
+    const QString cadmerLine = line.arg(cadmer).arg(7).arg(CModuleType::_moduleTypeIDNames[7].name);
+    const QString unknownLine = line.arg(unknown).arg(40).arg(QStringLiteral("Unknown"));
+    EXPECT_EQ(messages.Lines(QtInfoMsg).join('\n').toStdString(), (cadmerLine + '\n' + unknownLine).toStdString());
 
-    Replug(1);
-    const size_t asked = Asked(*_rig, 0);
-    EXPECT_EQ(Search(&status, kHotPlug), nullptr) << "the broken port was in its pause";
-    EXPECT_GT(Asked(*_rig, 0), asked) << "the waiting port is tried";
-    EXPECT_TRUE(_rig->Sim(1).Log().empty()) << "a fatal answer ends the search";
-    EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "its pause stays";
-    EXPECT_EQ(_factory.Schedule().Failures(silent), 1);
-
-    const size_t waited = Asked(*_rig, 0);
-    std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
-    EXPECT_EQ(Asked(*_rig, 0), waited) << "passed over in its pause";
-    ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 14);
+    Replug(0);
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(messages.Lines(QtInfoMsg).count(cadmerLine), 2) << "plugged in again";
+    EXPECT_EQ(messages.Lines(QtInfoMsg).count(unknownLine), 1);
 }
 
 } // namespace
@@ -669,6 +781,31 @@ TEST_F(DescriptionWaitTest, AConverterWaitsForItsDescriptionFile)
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(static_cast<MadeWrapper*>(wrapper.get())->Engine()->GetModuleType()._moduleTypeID, 5);
+}
+
+// The files are watched while a converter waits for them, through the
+// searches that follow other ports' pauses, and no longer once none waits.
+TEST_F(DescriptionWaitTest, TheFilesAreWatchedWhileAConverterWaits)
+{
+    Plug({Converter(5), Converter(7)});
+    _rig->Sim(1).AddFault(Silence());
+    WriteModuleType(_shipped.left(200));
+    quint32 status = 99;
+    EXPECT_FALSE(_own.WatchesDescriptions());
+    EXPECT_EQ(SearchHere(&status), nullptr);
+    EXPECT_TRUE(_own.WatchesDescriptions()) << "it waits";
+    for (qint64 pause : {2000, 4000}) {
+        _now += pause;
+        EXPECT_EQ(SearchHere(&status), nullptr);
+        EXPECT_TRUE(_own.WatchesDescriptions()) << "it still waits";
+    }
+    WriteModuleType(_shipped);
+    sStart = Start::Runs;
+    std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
+    ASSERT_NE(wrapper, nullptr);
+    _now += 8000;
+    EXPECT_EQ(SearchHere(&status), nullptr);
+    EXPECT_FALSE(_own.WatchesDescriptions()) << "none waits";
 }
 
 // While a converter waits, a change of a file under types/ wakes the

@@ -26,7 +26,8 @@ TEST(ProbeScheduleTest, PauseDoublesUpToTheLongest)
 
 // One port through a sequence of events; what is due when.
 struct Step {
-    // "fail" (no usable answer), "shut" (the port did not open), "early" (a
+    // "fail" (no usable answer), "unread" (the module type could not be
+    // read), "shut" (the port did not open), "early" (a
     // hot-plug scan tried it before its pause ended), "identify", "take",
     // "lost" (before it ran), "ran" (lost after it ran), "same node", "new
     // node" or "" (only look).
@@ -71,6 +72,12 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
           {"shut", 6000, false, 2000},
           {"shut", 8000, false, 4000},
           {"fail", 12000, false, 2000}}},
+        {"an unread module type is a failure of its own kind",
+         {{"unread", 0, false, 2000},
+          {"unread", 2000, false, 4000},
+          {"fail", 6000, false, 2000},
+          {"unread", 8000, false, 2000},
+          {"", 10000, true, 0}}},
         {"a try in a hot-plug scan changes neither the pause nor the count",
          {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"early", 3000, false, 3000},
           {"fail", 6000, false, 8000}}},
@@ -93,6 +100,8 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
          {{"box 1", 0, false, -1}, {"files 2", 10, true, -1}, {"take", 20, false, -1}, {"files 3", 30, false, -1}}},
         {"a failure after the wait waits its pause",
          {{"box 1", 0, false, -1}, {"files 2", 10, true, -1}, {"fail", 20, false, 2000}, {"files 3", 30, false, 1990}}},
+        {"a failure while it waits ends the wait: its pause, not the files, says when",
+         {{"box 1", 0, false, -1}, {"fail", 20, false, 2000}, {"files 2", 30, false, 1990}}},
     };
     const QString port = QStringLiteral("/dev/ttyUSB0");
     for (const StoryCase& c : cases) {
@@ -103,6 +112,8 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
             const std::string event = step.event;
             if (event == "fail")
                 schedule.Failed(port, ProbeSchedule::Failure::NoAnswer, step.at);
+            else if (event == "unread")
+                schedule.Failed(port, ProbeSchedule::Failure::NoModuleInfo, step.at);
             else if (event == "shut")
                 schedule.Failed(port, ProbeSchedule::Failure::NotOpened, step.at);
             else if (event == "early")
@@ -210,6 +221,31 @@ TEST(ProbeScheduleTest, WaitingForTheBoxIsNewOncePerStateOfTheFiles)
     EXPECT_FALSE(schedule.AnyWaitsForBox());
     schedule.BoxChanged(9);
     EXPECT_FALSE(schedule.IsDue(a, 0)) << "held";
+    EXPECT_TRUE(schedule.WaitsForBox(b, 9));
+    schedule.Failed(b, ProbeSchedule::Failure::NoAnswer, 0);
+    EXPECT_FALSE(schedule.AnyWaitsForBox()) << "a failure ends the wait";
+}
+
+// A converter without a wrapper is new to say once per port node: again
+// only after the port failed, held another converter or waited for the
+// files, or its node was made anew.
+TEST(ProbeScheduleTest, IdentifiedWithoutAWrapperIsNewOncePerNode)
+{
+    ProbeSchedule schedule;
+    const QString a = QStringLiteral("a");
+    schedule.Meet(a, Node(1));
+    EXPECT_TRUE(schedule.Identified(a));
+    EXPECT_FALSE(schedule.Identified(a)) << "tried again by a hot-plug scan";
+    schedule.Meet(a, Node(1));
+    EXPECT_FALSE(schedule.Identified(a)) << "the same node";
+    schedule.Failed(a, ProbeSchedule::Failure::NoModuleInfo, 0);
+    EXPECT_TRUE(schedule.Identified(a));
+    schedule.Taken(a, 0);
+    EXPECT_TRUE(schedule.Identified(a));
+    schedule.WaitsForBox(a, 1);
+    EXPECT_TRUE(schedule.Identified(a));
+    schedule.Meet(a, Node(2));
+    EXPECT_TRUE(schedule.Identified(a));
 }
 
 }

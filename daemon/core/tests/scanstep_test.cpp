@@ -74,7 +74,6 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         Action action;
         Note note;
         bool closeLink;
-        bool endsSearch = false;
     } cases[] = {
         {"held by a wrapper", Bound(Due()), Action::Pass, Note::None, false},
         {"held by a wrapper, hot-plug", Bound(Early()), Action::Pass, Note::None, false},
@@ -87,9 +86,14 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         {"hot-plug, does not open: its pause stays", With(Early(), Opened::No), Action::Pass, Note::None, false},
         {"opened", With(Due(), Opened::Yes), Action::Identify, Note::None, false},
         {"opened by a hot-plug scan", With(Early(), Opened::Yes), Action::Identify, Note::None, false},
-        // A fatal answer ends the search, the port due or not.
-        {"due, fatal", With(Due(), Opened::Yes, Answer::Fatal), Action::Pass, Note::NoAnswer, true, true},
-        {"hot-plug, fatal", With(Early(), Opened::Yes, Answer::Fatal), Action::Pass, Note::TriedEarly, true, true},
+        // A port without a usable answer, or whose converter's module type
+        // could not be read, is closed and passed over; the search goes on.
+        {"due, fatal", With(Due(), Opened::Yes, Answer::Fatal), Action::Pass, Note::NoAnswer, true},
+        {"hot-plug, fatal", With(Early(), Opened::Yes, Answer::Fatal), Action::Pass, Note::TriedEarly, true},
+        {"due, module type unread", With(Due(), Opened::Yes, Answer::NoModuleType), Action::Pass,
+         Note::NoModuleType, true},
+        {"hot-plug, module type unread", With(Early(), Opened::Yes, Answer::NoModuleType), Action::Pass,
+         Note::TriedEarly, true},
         {"model without a wrapper", NoWrapper(Usable(Due())), Action::Pass, Note::Identified, true},
         {"model without a wrapper, hot-plug", NoWrapper(Usable(Early())), Action::Pass, Note::Identified, true},
         {"taken", Usable(Due()), Action::Take, Note::None, false},
@@ -102,9 +106,9 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         {"description missing, left out by the verdict", BoxFault(Usable(Early(), false)), Action::Pass,
          Note::WaitsForBox, true},
         {"type not installed (fatal)", BoxFault(With(Due(), Opened::Yes, Answer::Fatal)), Action::Pass,
-         Note::WaitsForBox, true, true},
+         Note::WaitsForBox, true},
         {"type not installed, hot-plug", BoxFault(With(Early(), Opened::Yes, Answer::Fatal)), Action::Pass,
-         Note::WaitsForBox, true, true},
+         Note::WaitsForBox, true},
         {"description missing, model without a wrapper", BoxFault(NoWrapper(Usable(Due()))), Action::Pass,
          Note::Identified, true},
     };
@@ -114,24 +118,26 @@ TEST(ScanStepTest, EachPortsTurnFromWhatIsKnown)
         EXPECT_EQ(step.action, c.action);
         EXPECT_EQ(step.note, c.note);
         EXPECT_EQ(step.closeLink, c.closeLink);
-        EXPECT_EQ(step.endsSearch, c.endsSearch);
     }
 }
 
 // Whatever a port answers, its turn ends in a pass or a take after at most
 // three steps (open, identify, decide), and only an opened port is closed.
+// A take needs a usable answer with a module type read.
 TEST(ScanStepTest, EveryTurnEndsAfterOpenAndIdentify)
 {
-    for (int bits = 0; bits < 1 << 8; ++bits) {
+    const Answer answers[] = {Answer::Fatal, Answer::NoModuleType, Answer::Usable};
+    for (int bits = 0; bits < 3 << 8; ++bits) {
         Facts f;
         f.bound = bits & 1;
         f.tried = bits & 2;
         f.hotPlug = bits & 4;
         f.due = bits & 8;
         const bool opens = bits & 16;
-        const bool fatal = bits & 32;
+        f.boxFault = bits & 32;
         f.hasWrapper = bits & 64;
         f.take = bits & 128;
+        const Answer answer = answers[bits >> 8];
         SCOPED_TRACE(bits);
         int steps = 0;
         for (;;) {
@@ -143,13 +149,11 @@ TEST(ScanStepTest, EveryTurnEndsAfterOpenAndIdentify)
             } else if (step.action == Action::Identify) {
                 ASSERT_EQ(f.opened, Opened::Yes);
                 ASSERT_EQ(f.answer, Answer::NotYet);
-                f.answer = fatal ? Answer::Fatal : Answer::Usable;
+                f.answer = answer;
             } else {
                 EXPECT_EQ(step.closeLink, f.opened == Opened::Yes && step.action == Action::Pass);
-                // Only a fatal answer ends a search, whatever the port's pause.
-                EXPECT_EQ(step.endsSearch, f.answer == Answer::Fatal);
                 if (step.action == Action::Take) {
-                    EXPECT_TRUE(f.answer == Answer::Usable && f.hasWrapper && f.take);
+                    EXPECT_TRUE(f.answer == Answer::Usable && f.hasWrapper && f.take && !f.boxFault);
                 }
                 break;
             }

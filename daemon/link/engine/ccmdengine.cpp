@@ -67,6 +67,7 @@ int CCmdEngine::Open(const QString& expectedSerial)
     _connected = false;
     _configValid = false;
     _missing = MissingDescription();
+    _moduleTypeRead = 0;
 
     UByte protocolVersion = 0;
     int status = _comm.ReadProtocolVersion(protocolVersion);
@@ -81,17 +82,8 @@ int CCmdEngine::Open(const QString& expectedSerial)
         return kEngineNoModuleInfo;
     _connected = true;
 
-    if (_module._moduleState != kModuleStateConfigured) {
-        _module._moduleTypeID = 0;
-        _module._boardAssemblyID.clear();
-        _module._moduleName.clear();
-        _module._serialID.clear();
-        _module._releaseVersion = CVersion(0, 0);
-        SetModuleType(0, CVersion::_nullVersion);
-        if (_platform)
-            _platform->NotifyNewConnection();
-        return kEngineOK;
-    }
+    if (_module._moduleState != kModuleStateConfigured)
+        return OpenWithoutDescription();
 
     // The text and version reads leave their presets when they fail.
     QString serial;
@@ -114,21 +106,10 @@ int CCmdEngine::Open(const QString& expectedSerial)
         return MapCommStatus(StatusMapping::ModuleTypeRead, status);
 
     int type = int(typeId);
-    if (type != 0) {
-        if (_catalogue->HasType(type)) {
-            _module._moduleTypeID = type;
-        } else if (IsPrivilegedRunMode()) {
-            type = 0;
-            _module._moduleTypeID = 0;
-        } else {
-            _connected = false;
-            if (type > kHighestModuleType)
-                return kEngineBadModuleType;
-            _missing.path = DescriptionPaths::TypesDir(ResourceDir());
-            _missing.why = QStringLiteral("no description of module type %1 loads there").arg(type);
-            return kEngineTypeNotInstalled;
-        }
-    }
+    _moduleTypeRead = type;
+    const int refused = AcceptModuleType(type);
+    if (refused != kEngineOK)
+        return refused;
     SetModuleType(type, _module._releaseVersion);
 
     QString name;
@@ -140,6 +121,40 @@ int CCmdEngine::Open(const QString& expectedSerial)
     if (_platform)
         _platform->NotifyNewConnection();
     return result;
+}
+
+int CCmdEngine::OpenWithoutDescription()
+{
+    _module._moduleTypeID = 0;
+    _module._boardAssemblyID.clear();
+    _module._moduleName.clear();
+    _module._serialID.clear();
+    _module._releaseVersion = CVersion(0, 0);
+    SetModuleType(0, CVersion::_nullVersion);
+    if (_platform)
+        _platform->NotifyNewConnection();
+    return kEngineOK;
+}
+
+int CCmdEngine::AcceptModuleType(int& type)
+{
+    if (type == 0)
+        return kEngineOK;
+    if (_catalogue->HasType(type)) {
+        _module._moduleTypeID = type;
+        return kEngineOK;
+    }
+    if (IsPrivilegedRunMode()) {
+        type = 0;
+        _module._moduleTypeID = 0;
+        return kEngineOK;
+    }
+    _connected = false;
+    if (type > kHighestModuleType)
+        return kEngineBadModuleType;
+    _missing.path = DescriptionPaths::TypesDir(ResourceDir());
+    _missing.why = QStringLiteral("no description of module type %1 loads there").arg(type);
+    return kEngineTypeNotInstalled;
 }
 
 void CCmdEngine::CloseLink()

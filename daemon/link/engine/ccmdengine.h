@@ -59,6 +59,10 @@ public:
     };
     const MissingDescription& GetMissingDescription() const { return _missing; }
 
+    // The module type the converter named at the last Open, also one the
+    // catalogue lacks; 0 until it was read.
+    int GetModuleTypeRead() const { return _moduleTypeRead; }
+
     bool IsConnected() const { return _connected; }
     void SetConnected(bool connected) { _connected = connected; }
     // Set by a successful ReadConfiguration, cleared by a failed one.
@@ -149,6 +153,13 @@ private:
     static constexpr int kModuleStateConfigured = 1;
     // Reads the module information into the record; false on failure.
     bool ReadModuleInfo();
+    // The end of Open for a converter without its module description: type
+    // 0, empty texts, release {0, 0}.
+    int OpenWithoutDescription();
+    // Takes the module type read from the converter into the record (0 in
+    // a privileged run mode for one the catalogue lacks); else the result
+    // that refuses it.
+    int AcceptModuleType(int& type);
     // Sends the record's module description; the protocol status.
     int SendModuleInfo();
     // Loads the type's description for the given release into the record.
@@ -169,6 +180,7 @@ private:
     bool _connected = false;
     bool _configValid = false;
     MissingDescription _missing;
+    int _moduleTypeRead = 0;
     float _progress = 0.0f;
     TraceLog _htmlLog;
     TraceLog _textLog;
