@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,14 +15,13 @@
 
 #include "boxwatch.h"
 #include "childprocess.h"
+#include "owntree.h"
 #include "portvanerig.h"
 #include "procstatus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tovik::test::BuildDir;
-using tovik::test::BuildProgram;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -82,41 +80,21 @@ std::vector<DescriptionCase> Cases()
     };
 }
 
-// A copy of Portvane in a tree of its own: bin/Portvane, bin/types/ and the
-// build's lib/.
-class OwnTree {
+// A copy of Portvane in a tree of its own, with the Hestra's module-type
+// file also outside types/ (beside the program, and linked from types/).
+class OwnTree : public tovik::test::OwnTree {
 public:
-    explicit OwnTree(const std::string& root) : _root(root)
+    explicit OwnTree(const std::string& root) : tovik::test::OwnTree(root)
     {
-        fs::create_directories(_root + "/bin");
-        fs::create_directory_symlink(BuildDir() + "/lib", _root + "/lib");
-        fs::copy_file(BuildProgram("Portvane"), Program());
-        fs::copy(BuildDir() + "/bin/types", Types(), fs::copy_options::recursive);
-        const std::string hestra = ReadText(Types() + "/hestra/hestra.xml");
-        WriteText(_root + "/bin/outside.xml", hestra);
-        WriteText(_root + "/elsewhere.xml", hestra);
-        fs::create_symlink(_root + "/elsewhere.xml", Types() + "/hestra/linked.xml");
-        _shipped = ReadText(Types() + "/hestra/assembly.xml");
+        const std::string hestra = Type("hestra/hestra.xml");
+        WriteText(Root() + "/bin/outside.xml", hestra);
+        WriteText(Root() + "/elsewhere.xml", hestra);
+        fs::create_symlink(Root() + "/elsewhere.xml", Types() + "/hestra/linked.xml");
+        _shipped = Type("hestra/assembly.xml");
     }
-    std::string Program() const { return _root + "/bin/Portvane"; }
-    std::string Types() const { return _root + "/bin/types"; }
-    void UseAssembly(const std::string& text)
-    {
-        WriteText(Types() + "/hestra/assembly.xml", text.empty() ? _shipped : text);
-    }
-    // A file under types/, read and written.
-    std::string Type(const std::string& file) const { return ReadText(Types() + "/" + file); }
-    void SetType(const std::string& file, const std::string& text) { WriteText(Types() + "/" + file, text); }
-
-    static std::string ReadText(const std::string& path) { return tovik::test::ReadFile(path); }
-    static void WriteText(const std::string& path, const std::string& text)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    void UseAssembly(const std::string& text) { SetType("hestra/assembly.xml", text.empty() ? _shipped : text); }
 
 private:
-    std::string _root;
     std::string _shipped;
 };
 

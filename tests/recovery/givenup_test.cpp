@@ -29,12 +29,7 @@ const char kLeft[] = "\"Rozo 0 (configid 1) left\"";
 // The counts of the log's lines that give changes of config 1 up for why.
 std::vector<int> GivenUp(const std::string& log, const std::string& why)
 {
-    const std::regex line("\"Config 1: (\\d+) acknowledged changes given up: ([^\"]*)\"");
-    std::vector<int> counts;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        if ((*it)[2] == why)
-            counts.push_back(std::stoi((*it)[1]));
-    return counts;
+    return tovik::test::GivenUpCounts(log, 1, why);
 }
 
 // The configuration reads the converter refused: its verbose lines

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -63,6 +64,17 @@ void PortvaneRig::Unplug(const std::string& name)
 {
     if (Sim* sim = Find(name))
         sim->process.reset();
+}
+
+std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::string& why)
+{
+    const std::regex line("\"Config " + std::to_string(configId) +
+                          ": (\\d+) acknowledged changes given up: ([^\"]*)\"");
+    std::vector<int> counts;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        if ((*it)[2] == why)
+            counts.push_back(std::stoi((*it)[1]));
+    return counts;
 }
 
 bool WriteControlLine(const std::string& pipe, const std::string& line)

@@ -34,6 +34,10 @@ std::map<std::string, std::string> StoreValues(const std::vector<std::string>& o
 // One line to a simulator's control pipe; false when nobody reads it.
 bool WriteControlLine(const std::string& pipe, const std::string& line);
 
+// The counts K of a log's lines "Config N: K acknowledged changes given
+// up: WHY" of one config and why, in order.
+std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::string& why);
+
 class PortvaneRig {
 public:
     explicit PortvaneRig(const std::string& prefix = "tovik-portvane");
