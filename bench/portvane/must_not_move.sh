@@ -16,7 +16,10 @@
 #   - the device slots (portvane_slots_bench): a converter back after a
 #     passing fault, a slot announced with the converter's own values after
 #     a kill -9, a SIGTERM and a swap, an orderly stop that frees the slots
-#     and writes what waits
+#     and writes what waits, the time from plugging one and four converters
+#     in to their slots, a converter behind a broken one, a converter
+#     waiting for its cut description file without a slot and taken once
+#     the file is back
 #
 #   bench/portvane/must_not_move.sh [BUILD [OTHER]]
 #
@@ -116,7 +119,7 @@ if [ "$SMOKE" = 1 ]; then
     IDLE_SECONDS=2
 else
     DRAG_ROWS='^Drag/(0|1|3|5|7|8|9)/'
-    SLOT_CASES='^(Restart/(9|15)|Swap|PassingFault/1|OrderlyStop/(0|40))/'
+    SLOT_CASES='^(Restart/(9|15)|Swap|PassingFault/1|OrderlyStop/(0|40)|PlugToSlot/(1|4)|BrokenBesideGood|DescriptionWait)/'
     IDLE_SECONDS=20
 fi
 
@@ -339,6 +342,15 @@ for case, name in [("Restart/9", "kill -9"), ("Restart/15", "SIGTERM")]:
         lambda s, c=case: values("slots", s, c, "first_read"), lambda v: v == 777)
     row("  a client's first set taken before the converter's values", "0",
         lambda s, c=case: values("slots", s, c, "set_early"), lambda v: v == 0)
+for case, name in [("PlugToSlot/1", "one converter"), ("PlugToSlot/4", "four converters")]:
+    row("plugged in, %s: until config 0 announces the last slot (ms)" % name, "as before",
+        lambda s, c=case: values("slots", s, c, "slot_ms"))
+row("a Hestra behind a converter answering garbage: from the start until its slot (ms; -1: not in 20 s)",
+    "<= 2000", lambda s: values("slots", s, "BrokenBesideGood", "taken_ms"), lambda v: 0 <= v <= 2000)
+row("a cut description file: slot announcements while the converter waits for it", "0",
+    lambda s: values("slots", s, "DescriptionWait", "blinks"), lambda v: v == 0)
+row("  from the file put back until its slot (ms)", "as before",
+    lambda s: values("slots", s, "DescriptionWait", "repaired_ms"))
 row("converter swapped: the old one's value shown after the announcement (ms)", "0",
     lambda s: values("slots", s, "Swap", "old_ms"), lambda v: v == 0)
 for case, name in [("OrderlyStop/0", "idle"), ("OrderlyStop/40", "after 40 sets")]:

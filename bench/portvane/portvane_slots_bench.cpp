@@ -27,6 +27,16 @@
 //   CannotRun   a Hestra whose configuration reads are refused, beside a
 //       Mardex plugged in again every 10 s: the Hestra's adds in its first
 //       40 s (adds_first) and in the minute after (adds_then).
+//   PlugToSlot/N   N Hestras plugged in (one after the other, at once)
+//       while Portvane runs with their N ports listed: slot_ms, from the
+//       first plug until config 0 announces the last of them.
+//   BrokenBesideGood   a converter that answers garbage on the first port,
+//       a Hestra on the second: taken_ms, from the start until the Hestra's
+//       slot is announced (-1: not within 20 s).
+//   DescriptionWait   a Hestra whose module-type file is cut, beside a
+//       silent converter whose probes run three searches: blinks, the
+//       Hestra's slot announcements meanwhile (0 wanted); repaired_ms, from
+//       the file put back until the slot is announced.
 //   OrderlyStop/N   SIGTERM with two converters bound, after a burst of N
 //       sets of the first one's audio input (each written on its own):
 //       stop_ms, from the signal to the exit; count_after, the device count
@@ -47,6 +57,7 @@
 #include "benchsmoke.h"
 #include "boxwatch.h"
 #include "converterclient.h"
+#include "owntree.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
 #include "simlog.h"
@@ -327,6 +338,98 @@ void CannotRun(benchmark::State& state)
     }
 }
 BENCHMARK(CannotRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PlugToSlot(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!rig.StartStore()) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        BoxWatch slots({1, 2, 3, 4});
+        for (int i = 0; i < count; ++i)
+            rig.Attach("c" + std::to_string(i));
+        if (!slots.Ok() || !rig.StartDaemon() ||
+            !WaitUntil([&] { return CountOf(rig.DaemonLog(), "No mini found for pos 0") > 0; }, kWaitMs)) {
+            state.SkipWithError("Portvane did not start");
+            break;
+        }
+        const Clock::time_point plugged = Clock::now();
+        bool all = true;
+        for (int i = 0; i < count; ++i)
+            all = rig.Plug("c" + std::to_string(i), 5) && all;
+        Clock::time_point at;
+        if (!all || !slots.WaitFor("eParamID_Device_" + std::to_string(count) + "_Type=6", kWaitMs, at)) {
+            state.SkipWithError("the converters did not take their slots");
+            break;
+        }
+        state.SetIterationTime(Seconds(at - plugged));
+        state.counters["slot_ms"] = Ms(at - plugged);
+    }
+}
+BENCHMARK(PlugToSlot)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BrokenBesideGood(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!rig.StartStore()) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        BoxWatch slots({1});
+        if (!slots.Ok() || !rig.Plug("broken", 5, {"--fault", "garbage"}) || !rig.Plug("good", 5)) {
+            state.SkipWithError("the simulators did not start");
+            break;
+        }
+        const Clock::time_point started = Clock::now();
+        if (!rig.StartDaemon()) {
+            state.SkipWithError("Portvane did not start");
+            break;
+        }
+        Clock::time_point at;
+        const bool taken = slots.WaitFor(kHestraShown, benchsmoke::Count(20000, 5000), at);
+        state.SetIterationTime(Seconds((taken ? at : Clock::now()) - started));
+        state.counters["taken_ms"] = taken ? Ms(at - started) : -1.0;
+    }
+}
+BENCHMARK(BrokenBesideGood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void DescriptionWait(benchmark::State& state)
+{
+    const std::string file = "hestra/hestra.xml";
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!rig.StartStore()) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        tovik::test::OwnTree tree(rig.Dir().File("tree"));
+        const std::string shipped = tree.Type(file);
+        tree.SetType(file, shipped.substr(0, 200));
+        BoxWatch slots({1});
+        const auto probes = [&] { return CountOf(rig.Converter("silent")->Output(), " 0x80:"); };
+        if (!slots.Ok() || !rig.Plug("a", 5) || !rig.Plug("silent", 5, {"-v", "--fault", "silence"}) ||
+            !rig.StartDaemon(tree.Program()) || !WaitUntil([&] { return probes() >= 3; }, kWaitMs)) {
+            state.SkipWithError("the searches did not run");
+            break;
+        }
+        const int blinks = slots.Adds(6);
+        const Clock::time_point repaired = Clock::now();
+        tree.SetType(file, shipped);
+        Clock::time_point at;
+        if (!slots.WaitFor(kHestraShown, kWaitMs, at)) {
+            state.SkipWithError("the converter did not come once its file was put back");
+            break;
+        }
+        state.SetIterationTime(Seconds(at - repaired));
+        state.counters["blinks"] = blinks;
+        state.counters["repaired_ms"] = Ms(at - repaired);
+    }
+}
+BENCHMARK(DescriptionWait)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void OrderlyStop(benchmark::State& state)
 {
