@@ -229,8 +229,9 @@ TEST(FileCalls, EachIsItsSystemCall)
         SCOPED_TRACE(c.name);
         errno = 0;
         EXPECT_EQ(c.call(), c.result);
-        if (c.result == -1)
+        if (c.result == -1) {
             EXPECT_EQ(errno, c.error);
+        }
     }
     EXPECT_FALSE(PathExists(dir.File("renamed")));
     ::close(ends[0]);

@@ -214,50 +214,52 @@ private:
 // was, between writes or while one is made: said once with both paths, and
 // what the store holds, values set before the change too, written where
 // the next start reads, the path, before the next change.
+struct PathChange {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& moved);
+    const char* heldNow; // where the folder held went: "moved" or "deleted"
+    bool setAfter;       // a set after the change, or only Stop
+    bool duringWrite;    // the change made by the write after it
+};
+const PathChange kPathChanges[] = {
+    {"renamed, a new folder in its place",
+     [](const std::string& p, const std::string& m) {
+         ::rename(p.c_str(), m.c_str());
+         ::mkdir(p.c_str(), 0700);
+     },
+     "moved", true, false},
+    {"renamed, a link to another folder in its place",
+     [](const std::string& p, const std::string& m) {
+         ::rename(p.c_str(), m.c_str());
+         ::mkdir((m + "-other").c_str(), 0700);
+         ::symlink((m + "-other").c_str(), p.c_str());
+     },
+     "moved", true, false},
+    {"renamed, a folder holding a state file in its place",
+     [](const std::string& p, const std::string& m) {
+         ::rename(p.c_str(), m.c_str());
+         ::mkdir(p.c_str(), 0700);
+         std::ofstream(p + "/config0.state") << "tovik-configstore state 1\neParamID_SystemName \"other\"\nend\n";
+     },
+     "moved", true, false},
+    {"renamed, nothing in its place",
+     [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", true, false},
+    {"removed", [](const std::string& p, const std::string&) { tovik::test::RunAndCapture({"/bin/rm", "-rf", p}, 10000); },
+     "deleted", true, false},
+    {"renamed, then only stopped",
+     [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", false, false},
+    {"renamed while a write is made, a new folder in its place",
+     [](const std::string& p, const std::string& m) {
+         ::rename(p.c_str(), m.c_str());
+         ::mkdir(p.c_str(), 0700);
+     },
+     "moved", true, true},
+};
+
 TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
 {
-    const struct {
-        const char* name;
-        void (*change)(const std::string& path, const std::string& moved);
-        const char* heldNow; // where the folder held went: "moved" or "deleted"
-        bool setAfter;       // a set after the change, or only Stop
-        bool duringWrite;    // the change made by the write after it
-    } cases[] = {
-        {"renamed, a new folder in its place",
-         [](const std::string& p, const std::string& m) {
-             ::rename(p.c_str(), m.c_str());
-             ::mkdir(p.c_str(), 0700);
-         },
-         "moved", true},
-        {"renamed, a link to another folder in its place",
-         [](const std::string& p, const std::string& m) {
-             ::rename(p.c_str(), m.c_str());
-             ::mkdir((m + "-other").c_str(), 0700);
-             ::symlink((m + "-other").c_str(), p.c_str());
-         },
-         "moved", true},
-        {"renamed, a folder holding a state file in its place",
-         [](const std::string& p, const std::string& m) {
-             ::rename(p.c_str(), m.c_str());
-             ::mkdir(p.c_str(), 0700);
-             std::ofstream(p + "/config0.state") << "tovik-configstore state 1\neParamID_SystemName \"other\"\nend\n";
-         },
-         "moved", true},
-        {"renamed, nothing in its place",
-         [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", true},
-        {"removed", [](const std::string& p, const std::string&) { tovik::test::RunAndCapture({"/bin/rm", "-rf", p}, 10000); },
-         "deleted", true},
-        {"renamed, then only stopped",
-         [](const std::string& p, const std::string& m) { ::rename(p.c_str(), m.c_str()); }, "moved", false},
-        {"renamed while a write is made, a new folder in its place",
-         [](const std::string& p, const std::string& m) {
-             ::rename(p.c_str(), m.c_str());
-             ::mkdir(p.c_str(), 0700);
-         },
-         "moved", true, true},
-    };
     eConfigID_t config = 10;
-    for (const auto& c : cases) {
+    for (const PathChange& c : kPathChanges) {
         SCOPED_TRACE(c.name);
         open(config++);
         {
