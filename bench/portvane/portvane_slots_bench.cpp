@@ -106,6 +106,15 @@ bool PollUntil(ConverterClient& reader, int value, Poll& poll)
         kWaitMs);
 }
 
+// The box's store up for a scenario; false, the case skipped, when not.
+bool StartStore(benchmark::State& state, PortvaneRig& rig)
+{
+    if (rig.StartStore())
+        return true;
+    state.SkipWithError("the store did not start");
+    return false;
+}
+
 void Restart(benchmark::State& state)
 {
     const int signal = int(state.range(0));
@@ -193,10 +202,8 @@ void PassingFault(benchmark::State& state)
     const std::string fault = "silence,code=0x9e,times=" + std::to_string(state.range(0));
     for (auto _ : state) {
         PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
+        if (!StartStore(state, rig))
             break;
-        }
         BoxWatch slots({1});
         ConverterClient input("eParamID_DviInConnected");
         Clock::time_point freed, back;
@@ -310,10 +317,8 @@ void CannotRun(benchmark::State& state)
     const auto then = std::chrono::milliseconds(benchsmoke::Count(60000, 6000));
     for (auto _ : state) {
         PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
+        if (!StartStore(state, rig))
             break;
-        }
         BoxWatch slots({1, 2, 3, 4});
         Clock::time_point started = Clock::now();
         if (!slots.Ok() || !rig.Plug("refused", 5, {"--fault", "error,code=0x8c"}) || !rig.Plug("other", 14) ||
@@ -344,10 +349,8 @@ void PlugToSlot(benchmark::State& state)
     const int count = int(state.range(0));
     for (auto _ : state) {
         PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
+        if (!StartStore(state, rig))
             break;
-        }
         BoxWatch slots({1, 2, 3, 4});
         for (int i = 0; i < count; ++i)
             rig.Attach("c" + std::to_string(i));
@@ -375,10 +378,8 @@ void BrokenBesideGood(benchmark::State& state)
 {
     for (auto _ : state) {
         PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
+        if (!StartStore(state, rig))
             break;
-        }
         BoxWatch slots({1});
         if (!slots.Ok() || !rig.Plug("broken", 5, {"--fault", "garbage"}) || !rig.Plug("good", 5)) {
             state.SkipWithError("the simulators did not start");
@@ -402,10 +403,8 @@ void DescriptionWait(benchmark::State& state)
     const std::string file = "hestra/hestra.xml";
     for (auto _ : state) {
         PortvaneRig rig("portvane-slots");
-        if (!rig.StartStore()) {
-            state.SkipWithError("the store did not start");
+        if (!StartStore(state, rig))
             break;
-        }
         tovik::test::OwnTree tree(rig.Dir().File("tree"));
         const std::string shipped = tree.Type(file);
         tree.SetType(file, shipped.substr(0, 200));
