@@ -1,8 +1,9 @@
 // Portvane: puts the process together. One platform object (hot-plug and
 // serial ports), one error sink and the model registry serve the device
 // factory; the manager owns the slots; freed heap goes back to the system
-// after bursts. A stop signal ends the event loop; the manager then gives
-// the converters what waits for them and frees the slots in config 0, and
+// after bursts. At a stop signal clients' sets are refused at once (on the
+// signals' own thread) and the event loop ends; the manager then stops in
+// order within the stop's bound from the signal (stopsequence.h), and
 // everything is torn down in reverse. Under the journal its messages carry
 // their level.
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "configbacking.h"
+#include "daemonclock.h"
 #include "devicefactory.h"
 #include "heaptrimmer.h"
 #include "journalmessagehandler.h"
@@ -26,7 +29,14 @@ int main(int argc, char* argv[])
         qWarning("This application will not run properly as root.");
 
     QCoreApplication app(argc, argv);
-    StopSignals stopSignals;
+    // From the signal on, whatever the main thread is doing.
+    StopSignals stopSignals([](qint64) { ConfigBacking::Close(); });
+    qint64 signalledMs = -1;
+    QObject::connect(&stopSignals, &StopSignals::Arrived, &app, [&](qint64 at) {
+        if (signalledMs < 0)
+            signalledMs = at;
+        app.quit();
+    });
     HeapTrimmer heapTrimmer;
     LinIF platform;
     MyErrorReportIF errorReport;
@@ -36,6 +46,6 @@ int main(int argc, char* argv[])
     if (!manager.IsServing())
         return 1;
     app.exec();
-    manager.Stop();
+    manager.Stop(signalledMs >= 0 ? signalledMs : DaemonClock().NowMs());
     return 0;
 }

@@ -1,8 +1,21 @@
 #include "configbacking.h"
 
+#include <mutex>
+
 #include "paramlink/configlink.h"
 
 namespace ConfigBacking {
+
+namespace {
+
+// The converters' configs, one per slot.
+const int kFirstConfig = 1;
+const int kLastConfig = 4;
+
+std::mutex sMutex;
+bool sClosed = false;
+
+}
 
 std::string Refusal(int configId)
 {
@@ -11,7 +24,28 @@ std::string Refusal(int configId)
 
 void Back(int configId, bool backed)
 {
-    RefuseClientSets(eConfigID_t(configId), backed ? std::string() : Refusal(configId));
+    std::lock_guard<std::mutex> lock(sMutex);
+    RefuseClientSets(eConfigID_t(configId), backed && !sClosed ? std::string() : Refusal(configId));
+}
+
+void Close()
+{
+    std::lock_guard<std::mutex> lock(sMutex);
+    sClosed = true;
+    for (int configId = kFirstConfig; configId <= kLastConfig; ++configId)
+        RefuseClientSets(eConfigID_t(configId), Refusal(configId));
+}
+
+void Open()
+{
+    std::lock_guard<std::mutex> lock(sMutex);
+    sClosed = false;
+}
+
+bool Closed()
+{
+    std::lock_guard<std::mutex> lock(sMutex);
+    return sClosed;
 }
 
 }

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
+#include "base/quoteddebug.h"
+#include "changedelivery.h"
+#include "devicewrapper.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
-#include "base/quoteddebug.h"
-#include "devicewrapper.h"
-#include "lossline.h"
+#include "paramlink/listenersheard.h"
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
@@ -25,20 +26,9 @@ ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
 
 ConfigWrapper::~ConfigWrapper()
 {
+    // No change comes in once released; the delivery, a child, then gives
+    // up what still waits.
     Release();
-    // No change comes in any more: what still waits is given up.
-    const int givenUp = _backlog.SetsWaiting() + _unansweredLost;
-    if (_bound && givenUp > 0)
-        LossLine::For(_configId, _lossCause).GaveUp(givenUp);
-}
-
-void ConfigWrapper::ConverterLost(LossCause cause)
-{
-    _lossCause = cause;
-    // The runs handed over since the changes last reached the converter
-    // did not reach it.
-    if (_wrapper && _wrapper->ChangesReached() == _reachedAtHandOver)
-        _unansweredLost = _unansweredSets;
 }
 
 void ConfigWrapper::Release()
@@ -128,10 +118,10 @@ void ConfigWrapper::ReportRestored()
 
 void ConfigWrapper::Republish()
 {
-    QHash<uint, QVariant> values;
+    QHash<uint, QVariant> own;
     {
         QMutexLocker lock(&_cacheMutex);
-        values = _ownValues;
+        own = _ownValues;
         // Sequence numbers and origins of a former link mean nothing on
         // this one, nor do values heard from a store that may have gone
         // since.
@@ -140,10 +130,13 @@ void ConfigWrapper::Republish()
         for (auto it = _cache.begin(); it != _cache.end();)
             it = _ownValues.contains(it.key()) ? std::next(it) : _cache.erase(it);
     }
-    QList<uint> ids = values.keys();
+    QList<uint> ids = own.keys();
     std::sort(ids.begin(), ids.end());
+    Values values;
     for (uint id : ids)
-        Put(id, values.value(id));
+        values.append(qMakePair(quint32(id), own.value(id)));
+    // As one: a store that hangs meanwhile holds all of them or none.
+    SendTogether(values);
 }
 
 ParamDescriptor* ConfigWrapper::GetParamDescriptor(eParam_t id)
@@ -164,26 +157,10 @@ ParamDescriptor* ConfigWrapper::GetParamDescriptor(const QString& idName)
 ConfigWrapper::Sent ConfigWrapper::Send(quint32 id, const QVariant& value, const EventOrigin* lastHeard,
                                         quint32& sequence)
 {
-    ValueKind kind = ValueKind::Integer;
-    StoreKindOf(value, kind);
-    std::int32_t number = 0;
-    std::string bytes;
-    switch (kind) {
-    case ValueKind::String:
-        bytes = value.toString().toLatin1().toStdString();
-        break;
-    case ValueKind::Data: {
-        const QByteArray data = value.toByteArray();
-        bytes.assign(data.constData(), size_t(data.size()));
-        break;
-    }
-    case ValueKind::Integer:
-        number = std::int32_t(value.toUInt());
-        break;
-    }
+    ValueToSet set = ToSet(id, value);
     Sent sent = Sent::Failed;
     if (lastHeard) {
-        switch (SetValueUnlessChangedSince(_config, eParam_t(id), kind, number, bytes, *lastHeard)) {
+        switch (SetValueUnlessChangedSince(_config, set.id, set.kind, set.intValue, set.bytes, *lastHeard)) {
         case ConditionalSet::Written:
             sent = Sent::Stored;
             break;
@@ -195,12 +172,12 @@ ConfigWrapper::Sent ConfigWrapper::Send(quint32 id, const QVariant& value, const
         }
     } else {
         bool accepted = false;
-        if (kind == ValueKind::String)
-            accepted = _config->SetStringValue(eParam_t(id), std::move(bytes));
-        else if (kind == ValueKind::Data)
-            accepted = _config->SetDataValue(eParam_t(id), std::move(bytes));
+        if (set.kind == ValueKind::String)
+            accepted = _config->SetStringValue(set.id, std::move(set.bytes));
+        else if (set.kind == ValueKind::Data)
+            accepted = _config->SetDataValue(set.id, std::move(set.bytes));
         else
-            accepted = _config->SetIntegerValue(eParam_t(id), number);
+            accepted = _config->SetIntegerValue(set.id, set.intValue);
         sent = accepted ? Sent::Stored : Sent::Failed;
     }
     LastWriteSequence(_config, sequence);
@@ -215,7 +192,7 @@ bool ConfigWrapper::Write(quint32 id, const QVariant& value, Waiting waiting)
         QMutexLocker lock(&_cacheMutex);
         // Another writer's newer value is in the store, and the listeners
         // have yet to hear of it; the cache already holds it.
-        if (waiting == Waiting::GiveWay && _backlog.Holds(id))
+        if (waiting == Waiting::GiveWay && _delivery && _delivery->Holds(id))
             return true;
         if (!connected) {
             _cache.insert(id, value);
@@ -283,21 +260,9 @@ ConfigWrapper::Sent ConfigWrapper::Put(quint32 id, const QVariant& value, const 
     return sent;
 }
 
-void ConfigWrapper::SetChangeKinds(const QHash<quint32, ChangeKind>& kinds)
-{
-    QMutexLocker lock(&_cacheMutex);
-    _kinds = kinds;
-}
-
 void ConfigWrapper::Bind(DeviceWrapper* wrapper)
 {
-    _wrapper = wrapper;
-    {
-        QMutexLocker lock(&_cacheMutex);
-        _bound = true;
-        _kinds = wrapper->ChangeKinds();
-    }
-    connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ConfigWrapper::TakesChangesChanged);
+    _delivery = new ChangeDelivery(_configId, wrapper, this);
     connect(wrapper, &DeviceWrapper::DeviceStateUpdated, this, &ConfigWrapper::SetConfigState);
 }
 
@@ -346,103 +311,29 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
     EventOrigin origin;
     const bool known = CurrentEventOrigin(origin);
     const bool own = known && origin.own;
-    bool wake = false;
-    {
-        QMutexLocker lock(&_cacheMutex);
-        if (known)
-            _heard.insert(id, origin);
-        ++_heardCount;
-        _heardMore.wakeAll();
-        if (own) {
-            // The echo of the daemon's own write: the cache follows it
-            // unless a later write of the daemon is still to come.
-            auto last = _lastOwnWrite.constFind(id);
-            if (last == _lastOwnWrite.constEnd() || qint32(origin.sequence - last.value()) >= 0)
-                _cache.insert(id, value);
-            return;
-        }
-        // Each event of an action is a write the store took: it is never
-        // taken for a repeat of the cached value.
-        const ChangeKind kind = _kinds.value(id, ChangeKind::Folds);
-        auto it = _cache.constFind(id);
-        if (kind != ChangeKind::Acts && it != _cache.constEnd() && it.value() == value)
-            return;
-        _cache.insert(id, value);
-        ++_othersTaken[id];
-        // Under the cache's lock: a write that finds the value in the cache
-        // finds it waiting too.
-        if (_bound)
-            wake = _backlog.Add(id, value, LumoTimeStamp(when), kind);
-    }
-    if (wake)
-        QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
-}
-
-void ConfigWrapper::DeliverNext()
-{
-    // The wake-up stays due: no other comes until the wrapper takes
-    // changes again and the rest is handed over.
-    if (!WrapperTakes()) {
-        if (_wrapper)
-            _wrapper->ChangesWait();
+    QMutexLocker lock(&_cacheMutex);
+    if (known)
+        _heard.insert(id, origin);
+    if (own) {
+        // The echo of the daemon's own write: the cache follows it unless
+        // a later write of the daemon is still to come.
+        auto last = _lastOwnWrite.constFind(id);
+        if (last == _lastOwnWrite.constEnd() || qint32(origin.sequence - last.value()) >= 0)
+            _cache.insert(id, value);
         return;
     }
-    // One run per turn of the event loop: what comes meanwhile keeps
-    // folding, and the daemon's other work goes on between them.
-    if (DeliverRun())
-        QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
-}
-
-bool ConfigWrapper::WrapperTakes()
-{
-    if (_wrapper && _wrapper->TakesChanges())
-        return true;
-    if (_backlog.Size() > 0)
-        _stalled = true;
-    return false;
-}
-
-bool ConfigWrapper::DeliverRun()
-{
-    ParamChanges run;
-    bool more = false;
-    int sets = 0;
-    if (!_backlog.TakeRun(run, more, sets))
-        return false;
-    const int dropped = _backlog.TakeDropped();
-    if (dropped > 0)
-        LossLine::For(_configId, LossCause::ActionsOverBound).GaveUp(dropped);
-    const quint64 reached = _wrapper->ChangesReached();
-    if (reached != _reachedAtHandOver) {
-        _reachedAtHandOver = reached;
-        _unansweredSets = 0;
-    }
-    _unansweredSets += sets;
-    // Asked just before: the wrapper takes changes.
-    ++_runsHandedOver;
-    _wrapper->ApplyRun(run);
-    return more;
-}
-
-bool ConfigWrapper::HandOverWaiting()
-{
-    while (_backlog.Size() > 0 && WrapperTakes() && DeliverRun()) {
-    }
-    return _backlog.Size() == 0;
-}
-
-void ConfigWrapper::TakesChangesChanged()
-{
-    if (!WrapperTakes()) {
-        if (_wrapper && _backlog.Size() > 0)
-            _wrapper->ChangesWait();
+    // Each event of an action is a write the store took: it is never taken
+    // for a repeat of the cached value.
+    const ChangeKind kind = _delivery ? _delivery->KindOf(id) : ChangeKind::Folds;
+    auto it = _cache.constFind(id);
+    if (kind != ChangeKind::Acts && it != _cache.constEnd() && it.value() == value)
         return;
-    }
-    if (!_stalled)
-        return;
-    _stalled = false;
-    if (_backlog.Size() > 0)
-        QMetaObject::invokeMethod(this, &ConfigWrapper::DeliverNext, Qt::QueuedConnection);
+    _cache.insert(id, value);
+    ++_othersTaken[id];
+    // Under the cache's lock: a write that finds the value in the cache
+    // finds it waiting too.
+    if (_delivery)
+        _delivery->Add(id, value, LumoTimeStamp(when), kind);
 }
 
 int ConfigWrapper::IntegerChanged(eParam_t id, int value, timeval when)
@@ -471,4 +362,60 @@ void ConfigWrapper::SetConfigState(const ConfigDeviceState_t state)
         if (StoreKindOf(it.value(), kind))
             Write(it.key(), StoreForm(it.value(), kind), Waiting::GiveWay);
     }
+}
+
+Together ConfigWrapper::WriteTogether(const Values& values)
+{
+    return SendTogether(values);
+}
+
+Together ConfigWrapper::SendTogether(const Values& values)
+{
+    const auto keep = [&] {
+        QMutexLocker lock(&_cacheMutex);
+        for (const auto& v : values) {
+            _cache.insert(v.first, v.second);
+            _ownValues.insert(v.first, v.second);
+        }
+    };
+    // While the link is away they wait for it, as one (Republish).
+    if (!IsConnected()) {
+        keep();
+        return Together::NotSent;
+    }
+    std::vector<ValueToSet> batch;
+    QHash<uint, quint32> othersTaken;
+    {
+        QMutexLocker lock(&_cacheMutex);
+        for (const auto& v : values)
+            othersTaken.insert(v.first, _othersTaken.value(v.first));
+    }
+    for (const auto& v : values)
+        batch.push_back(ToSet(v.first, v.second));
+    std::vector<std::uint32_t> sequences;
+    const Together outcome = SetValuesTogether(_config, batch, &sequences);
+    if (outcome == Together::NotSent) {
+        if (!IsConnected())
+            keep();
+        return outcome;
+    }
+    QMutexLocker lock(&_cacheMutex);
+    for (int i = 0; i < values.size(); ++i) {
+        const quint32 id = values.at(i).first;
+        _ownValues.insert(id, values.at(i).second);
+        if (size_t(i) < sequences.size())
+            _lastOwnWrite.insert(id, sequences[size_t(i)]);
+        // As Put: a change of another writer taken meanwhile may be newer.
+        if (_othersTaken.value(id) == othersTaken.value(id))
+            _cache.insert(id, values.at(i).second);
+    }
+    return outcome;
+}
+
+int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)
+{
+    int unheard = 0;
+    if (_config)
+        WaitListenersHeard(_config, within, &unheard);
+    return unheard;
 }

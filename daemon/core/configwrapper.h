@@ -1,58 +1,42 @@
-// The daemon's connection to one config of the parameter store. Store
-// events for the bound device wrapper wait in its backlog (eventbacklog.h)
-// by the kind the wrapper gives each id (SetChangeKinds): settings folded
-// to the newest value per id, the writes of the settings that never fold
-// and of the ids that act each on its own, in the store's order. On the
-// main thread they reach the wrapper a run at a time, one call a run
-// (DeviceWrapper::ApplyRun), while it says it takes changes
-// (DeviceWrapper::TakesChanges); while it does not, they wait, and it hears
-// that they do (DeviceWrapper::ChangesWait). Without a bound wrapper no
-// change waits: nothing would take it. Values go out through typed
-// setters. A cache of the store's value per id, kept in the store's order
-// of changes, drops unchanged writes. The store says who wrote each
-// change: the echoes of the daemon's own writes never reach the wrapper. A
-// value the device wrapper publishes for an id whose newer change by
-// another writer (a setting or an action) still waits is not written: it
-// would put an older value over one the store already acknowledged, and
-// the waiting change is handled in turn. For a config of this process the
-// store itself decides, under its lock, also for a change whose event has
-// not come in yet (SetValueUnlessChangedSince).
-//
-// Nothing a client set that the store acknowledged is given up without a
-// line (lossline.h) that counts the sets and says why: actions beyond the
-// backlog's bound, what still waits when the connection goes (its
-// converter lost, or a stop that found the configuration unreadable), and
-// what was handed over since the changes last reached a lost converter
-// (DeviceWrapper::ChangesReached).
+// The daemon's connection to one config of the parameter store. Values go
+// out through typed setters, or several as one (WriteTogether). A cache of
+// the store's value per id, kept in the store's order of changes, drops
+// unchanged writes. The store says who wrote each change: the echoes of
+// the daemon's own writes are not passed on; other writers' changes go to
+// the bound wrapper's delivery (changedelivery.h), where they wait for it.
+// A value the device wrapper publishes for an id whose newer change by
+// another writer still waits there is not written: it would put an older
+// value over one the store already acknowledged, and the waiting change is
+// handled in turn. For a config of this process the store itself decides,
+// under its lock, also for a change whose event has not come in yet
+// (SetValueUnlessChangedSince).
 //
 // The box's store (config 0) runs in another process. While it cannot be
 // had at start, it is asked for again with a growing pause; once had, the
 // store library keeps the link through the store's restarts. Whenever the
-// link stands again, the daemon writes back what it owns: the last value
-// it wrote of each id, also those written while the link was away. Values
-// it only heard from other writers are not written back: the store holds
-// them, and a restarted store holds what was written to it since.
+// link stands again, the daemon writes back what it owns, as one: the last
+// value it wrote of each id, also those written while the link was away.
+// Values it only heard from other writers are not written back: the store
+// holds them, and a restarted store holds what was written to it since.
 #ifndef PORTVANE_CONFIGWRAPPER_H
 #define PORTVANE_CONFIGWRAPPER_H
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
-#include <QPointer>
+#include <QPair>
 #include <QString>
 #include <QVariant>
-#include <QWaitCondition>
+#include <QVector>
 
-#include "changekind.h"
+#include <chrono>
+
 #include "configdevicestate.h"
-#include "eventbacklog.h"
-#include "lossline.h"
-#include "paramchange.h"
-#include "lumo/lumotimestamp.h"
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
+#include "paramlink/settogether.h"
 
+class ChangeDelivery;
 class DeviceWrapper;
 class ParamDescriptor;
 class QTimer;
@@ -73,21 +57,12 @@ public:
     // The store URL of a config id.
     static QString UrlFor(int configId);
 
-    // The kind of each id's writes (the device wrapper's ChangeKinds); an
-    // id left out folds. Given before Connect.
-    void SetChangeKinds(const QHash<quint32, ChangeKind>& kinds);
-    // The wrapper takes the config's changes, and publishes into it: the
-    // kinds of its ids, its runs, whether it takes them, and its state.
-    // Before Connect.
+    // The wrapper takes the config's other writers' changes (through a
+    // delivery of its own, made here) and publishes into it. Before
+    // Connect.
     void Bind(DeviceWrapper* wrapper);
-
-    // Hands every change that waits to the wrapper now, run by run, while
-    // it takes changes; true when none is left waiting.
-    bool HandOverWaiting();
-    // How many changes wait.
-    int WaitingChanges() const { return _backlog.Size(); }
-    // How many runs were handed to the wrapper (main thread).
-    int RunsHandedOver() const { return _runsHandedOver; }
+    // The delivery of the bound wrapper; null before Bind.
+    ChangeDelivery* Delivery() const { return _delivery; }
 
     // True when the store handed out a connection. When it did not, a
     // config of another process's store is asked for again later.
@@ -110,6 +85,19 @@ public:
     // Always true; the cache answers when it holds the id.
     bool GetParamValue(quint32 id, int& value);
 
+    // Values that only make sense together (ids with values of the kinds
+    // the setters take), sent as one whatever the cache holds
+    // (SetValuesTogether). Sent (Taken, Refused, NoAnswer), they are the
+    // daemon's own from then on; while the link is away they wait for it
+    // as one (NotSent); NotSent while it stands, nothing of them is kept.
+    typedef QVector<QPair<quint32, QVariant>> Values;
+    Together WriteTogether(const Values& values);
+
+    // Waits at most within until the config's listeners have heard every
+    // change the store took; the changes by other writers they have not
+    // heard by then (WaitListenersHeard). 0 without a connection.
+    int WaitHeard(std::chrono::milliseconds within);
+
     // Store callbacks, on the store library's thread.
     int IntegerChanged(eParam_t id, int value, timeval when) override;
     int StringChanged(eParam_t id, std::string& value, timeval when) override;
@@ -117,50 +105,20 @@ public:
     void LinkLost(Config* config) override;
     void LinkRestored(Config* config) override;
 
-    // Before the daemon stops, with clients' sets of this config of the
-    // process refused: waits, at most waitMs, until the listener has heard
-    // every change the store took; hands what waits over at once, run by
-    // run, while the wrapper takes changes; then lets the bound wrapper
-    // finish (DeviceWrapper::FinishBeforeStop), and hands over what waited
-    // for that. False when the wait ran out (what came in is handed on all
-    // the same).
-    bool FinishBeforeStop(int waitMs);
-
-    // The bound wrapper lost its converter (cause): the changes that still
-    // wait when the connection goes are given up for it, and so are those
-    // handed over since the changes last reached the converter. Until then, and when
-    // a stop leaves changes waiting, they are given up for the stop. Each
-    // time with a line (LossLine) that counts the clients' sets.
-    void ConverterLost(LossCause cause);
+    // The store connection, for what it alone can do (a reply deadline).
+    Config* StoreConfig() const { return _config; }
 
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
-    // The wrapper says whether it takes changes may have changed: asked
-    // again, it hears that changes wait while it takes none, and once it
-    // takes them again they are handed over.
-    void TakesChangesChanged();
-
-protected:
-    // With the cache's lock held: waits until the listener hears the next
-    // change (Report wakes it) or the deadline passes; false when it passed.
-    virtual bool WaitToHearMore(const QDeadlineTimer& deadline);
 
 private slots:
     // Asks for the config again after a failed Connect.
     void Retry();
     void ReportLost();
     void ReportRestored();
-    // Hands the next run to the wrapper, and asks to be called again while
-    // more wait.
-    void DeliverNext();
 
 private:
     void Release();
-    // Whether the bound wrapper takes changes now. When it does not while
-    // changes wait, their delivery stalls until it says it does.
-    bool WrapperTakes();
-    // Hands the next run over; true when more wait.
-    bool DeliverRun();
     // Takes a new connection into use and writes the cache back to it.
     void Attach(Config* config);
     bool IsRemote() const;
@@ -181,32 +139,19 @@ private:
     // The value through the setter of its kind (or the conditional set),
     // and the write's sequence number.
     Sent Send(quint32 id, const QVariant& value, const EventOrigin* lastHeard, quint32& sequence);
+    // Values sent as one: the store's outcome; the cache and the daemon's
+    // own values follow what was sent.
+    Together SendTogether(const Values& values);
     void Report(quint32 id, const QVariant& value, const timeval& when);
 
     Config* _config;
     int _configId;
     QTimer* _retryTimer;
     int _retryMs;
-    // The wrapper Bind gave, while it lives.
-    QPointer<DeviceWrapper> _wrapper;
-    // The delivery of the changes that wait stopped at a wrapper that took
-    // none; it goes on when the wrapper says it takes them (main thread).
-    bool _stalled = false;
-    int _runsHandedOver = 0;
-    // Main thread: why what waits at the end is given up; the sets of the
-    // runs handed over since the changes last reached the wrapper's
-    // converter (DeviceWrapper::ChangesReached, as it stood then), and of
-    // those the ones lost with the converter.
-    LossCause _lossCause = LossCause::Stopped;
-    quint64 _reachedAtHandOver = 0;
-    int _unansweredSets = 0;
-    int _unansweredLost = 0;
-    // Guards the seven below and the additions to the backlog; never held
-    // across a store call.
+    // Made by Bind; a child.
+    ChangeDelivery* _delivery = nullptr;
+    // Guards the five below; never held across a store call.
     QMutex _cacheMutex;
-    // A wrapper was bound: changes wait for it.
-    bool _bound = false;
-    QHash<quint32, ChangeKind> _kinds;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.
@@ -220,12 +165,6 @@ private:
     // Per id, the origin of the last change the listeners heard (the
     // daemon's own echoes and others' changes alike).
     QHash<uint, EventOrigin> _heard;
-    // Other writers' changes not yet handed to the wrapper.
-    EventBacklog _backlog;
-    // Changes heard so far (under the cache's lock), and a wait for the
-    // next.
-    quint64 _heardCount = 0;
-    QWaitCondition _heardMore;
 };
 
 #endif

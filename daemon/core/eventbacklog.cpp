@@ -2,9 +2,10 @@
 
 #include <QMutexLocker>
 
-bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind)
+bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind, bool* dropped)
 {
     QMutexLocker lock(&_mutex);
+    const int droppedBefore = _dropped;
     ++_sets;
     if (kind != ChangeKind::Folds) {
         _order.push_back(Entry{ParamChange{id, value, when}, kind, 1});
@@ -27,6 +28,8 @@ bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& w
         _order.push_back(Entry{ParamChange{id, value, when}, ChangeKind::Folds, sets});
         _tail.insert(id, std::prev(_order.end()));
     }
+    if (dropped)
+        *dropped = _dropped != droppedBefore;
     if (_wakeDue)
         return false;
     _wakeDue = true;

@@ -74,8 +74,10 @@ public:
     // Takes a change: a setting that folds replaces the value of its id
     // that waits since the newest waiting barrier; a kept setting or an
     // action waits on its own. True when the taker is to be woken: nothing
-    // waited and no wake-up was due.
-    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind = ChangeKind::Folds);
+    // waited and no wake-up was due. dropped, when given, says whether an
+    // action was dropped to make room.
+    bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind = ChangeKind::Folds,
+             bool* dropped = nullptr);
     // Hands over one run, in order: the changes that wait up to the first
     // action, or that action alone when it comes first. False when none
     // waits. more says whether changes still wait; once it is false (or

@@ -17,6 +17,12 @@ QHash<QPair<int, int>, LossLine*>& Lines()
     return lines;
 }
 
+DaemonClock& Clock()
+{
+    static DaemonClock clock;
+    return clock;
+}
+
 }
 
 const char kLossLineForm[] = "Config %1: %2 acknowledged changes given up: %3";
@@ -74,15 +80,19 @@ void LossLine::SayAllHeld()
             line->_timer->stop();
             int unsaid = 0;
             // The held line goes out now, the second over or not.
-            if (line->_throttle.Flush(line->_clock.elapsed(), unsaid))
+            if (line->_throttle.Flush(Clock().NowMs(), unsaid))
                 line->Say(unsaid);
         }
     }
 }
 
+void LossLine::UseClock(const DaemonClock& clock)
+{
+    Clock() = clock;
+}
+
 LossLine::LossLine(int configId, LossCause cause) : _configId(configId), _cause(cause), _timer(new QTimer(this))
 {
-    _clock.start();
     _timer->setSingleShot(true);
     _timer->setTimerType(Qt::PreciseTimer);
     connect(_timer, &QTimer::timeout, this, &LossLine::Release);
@@ -93,7 +103,7 @@ void LossLine::GaveUp(int count)
     if (count <= 0)
         return;
     _count += count;
-    const qint64 now = _clock.elapsed();
+    const qint64 now = Clock().NowMs();
     int unsaid = 0;
     if (_throttle.Offer(now, unsaid)) {
         Say(unsaid);
@@ -103,9 +113,14 @@ void LossLine::GaveUp(int count)
         _timer->start(int(_throttle.HeldForMs(now)));
 }
 
+int LossLine::ReleaseInMs() const
+{
+    return _timer->isActive() ? _timer->interval() : -1;
+}
+
 void LossLine::Release()
 {
-    const qint64 now = _clock.elapsed();
+    const qint64 now = Clock().NowMs();
     int unsaid = 0;
     if (_throttle.Release(now, unsaid)) {
         Say(unsaid);

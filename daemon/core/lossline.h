@@ -4,14 +4,15 @@
 // line goes out once the second is over, with the count of lines left
 // unsaid, also when nothing more is given up. The lines live as long as
 // the application, so a converter that comes and goes keeps to the second
-// as well; a stop says what is held (SayAllHeld). Main thread only.
+// as well; a stop says what is held (SayAllHeld). Time is read on one
+// clock for every line (UseClock). Main thread only.
 #ifndef PORTVANE_LOSSLINE_H
 #define PORTVANE_LOSSLINE_H
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include "daemonclock.h"
 #include "linethrottle.h"
 
 class QTimer;
@@ -57,9 +58,14 @@ public:
     static LossLine& For(int configId, LossCause cause);
     // Every held line goes out now.
     static void SayAllHeld();
+    // The clock the lines' seconds are read on (the monotonic one unless a
+    // test gives another).
+    static void UseClock(const DaemonClock& clock);
 
     // count acknowledged changes were given up.
     void GaveUp(int count);
+    // The ms the held line's timer was set to wait, -1 while none is held.
+    int ReleaseInMs() const;
 
 private slots:
     void Release();
@@ -70,7 +76,6 @@ private:
 
     const int _configId;
     const LossCause _cause;
-    QElapsedTimer _clock;
     LineThrottle _throttle;
     QTimer* _timer;
     // The changes given up since the last line said.

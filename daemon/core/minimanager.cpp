@@ -1,49 +1,53 @@
 #include "minimanager.h"
 
 #include <QDebug>
-#include <QStringList>
 #include <QTimer>
 
 #include <unistd.h>
 
 #include <chrono>
 
+#include "base/quoteddebug.h"
 #include "configbacking.h"
 #include "configserver.h"
 #include "configwrapper.h"
-#include "lossline.h"
-#include "paramlink/configlink.h"
+#include "converterstop.h"
+#include "lumo/lumotimestamp.h"
 #include "paramlink/descriptortable.h"
-#include "base/quoteddebug.h"
+#include "paramlink/replydeadline.h"
 #include "slotlines.h"
-#include "tovikconfig/paramdescriptor.h"
+#include "stopsignals.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
 #include "zirudodorav.h"
 
 namespace {
 
-// Ids of the device-slot parameters in config 0, by slot; resolved once
-// for the process. Unresolved entries stay 0.
-struct SlotParamIds {
-    QVector<quint32> type;
-    QVector<quint32> serial;
-    QVector<quint32> name;
-    QVector<quint32> status;
-    bool resolved = false;
-};
-
-SlotParamIds sIds;
-
 const eConfigID_t kBoxConfigId = 0;
 const tovikconfig::ViveRode_t kBoxModelNumber = 1;
-const char kDeviceCountName[] = "eParamID_DeviceCount";
+
+// Config 0 as the stop sees it: the slots freed as one within the time
+// left, the box's store's requests ending then.
+class BoxStop : public StopBoard {
+public:
+    BoxStop(SlotBoard& board, ConfigWrapper* box) : _board(board), _box(box) {}
+    Together FreeSlots(const QVector<int>& freeing, std::chrono::milliseconds within) override
+    {
+        ReplyDeadline deadline(_box->StoreConfig(), within);
+        return _board.FreeAll(freeing);
+    }
+    bool Reachable() override { return _box->IsConnected(); }
+
+private:
+    SlotBoard& _board;
+    ConfigWrapper* _box;
+};
 
 }
 
-MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent)
+MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent, const DaemonClock& clock)
     : QObject(parent), _scanner(platform, this), _source(source), _handlers(kSlotCount, nullptr),
-      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _stopped(false)
+      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _clock(clock), _stopped(false)
 {
     _probeTimer->setSingleShot(true);
     // A coarse timer may fire a little early, before the port is due: one
@@ -60,6 +64,7 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     }
     // Until a converter's wrapper backs a slot's config, clients' sets of
     // it reach nobody.
+    ConfigBacking::Open();
     for (int slot = 0; slot < kSlotCount; ++slot)
         ConfigBacking::Back(slot + 1, false);
 
@@ -71,8 +76,9 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     if (!_mainCfg->Connect())
         qDebug("Error connecting to main config");
 
-    InitDeviceParamIds();
-    InitMiniCount();
+    _board.reset(new SlotBoard(_mainCfg));
+    _board->ResolveIds();
+    _board->InitAllFree();
 
     connect(&_scanner, &MiniScanner::DeviceAddedSignal, this, &MiniManager::DeviceAdded);
     if (_source)
@@ -100,70 +106,7 @@ ZiruDodorav* MiniManager::HandlerAt(int slot) const
     return slot >= 0 && slot < _handlers.size() ? _handlers.at(slot) : nullptr;
 }
 
-void MiniManager::InitDeviceParamIds()
-{
-    if (sIds.resolved || !_mainCfg)
-        return;
-    struct Pass {
-        const char* format;
-        QVector<quint32>* ids;
-    };
-    const Pass passes[] = {
-        {"eParamID_Device_%1_Type", &sIds.type},
-        {"eParamID_Device_%1_SN", &sIds.serial},
-        {"eParamID_Device_%1_Name", &sIds.name},
-        {"eParamID_Device_%1_CxnStatus", &sIds.status},
-    };
-    for (const Pass& pass : passes) {
-        *pass.ids = QVector<quint32>(kSlotCount, 0);
-        for (int d = 1; d <= kSlotCount; ++d) {
-            const QString name = QString(pass.format).arg(d);
-            ParamDescriptor* descriptor = _mainCfg->GetParamDescriptor(name);
-            if (descriptor)
-                (*pass.ids)[d - 1] = quint32(descriptor->GetParamID());
-            else
-                DebugQuoted(QString("Not found param: %1").arg(name));
-        }
-    }
-    sIds.resolved = true;
-}
-
-quint32 MiniManager::DeviceCountId()
-{
-    ParamDescriptor* descriptor = _mainCfg->GetParamDescriptor(QString(kDeviceCountName));
-    if (!descriptor) {
-        DebugQuoted(QString("Not found param: %1").arg(kDeviceCountName));
-        return 0;
-    }
-    return quint32(descriptor->GetParamID());
-}
-
-bool MiniManager::PublishFreeSlot(int slot)
-{
-    bool taken = _mainCfg->SetParamValue(sIds.type.value(slot), 0u);
-    taken = _mainCfg->SetParamValue(sIds.serial.value(slot), QString("")) && taken;
-    taken = _mainCfg->SetParamValue(sIds.name.value(slot), QString("")) && taken;
-    return _mainCfg->SetParamValue(sIds.status.value(slot), kFreeSlotStatus) && taken;
-}
-
-void MiniManager::InitMiniCount()
-{
-    if (!_mainCfg)
-        return;
-    const quint32 countId = DeviceCountId();
-    if (countId) {
-        _mainCfg->SetParamValue(countId, 0u);
-        WarnQuoted(QString(slotline::kCountInitialized));
-    }
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        _mainCfg->SetParamValue(sIds.name.value(slot), QString(""));
-        _mainCfg->SetParamValue(sIds.serial.value(slot), QString(""));
-        _mainCfg->SetParamValue(sIds.type.value(slot), 0u);
-        _mainCfg->SetParamValue(sIds.status.value(slot), kFreeSlotStatus);
-    }
-}
-
-void MiniManager::AdjustMiniCount(int delta)
+void MiniManager::SayCount(int count)
 {
     if (!_mainCfg) {
         static const char text[] = "AdjustMiniCount(): _mainCfg == NULL!\n";
@@ -171,25 +114,13 @@ void MiniManager::AdjustMiniCount(int delta)
         (void)written;
         return;
     }
-    const int count = MoveMiniCount(delta);
     if (count >= 0)
         WarnQuoted(QString(slotline::kCount).arg(quint32(count)));
 }
 
-int MiniManager::MoveMiniCount(int delta, bool* written)
+bool MiniManager::Stopping() const
 {
-    const quint32 countId = DeviceCountId();
-    if (!countId)
-        return -1;
-    int count = 0;
-    _mainCfg->GetParamValue(countId, count);
-    // Another writer may have set the count: it stays one the box's table
-    // holds, which its store takes.
-    count = qBound(0, count + delta, int(kSlotCount));
-    const bool taken = _mainCfg->SetParamValue(countId, quint32(count));
-    if (written)
-        *written = taken;
-    return count;
+    return _stopped || StopSignals::Came();
 }
 
 int MiniManager::SlotOf(QObject* handler) const
@@ -226,7 +157,7 @@ void MiniManager::ScanMinis()
 
 void MiniManager::Scan(WrapperSource::Scan scan)
 {
-    if (!_mainCfg || _stopped)
+    if (!_mainCfg || Stopping())
         return;
     if (_source)
         _source->BeginScan(scan);
@@ -241,11 +172,12 @@ void MiniManager::Scan(WrapperSource::Scan scan)
             ScheduleProbe();
             return;
         }
-        _mainCfg->SetParamValue(sIds.name.value(i), handler->GetModuleName());
-        _mainCfg->SetParamValue(sIds.serial.value(i), handler->GetSerialNumber());
-        _mainCfg->SetParamValue(sIds.type.value(i), handler->GetTypeCode());
-        _mainCfg->SetParamValue(sIds.status.value(i), handler->GetConnectionStatus());
-        AdjustMiniCount(+1);
+        SlotBoard::Shown shown;
+        shown.name = handler->GetModuleName();
+        shown.serial = handler->GetSerialNumber();
+        shown.type = handler->GetTypeCode();
+        shown.status = handler->GetConnectionStatus();
+        SayCount(_board->Announce(i, shown));
         _handlers[i] = handler;
         connect(handler, &QObject::destroyed, this, &MiniManager::MiniLeft);
         connect(handler, &ZiruDodorav::DeviceNameChange, this, &MiniManager::DeviceNameChanged);
@@ -261,49 +193,46 @@ void MiniManager::MiniLeft(QObject* handler)
         qWarning("%s", slotline::kStrange);
         return;
     }
-    PublishFreeSlot(slot);
-    AdjustMiniCount(-1);
     _handlers[slot] = nullptr;
+    // Once the daemon stops, config 0 waits for the stop, which frees the
+    // slot with the others within its deadline.
+    if (Stopping())
+        _leftWhileStopping << slot;
+    else
+        SayCount(_board->Free(slot));
     WarnQuoted(QString(slotline::kLeft).arg(slot).arg(slot + 1));
     ScheduleProbe();
 }
 
 void MiniManager::Stop()
 {
+    Stop(_clock.NowMs());
+}
+
+void MiniManager::Stop(qint64 signalledMs)
+{
     if (!_mainCfg || _stopped)
         return;
     _stopped = true;
     _probeTimer->stop();
-    for (ZiruDodorav* handler : _handlers)
-        if (handler)
-            handler->FinishBeforeStop();
-    // One deadline for every write of the slots: a store that hangs (its
-    // connection open, no answers) holds the stop no longer.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFreeSlotsMs);
-    LimitRepliesUntil(deadline);
-    QStringList notFreed;
+    ConfigBacking::Close();
+    std::vector<std::unique_ptr<ConverterStop>> stops;
+    QVector<StopSlot*> occupied;
     for (int slot = 0; slot < _handlers.size(); ++slot) {
         ZiruDodorav* handler = _handlers.at(slot);
         if (!handler)
             continue;
+        // Let go by the stop, not a departure.
         disconnect(handler, nullptr, this, nullptr);
-        _handlers[slot] = nullptr;
-        delete handler;
-        bool counted = false;
-        const bool published = PublishFreeSlot(slot);
-        MoveMiniCount(-1, &counted);
-        if (!published || !counted)
-            notFreed.append(QString::number(slot + 1));
+        stops.emplace_back(new ConverterStop(slot, handler->GetConfig(), [this, slot] {
+            delete _handlers.at(slot);
+            _handlers[slot] = nullptr;
+        }));
+        occupied << stops.back().get();
     }
-    EndReplyLimit();
-    // Lines held back by their second go out before the process ends.
-    LossLine::SayAllHeld();
-    if (notFreed.isEmpty())
-        return;
-    const QString why = _mainCfg->IsConnected()
-                            ? QString(slotline::kNotFreedNoAnswer).arg(kFreeSlotsMs / 1000)
-                            : QString(slotline::kNotFreedUnreachable);
-    WarnQuoted(QString(slotline::kNotFreed).arg(notFreed.join(", "), why));
+    BoxStop box(*_board, _mainCfg);
+    StopSequence(_clock, signalledMs).Run(occupied, _leftWhileStopping, &box);
+    _leftWhileStopping.clear();
 }
 
 void MiniManager::DeviceNameChanged(QObject* handler)
@@ -311,6 +240,5 @@ void MiniManager::DeviceNameChanged(QObject* handler)
     const int slot = SlotOf(handler);
     if (slot < 0)
         return;
-    ZiruDodorav* h = _handlers.at(slot);
-    _mainCfg->SetParamValue(sIds.name.value(slot), h->GetModuleName());
+    _board->Rename(slot, _handlers.at(slot)->GetModuleName());
 }

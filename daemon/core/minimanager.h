@@ -1,13 +1,18 @@
 // The box's four device slots: finds converters for free slots, keeps the
-// box's device-slot parameters in step and frees a slot when its handler
-// goes away, and every slot when the daemon stops in order.
+// box's device-slot parameters in step with them (slotboard.h) and frees a
+// slot when its handler goes away, and every slot when the daemon stops in
+// order (stopsequence.h).
 #ifndef PORTVANE_MINIMANAGER_H
 #define PORTVANE_MINIMANAGER_H
 
 #include <QObject>
 #include <QVector>
 
+#include <memory>
+
+#include "daemonclock.h"
 #include "miniscanner.h"
+#include "slotboard.h"
 #include "wrappersource.h"
 
 class CAppIF;
@@ -19,13 +24,15 @@ class ZiruDodorav;
 class MiniManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSlotCount = 4;
+    static constexpr int kSlotCount = SlotBoard::kSlotCount;
     // Connection status of a free slot ("No Device").
-    static constexpr quint32 kFreeSlotStatus = 1;
+    static constexpr quint32 kFreeSlotStatus = SlotBoard::kFreeSlotStatus;
 
     // The scanner relays the platform's hot-plug signals; the source finds
-    // the converters. Both outlive the manager.
-    MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent = nullptr);
+    // the converters. Both outlive the manager. The stop's deadlines are
+    // read on clock.
+    MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent = nullptr,
+                const DaemonClock& clock = DaemonClock());
     ~MiniManager() override;
 
     // The handler in a slot (0-based), or null.
@@ -34,15 +41,11 @@ public:
     // False when the converters' configs cannot be served (the port is
     // taken): the manager then touched neither the store nor a port.
     bool IsServing() const;
-    // How long the stop may take to free the slots in config 0, all of
-    // them together, whatever the box's store does.
-    static constexpr int kFreeSlotsMs = 2000;
 
-    // The daemon stops in order: each converter is given what its clients
-    // set that still waits, then let go, and its slot is freed in config 0
-    // as a departure frees it (no line says so). Slots the box's store did
-    // not free by the deadline are named in a line. No converter is taken
-    // afterwards.
+    // The daemon stops in order (stopsequence.h), its deadlines counted
+    // from signalledMs on the manager's clock; no converter is taken
+    // afterwards. Without a time, from now.
+    void Stop(qint64 signalledMs);
     void Stop();
 
 public slots:
@@ -56,30 +59,30 @@ private slots:
     void DeviceAdded();
 
 private:
-    void InitDeviceParamIds();
-    void InitMiniCount();
-    void AdjustMiniCount(int delta);
-    // The count moved by delta, kept within 0 to kSlotCount; the new
-    // count, or -1 when config 0 has no count.
-    int MoveMiniCount(int delta, bool* written = nullptr);
+    // Says the count config 0 was given ("Rozo deviceCount %1"), or that
+    // there is no config 0 to give it to.
+    void SayCount(int count);
     void Scan(WrapperSource::Scan scan);
-    // The count's id, or 0 with a message when config 0 does not know it.
-    quint32 DeviceCountId();
-    // True when config 0 took every value.
-    bool PublishFreeSlot(int slot);
     int SlotOf(QObject* handler) const;
     bool HasFreeSlot() const;
     // Scans again when a port whose converter failed is due, while a slot
     // is free.
     void ScheduleProbe();
+    // Whether the daemon stops: from the signal on, before the stop runs.
+    bool Stopping() const;
 
     MiniScanner _scanner;
     WrapperSource* _source;
     QVector<ZiruDodorav*> _handlers;
     ConfigWrapper* _mainCfg;
+    std::unique_ptr<SlotBoard> _board;
     ConfigServer* _server;
     QTimer* _probeTimer;
+    DaemonClock _clock;
     bool _stopped;
+    // Slots whose converter left once the daemon stops: the stop frees them
+    // in config 0 with the others.
+    QVector<int> _leftWhileStopping;
 };
 
 #endif

@@ -17,14 +17,20 @@ constexpr char kNoneFound[] = "No mini found for pos %1";
 constexpr char kAdded[] = "Rozo %1 added with config id %2";
 constexpr char kLeft[] = "Rozo %1 (configid %2) left";
 constexpr char kStrange[] = "Strange: Handler disappeared that wasn't in the list!";
-// The slots a stop could not free, and why: one of the two below.
-constexpr char kNotFreed[] = "Slots %1 not freed in config 0 at the stop: %2";
-constexpr char kNotFreedNoAnswer[] = "the box's store did not answer within %1 s";
+// The slots a stop could not free (1-based), and why: one of the two
+// below.
+constexpr char kNotFreed[] = "Slots %1 not freed in config 0 at the stop: %2; they show their converters until "
+                             "Portvane runs again";
+constexpr char kNotFreedNoWrites[] = "the box's store takes no writes";
 constexpr char kNotFreedUnreachable[] = "the box's store cannot be reached";
+// The slots a stop freed in one write the box's store did not answer.
+constexpr char kFreedUnanswered[] = "Slots %1 freed in config 0 at the stop, but the box's store did not answer: "
+                                    "they show their converters until it takes the writes";
 
 // Every form above but kNotFreed, which gives reasons: a new line goes in
 // here as well.
-constexpr const char* kForms[] = {kCountInitialized, kCount, kOccupied, kNoneFound, kAdded, kLeft, kStrange};
+constexpr const char* kForms[] = {kCountInitialized, kCount, kOccupied, kNoneFound, kAdded, kLeft, kStrange,
+                                  kFreedUnanswered};
 
 } // namespace slotline
 

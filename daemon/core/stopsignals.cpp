@@ -1,24 +1,30 @@
 #include "stopsignals.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include "daemonclock.h"
 
 namespace {
 
 int sPipe[2] = {-1, -1};
+std::atomic<bool> sCame{false};
+// What the handler writes: the signal's time; what ends the thread.
+const qint64 kEnd = -1;
 
 }
 
-StopSignals::StopSignals(QObject* parent) : QObject(parent), _notifier(nullptr)
+StopSignals::StopSignals(std::function<void(qint64)> atSignal, QObject* parent)
+    : QObject(parent), _atSignal(std::move(atSignal))
 {
-    if (sPipe[0] >= 0 || ::pipe2(sPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (sPipe[0] >= 0 || ::pipe2(sPipe, O_CLOEXEC) != 0)
         return;
-    _notifier = new QSocketNotifier(sPipe[0], QSocketNotifier::Read, this);
-    connect(_notifier, &QSocketNotifier::activated, this, &StopSignals::Arrived);
+    sCame = false;
+    _thread = std::thread([this] { Wait(); });
 
     struct sigaction action = {};
     action.sa_handler = &StopSignals::Handler;
@@ -30,28 +36,44 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent), _notifier(nullptr)
 
 StopSignals::~StopSignals()
 {
-    if (!_notifier)
+    if (!_thread.joinable())
         return;
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
-    delete _notifier;
-    _notifier = nullptr;
+    const qint64 end = kEnd;
+    ssize_t written = ::write(sPipe[1], &end, sizeof end);
+    (void)written;
+    _thread.join();
     ::close(sPipe[0]);
     ::close(sPipe[1]);
     sPipe[0] = sPipe[1] = -1;
 }
 
-void StopSignals::Handler(int signal)
+bool StopSignals::Came()
 {
-    const char byte = char(signal);
-    ssize_t written = ::write(sPipe[1], &byte, 1);
+    return sCame.load();
+}
+
+void StopSignals::Handler(int)
+{
+    // Async-signal-safe: the monotonic clock and a write of its reading.
+    const qint64 at = DaemonClock::MonotonicMs();
+    ssize_t written = ::write(sPipe[1], &at, sizeof at);
     (void)written;
 }
 
-void StopSignals::Arrived()
+void StopSignals::Wait()
 {
-    char buffer[16];
-    while (::read(sPipe[0], buffer, sizeof buffer) > 0) {
+    for (;;) {
+        qint64 at = 0;
+        const ssize_t got = ::read(sPipe[0], &at, sizeof at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != sizeof at || at == kEnd)
+            return;
+        const bool first = !sCame.exchange(true);
+        if (first && _atSignal)
+            _atSignal(at);
+        QMetaObject::invokeMethod(this, [this, at] { emit Arrived(at); }, Qt::QueuedConnection);
     }
-    QCoreApplication::quit();
 }

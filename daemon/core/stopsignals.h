@@ -1,28 +1,39 @@
-// Turns SIGTERM and SIGINT into a quit of the application's event loop, so
-// that the daemon's objects are destroyed in order.
+// SIGTERM and SIGINT stop the daemon. A thread of its own waits for them,
+// so what must not wait for the main thread (a converter's command or a
+// store that hangs may hold it for seconds) is done at the signal: the
+// time is taken and the given action runs there (clients' sets refused);
+// then the main thread hears it (Arrived) and runs the stop.
 #ifndef PORTVANE_STOPSIGNALS_H
 #define PORTVANE_STOPSIGNALS_H
 
 #include <QObject>
 
-class QSocketNotifier;
+#include <functional>
+#include <thread>
 
 class StopSignals : public QObject {
     Q_OBJECT
 public:
-    // One per process; installs the handlers.
-    explicit StopSignals(QObject* parent = nullptr);
+    // One per process; installs the handlers. atSignal runs on the
+    // signals' thread as a signal comes, given when it came (DaemonClock's
+    // monotonic ms).
+    explicit StopSignals(std::function<void(qint64 signalledMs)> atSignal = nullptr, QObject* parent = nullptr);
     ~StopSignals() override;
 
-    bool IsInstalled() const { return _notifier != nullptr; }
+    bool IsInstalled() const { return _thread.joinable(); }
+    // Whether a stop signal came (any thread).
+    static bool Came();
 
-private slots:
-    void Arrived();
+signals:
+    // On the main thread, once per signal.
+    void Arrived(qint64 signalledMs);
 
 private:
     static void Handler(int signal);
+    void Wait();
 
-    QSocketNotifier* _notifier;
+    std::function<void(qint64)> _atSignal;
+    std::thread _thread;
 };
 
 #endif

@@ -33,3 +33,24 @@ QVariant StoreForm(const QVariant& value, ValueKind kind)
     }
     return uint(value.toUInt());
 }
+
+ValueToSet ToSet(quint32 id, const QVariant& value)
+{
+    ValueToSet set;
+    set.id = eParam_t(id);
+    StoreKindOf(value, set.kind);
+    switch (set.kind) {
+    case ValueKind::String:
+        set.bytes = value.toString().toLatin1().toStdString();
+        break;
+    case ValueKind::Data: {
+        const QByteArray data = value.toByteArray();
+        set.bytes.assign(data.constData(), size_t(data.size()));
+        break;
+    }
+    case ValueKind::Integer:
+        set.intValue = std::int32_t(value.toUInt());
+        break;
+    }
+    return set;
+}

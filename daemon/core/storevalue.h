@@ -5,6 +5,7 @@
 
 #include <QVariant>
 
+#include "paramlink/settogether.h"
 #include "paramlink/valuekind.h"
 
 // Unsigned and bool values are integers, strings strings, byte arrays data;
@@ -15,5 +16,9 @@ bool StoreKindOf(const QVariant& value, ValueKind& kind);
 // The value as the store holds it, so that a change reported by the store
 // compares equal to it: integers as uint, strings through Latin-1.
 QVariant StoreForm(const QVariant& value, ValueKind kind);
+
+// A value in the store's form as the store's setters take it: an integer,
+// or the bytes of a string (Latin-1) or of data.
+ValueToSet ToSet(quint32 id, const QVariant& value);
 
 #endif

@@ -1,5 +1,6 @@
 #include "zirudodorav.h"
 
+#include "changedelivery.h"
 #include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
@@ -49,20 +50,13 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
     ConfigBacking::Back(_configId, true);
 }
 
-void ZiruDodorav::FinishBeforeStop()
-{
-    ConfigBacking::Back(_configId, false);
-    if (!_wrapper || _wrapper->HasCommError())
-        return;
-    _config->FinishBeforeStop(kStopWaitMs);
-}
-
 void ZiruDodorav::ConverterLost()
 {
     // At once: a client's set taken from now on would reach nobody.
     ConfigBacking::Back(_configId, false);
-    _config->ConverterLost(_wrapper->LossWritesRefused() ? LossCause::WritesRefused
-                                                         : CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
+    if (ChangeDelivery* delivery = _config->Delivery())
+        delivery->Closing(_wrapper->LossWritesRefused() ? LossCause::WritesRefused
+                                                        : CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
     deleteLater();
 }
 

@@ -4,7 +4,7 @@
 // handler is done (and so before the slot is announced); from then on,
 // while it holds a wrapper, clients' sets of the config are taken. From the
 // loss of the converter on, or once the daemon stops, they are refused
-// (configbacking.h).
+// (configbacking.h). The stop's steps on it: converterstop.h.
 #ifndef PORTVANE_ZIRUDODORAV_H
 #define PORTVANE_ZIRUDODORAV_H
 
@@ -18,11 +18,6 @@ class WrapperSource;
 class ZiruDodorav : public QObject {
     Q_OBJECT
 public:
-    // How long a stop waits for changes the store took to reach the
-    // config's listener (they do within microseconds unless the machine
-    // is starved).
-    static constexpr int kStopWaitMs = 5000;
-
     // A handler for the next converter the source finds, or null when there
     // is none.
     static ZiruDodorav* Create(WrapperSource& source, const int& configId, QObject* parent);
@@ -44,12 +39,6 @@ signals:
 
 public slots:
     void ModuleNameChanged();
-
-public:
-    // The daemon stops: clients' sets are refused from now on, and the
-    // wrapper is given each change the store took that still waits, at
-    // once, before its converter is let go.
-    void FinishBeforeStop();
 
 private slots:
     // The wrapper lost its converter: clients' sets are refused from now

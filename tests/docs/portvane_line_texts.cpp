@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "lossline.h"
-#include "minimanager.h"
 #include "slotlines.h"
 
 namespace {
@@ -31,7 +30,7 @@ int main()
     for (const char* form : slotline::kForms)
         Say("form", form);
     Say("form", slotline::kNotFreed);
-    Say("why", QString(slotline::kNotFreedNoAnswer).arg(MiniManager::kFreeSlotsMs / 1000));
+    Say("why", slotline::kNotFreedNoWrites);
     Say("why", slotline::kNotFreedUnreachable);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "changedelivery.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
 #include "lossline.h"
@@ -84,6 +85,7 @@ public:
     }
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override { onChange(id, value); }
     bool TakesChanges() const override { return takes; }
+    QHash<quint32, ChangeKind> ChangeKinds() const override { return {{kAction, ChangeKind::Acts}}; }
     void ChangesWait() override { ++waits; }
     void InitDeviceDescriptors(int) override {}
     void InitDevice() override {}
@@ -116,7 +118,6 @@ protected:
             ++_heardCount;
         };
         _wrapper.Bind(&_taker);
-        _wrapper.SetChangeKinds({{kAction, ChangeKind::Acts}});
         ASSERT_TRUE(_wrapper.Connect());
     }
 
@@ -188,7 +189,7 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
     Reported(5);
     ASSERT_TRUE(WaitFor([&] { return waiting == 1; }));
     EXPECT_TRUE(_heard.empty());
-    EXPECT_FALSE(_wrapper.HandOverWaiting()) << "the wrapper takes none";
+    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting()) << "the wrapper takes none";
     EXPECT_TRUE(_heard.empty());
     _taker.SetTakes(false);
     EXPECT_EQ(waiting, 2);
@@ -208,7 +209,7 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
     ASSERT_TRUE(Text("e"));
     Reported(8);
     _taker.SetTakes(true);
-    EXPECT_TRUE(_wrapper.HandOverWaiting());
+    EXPECT_TRUE(_wrapper.Delivery()->HandOverWaiting());
     EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("d")}, {kAction, uint(3)}, {kText, QString("e")}}));
 }
 
@@ -224,7 +225,7 @@ TEST_F(ConfigWrapperActionsTest, AWrapperThatStopsTakingChangesInARunGetsNoMore)
     ASSERT_TRUE(Text("b"));
     ASSERT_TRUE(Act(3));
     Reported(4);
-    EXPECT_FALSE(_wrapper.HandOverWaiting());
+    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting());
     EXPECT_TRUE(_heard.empty());
 
     // Takes again, unsaid, and stops again in the run it is given.
@@ -233,9 +234,9 @@ TEST_F(ConfigWrapperActionsTest, AWrapperThatStopsTakingChangesInARunGetsNoMore)
         _runs.push_back(0);
         _taker.takes = false;
     };
-    EXPECT_FALSE(_wrapper.HandOverWaiting());
+    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting());
     EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("a")}}));
-    EXPECT_EQ(_wrapper.WaitingChanges(), 3);
+    EXPECT_EQ(_wrapper.Delivery()->Waiting(), 3);
     Spin(50);
     EXPECT_EQ(_heard.size(), 1u) << "nothing more on a later turn either";
 

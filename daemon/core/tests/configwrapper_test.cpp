@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "childprocess.h"
+#include "changedelivery.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
 #include "paramlink/configfactory.h"
@@ -659,13 +660,13 @@ TEST_F(ConfigWrapperTest, WithoutAWrapperNoChangeWaits)
     ASSERT_TRUE(_raw->SetIntegerValue(eParam_t(kSigned), 51));
     ASSERT_TRUE(_raw->SetStringValue(eParam_t(kText), "unbound"));
     ASSERT_TRUE(tovik::test::WaitUntil([&] { return unbound.Delivered() == 2; }, 10000));
-    ASSERT_TRUE(tovik::test::WaitUntil([&] { return _wrapper.WaitingChanges() == 2; }, 10000));
-    EXPECT_EQ(unbound.WaitingChanges(), 0);
+    ASSERT_TRUE(tovik::test::WaitUntil([&] { return _wrapper.Delivery()->Waiting() == 2; }, 10000));
+    EXPECT_EQ(unbound.Delivery(), nullptr) << "nothing to wait for";
     int value = 0;
     EXPECT_TRUE(unbound.GetParamValue(kSigned, value));
     EXPECT_EQ(value, 51);
     ASSERT_TRUE(WaitFor([&] { return _receiver.events.size() == 2; }));
-    EXPECT_EQ(_wrapper.WaitingChanges(), 0);
+    EXPECT_EQ(_wrapper.Delivery()->Waiting(), 0);
 }
 
 TEST_F(ConfigWrapperTest, StateIsWrittenByValueType)

@@ -9,7 +9,10 @@
 
 #include "configbacking.h"
 #include "configserver.h"
+#include "changedelivery.h"
 #include "configwrapper.h"
+#include "converterstop.h"
+#include "daemonclock.h"
 #include "engine/ccmdengine.h"
 #include "engine/engineresults.h"
 #include "eventbacklog.h"
@@ -21,6 +24,7 @@
 #include "paramlink/descriptortable.h"
 #include "qtwait.h"
 #include "signalcount.h"
+#include "stopsequence.h"
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
@@ -48,6 +52,15 @@ const int kConfigId = 2;
 const quint32 kCxnStatus = quint32(tovikconfig::eParamID_CxnStatus);
 
 MyErrorReportIF sErrors;
+
+// The daemon's stop of one handler's converter, as the manager runs it,
+// from now; letGo ends the handler. Config 0 has nothing to free.
+void StopOne(ZiruDodorav* handler, std::function<void()> letGo = nullptr)
+{
+    ConverterStop stop(0, handler->GetConfig(), std::move(letGo));
+    const DaemonClock clock;
+    StopSequence(clock, clock.NowMs()).Run({&stop}, {}, nullptr);
+}
 
 class HandlerTest : public ::testing::Test {
 protected:
@@ -263,7 +276,7 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
     }
     EXPECT_TRUE(wrapper->params.isEmpty()) << "nothing ran on this thread";
 
-    handler.FinishBeforeStop();
+    StopOne(&handler);
     EXPECT_EQ(wrapper->params, expected);
     EXPECT_EQ(wrapper->finishedBeforeStop, 1);
     EXPECT_EQ(Set(11), "no converter in slot 2");
@@ -274,7 +287,8 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
 // Wherever acknowledged changes are given up, one line counts them and
 // says why: the changes still waiting when the converter is lost or the
 // daemon stops, and those handed to the wrapper since the changes last
-// reached the converter when it is lost. None when nothing was given up.
+// reached the converter when it is lost or let go. None when nothing was
+// given up.
 TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
 {
     const int kSets = 5;
@@ -294,7 +308,9 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
         {"its writes refused since the changes were handed over", true, false, 0, true, kSets,
          LossCause::WritesRefused},
         {"a stop while the configuration cannot be read", false, false, 0, false, kSets, LossCause::StopUnreadable},
-        {"a stop after every change reached the wrapper", true, false, 0, false, 0, LossCause::Stopped},
+        {"a stop after every change reached the wrapper, none the converter", true, false, 0, false, kSets,
+         LossCause::Stopped},
+        {"a stop after they reached the converter", true, true, 0, false, 0, LossCause::Stopped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,7 +330,7 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
         if (c.takes)
             ASSERT_TRUE(WaitFor([&] { return wrapper->params.size() == kSets; }));
         else
-            ASSERT_TRUE(WaitFor([&] { return handler->GetConfig()->WaitingChanges() == kSets; }));
+            ASSERT_TRUE(WaitFor([&] { return handler->GetConfig()->Delivery()->Waiting() == kSets; }));
         if (c.reached)
             ++wrapper->reached;
 
@@ -325,8 +341,7 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
             wrapper->LoseWith(c.lossResult);
             ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
         } else {
-            handler->FinishBeforeStop();
-            delete handler;
+            StopOne(handler, [&] { delete handler; });
         }
         const QString line = LossLineText(kConfigId, c.cause, c.givenUp, 0);
         if (c.givenUp > 0) {
@@ -378,21 +393,21 @@ TEST_F(HandlerClientTest, ChangesThatWaitedForTheWrapperReachItAtTheStop)
         ZiruDodorav handler(0, wrapper, kConfigId);
         for (int i = 1; i <= waiting; ++i)
             ASSERT_EQ(Set(i), "taken");
-        ASSERT_TRUE(WaitFor([&] { return handler.GetConfig()->WaitingChanges() == waiting; }));
+        ASSERT_TRUE(WaitFor([&] { return handler.GetConfig()->Delivery()->Waiting() == waiting; }));
 
-        handler.FinishBeforeStop();
+        StopOne(&handler);
         EXPECT_EQ(wrapper->params.size(), waiting);
-        EXPECT_EQ(handler.GetConfig()->WaitingChanges(), 0);
+        EXPECT_EQ(handler.GetConfig()->Delivery()->Waiting(), 0);
         EXPECT_EQ(wrapper->finishedBeforeStop, 2);
     }
 }
 
-// The listener's store thread is held back at the gate with a change the
-// store took, until the stop waits to hear it; the stop's wait says
-// whether it was woken or ran out.
+// The listener's store thread is held back at the gate with the first
+// change the store took, the others waiting behind it.
 class GatedConfigWrapper : public ConfigWrapper {
 public:
     explicit GatedConfigWrapper(int configId) : ConfigWrapper(configId) {}
+    ~GatedConfigWrapper() override { open = true; }
 
     int IntegerChanged(eParam_t id, int value, timeval when) override
     {
@@ -404,34 +419,72 @@ public:
 
     std::atomic<bool> atGate{false};
     std::atomic<bool> open{false};
-    QList<bool> waits;
-
-protected:
-    bool WaitToHearMore(const QDeadlineTimer& deadline) override
-    {
-        open = true;
-        const bool woken = ConfigWrapper::WaitToHearMore(deadline);
-        waits.append(woken);
-        return woken;
-    }
 };
 
-// A stop ends as soon as the listener hears the last change the store
-// took: hearing it wakes the stop's wait, which does not run out.
-TEST_F(HandlerClientTest, AStopEndsWhenTheLastChangeIsHeard)
+// The stop waits, within its time to hear, for the listener to hear what
+// the store took. A listener that does not hear in time: the changes still
+// waiting for it are counted when the converter is let go, the one it is
+// being handed at that moment is not (never twice), and none of them comes
+// in afterwards.
+TEST_F(HandlerClientTest, WhatTheListenerNeverHeardIsCountedAtTheStop)
+{
+    LossLine::SayAllHeld();
+    tovik::test::MessageLog log;
+    ProbeWrapper* wrapper = Wrapper();
+    wrapper->reached = 3;
+    auto* config = new GatedConfigWrapper(kConfigId);
+    config->Bind(wrapper);
+    ASSERT_TRUE(config->Connect());
+    ConfigBacking::Back(kConfigId, true);
+    // The first change held at the gate, two waiting behind it.
+    const int first = _raw.Integer(kCxnStatus) + 1;
+    ASSERT_EQ(Set(first), "taken");
+    ASSERT_TRUE(WaitFor([&] { return config->atGate.load(); }));
+    ASSERT_EQ(Set(first + 1), "taken");
+    ASSERT_EQ(Set(first + 2), "taken");
+
+    // The time to hear is nearly over when the stop begins.
+    const DaemonClock clock;
+    ConverterStop stop(0, config, [&] {
+        config->open = true;
+        delete config;
+    });
+    StopSequence(clock, clock.NowMs() - StopSequence::kHearMs + 50).Run({&stop}, {}, nullptr);
+    EXPECT_TRUE(wrapper->params.isEmpty());
+    EXPECT_TRUE(log.Contains(QtWarningMsg, LossLineText(kConfigId, LossCause::Stopped, 2, 0)))
+        << log.Lines().join('\n').toStdString();
+    ConfigBacking::Back(kConfigId, false);
+    delete wrapper;
+}
+
+// A listener that hears in time: the stop hands what it heard on.
+TEST_F(HandlerClientTest, AStopHandsOnWhatTheListenerHeardWithinItsTime)
 {
     ProbeWrapper* wrapper = Wrapper();
+    wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
     GatedConfigWrapper config(kConfigId);
     config.Bind(wrapper);
     ASSERT_TRUE(config.Connect());
     ConfigBacking::Back(kConfigId, true);
-    // A value the config does not hold yet: a change.
     const int value = _raw.Integer(kCxnStatus) + 1;
     ASSERT_EQ(Set(value), "taken");
     ASSERT_TRUE(WaitFor([&] { return config.atGate.load(); }));
+    // The store's thread goes on as the stop begins to wait, which has all
+    // the time it needs here.
+    class OpeningStop : public ConverterStop {
+    public:
+        explicit OpeningStop(GatedConfigWrapper& config) : ConverterStop(0, &config, nullptr), _config(config) {}
+        void Hear(std::chrono::milliseconds within) override
+        {
+            _config.open = true;
+            ConverterStop::Hear(within);
+        }
 
-    EXPECT_TRUE(config.FinishBeforeStop(ZiruDodorav::kStopWaitMs));
-    EXPECT_EQ(config.waits, QList<bool>{true}) << "woken when the change was heard";
+    private:
+        GatedConfigWrapper& _config;
+    } stop(config);
+    const DaemonClock clock;
+    StopSequence(clock, clock.NowMs() + 60000).Run({&stop}, {}, nullptr);
     ASSERT_EQ(wrapper->params.size(), 1);
     EXPECT_EQ(wrapper->params.first().second, QVariant(uint(value)));
     ConfigBacking::Back(kConfigId, false);

@@ -293,9 +293,9 @@ TEST_F(MiniManagerTest, SlotParametersAreWrittenInOrder)
     _box->RemoveEventListener(&changes);
 }
 
-// Another writer set the count: the daemon's count moves from there and
-// stays within the slots, so the box's store takes it.
-TEST_F(MiniManagerTest, ACountSetByAnotherWriterStaysWithinTheSlots)
+// Another writer set the count: the daemon's next change of a slot puts it
+// right again, the number of slots that are not free, whatever it read.
+TEST_F(MiniManagerTest, ACountSetByAnotherWriterIsPutRightByTheNextChange)
 {
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     Start();
@@ -312,16 +312,15 @@ TEST_F(MiniManagerTest, ACountSetByAnotherWriterStaysWithinTheSlots)
     sPlugged = {{0, 19, "SIM19001", "QUASTEL"}};
     _manager->ScanMinis();
     ASSERT_TRUE(SlotShows(2, 20, "SIM19001", "QUASTEL", 0));
-    EXPECT_TRUE(CountIs(4));
-    EXPECT_EQ(_messages.Count("\"Rozo deviceCount 4\""), 1);
-    EXPECT_FALSE(_messages.Has("Rozo deviceCount 5"));
+    EXPECT_TRUE(CountIs(2));
+    EXPECT_EQ(_messages.Count("\"Rozo deviceCount 2\""), 1);
 
     _box->SetIntegerValue(eParam_t(countId), 0);
     ASSERT_TRUE(WaitFor([&] { return daemonCount() == 0; }));
     static_cast<ProbeWrapper*>(_manager->HandlerAt(1)->GetWrapper())->Lose();
     ASSERT_TRUE(WaitFor([&] { return _manager->HandlerAt(1) == nullptr; }));
     EXPECT_TRUE(SlotShows(2, 0, "", "", 1));
-    EXPECT_TRUE(CountIs(0));
+    EXPECT_TRUE(CountIs(1));
     EXPECT_FALSE(_messages.Has("Rozo deviceCount 4294967295"));
 }
 

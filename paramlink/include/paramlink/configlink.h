@@ -22,7 +22,6 @@
 #ifndef PARAMLINK_CONFIGLINK_H
 #define PARAMLINK_CONFIGLINK_H
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -86,8 +85,8 @@ PARAMLINK_EXPORT bool LastWriteSequence(Config* config, std::uint32_t& sequence)
 
 // What LastWriteRefusal gives for a set whose outcome is unknown: it was
 // sent, and no answer came (the reply timeout of 3 s passed, or the link
-// dropped first), so the store may hold the value or not. Reading the
-// value back tells.
+// dropped first, or a ReplyDeadline passed), so the store may hold the
+// value or not. Reading the value back tells.
 constexpr char kWriteOutcomeUnknown[] = "no answer from the store: the value may or may not have been set";
 
 // Why the calling thread's last set through the config failed: a refusal
@@ -101,17 +100,6 @@ constexpr char kWriteOutcomeUnknown[] = "no answer from the store: the value may
 // that dies first loses what it had not yet written, and once started
 // again it shows what the converter holds.
 PARAMLINK_EXPORT std::string LastWriteRefusal(Config* config);
-
-// For a caller that must be done by a time whatever the store does (a
-// process that stops): from now on, until EndReplyLimit, each request the
-// calling thread makes through a socket config (a set, a get) waits for
-// its send and its reply no later than until, its own reply timeout
-// holding within that. One whose wait runs out is a set without an answer
-// (kWriteOutcomeUnknown); from until on, none is sent, and each fails as
-// while the link is away. Other threads and configs of this process are
-// not limited.
-PARAMLINK_EXPORT void LimitRepliesUntil(std::chrono::steady_clock::time_point until);
-PARAMLINK_EXPORT void EndReplyLimit();
 
 // What LastWriteRefusal gives after SetValueUnlessChangedSince on a config
 // of another process's store.

@@ -8,7 +8,10 @@
 #include "paramlink/ctimeval.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/heldparams.h"
+#include "paramlink/listenersheard.h"
 #include "paramlink/maxconfigid.h"
+#include "paramlink/replydeadline.h"
+#include "paramlink/settogether.h"
 #include "paramlink/socketserver.h"
 #include "paramlink/valuekind.h"
 

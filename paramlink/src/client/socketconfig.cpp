@@ -89,6 +89,54 @@ bool SocketConfig::set(eParam_t id, ValueKind kind, std::int32_t intValue, const
     return false;
 }
 
+Together SocketConfig::SetTogether(const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences)
+{
+    std::vector<std::uint32_t> tags;
+    std::string frames;
+    for (const ValueToSet& v : values) {
+        const std::uint32_t tag = _link->NextTag();
+        noteWrite(tag);
+        if (sequences)
+            sequences->push_back(tag);
+        const bool integer = v.kind == ValueKind::Integer;
+        const size_t length = integer ? 0 : v.bytes.size();
+        // What this process's table refuses is not sent, nor is the rest.
+        SetCheck check = CheckSet(*_table, _configID, v.id, v.kind, v.intValue, length, LengthBound::Frame,
+                                  IntegerBound::Any);
+        if (check.verdict != SetCheck::Verdict::Taken) {
+            noteRefusal(std::move(check.refusal));
+            return Together::NotSent;
+        }
+        tags.push_back(tag);
+        wire::AppendSet(frames, tag, v.id, v.kind, integer ? v.intValue : 0, integer ? nullptr : v.bytes.data(),
+                        length);
+    }
+    std::vector<Reply> replies;
+    switch (_link->ExchangeTogether(tags, frames, replies)) {
+    case SocketLink::Outcome::NotSent:
+        return Together::NotSent;
+    case SocketLink::Outcome::NoAnswer:
+        noteRefusal(kWriteOutcomeUnknown);
+        return Together::NoAnswer;
+    case SocketLink::Outcome::Answered:
+        break;
+    }
+    for (Reply& reply : replies) {
+        if (reply.status != wire::kOk) {
+            noteRefusal(std::move(reply.reason));
+            return Together::Refused;
+        }
+    }
+    return Together::Taken;
+}
+
+std::int64_t SocketConfig::LimitReplies(std::chrono::milliseconds within)
+{
+    return std::int64_t(_link->LimitReplies(std::chrono::duration_cast<Clock::duration>(within)));
+}
+
+void SocketConfig::RestoreReplyLimit(std::int64_t before) { _link->RestoreLimit(Clock::rep(before)); }
+
 ConditionalSet SocketConfig::SetUnlessChanged(eParam_t, ValueKind, std::int32_t, const std::string&, const Origin&)
 {
     noteUnsent(kConditionalSetUnsupported);

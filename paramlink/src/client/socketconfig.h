@@ -30,6 +30,11 @@ public:
     ConditionalSet SetUnlessChanged(eParam_t id, ValueKind kind, std::int32_t intValue, const std::string& bytes,
                                     const Origin& lastHeard) override;
 
+    // In one write of the socket, or none.
+    Together SetTogether(const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences) override;
+    std::int64_t LimitReplies(std::chrono::milliseconds within) override;
+    void RestoreReplyLimit(std::int64_t before) override;
+
 private:
     explicit SocketConfig(const StoreUrl& url);
 

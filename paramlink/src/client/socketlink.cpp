@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 
 #include "client/linkopen.h"
 #include "wire/netutil.h"
-#include "wire/replylimit.h"
 
 namespace paramlink {
 
@@ -39,38 +39,80 @@ bool SocketLink::Cached(std::uint32_t id, ValueKind kind, StoredValue& out)
     return _cache.Get(id, kind, out);
 }
 
+Clock::rep SocketLink::LimitReplies(Clock::duration within)
+{
+    return _limit.exchange((_clock.Now() + within).time_since_epoch().count(), std::memory_order_acq_rel);
+}
+
+bool SocketLink::replyTime(size_t requestBytes, Clock::duration& left) const
+{
+    left = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ReplyTimeoutMs(requestBytes)));
+    const Clock::rep limit = _limit.load(std::memory_order_acquire);
+    if (limit == kNoLimit)
+        return true;
+    left = std::min<Clock::duration>(left, Clock::time_point(Clock::duration(limit)) - _clock.Now());
+    return left > Clock::duration::zero();
+}
+
 SocketLink::Outcome SocketLink::Exchange(std::uint32_t tag, const std::string& frame, Reply& reply,
                                          const std::uint32_t* cacheParam)
 {
     Waiter w(tag, cacheParam, &reply);
-    // The calling thread's limit ends the send and the wait sooner.
-    std::chrono::steady_clock::time_point until;
-    const bool limited = ReplyLimit(until);
-    auto left = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ReplyTimeoutMs(frame.size())));
-    if (limited) {
-        left = std::min<Clock::duration>(left, until - std::chrono::steady_clock::now());
-        if (left <= Clock::duration::zero())
-            return Outcome::NotSent;
+    Waiter* const one[] = {&w};
+    return exchange(one, 1, frame, false);
+}
+
+SocketLink::Outcome SocketLink::ExchangeTogether(const std::vector<std::uint32_t>& tags, const std::string& frames,
+                                                 std::vector<Reply>& replies)
+{
+    replies.assign(tags.size(), Reply());
+    // Waiters stay where they are made: the readers hold their addresses.
+    std::deque<Waiter> waiters;
+    std::vector<Waiter*> each;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        waiters.emplace_back(tags[i], nullptr, &replies[i]);
+        each.push_back(&waiters.back());
     }
+    return exchange(each.data(), each.size(), frames, true);
+}
+
+SocketLink::Outcome SocketLink::exchange(Waiter* const* waiters, size_t count, const std::string& frames, bool whole)
+{
+    Clock::duration left;
+    if (!replyTime(frames.size(), left))
+        return Outcome::NotSent;
     const int sendMs = int(std::min<long long>(
         kReplyTimeoutMs, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     std::uint64_t generation;
-    if (!sendRequest(w, frame, generation, sendMs))
+    if (!sendRequest(waiters, count, frames, generation, sendMs, whole))
         return Outcome::NotSent;
     const auto sent = _clock.Now();
+    return awaitReplies(waiters, count, generation, sent, sent + left);
+}
+
+SocketLink::Outcome SocketLink::awaitReplies(Waiter* const* waiters, size_t count, std::uint64_t generation,
+                                             Clock::time_point sent, Clock::time_point deadline)
+{
     std::unique_lock<std::mutex> lock(_mutex);
-    awaitReply(w, generation, sent + left, lock);
-    _waiters.Remove(&w);
+    // In order: each reply comes after the one before it.
+    for (size_t i = 0; i < count; ++i)
+        awaitReply(*waiters[i], generation, deadline, lock);
+    bool answered = true;
+    for (size_t i = 0; i < count; ++i) {
+        _waiters.Remove(waiters[i]);
+        answered = answered && waiters[i]->answered;
+    }
     // A reply may have been read for it between the turns: nothing else
     // takes the turn unless told.
     if (!_turn.Busy())
         endTurnLocked(Read::Idle);
-    if (w.answered)
+    if (answered)
         _turn.Replied(std::chrono::duration_cast<std::chrono::microseconds>(_clock.Now() - sent).count());
-    return w.answered ? Outcome::Answered : Outcome::NoAnswer;
+    return answered ? Outcome::Answered : Outcome::NoAnswer;
 }
 
-bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t& generation, int sendMs)
+bool SocketLink::sendRequest(Waiter* const* waiters, size_t count, const std::string& frame,
+                             std::uint64_t& generation, int sendMs, bool whole)
 {
     std::lock_guard<std::mutex> send(_sendMutex);
     int fd;
@@ -80,14 +122,21 @@ bool SocketLink::sendRequest(Waiter& w, const std::string& frame, std::uint64_t&
             return false;
         generation = _generation;
         fd = _fd;
-        _waiters.Add(&w);
+        for (size_t i = 0; i < count; ++i)
+            _waiters.Add(waiters[i]);
     }
-    if (SendAll(fd, frame.data(), frame.size(), sendMs))
+    const Whole sent = whole ? SendWhole(fd, frame.data(), frame.size(), sendMs)
+                             : SendAll(fd, frame.data(), frame.size(), sendMs) ? Whole::Sent : Whole::Failed;
+    if (sent == Whole::Sent)
         return true;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _waiters.Remove(&w);
+        for (size_t i = 0; i < count; ++i)
+            _waiters.Remove(waiters[i]);
     }
+    // No room for all of it: nothing went, the link stands.
+    if (sent == Whole::NoRoom)
+        return false;
     // Part of the frame at most went out: the server drops it with the
     // connection.
     lost(generation, "failed while sending");

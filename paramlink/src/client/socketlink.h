@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,17 @@ public:
     // cacheParam set, a value in the reply is cached, in stream order.
     Outcome Exchange(std::uint32_t tag, const std::string& frame, Reply& reply,
                      const std::uint32_t* cacheParam = nullptr);
+    // Sends frames (one request per tag, in order) in one write of the
+    // socket, or none of them when it cannot take them all at once, and
+    // waits for every reply: Answered when all came (replies in order).
+    Outcome ExchangeTogether(const std::vector<std::uint32_t>& tags, const std::string& frames,
+                             std::vector<Reply>& replies);
+    // From now on each request ends by now + within on the link's clock
+    // (ReplyDeadline); the limit before, as a count of the clock's ticks
+    // (kNoLimit: none), for RestoreLimit.
+    static constexpr Clock::rep kNoLimit = std::numeric_limits<Clock::rep>::max();
+    Clock::rep LimitReplies(Clock::duration within);
+    void RestoreLimit(Clock::rep before) { _limit.store(before, std::memory_order_release); }
     // A value the cache holds for the id, of the kind wanted.
     bool Cached(std::uint32_t id, ValueKind kind, StoredValue& out);
 
@@ -92,10 +104,20 @@ private:
     SocketLink(const StoreUrl& url, DescriptorTable* table, std::shared_ptr<ListenerQueue> events,
                std::shared_ptr<ListenerHub> hub, Clock clock);
 
-    // Exchange's steps: the request out within sendMs, with its waiter in
-    // place (false: not sent); then its reply awaited, read by this thread
-    // whenever the turn is free; one such turn.
-    bool sendRequest(Waiter& waiter, const std::string& frame, std::uint64_t& generation, int sendMs);
+    // How long a request of so many bytes may wait for its send and reply,
+    // within the limit; false when the limit has passed.
+    bool replyTime(size_t requestBytes, Clock::duration& left) const;
+    // The requests of waiters, frames sent (whole: in one write or none),
+    // and their replies awaited, within the reply time.
+    Outcome exchange(Waiter* const* waiters, size_t count, const std::string& frames, bool whole);
+    // Exchange's steps: the request out within sendMs, with its waiters in
+    // place (false: not sent; whole: all of it in one write or nothing);
+    // then each reply awaited, read by this thread whenever the turn is
+    // free; one such turn; the waiters then taken away.
+    bool sendRequest(Waiter* const* waiters, size_t count, const std::string& frame, std::uint64_t& generation,
+                     int sendMs, bool whole);
+    Outcome awaitReplies(Waiter* const* waiters, size_t count, std::uint64_t generation, Clock::time_point sent,
+                         Clock::time_point deadline);
     void awaitReply(Waiter& waiter, std::uint64_t generation, Clock::time_point deadline,
                     std::unique_lock<std::mutex>& lock);
     void readForReply(Waiter& waiter, std::uint64_t generation, Clock::time_point deadline,
@@ -146,6 +168,8 @@ private:
     std::atomic<std::uint64_t> _connectionID{0};
     // Any thread.
     std::atomic<std::uint32_t> _nextTag{0};
+    // The time by which requests end, as ticks of _clock; kNoLimit: none.
+    std::atomic<Clock::rep> _limit{kNoLimit};
 
     // Sends go one at a time; taken before _mutex.
     std::mutex _sendMutex;

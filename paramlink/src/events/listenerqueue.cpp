@@ -1,5 +1,6 @@
 #include "events/listenerqueue.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "events/eventdispatcher.h"
@@ -113,14 +114,21 @@ void ListenerQueue::Stop()
         _fenced.notify_all();
 }
 
-bool ListenerQueue::WaitDelivered(int timeoutMs)
+bool ListenerQueue::WaitHeard(std::chrono::milliseconds within, size_t* unheard)
 {
     std::unique_lock<std::mutex> lock(_mutex);
     const std::uint64_t target = _pushed;
     ++_fences;
-    const bool done =
-        _fenced.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _settled >= target; });
+    const bool done = _fenced.wait_for(lock, within, [&] { return _settled >= target; });
     --_fences;
+    if (unheard) {
+        // The queue holds the newest changes pushed, in order: those before
+        // the call come first.
+        const std::uint64_t first = _pushed - _queue.size();
+        const size_t before = target > first ? size_t(target - first) : 0;
+        *unheard = size_t(std::count_if(_queue.begin(), _queue.begin() + std::min(before, _queue.size()),
+                                        [](const OwnedChange& c) { return !c.own; }));
+    }
     return done;
 }
 

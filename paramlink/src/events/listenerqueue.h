@@ -7,6 +7,7 @@
 #ifndef PARAMLINK_LISTENERQUEUE_H
 #define PARAMLINK_LISTENERQUEUE_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -48,10 +49,14 @@ public:
     // For the dispatcher: delivers up to kTurn changes; true when more wait.
     bool RunTurn() override;
 
-    // For tests: waits until every change pushed before the call has been
-    // delivered (or dropped, or cleared by Stop); false when timeoutMs
-    // passed first.
-    bool WaitDelivered(int timeoutMs);
+    // Waits at most within until every change pushed before the call has
+    // been delivered (or dropped, or cleared by Stop); false when it ran
+    // out first. unheard, when given, then counts those of them that wait
+    // still and were not made through the config itself (OwnedChange::own);
+    // the turn being delivered at the moment is not counted.
+    bool WaitHeard(std::chrono::milliseconds within, size_t* unheard = nullptr);
+    // For tests: WaitHeard in ms.
+    bool WaitDelivered(int timeoutMs) { return WaitHeard(std::chrono::milliseconds(timeoutMs)); }
 
 private:
     ListenerQueue(std::shared_ptr<ListenerHub> hub, std::string what, size_t maxEvents, size_t maxBytes);
@@ -76,8 +81,8 @@ private:
     bool _scheduled = false;
     std::vector<OwnedChange> _turn;
     // Changes ever pushed, and those of them delivered, dropped or
-    // cleared: what WaitDelivered compares. _fenced is notified only while
-    // a test waits there.
+    // cleared: what WaitHeard compares. _fenced is notified only while
+    // someone waits there.
     std::uint64_t _pushed = 0;
     std::uint64_t _settled = 0;
     int _fences = 0;

@@ -4,6 +4,7 @@
 #ifndef PARAMLINK_CONFIGBASE_H
 #define PARAMLINK_CONFIGBASE_H
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 #include "paramlink/heldparams.h"
+#include "paramlink/settogether.h"
 #include "values/readresult.h"
 #include "values/storedvalue.h"
 #include "wire/logthrottle.h"
@@ -60,6 +62,17 @@ public:
     // refusal (see LastWriteSequence, LastWriteRefusal).
     static bool LastWrite(const Config* config, std::uint32_t& sequence);
     static std::string LastRefusal(const Config* config);
+
+    // See WaitListenersHeard.
+    bool WaitHeard(std::chrono::milliseconds within, size_t* unheard) { return _events->WaitHeard(within, unheard); }
+    // See SetValuesTogether: here each value in turn.
+    virtual Together SetTogether(const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences);
+    // See ReplyDeadline: the config's requests end by now + within on its
+    // own clock; the limit it had before, to be put back (kNoReplyLimit:
+    // none). A config of this process waits for no reply: nothing to limit.
+    static constexpr std::int64_t kNoReplyLimit = INT64_MAX;
+    virtual std::int64_t LimitReplies(std::chrono::milliseconds within);
+    virtual void RestoreReplyLimit(std::int64_t before);
 
     // See SetValueUnlessChangedSince.
     virtual ConditionalSet SetUnlessChanged(eParam_t id, ValueKind kind, std::int32_t intValue,

@@ -8,7 +8,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,6 +139,26 @@ bool SendAll(int fd, const char* data, size_t length, int timeoutMs)
         return false;
     }
     return true;
+}
+
+Whole SendWhole(int fd, const char* data, size_t length, int timeoutMs)
+{
+    int queued = 0;
+    int buffer = 0;
+    socklen_t size = sizeof buffer;
+    // The kernel reports twice the bytes it keeps for data (the rest is its
+    // bookkeeping); what waits unsent or unacknowledged takes part of it.
+    if (ioctl(fd, SIOCOUTQ, &queued) != 0 || getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, &size) != 0)
+        return Whole::Failed;
+    if (queued < 0 || buffer / 2 - queued < 0 || size_t(buffer / 2 - queued) < length)
+        return Whole::NoRoom;
+    ssize_t n;
+    do
+        n = send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Whole::NoRoom : Whole::Failed;
+    return SendAll(fd, data + n, length - size_t(n), timeoutMs) ? Whole::Sent : Whole::Failed;
 }
 
 } // namespace paramlink

@@ -15,6 +15,11 @@ int ConnectTcp(const std::string& host, unsigned short port, int timeoutMs, std:
 void SetNoDelay(int fd);
 // Sends everything, waiting at most timeoutMs for room; false on error.
 bool SendAll(int fd, const char* data, size_t length, int timeoutMs);
+// Sends everything in one write when the socket has room for all of it
+// now (NoRoom: nothing sent); the rest of a write cut short all the same
+// as SendAll.
+enum class Whole { Sent, NoRoom, Failed };
+Whole SendWhole(int fd, const char* data, size_t length, int timeoutMs);
 // Waits for readable data; false on time-out or error.
 bool WaitReadable(int fd, int timeoutMs);
 // Adds fd to the epoll set (or changes its events with op).

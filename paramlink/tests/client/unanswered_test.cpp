@@ -91,52 +91,6 @@ TEST_F(UnansweredTest, TheCallerTellsARefusalFromAnUnknownOutcome)
     EXPECT_NE(std::string(kWriteOutcomeUnknown).find("may or may not"), std::string::npos);
 }
 
-// A caller that must be done by a time limits its thread's requests: one
-// made past the limit is never sent, one whose wait the limit ends has an
-// unknown outcome, and other threads, and the thread once the limit ends,
-// wait as ever.
-TEST_F(UnansweredTest, AThreadsReplyLimitEndsItsRequestsOnly)
-{
-    using SteadyClock = std::chrono::steady_clock;
-    const struct {
-        const char* name;
-        std::function<Config*()> config;
-        // Relative to now; none when 0.
-        int limitMs;
-        bool fromAnotherThread;
-        bool accepted;
-        std::string refusal;
-    } cases[] = {
-        {"past the limit: not sent", [this] { return client(); }, -1, false, false, ""},
-        {"no answer by the limit", [this] { return clientOf(ScriptedStore::Behaviour::Silent); }, 100, false,
-         false, kWriteOutcomeUnknown},
-        {"another thread is not limited", [this] { return client(); }, -1, true, true, ""},
-        {"the limit ended", [this] { return client(); }, 0, false, true, ""},
-    };
-    testing::internal::CaptureStderr();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Config* config = c.config();
-        ASSERT_NE(config, nullptr);
-        if (c.limitMs != 0)
-            LimitRepliesUntil(SteadyClock::now() + std::chrono::milliseconds(c.limitMs));
-        bool accepted = false;
-        std::string refusal;
-        const auto set = [&] {
-            accepted = config->SetStringValue(kStringId, c.name);
-            refusal = LastWriteRefusal(config);
-        };
-        if (c.fromAnotherThread)
-            std::thread(set).join();
-        else
-            set();
-        EndReplyLimit();
-        EXPECT_EQ(accepted, c.accepted);
-        EXPECT_EQ(refusal, c.refusal);
-    }
-    testing::internal::GetCapturedStderr();
-}
-
 // Every failed read is said on standard error, a few lines a second at
 // most for each config, whichever getter was called: the one-argument
 // getter answers 0, the others false, as before. Each case's config is a

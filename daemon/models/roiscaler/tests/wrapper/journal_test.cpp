@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include "changedelivery.h"
 #include "messagelog.h"
 #include "wrapperrig.h"
 
@@ -41,7 +42,7 @@ void Start(WrapperRig& rig)
     ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInX), 100u));
     ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInY), 50u));
     ASSERT_TRUE(WaitFor([&] {
-        return rig.Connection().WaitingChanges() == 0 && rig.MemoryField(RoiField::_inputHStartOffset) == 100 &&
+        return rig.Connection().Delivery()->Waiting() == 0 && rig.MemoryField(RoiField::_inputHStartOffset) == 100 &&
                rig.MemoryField(RoiField::_inputVStartOffset) == 50;
     }));
     rig.Poll();
@@ -61,7 +62,7 @@ int Drag(WrapperRig& rig, const std::vector<int>& groups)
         }
         const int x = 100 + step, y = 50 + step;
         EXPECT_TRUE(WaitFor([&] {
-            return rig.Connection().WaitingChanges() == 0 && rig.MemoryField(RoiField::_inputHStartOffset) == x &&
+            return rig.Connection().Delivery()->Waiting() == 0 && rig.MemoryField(RoiField::_inputHStartOffset) == x &&
                    rig.MemoryField(RoiField::_inputVStartOffset) == y;
         })) << "step " << step;
     }
@@ -130,7 +131,7 @@ TEST_P(RoiWrapperJournal, ARefusedNameIsSaidOncePerWrite)
     for (int group : {1, 3, 2}) {
         for (int i = 0; i < group; ++i, ++at)
             ASSERT_TRUE(rig.ClientSet(rig.Id(Param::ModuleName), typed.left(at % typed.size() + 1)));
-        ASSERT_TRUE(WaitFor([&] { return rig.Connection().WaitingChanges() == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->Waiting() == 0; }));
         Spin(20);
     }
     const int writes = Count(rig.Since(mark), kWriteName);

@@ -13,6 +13,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "changedelivery.h"
+#include "converterstop.h"
+#include "daemonclock.h"
 #include "messagelog.h"
 #include "wrapperrig.h"
 
@@ -63,8 +66,8 @@ void ClientSets(WrapperRig& rig, const std::vector<std::pair<quint32, QVariant>>
 {
     for (const auto& set : sets)
         ASSERT_TRUE(rig.ClientSet(set.first, set.second));
-    ASSERT_TRUE(WaitFor([&] { return rig.Connection().WaitingChanges() == waiting; }))
-        << rig.Connection().WaitingChanges() << " wait";
+    ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->Waiting() == waiting; }))
+        << rig.Connection().Delivery()->Waiting() << " wait";
     ASSERT_TRUE(WaitFor([&] { return rig.W().ConfigTimer()->isActive(); }));
 }
 
@@ -79,7 +82,7 @@ void TimerExpires(WrapperRig& rig)
 // change waits.
 bool Settled(WrapperRig& rig)
 {
-    return !rig.W().IsConfigReadFailed() && rig.Connection().WaitingChanges() == 0;
+    return !rig.W().IsConfigReadFailed() && rig.Connection().Delivery()->Waiting() == 0;
 }
 
 TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread)
@@ -100,7 +103,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     Spin(50);
     EXPECT_TRUE(rig.Since(mark).empty()) << "nothing reaches the converter yet";
     EXPECT_EQ(rig.Field(RoiField::_isSmpte), 0);
-    EXPECT_EQ(rig.Connection().WaitingChanges(), 2) << "the newest value per parameter";
+    EXPECT_EQ(rig.Connection().Delivery()->Waiting(), 2) << "the newest value per parameter";
     EXPECT_GT(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs)
         << "a change put the reread off";
 
@@ -111,7 +114,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     ASSERT_TRUE(rig.W().IsConfigReadFailed());
     ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
-    EXPECT_EQ(rig.Connection().WaitingChanges(), 2);
+    EXPECT_EQ(rig.Connection().Delivery()->Waiting(), 2);
 
     // A status pass publishes what the wrapper holds, but a client reads
     // the newer values it set.
@@ -157,7 +160,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const int runsBefore = rig.Connection().RunsHandedOver();
+        const int runsBefore = rig.Connection().Delivery()->RunsHandedOver();
         ASSERT_NO_FATAL_FAILURE(FailARead(rig));
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, c.waiting, int(c.waiting.size())));
         // A reread that fails again makes the next one due while they wait.
@@ -167,7 +170,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
         TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
-        EXPECT_EQ(rig.Connection().RunsHandedOver() - runsBefore, c.runs);
+        EXPECT_EQ(rig.Connection().Delivery()->RunsHandedOver() - runsBefore, c.runs);
         const quint32 last = c.waiting.back().second.toUInt();
         EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), int(last));
         // A later change of the same parameter ends on the converter.
@@ -297,12 +300,13 @@ TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
             TimerExpires(rig);
             ASSERT_FALSE(rig.W().IsConfigReadFailed());
         }
-        ASSERT_EQ(rig.Connection().WaitingChanges(), 2);
+        ASSERT_EQ(rig.Connection().Delivery()->Waiting(), 2);
         if (c.refusedAtStop)
             RefuseReads(rig, kReadConfig, 1);
 
-        rig.Connection().FinishBeforeStop(10000);
-        EXPECT_EQ(rig.Connection().WaitingChanges(), c.applied ? 0 : 2);
+        ConverterStop stop(0, &rig.Connection(), nullptr);
+        StopSequence(DaemonClock(), DaemonClock().NowMs()).Run({&stop}, {}, nullptr);
+        EXPECT_EQ(rig.Connection().Delivery()->Waiting(), c.applied ? 0 : 2);
         EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), c.applied ? 300 : before);
         EXPECT_EQ((rig.Memory(23) & 0x40) == 0x40, c.applied);
         EXPECT_TRUE(rig.W().IsLinkUp());
@@ -375,7 +379,7 @@ TEST(RoiWrapperWaiting, SetsAtTwentyASecondThroughThreeRefusedReadsEndOnTheConve
         30000))
         << "converter " << rig.MemoryField(RoiField::_horizontalDelay) << "/"
         << rig.MemoryField(RoiField::_verticalDelay) << ", set " << set[h] << "/" << set[v] << ", waiting "
-        << rig.Connection().WaitingChanges();
+        << rig.Connection().Delivery()->Waiting();
     EXPECT_EQ(rig.U(Param::GenHDelay), set[h]);
     EXPECT_EQ(rig.U(Param::GenVDelay), set[v]);
     rig.Poll();

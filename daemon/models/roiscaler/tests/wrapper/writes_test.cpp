@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "changedelivery.h"
 #include "lossline.h"
 #include "messagelog.h"
 #include "wrapperrig.h"
@@ -60,8 +61,8 @@ TEST(RoiWrapperWrites, ARefusedWriteIsTriedAgainAndALastingRefusalLetsTheConvert
         RoiScalerWrapper& w = rig->W();
         // As the converter's handler hears the loss.
         QObject::connect(&w, &DeviceWrapper::CommError, [&] {
-            rig->Connection().ConverterLost(w.LossWritesRefused() ? LossCause::WritesRefused
-                                                                  : LossCause::ConverterLost);
+            rig->Connection().Delivery()->Closing(w.LossWritesRefused() ? LossCause::WritesRefused
+                                                                        : LossCause::ConverterLost);
         });
         if (row.refusal) {
             convsim::Fault refuse;
@@ -75,7 +76,7 @@ TEST(RoiWrapperWrites, ARefusedWriteIsTriedAgainAndALastingRefusalLetsTheConvert
         ASSERT_EQ(rig->MemoryField(RoiField::_isSmpte), 0);
 
         ASSERT_TRUE(rig->ClientSet(smpte, 1u));
-        ASSERT_TRUE(WaitFor([&] { return rig->Connection().RunsHandedOver() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return rig->Connection().Delivery()->RunsHandedOver() == 1; }));
         EXPECT_FALSE(w.HasCommError()) << "one refusal is no loss";
         EXPECT_EQ(rig->Field(RoiField::_isSmpte), 1) << "the block keeps the change through the reread";
         EXPECT_EQ(rig->U(Param::InRgbRange), 1u);
@@ -129,10 +130,10 @@ TEST(RoiWrapperWrites, AWriteTakenAfterARefusalCarriesWhatWaited)
     const quint64 reached = w.ChangesReached();
 
     ASSERT_TRUE(rig.ClientSet(rig.Id(Param::InRgbRange), 1u));
-    ASSERT_TRUE(WaitFor([&] { return rig.Connection().RunsHandedOver() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 1; }));
     ASSERT_EQ(w.ChangesReached(), reached);
     ASSERT_TRUE(rig.ClientSet(rig.Id(Param::OutFlickerFiltering), 1u));
-    ASSERT_TRUE(WaitFor([&] { return rig.Connection().RunsHandedOver() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 2; }));
     EXPECT_GT(w.ChangesReached(), reached);
     EXPECT_EQ(rig.MemoryField(RoiField::_isSmpte), 1) << "the earlier change, carried";
     EXPECT_EQ(rig.MemoryField(RoiField::_flickerFiltering), 1);

@@ -1,0 +1,117 @@
+#include "changedelivery.h"
+
+#include "devicewrapper.h"
+
+ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
+    : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
+{
+    connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ChangeDelivery::TakesChangesChanged);
+}
+
+ChangeDelivery::~ChangeDelivery()
+{
+    // Actions dropped that no line has counted yet, then what waits.
+    const int dropped = _backlog.TakeDropped();
+    if (dropped > 0)
+        _ledger.Dropped(dropped);
+    _ledger.Close(_backlog.SetsWaiting());
+}
+
+void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind)
+{
+    if (_sealed)
+        return;
+    bool dropped = false;
+    const bool wake = _backlog.Add(id, value, when, kind, &dropped);
+    if (wake)
+        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+    // One call on its way counts every drop made until it runs.
+    if (dropped && !_dropSayDue.exchange(true))
+        QMetaObject::invokeMethod(this, &ChangeDelivery::SayDropped, Qt::QueuedConnection);
+}
+
+void ChangeDelivery::SayDropped()
+{
+    _dropSayDue = false;
+    const int dropped = _backlog.TakeDropped();
+    if (dropped > 0)
+        _ledger.Dropped(dropped);
+}
+
+void ChangeDelivery::DeliverNext()
+{
+    // The wake-up stays due: no other comes until the wrapper takes
+    // changes again and the rest is handed over.
+    if (!Takes()) {
+        if (_wrapper)
+            _wrapper->ChangesWait();
+        return;
+    }
+    // One run per turn of the event loop: what comes meanwhile keeps
+    // folding, and the daemon's other work goes on between them.
+    if (DeliverRun())
+        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+}
+
+bool ChangeDelivery::WrapperTakes() const
+{
+    return _wrapper && _wrapper->TakesChanges();
+}
+
+bool ChangeDelivery::Takes()
+{
+    if (WrapperTakes())
+        return true;
+    if (_backlog.Size() > 0)
+        _stalled = true;
+    return false;
+}
+
+bool ChangeDelivery::DeliverRun()
+{
+    ParamChanges run;
+    bool more = false;
+    int sets = 0;
+    if (!_backlog.TakeRun(run, more, sets))
+        return false;
+    SayDropped();
+    _ledger.HandedOver(sets, _wrapper->ChangesReached());
+    // Asked just before: the wrapper takes changes.
+    ++_runsHandedOver;
+    _wrapper->ApplyRun(run);
+    return more;
+}
+
+bool ChangeDelivery::HandOverRun()
+{
+    if (_backlog.Size() == 0 || !Takes())
+        return false;
+    DeliverRun();
+    return true;
+}
+
+bool ChangeDelivery::HandOverWaiting()
+{
+    while (HandOverRun()) {
+    }
+    return _backlog.Size() == 0;
+}
+
+void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)
+{
+    _ledger.Closing(cause, _wrapper ? _wrapper->ChangesReached() : 0, alsoGivenUp);
+}
+
+void ChangeDelivery::TakesChangesChanged()
+{
+    if (!Takes()) {
+        if (_wrapper && _backlog.Size() > 0)
+            _wrapper->ChangesWait();
+        return;
+    }
+    if (!_stalled)
+        return;
+    _stalled = false;
+    if (_backlog.Size() > 0)
+        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+}

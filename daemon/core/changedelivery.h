@@ -1,0 +1,100 @@
+// Hands a config's clients' changes to the device wrapper bound to it. The
+// store connection (ConfigWrapper) adds each change by another writer from
+// the store's thread; here they wait (EventBacklog) by the kind the
+// wrapper gives each id (DeviceWrapper::ChangeKinds): settings folded to
+// the newest value per id, the writes of the settings that never fold and
+// of the ids that act each on its own, in the store's order. On the main
+// thread they reach the wrapper a run at a time, one call a run
+// (DeviceWrapper::ApplyRun), one run per turn of the event loop, while it
+// says it takes changes (DeviceWrapper::TakesChanges); while it does not,
+// they wait, and it hears that they do (DeviceWrapper::ChangesWait) until
+// it says it takes them again (TakesChangesChanged).
+//
+// What it hands over and what the backlog drops are counted in the
+// config's LossLedger; what still waits when the delivery goes (with its
+// connection) is given up there, with a line.
+#ifndef PORTVANE_CHANGEDELIVERY_H
+#define PORTVANE_CHANGEDELIVERY_H
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <atomic>
+
+#include "changekind.h"
+#include "eventbacklog.h"
+#include "lossledger.h"
+#include "lumo/lumotimestamp.h"
+
+class DeviceWrapper;
+
+class ChangeDelivery : public QObject {
+    Q_OBJECT
+public:
+    ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent = nullptr);
+    // Gives up what still waits (LossLedger::Close).
+    ~ChangeDelivery() override;
+
+    // Any thread. The kind of an id's writes (fixed from the start; an id
+    // the wrapper leaves out folds).
+    ChangeKind KindOf(quint32 id) const { return _kinds.value(id, ChangeKind::Folds); }
+    // A change by another writer, from the store's thread; none is taken
+    // once sealed.
+    void Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind);
+    // From now on no change is taken (the stop counted those still on
+    // their way).
+    void Seal() { _sealed = true; }
+    // Whether a change of the id waits.
+    bool Holds(quint32 id) const { return _backlog.Holds(id); }
+    // How many changes wait.
+    int Waiting() const { return _backlog.Size(); }
+
+    // Main thread. How many runs were handed to the wrapper.
+    int RunsHandedOver() const { return _runsHandedOver; }
+    // Hands the next run over now, if the wrapper takes changes; false when
+    // none was.
+    bool HandOverRun();
+    // Hands every change that waits over now, run by run, while the wrapper
+    // takes them; true when none is left waiting.
+    bool HandOverWaiting();
+    // The wrapper's converter goes (lost, or let go by the stop): what is
+    // left is given up for cause (LossLedger::Closing).
+    void Closing(LossCause cause, int alsoGivenUp = 0);
+    DeviceWrapper* Wrapper() const { return _wrapper; }
+    // Whether the wrapper takes changes now.
+    bool WrapperTakes() const;
+
+public slots:
+    // The wrapper says whether it takes changes may have changed: asked
+    // again, it hears that changes wait while it takes none, and once it
+    // takes them again they are handed over.
+    void TakesChangesChanged();
+
+private slots:
+    // Hands the next run over, and asks to be called again while more wait.
+    void DeliverNext();
+    // Actions the backlog dropped are counted.
+    void SayDropped();
+
+private:
+    // Whether the wrapper takes changes now; when it does not while changes
+    // wait, their delivery stalls until it says it does.
+    bool Takes();
+    bool DeliverRun();
+
+    const QHash<quint32, ChangeKind> _kinds;
+    QPointer<DeviceWrapper> _wrapper;
+    EventBacklog _backlog;
+    LossLedger _ledger;
+    // A SayDropped is on its way.
+    std::atomic<bool> _dropSayDue{false};
+    std::atomic<bool> _sealed{false};
+    // Main thread: the delivery of what waits stopped at a wrapper that
+    // took none; it goes on when the wrapper says it takes them.
+    bool _stalled = false;
+    int _runsHandedOver = 0;
+};
+
+#endif

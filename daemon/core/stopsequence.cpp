@@ -1,0 +1,105 @@
+#include "stopsequence.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+#include "base/quoteddebug.h"
+#include "lossline.h"
+#include "slotlines.h"
+
+StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs) : _clock(clock), _signalledMs(signalledMs) {}
+
+bool StopSequence::Before(qint64 afterSignalMs) const
+{
+    return _clock.NowMs() < _signalledMs + afterSignalMs;
+}
+
+std::chrono::milliseconds StopSequence::LeftOf(qint64 afterSignalMs) const
+{
+    return std::chrono::milliseconds(_clock.LeftMs(_signalledMs + afterSignalMs));
+}
+
+QVector<StopSequence::Step> StopSequence::Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed,
+                                              StopBoard* board)
+{
+    QVector<Step> steps;
+    steps << Step::Refuse;
+    for (StopSlot* slot : occupied)
+        slot->Refuse();
+    steps << Step::Hear;
+    Hear(occupied);
+    steps << Step::HandOver;
+    HandOver(occupied);
+    steps << Step::Finish;
+    Finish(occupied);
+    steps << Step::LetGo;
+    QVector<int> toFree = freed;
+    for (StopSlot* slot : occupied) {
+        toFree << slot->Slot();
+        slot->LetGo();
+    }
+    if (board) {
+        steps << Step::FreeSlots;
+        FreeSlots(toFree, *board);
+    }
+    steps << Step::Say;
+    LossLine::SayAllHeld();
+    return steps;
+}
+
+void StopSequence::Hear(const QVector<StopSlot*>& occupied)
+{
+    for (StopSlot* slot : occupied)
+        slot->Hear(LeftOf(kHearMs));
+}
+
+void StopSequence::HandOver(const QVector<StopSlot*>& occupied)
+{
+    // One run per converter in turn: a converter with much waiting takes no
+    // other's time.
+    QVector<StopSlot*> waiting = occupied;
+    while (!waiting.isEmpty() && Before(kConvertersMs)) {
+        for (auto it = waiting.begin(); it != waiting.end() && Before(kConvertersMs);)
+            it = (*it)->HandOverRun() ? it + 1 : waiting.erase(it);
+    }
+}
+
+void StopSequence::Finish(const QVector<StopSlot*>& occupied)
+{
+    for (StopSlot* slot : occupied) {
+        if (!Before(kConvertersMs))
+            return;
+        slot->Finish();
+        // A wrapper that took no changes may take them now: what waited for
+        // it goes to it, and it finishes once more for them.
+        bool handed = false;
+        while (Before(kConvertersMs) && slot->HandOverRun())
+            handed = true;
+        if (handed && Before(kConvertersMs))
+            slot->Finish();
+    }
+}
+
+void StopSequence::FreeSlots(QVector<int> freeing, StopBoard& board)
+{
+    if (freeing.isEmpty())
+        return;
+    std::sort(freeing.begin(), freeing.end());
+    const Together outcome = board.FreeSlots(freeing, LeftOf(kBoxMs));
+    if (outcome == Together::Taken || outcome == Together::Refused)
+        return;
+    WarnQuoted(SlotsLeftLine(freeing, outcome, board.Reachable()));
+}
+
+QString StopSequence::SlotsLeftLine(const QVector<int>& freeing, Together outcome, bool reachable)
+{
+    QStringList numbers;
+    for (int slot : freeing)
+        numbers << QString::number(slot + 1);
+    const QString list = numbers.join(", ");
+    if (outcome == Together::NoAnswer)
+        return QString(slotline::kFreedUnanswered).arg(list);
+    return QString(slotline::kNotFreed)
+        .arg(list, QString(reachable ? slotline::kNotFreedNoWrites : slotline::kNotFreedUnreachable));
+}

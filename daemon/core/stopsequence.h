@@ -1,0 +1,100 @@
+// The daemon's orderly stop, read top to bottom: one sequence of named
+// steps under one deadline counted from the signal. Each step gets what is
+// left of its share and no more, whatever the converters and the box's
+// store do:
+//
+//   Refuse     clients' sets of every converter's config are refused (they
+//              are from the signal on; here for the slots once more).
+//   Hear       each config's listener hears every change the store took
+//              before, until kHearMs.
+//   HandOver   each converter is given what waits for it, one run per
+//              converter in turn, until kConvertersMs.
+//   Finish     each wrapper writes what it still holds (the configuration
+//              timer's write and reread, or one more read where the
+//              configuration could not be read, and what waited for it),
+//              while kConvertersMs has not passed.
+//   LetGo      each converter is let go; what it did not take is counted
+//              in the loss lines.
+//   FreeSlots  the slots are freed in config 0 as one, by kBoxMs; one line
+//              names the slots left as they were when that cannot be done.
+//   Say        every loss line held back goes out.
+//
+// A step begun before its deadline ends within one converter command or
+// store request of it; the whole stop ends within kBoundMs of the signal
+// (the systemd unit's TimeoutStopSec leaves room above it).
+#ifndef PORTVANE_STOPSEQUENCE_H
+#define PORTVANE_STOPSEQUENCE_H
+
+#include <QString>
+#include <QVector>
+
+#include <chrono>
+
+#include "daemonclock.h"
+#include "paramlink/settogether.h"
+
+// One occupied slot as the stop sees it.
+class StopSlot {
+public:
+    virtual ~StopSlot() = default;
+    // 0-based.
+    virtual int Slot() const = 0;
+    // Clients' sets of its config are refused.
+    virtual void Refuse() = 0;
+    // Waits at most within until its config's listener has heard every
+    // change the store took.
+    virtual void Hear(std::chrono::milliseconds within) = 0;
+    // Hands the next run that waits to the wrapper; false when none waits
+    // or the wrapper takes none.
+    virtual bool HandOverRun() = 0;
+    // The wrapper writes what it still holds.
+    virtual void Finish() = 0;
+    // The converter is let go: what it did not take is given up (what its
+    // config's listener never heard among it), the handler goes.
+    virtual void LetGo() = 0;
+};
+
+// Config 0 as the stop sees it.
+class StopBoard {
+public:
+    virtual ~StopBoard() = default;
+    // The slots freed as one, the store's requests ending within within.
+    virtual Together FreeSlots(const QVector<int>& freeing, std::chrono::milliseconds within) = 0;
+    // Whether the box's store can be reached.
+    virtual bool Reachable() = 0;
+};
+
+class StopSequence {
+public:
+    // The deadlines, in ms after the signal.
+    static constexpr qint64 kHearMs = 1000;
+    static constexpr qint64 kConvertersMs = 5000;
+    static constexpr qint64 kBoxMs = 7000;
+    static constexpr qint64 kBoundMs = 10000;
+
+    enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };
+
+    StopSequence(const DaemonClock& clock, qint64 signalledMs);
+
+    // The stop of these slots (the occupied ones) and of freed, slots left
+    // already whose freeing in config 0 waits for the stop; board null:
+    // nothing to free in config 0. The steps taken, in order.
+    QVector<Step> Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board);
+
+    // The line that names the slots left as they were in config 0.
+    static QString SlotsLeftLine(const QVector<int>& freeing, Together outcome, bool reachable);
+
+private:
+    void Hear(const QVector<StopSlot*>& occupied);
+    void HandOver(const QVector<StopSlot*>& occupied);
+    void Finish(const QVector<StopSlot*>& occupied);
+    void FreeSlots(QVector<int> freeing, StopBoard& board);
+    bool Before(qint64 afterSignalMs) const;
+    // What is left until afterSignalMs after the signal.
+    std::chrono::milliseconds LeftOf(qint64 afterSignalMs) const;
+
+    DaemonClock _clock;
+    qint64 _signalledMs;
+};
+
+#endif
