@@ -19,8 +19,8 @@ constexpr char kLeft[] = "Rozo %1 (configid %2) left";
 constexpr char kStrange[] = "Strange: Handler disappeared that wasn't in the list!";
 // The slots a stop could not free (1-based), and why: one of the two
 // below.
-constexpr char kNotFreed[] = "Slots %1 not freed in config 0 at the stop: %2; they show their converters until "
-                             "Portvane runs again";
+constexpr char kNotFreed[] = "Slots %1 not freed in config 0 at the stop (they show their converters until "
+                             "Portvane runs again): %2";
 constexpr char kNotFreedNoWrites[] = "the box's store takes no writes";
 constexpr char kNotFreedUnreachable[] = "the box's store cannot be reached";
 // The slots a stop freed in one write the box's store did not answer.
