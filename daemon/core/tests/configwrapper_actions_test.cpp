@@ -359,4 +359,26 @@ TEST_F(ConfigWrapperActionsTest, DroppedActionsAreCountedInOneLineASecond)
         ASSERT_LT(_heard[size_t(i - 1)].second.toUInt(), _heard[size_t(i)].second.toUInt()) << "in order";
 }
 
+// Actions beyond the bound while the wrapper takes none (its configuration
+// cannot be read): the lines count every one dropped as they are dropped,
+// one a second, while nothing is handed over; what still waits is counted
+// when the connection goes.
+TEST_F(ConfigWrapperActionsTest, ActionsDroppedWhileTheWrapperTakesNoneAreSaidAsTheyAreDropped)
+{
+    LossLine::SayAllHeld();
+    tovik::test::MessageLog log;
+    _taker.SetTakes(false);
+    const int kSets = 200;
+    const int kDropped = kSets - EventBacklog::kMaxActions;
+    for (int i = 1; i <= kSets; ++i)
+        ASSERT_TRUE(Act(i));
+    Reported(kSets);
+    int lines = 0;
+    int unsaid = 0;
+    EXPECT_TRUE(WaitFor([&] { return DroppedInLines(log, lines, unsaid) == kDropped; }, 30000))
+        << DroppedInLines(log, lines, unsaid) << " counted";
+    EXPECT_TRUE(_heard.empty());
+    EXPECT_EQ(_wrapper.Delivery()->Waiting(), EventBacklog::kMaxActions);
+}
+
 } // namespace

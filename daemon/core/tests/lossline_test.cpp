@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engineresults.h"
+#include "daemonclock.h"
 #include "lossline.h"
+#include "messagelog.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
         {LossCause::ActionsOverBound, 9, 4,
          "\"Config 1: 9 acknowledged changes given up: more than 64 actions waited, the oldest were dropped\" "
          "(4 more since the last line)"},
+        {LossCause::ConverterLost, 2, 1,
+         "\"Config 1: 2 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\" "
+         "(1 more since the last line)"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(LossLineText(1, row.cause, row.count, row.unsaid).toStdString(), row.line);
@@ -45,6 +50,27 @@ TEST(LossLineTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)
     for (bool hungUp : {false, true})
         for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
             EXPECT_EQ(CauseOfLoss(result, hungUp), LossCause::ConverterLost) << result << " " << hungUp;
+}
+
+// A line due within the second of the last one is held until that second
+// is over, not a second from when it was due.
+TEST(LossLineTest, AHeldLineGoesOutWhenItsSecondIsOver)
+{
+    qint64 now = 0;
+    LossLine::UseClock(DaemonClock([&now] { return now; }));
+    tovik::test::MessageLog log;
+    // A config of its own: no line of it was said before.
+    LossLine& line = LossLine::For(41, LossCause::ConverterSilent);
+    line.GaveUp(2);
+    EXPECT_EQ(line.ReleaseInMs(), -1) << "said at once";
+    now = 900;
+    line.GaveUp(3);
+    EXPECT_EQ(line.ReleaseInMs(), 100);
+    now = 1000;
+    LossLine::SayAllHeld();
+    EXPECT_EQ(log.Lines(QtWarningMsg), (QStringList{LossLineText(41, LossCause::ConverterSilent, 2, 0),
+                                                    LossLineText(41, LossCause::ConverterSilent, 3, 0)}));
+    LossLine::UseClock(DaemonClock());
 }
 
 } // namespace

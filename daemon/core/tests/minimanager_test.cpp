@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "configwrapper.h"
+#include "base/quoteddebug.h"
+#include "daemonclock.h"
 #include "engine/ccmdengine.h"
 #include "messagelog.h"
 #include "minimanager.h"
@@ -15,6 +17,8 @@
 #include "paramlink/socketserver.h"
 #include "platform/linif.h"
 #include "qtwait.h"
+#include "slotlines.h"
+#include "stopsequence.h"
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
@@ -156,9 +160,9 @@ protected:
         }
     }
 
-    void Start()
+    void Start(const DaemonClock& clock = DaemonClock())
     {
-        _manager.reset(new MiniManager(&_platform, &_source));
+        _manager.reset(new MiniManager(&_platform, &_source, nullptr, clock));
         ASSERT_TRUE(_box.ok());
         ASSERT_TRUE(_manager->IsServing());
         ASSERT_TRUE(_manager->MainConfig()->IsConnected());
@@ -446,6 +450,33 @@ TEST_F(MiniManagerTest, StopFreesEverySlotWithoutALine)
     EXPECT_EQ(sPlugged.size(), 1u) << "no converter was looked for";
     for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
         EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
+}
+
+// A stop that comes to config 0 with no time left (the converters took it
+// all): nothing of the slots is sent, so config 0 shows each converter
+// whole and the count of them, and one line names the slots.
+TEST_F(MiniManagerTest, AStopWithNoTimeLeftForConfigZeroLeavesItsSlotsWhole)
+{
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+    qint64 now = 1000000;
+    Start(DaemonClock([&now] { return now; }));
+    ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+    ASSERT_TRUE(CountIs(2));
+    ChangeLog changes;
+    _box->AddEventListener(&changes);
+
+    _manager->Stop(now - StopSequence::kBoxMs);
+    EXPECT_TRUE(_messages.Contains(
+        QtWarningMsg, Quoted(QString(slotline::kNotFreed).arg("1, 2", slotline::kNotFreedNoWrites))));
+    EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0, 0));
+    EXPECT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8, 0));
+    EXPECT_TRUE(CountIs(2, 0));
+    // A change the stop wrote would have come before this one: the store
+    // sends its events in order.
+    ASSERT_TRUE(_box->SetIntegerValue(eParam_t(DeviceTypeParamID(4)), 6));
+    ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
+    EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
+    _box->RemoveEventListener(&changes);
 }
 
 TEST_F(MiniManagerTest, UnknownObjectLeavingChangesNoSlot)

@@ -1,0 +1,431 @@
+// The daemon's stop (StopSequence) over converters and a box's store that
+// behave as a table row says, on a clock that moves only as they take
+// time: the steps taken, the lines written, what config 0 shows once its
+// store goes on, and the time, which never passes the stop's bound, and in
+// which each step keeps to its own deadline.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/quoteddebug.h"
+#include "lossledger.h"
+#include "lossline.h"
+#include "messagelog.h"
+#include "slotlines.h"
+#include "stopsequence.h"
+
+namespace {
+
+using Step = StopSequence::Step;
+using std::chrono::milliseconds;
+
+// What a converter's command costs when the converter answers, and when it
+// does not (the engine's time-out).
+const qint64 kTimeOutMs = 500;
+// The configuration timer's write and reread at the wire's speed.
+const qint64 kTimerWriteMs = 600;
+// The box's store's own reply time, without a deadline.
+const qint64 kReplyTimeoutMs = 3000;
+
+struct Clock {
+    qint64 now = 0;
+    DaemonClock Daemon()
+    {
+        return DaemonClock([this] { return now; });
+    }
+};
+
+// A converter as the stop meets it.
+struct Converter {
+    // Runs that wait for it, the sets each stands for, and one run's time on
+    // the wire.
+    int runs = 0;
+    int setsPerRun = 1;
+    qint64 runMs = 100;
+    // Its commands go unanswered: the first times out and it is let go.
+    bool silent = false;
+    // Its configuration reads are refused: it takes no change, also after
+    // the one more read the stop gives it.
+    bool unreadable = false;
+    // The configuration timer's write and reread are due.
+    bool timerDue = false;
+    // Other writers' changes its config's listener never hears.
+    int unheard = 0;
+};
+
+// One slot: the stop's calls on a converter, costing the converter's time,
+// its losses counted in a ledger of its own as the daemon's are.
+class FakeSlot : public StopSlot {
+public:
+    FakeSlot(int slot, const Converter& converter, Clock& clock)
+        : _slot(slot), _c(converter), _clock(clock), _ledger(slot + 1)
+    {
+    }
+
+    int Slot() const override { return _slot; }
+    void Refuse() override { refused = true; }
+    void Hear(milliseconds within) override
+    {
+        heardWithin = within;
+        // A listener that never hears keeps the step to its deadline.
+        if (_c.unheard > 0)
+            _clock.now += within.count();
+    }
+    bool HandOverRun() override
+    {
+        if (_lost || _c.unreadable || _c.runs == 0)
+            return false;
+        --_c.runs;
+        _ledger.HandedOver(_c.setsPerRun, _reached);
+        Write(_c.runMs);
+        return true;
+    }
+    void Finish() override
+    {
+        ++finishes;
+        if (_lost)
+            return;
+        if (_c.unreadable) {
+            _clock.now += _c.runMs;
+            return;
+        }
+        if (_c.timerDue) {
+            _c.timerDue = false;
+            Write(kTimerWriteMs);
+        }
+    }
+    void LetGo() override
+    {
+        const bool unread = _c.unreadable && _c.runs > 0;
+        _ledger.Closing(unread ? LossCause::StopUnreadable : LossCause::Stopped, _reached, _c.unheard);
+        _ledger.Close(_c.runs * _c.setsPerRun);
+        letGo = true;
+    }
+
+    bool refused = false;
+    milliseconds heardWithin{-1};
+    int finishes = 0;
+    bool letGo = false;
+
+private:
+    // A write that carries everything handed over so far.
+    void Write(qint64 ms)
+    {
+        if (!_c.silent) {
+            _clock.now += ms;
+            ++_reached;
+            return;
+        }
+        _clock.now += kTimeOutMs;
+        _lost = true;
+        // As the handler hears of the loss.
+        _ledger.Closing(LossCause::ConverterSilent, _reached);
+    }
+
+    const int _slot;
+    Converter _c;
+    Clock& _clock;
+    LossLedger _ledger;
+    quint64 _reached = 0;
+    bool _lost = false;
+};
+
+enum class Store { Well, Hangs, TakesNoWrites, Gone };
+
+// Config 0: what it shows once its store goes on (a slot freed or not),
+// and when and with what time it was asked.
+class FakeBoard : public StopBoard {
+public:
+    FakeBoard(Store store, Clock& clock) : _store(store), _clock(clock) {}
+
+    Together FreeSlots(const QVector<int>& freeing, milliseconds within) override
+    {
+        askedAt = _clock.now;
+        given = within;
+        asked = freeing;
+        switch (_store) {
+        case Store::Well:
+            _clock.now += 5;
+            Free(freeing);
+            return Together::Taken;
+        case Store::Hangs:
+            // The writes went out as one; the store takes them once it goes
+            // on.
+            _clock.now += std::min<qint64>(within.count(), kReplyTimeoutMs);
+            Free(freeing);
+            return Together::NoAnswer;
+        case Store::TakesNoWrites:
+        case Store::Gone:
+            break;
+        }
+        return Together::NotSent;
+    }
+    bool Reachable() override { return _store != Store::Gone; }
+
+    QVector<int> shown{0, 1, 2, 3};
+    qint64 askedAt = -1;
+    milliseconds given{-1};
+    QVector<int> asked;
+
+private:
+    void Free(const QVector<int>& freeing)
+    {
+        for (int slot : freeing)
+            shown.removeAll(slot);
+    }
+
+    Store _store;
+    Clock& _clock;
+};
+
+QString Loss(int config, LossCause cause, int count)
+{
+    return LossLineText(config, cause, count, 0);
+}
+
+struct StopCase {
+    const char* name;
+    std::vector<Converter> converters;
+    Store store;
+    // Slots left already, for the stop to free.
+    QVector<int> leftBefore;
+    QStringList lines;
+    // The slots config 0 shows occupied once its store goes on.
+    QVector<int> shownAfter;
+    // When the board was asked, ms after the signal (-1: any time).
+    qint64 boardAtMs;
+    // When the stop ended, ms after the signal.
+    qint64 endMs;
+};
+
+Converter Drag()
+{
+    Converter c;
+    c.runs = 1;
+    c.setsPerRun = 12;
+    c.timerDue = true;
+    return c;
+}
+
+Converter Silent()
+{
+    Converter c = Drag();
+    c.silent = true;
+    return c;
+}
+
+Converter Flood()
+{
+    Converter c;
+    c.runs = 64;
+    c.runMs = 140;
+    return c;
+}
+
+Converter Unreadable()
+{
+    Converter c;
+    c.runs = 20;
+    c.unreadable = true;
+    return c;
+}
+
+Converter Unheard()
+{
+    Converter c = Drag();
+    c.unheard = 3;
+    return c;
+}
+
+QString Unanswered(const QString& list)
+{
+    return Quoted(QString(slotline::kFreedUnanswered).arg(list));
+}
+
+QString NotFreed(const QString& list, const char* why)
+{
+    return Quoted(QString(slotline::kNotFreed).arg(list, why));
+}
+
+// A flood of 64 actions of 140 ms each on four converters: one run each in
+// turn until the converters' time is over, 5 s after the signal; the run
+// begun then ends at 5040 ms, 36 runs in all, 9 each.
+const StopCase kCases[] = {
+    {"all well", {Drag(), Drag()}, Store::Well, {}, {}, {2, 3}, -1, 2 * (100 + kTimerWriteMs) + 5},
+    {"a listener that never hears",
+     {Unheard(), Drag()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::Stopped, 3)},
+     {2, 3},
+     -1,
+     StopSequence::kHearMs + 2 * (100 + kTimerWriteMs) + 5},
+    {"a configuration that cannot be read",
+     {Unreadable(), Drag()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::StopUnreadable, 20)},
+     {2, 3},
+     -1,
+     100 + kTimerWriteMs + 100 + 5},
+    {"a store that hangs",
+     {Drag(), Drag()},
+     Store::Hangs,
+     {},
+     {Unanswered("1, 2")},
+     {2, 3},
+     2 * (100 + kTimerWriteMs),
+     2 * (100 + kTimerWriteMs) + kReplyTimeoutMs},
+    {"converters silent",
+     {Silent(), Silent(), Silent(), Silent()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::ConverterSilent, 12), Loss(2, LossCause::ConverterSilent, 12),
+      Loss(3, LossCause::ConverterSilent, 12), Loss(4, LossCause::ConverterSilent, 12)},
+     {},
+     -1,
+     4 * kTimeOutMs + 5},
+    {"converters silent and a store that hangs",
+     {Silent(), Silent(), Silent(), Silent()},
+     Store::Hangs,
+     {},
+     {Loss(1, LossCause::ConverterSilent, 12), Loss(2, LossCause::ConverterSilent, 12),
+      Loss(3, LossCause::ConverterSilent, 12), Loss(4, LossCause::ConverterSilent, 12), Unanswered("1, 2, 3, 4")},
+     {},
+     4 * kTimeOutMs,
+     4 * kTimeOutMs + kReplyTimeoutMs},
+    {"a flood of actions",
+     {Flood(), Flood(), Flood(), Flood()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::Stopped, 55), Loss(2, LossCause::Stopped, 55), Loss(3, LossCause::Stopped, 55),
+      Loss(4, LossCause::Stopped, 55)},
+     {},
+     5040,
+     5045},
+    // The converters' last run ends past their time: config 0 gets what is
+    // left of its own, not the store's reply time.
+    {"a flood of actions and a store that hangs",
+     {Flood(), Flood(), Flood(), Flood()},
+     Store::Hangs,
+     {},
+     {Loss(1, LossCause::Stopped, 55), Loss(2, LossCause::Stopped, 55), Loss(3, LossCause::Stopped, 55),
+      Loss(4, LossCause::Stopped, 55), Unanswered("1, 2, 3, 4")},
+     {},
+     5040,
+     StopSequence::kBoxMs},
+    {"a store that takes no writes",
+     {Drag()},
+     Store::TakesNoWrites,
+     {},
+     {NotFreed("1", slotline::kNotFreedNoWrites)},
+     {0, 1, 2, 3},
+     -1,
+     100 + kTimerWriteMs},
+    {"a store that is gone",
+     {Drag()},
+     Store::Gone,
+     {},
+     {NotFreed("1", slotline::kNotFreedUnreachable)},
+     {0, 1, 2, 3},
+     -1,
+     100 + kTimerWriteMs},
+    {"a slot left after the signal is freed with the others",
+     {Drag()},
+     Store::Well,
+     {2},
+     {},
+     {1, 3},
+     -1,
+     100 + kTimerWriteMs + 5},
+};
+
+class StopSequenceTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
+{
+    const StopCase& c = GetParam();
+    Clock clock;
+    // Far from any earlier case's lines: none is held by its second.
+    static qint64 sBase = 0;
+    sBase += 1000000;
+    clock.now = sBase;
+    LossLine::UseClock(clock.Daemon());
+    const qint64 signalled = clock.now;
+    std::vector<std::unique_ptr<FakeSlot>> fakes;
+    QVector<StopSlot*> occupied;
+    for (size_t i = 0; i < c.converters.size(); ++i) {
+        fakes.emplace_back(new FakeSlot(int(i), c.converters[i], clock));
+        occupied << fakes.back().get();
+    }
+    FakeBoard board(c.store, clock);
+    tovik::test::MessageLog log;
+
+    const QVector<Step> steps = StopSequence(clock.Daemon(), signalled).Run(occupied, c.leftBefore, &board);
+    LossLine::UseClock(DaemonClock());
+
+    EXPECT_EQ(steps, (QVector<Step>{Step::Refuse, Step::Hear, Step::HandOver, Step::Finish, Step::LetGo,
+                                    Step::FreeSlots, Step::Say}));
+    for (const auto& fake : fakes) {
+        EXPECT_TRUE(fake->refused);
+        EXPECT_TRUE(fake->letGo);
+    }
+    EXPECT_EQ(log.Lines(QtWarningMsg), c.lines);
+    EXPECT_EQ(board.shown, c.shownAfter);
+    QVector<int> freeing = c.leftBefore;
+    for (size_t i = 0; i < c.converters.size(); ++i)
+        freeing << int(i);
+    std::sort(freeing.begin(), freeing.end());
+    EXPECT_EQ(board.asked, freeing);
+
+    // Each step keeps to its deadline: the listeners are given what is left
+    // of their time, config 0 what is left of its own.
+    EXPECT_EQ(fakes.front()->heardWithin, milliseconds(StopSequence::kHearMs));
+    const qint64 boardAt = board.askedAt - signalled;
+    if (c.boardAtMs >= 0)
+        EXPECT_EQ(boardAt, c.boardAtMs);
+    EXPECT_EQ(board.given, milliseconds(StopSequence::kBoxMs - boardAt));
+    EXPECT_EQ(clock.now - signalled, c.endMs);
+    EXPECT_LE(clock.now - signalled, StopSequence::kBoundMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopSequenceTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+// Every converter is given one run in turn: one with much to take holds
+// none of the others back, and each finishes while the time lasts.
+TEST(StopSequenceOrderTest, ConvertersTakeTurnsAndFinishWhileTheTimeLasts)
+{
+    Clock clock;
+    Converter many = Flood();
+    many.runs = 3;
+    Converter one = Drag();
+    FakeSlot first(0, many, clock);
+    FakeSlot second(1, one, clock);
+    FakeBoard board(Store::Well, clock);
+    StopSequence(clock.Daemon(), 0).Run({&first, &second}, {}, &board);
+    // 140 (first) + 100 (second) + 140 + 140, then the second's timer.
+    EXPECT_EQ(board.askedAt, 3 * 140 + 100 + kTimerWriteMs);
+    EXPECT_EQ(first.finishes, 1);
+    EXPECT_EQ(second.finishes, 1);
+
+    // Past the converters' time nothing more is handed over or finished.
+    Clock late;
+    late.now = StopSequence::kConvertersMs;
+    FakeSlot waiting(0, Drag(), late);
+    FakeBoard box(Store::Well, late);
+    StopSequence(late.Daemon(), 0).Run({&waiting}, {}, &box);
+    EXPECT_EQ(waiting.finishes, 0);
+    EXPECT_EQ(box.askedAt, StopSequence::kConvertersMs);
+}
+
+} // namespace
