@@ -20,6 +20,8 @@
 #include "myerrorreportif.h"
 #include "platform/linif.h"
 #include "registry.h"
+#include "serial/readdeadline.h"
+#include "stopsequence.h"
 #include "stopsignals.h"
 
 int main(int argc, char* argv[])
@@ -29,8 +31,12 @@ int main(int argc, char* argv[])
         qWarning("This application will not run properly as root.");
 
     QCoreApplication app(argc, argv);
-    // From the signal on, whatever the main thread is doing.
-    StopSignals stopSignals([](qint64) { ConfigBacking::Close(); });
+    // From the signal on, whatever the main thread is doing: clients' sets
+    // are refused, and the converters' commands end within the stop's time.
+    StopSignals stopSignals([](qint64 at) {
+        ConfigBacking::Close();
+        serial::EndReadsBy(at + StopSequence::kCommandsMs);
+    });
     qint64 signalledMs = -1;
     QObject::connect(&stopSignals, &StopSignals::Arrived, &app, [&](qint64 at) {
         if (signalledMs < 0)

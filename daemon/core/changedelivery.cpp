@@ -1,6 +1,7 @@
 #include "changedelivery.h"
 
 #include "devicewrapper.h"
+#include "stopsignals.h"
 
 ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
     : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
@@ -40,6 +41,9 @@ void ChangeDelivery::SayDropped()
 
 void ChangeDelivery::DeliverNext()
 {
+    // Once the daemon stops, the stop hands over what waits, in its time.
+    if (StopSignals::Came())
+        return;
     // The wake-up stays due: no other comes until the wrapper takes
     // changes again and the rest is handed over.
     if (!Takes()) {

@@ -10,6 +10,7 @@
 #include "connectresult.h"
 #include "engine/ccmdengine.h"
 #include "serial/cserialif.h"
+#include "stopsignals.h"
 
 namespace {
 
@@ -265,7 +266,8 @@ UByte DeviceWrapper::GetStatusBits(UByte index, UByte mask, UByte shift) const
 
 void DeviceWrapper::StatusTimer()
 {
-    if (EngineConnected())
+    // Once the daemon stops, a converter's status matters no more.
+    if (EngineConnected() && !StopSignals::Came())
         PollStatus();
 }
 

@@ -8,7 +8,10 @@
 //   Hear       each config's listener hears every change the store took
 //              before, until kHearMs.
 //   HandOver   each converter is given what waits for it, one run per
-//              converter in turn, until kConvertersMs.
+//              converter in turn, until kConvertersMs. Every converter
+//              command's wait ends by kCommandsMs, set at the signal
+//              (serial/readdeadline.h): a silent converter holds no step
+//              past it, nor what ran before the stop began.
 //   Finish     each wrapper writes what it still holds (the configuration
 //              timer's write and reread, or one more read where the
 //              configuration could not be read, and what waited for it),
@@ -19,9 +22,9 @@
 //              names the slots left as they were when that cannot be done.
 //   Say        every loss line held back goes out.
 //
-// A step begun before its deadline ends within one converter command or
-// store request of it; the whole stop ends within kBoundMs of the signal
-// (the systemd unit's TimeoutStopSec leaves room above it).
+// A converter's step begun before its deadline ends by kCommandsMs, a
+// store request by its own; the whole stop ends within kBoundMs of the
+// signal (the systemd unit's TimeoutStopSec leaves room above it).
 #ifndef PORTVANE_STOPSEQUENCE_H
 #define PORTVANE_STOPSEQUENCE_H
 
@@ -69,7 +72,8 @@ public:
     // The deadlines, in ms after the signal.
     static constexpr qint64 kHearMs = 1000;
     static constexpr qint64 kConvertersMs = 5000;
-    static constexpr qint64 kBoxMs = 7000;
+    static constexpr qint64 kCommandsMs = 6000;
+    static constexpr qint64 kBoxMs = 8000;
     static constexpr qint64 kBoundMs = 10000;
 
     enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };

@@ -1,5 +1,8 @@
 #include "stopsignals.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -72,8 +75,19 @@ void StopSignals::Wait()
         if (got != sizeof at || at == kEnd)
             return;
         const bool first = !sCame.exchange(true);
-        if (first && _atSignal)
+        if (!first)
+            continue;
+        if (_atSignal)
             _atSignal(at);
-        QMetaObject::invokeMethod(this, [this, at] { emit Arrived(at); }, Qt::QueuedConnection);
+        _signalledMs = at;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
     }
+}
+
+bool StopSignals::event(QEvent* e)
+{
+    if (e->type() != QEvent::User)
+        return QObject::event(e);
+    emit Arrived(_signalledMs.load());
+    return true;
 }

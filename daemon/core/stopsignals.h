@@ -2,12 +2,15 @@
 // so what must not wait for the main thread (a converter's command or a
 // store that hangs may hold it for seconds) is done at the signal: the
 // time is taken and the given action runs there (clients' sets refused);
-// then the main thread hears it (Arrived) and runs the stop.
+// then the main thread hears it first thing (Arrived) and runs the stop.
+// Work already queued on the main thread that the stop does in its own
+// time asks Came() and leaves it to the stop.
 #ifndef PORTVANE_STOPSIGNALS_H
 #define PORTVANE_STOPSIGNALS_H
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -25,14 +28,19 @@ public:
     static bool Came();
 
 signals:
-    // On the main thread, once per signal.
+    // On the main thread, before the work already queued there, once per
+    // signal: the first signal's time.
     void Arrived(qint64 signalledMs);
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     static void Handler(int signal);
     void Wait();
 
     std::function<void(qint64)> _atSignal;
+    std::atomic<qint64> _signalledMs{-1};
     std::thread _thread;
 };
 

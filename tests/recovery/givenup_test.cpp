@@ -151,4 +151,53 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
     EXPECT_LE(givenUp, acknowledged) << rig.DaemonLog();
 }
 
+// 200 region actions while the configuration cannot be read: 64 wait, the
+// 136 dropped are said as they are dropped, and what waited is counted
+// when the converter goes (a stop, or an unplug).
+class GivenUpActionsTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GivenUpActionsTest, ActionsDroppedAndThoseThatWaitedAreAllCounted)
+{
+    const bool stop = GetParam();
+    PortvaneRig rig("tovik-givenup-actions");
+    ASSERT_NO_FATAL_FAILURE(SetsWaitForAnUnreadableConfiguration(rig));
+    const int kActions = 200;
+    const int kKept = 64;
+    {
+        ConverterClient action("eParamID_RoiAction");
+        ASSERT_TRUE(action.Ok());
+        // Two actions in turn: each a write of its own.
+        for (int i = 0; i < kActions; ++i)
+            ASSERT_EQ(action.Set(1 + i % 2), "");
+    }
+    const std::string dropped = "more than 64 actions waited, the oldest were dropped";
+    // Said while the converter still runs, before anything is handed over.
+    const auto droppedSaid = [&] {
+        int sum = 0;
+        for (int count : GivenUp(rig.DaemonLog(), dropped))
+            sum += count;
+        return sum;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return droppedSaid() == kActions - kKept; }, 30000)) << rig.DaemonLog();
+    std::string why;
+    if (stop) {
+        ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+        why = "Portvane stopped while the converter's configuration could not be read";
+    } else {
+        rig.Unplug("a");
+        why = "the converter was lost (unplugged, or its link failed)";
+        ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    }
+    const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
+    ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
+    // The waiting delays and the actions kept; the set that led to the
+    // reread may have waited for it too.
+    EXPECT_GE(counts[0], kWaiting + kKept);
+    EXPECT_LE(counts[0], kWaiting + kKept + 1);
+    EXPECT_EQ(droppedSaid(), kActions - kKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, GivenUpActionsTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Stop" : "Unplug"; });
+
 } // namespace

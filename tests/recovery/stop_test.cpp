@@ -73,10 +73,10 @@ TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
 }
 
 // The box's store hangs (stopped: its connection stays open and answers
-// nothing) when Portvane is stopped: the stop ends all the same, within
-// the product's own deadline for freeing the slots (the bound here is a
-// generous one), and one line names the slots it could not free.
-TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndNamesTheSlotsNotFreed)
+// nothing) when Portvane is stopped: the stop ends all the same, one line
+// names the slots whose freeing the store did not answer, and once the
+// store goes on config 0 shows them free, whole, with a count of 0.
+TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndLeavesConfigZeroWhole)
 {
     PortvaneRig rig("tovik-stophang");
     ASSERT_TRUE(rig.StartStore());
@@ -90,9 +90,19 @@ TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndNamesTheSlotsNotFreed)
     rig.Store().Signal(SIGCONT);
     ASSERT_EQ(status, 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
-    EXPECT_EQ(CountOf(log, "\"Slots 1, 2 not freed in config 0 at the stop: the box's store did not answer within 2 s\""),
+    EXPECT_EQ(CountOf(log, "\"Slots 1, 2 freed in config 0 at the stop, but the box's store did not answer: they show "
+                           "their converters until it takes the writes\""),
               1)
         << log;
+    ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_DeviceCount"] == "0"; }, 30000)) << log;
+    std::map<std::string, std::string> box = rig.Box();
+    for (int slot = 1; slot <= 4; ++slot) {
+        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
+        EXPECT_EQ(box[p + "Type"], "0") << slot;
+        EXPECT_EQ(box[p + "SN"], "") << slot;
+        EXPECT_EQ(box[p + "Name"], "") << slot;
+        EXPECT_EQ(box[p + "CxnStatus"], "1") << slot;
+    }
 }
 
 } // namespace

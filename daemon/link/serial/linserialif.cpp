@@ -5,6 +5,7 @@
 #include "serial/openretry.h"
 #include "serial/outputdrain.h"
 #include "serial/portreservations.h"
+#include "serial/readdeadline.h"
 #include "serial/simulatedports.h"
 
 #include <QDebug>
@@ -224,7 +225,7 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
     std::size_t received = 0;
     while (received < wanted) {
         struct pollfd ready = {_fd, POLLIN, 0};
-        const int r = ::poll(&ready, 1, kReadIdleMs);
+        const int r = ::poll(&ready, 1, serial::ReadWaitMs(kReadIdleMs));
         if (r < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,0 +1,186 @@
+// Portvane stopped by SIGTERM as systemd stops it, with converters and a
+// box's store that misbehave: the stop ends before the unit's
+// TimeoutStopSec would have it killed, and config 0 never contradicts
+// itself once its store goes on: each slot shows its converter whole or is
+// free, and the count is the number of slots not free.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "childprocess.h"
+#include "converterclient.h"
+#include "portvanerig.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+const int kHestraType = 5;
+const int kHestraModel = 6;
+
+// The unit's TimeoutStopSec in ms: how long systemd waits after SIGTERM
+// before it kills Portvane; 0 when the unit sets none.
+int UnitStopTimeoutMs()
+{
+    std::ifstream unit(tovik::test::SourceDir() + "/dist/systemd/portvane.service.in");
+    std::stringstream text;
+    text << unit.rdbuf();
+    std::smatch m;
+    const std::string s = text.str();
+    if (!std::regex_search(s, m, std::regex("\nTimeoutStopSec=(\\d+)\n")))
+        return 0;
+    return std::stoi(m[1]) * 1000;
+}
+
+// Stops Portvane as systemd would: SIGTERM, and SIGKILL once the unit's
+// time is over. Its exit status (128 + 9 when killed).
+int StopAsSystemdWould(PortvaneRig& rig)
+{
+    const int timeoutMs = UnitStopTimeoutMs();
+    EXPECT_GT(timeoutMs, 0) << "the unit sets no TimeoutStopSec";
+    return rig.Daemon().Stop(SIGTERM, timeoutMs > 0 ? timeoutMs : 90000);
+}
+
+// Whether config 0 holds its slots whole: each shows a converter (type,
+// serial number, name and a status other than "No Device") or is free
+// (type 0, empty texts, status 1), and the count is the slots not free.
+// why says what is wrong.
+bool SlotsWhole(const std::map<std::string, std::string>& box, std::string& why)
+{
+    int occupied = 0;
+    for (int slot = 1; slot <= 4; ++slot) {
+        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
+        const auto at = [&](const char* field) {
+            auto it = box.find(p + field);
+            return it == box.end() ? std::string("?") : it->second;
+        };
+        const bool free = at("Type") == "0" && at("SN").empty() && at("Name").empty() && at("CxnStatus") == "1";
+        const bool shown = at("Type") != "0" && !at("SN").empty() && !at("Name").empty() && at("CxnStatus") != "1";
+        if (!free && !shown) {
+            why = "slot " + std::to_string(slot) + " half freed: type " + at("Type") + ", serial '" + at("SN") +
+                  "', name '" + at("Name") + "', status " + at("CxnStatus");
+            return false;
+        }
+        occupied += shown;
+    }
+    auto count = box.find("eParamID_DeviceCount");
+    if (count == box.end() || count->second != std::to_string(occupied)) {
+        why = "count " + (count == box.end() ? std::string("?") : count->second) + " for " +
+              std::to_string(occupied) + " slots not free";
+        return false;
+    }
+    return true;
+}
+
+// The counts of the lines giving up changes of a config for why.
+std::vector<int> GivenUp(const std::string& log, int config, const std::string& why)
+{
+    const std::regex line("\"Config " + std::to_string(config) + ": (\\d+) acknowledged changes given up: ([^\"]*)\"");
+    std::vector<int> counts;
+    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
+        if ((*it)[2] == why)
+            counts.push_back(std::stoi((*it)[1]));
+    return counts;
+}
+
+int Sum(const std::vector<int>& counts)
+{
+    int sum = 0;
+    for (int c : counts)
+        sum += c;
+    return sum;
+}
+
+class StopBoundTest : public ::testing::Test {
+protected:
+    void StartFour(const std::vector<std::string>& options = {})
+    {
+        ASSERT_TRUE(_rig.StartStore());
+        for (const char* name : {"a", "b", "c", "d"})
+            ASSERT_TRUE(_rig.Plug(name, kHestraType, options));
+        ASSERT_TRUE(_rig.StartDaemon());
+        ASSERT_TRUE(_rig.WaitForDeviceCount(4, 60000)) << _rig.DaemonLog();
+    }
+    // The store goes on; config 0 as it then shows, once it has taken what
+    // it was sent.
+    void ConfigZeroWholeOnceTheStoreGoesOn(int occupied)
+    {
+        _rig.Store().Signal(SIGCONT);
+        std::string why;
+        const bool settled = WaitUntil(
+            [&] {
+                const auto box = _rig.Box();
+                auto count = box.find("eParamID_DeviceCount");
+                return count != box.end() && count->second == std::to_string(occupied) && SlotsWhole(box, why);
+            },
+            30000);
+        const auto box = _rig.Box();
+        EXPECT_TRUE(SlotsWhole(box, why)) << why;
+        EXPECT_TRUE(settled) << "count " << box.at("eParamID_DeviceCount") << ", " << why << "\n"
+                             << _rig.DaemonLog();
+    }
+
+    PortvaneRig _rig{"tovik-stopbound"};
+};
+
+// Four Hestras dragged fall silent and the box's store hangs: the stop
+// lets them go within its bound and frees every slot; once the store goes
+// on, config 0 shows all of them free, whole, and a count of 0.
+TEST_F(StopBoundTest, SilentConvertersAndAHungStore)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFour());
+    std::vector<std::unique_ptr<ConverterClient>> drags;
+    for (int config = 1; config <= 4; ++config) {
+        drags.emplace_back(new ConverterClient("eParamID_GenHDelay", kHestraModel, config));
+        ASSERT_TRUE(drags.back()->Ok());
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(drags.back()->Set(100 + i), "");
+    }
+    for (const char* name : {"a", "b", "c", "d"})
+        ASSERT_TRUE(_rig.Tell(name, "fault silence"));
+    for (auto& drag : drags)
+        for (int i = 0; i < 5; ++i)
+            drag->Set(200 + i);
+    _rig.Store().Signal(SIGSTOP);
+    EXPECT_EQ(StopAsSystemdWould(_rig), 0) << _rig.DaemonLog();
+    ASSERT_NO_FATAL_FAILURE(ConfigZeroWholeOnceTheStoreGoesOn(0));
+}
+
+// A flood of region actions to four scalers at the wire's speed, then
+// SIGTERM: what each could take within the stop's time reaches it, the
+// rest is counted, and the stop ends within its bound.
+TEST_F(StopBoundTest, AFloodOfActionsToFourScalers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFour({"--wire-time"}));
+    const int kActions = 100;
+    for (int config = 1; config <= 4; ++config) {
+        ConverterClient action("eParamID_RoiAction", kHestraModel, config);
+        ASSERT_TRUE(action.Ok());
+        // Two actions in turn: each a write of its own.
+        for (int i = 0; i < kActions; ++i)
+            ASSERT_EQ(action.Set(1 + i % 2), "");
+    }
+    EXPECT_EQ(StopAsSystemdWould(_rig), 0) << _rig.DaemonLog();
+    const std::string log = _rig.DaemonLog();
+    for (int config = 1; config <= 4; ++config) {
+        SCOPED_TRACE(config);
+        const int dropped = Sum(GivenUp(log, config, "more than 64 actions waited, the oldest were dropped"));
+        const int letGo = Sum(GivenUp(log, config, "Portvane let the converter go before they reached it"));
+        EXPECT_GT(letGo, 0) << log;
+        EXPECT_LE(dropped + letGo, kActions) << log;
+    }
+    std::string why;
+    EXPECT_TRUE(SlotsWhole(_rig.Box(), why)) << why;
+}
+
+} // namespace
