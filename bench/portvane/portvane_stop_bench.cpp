@@ -66,26 +66,11 @@ bool StartConverters(PortvaneRig& rig, int count, const std::vector<std::string>
     return rig.StartDaemon() && rig.WaitForDeviceCount(count, kWaitMs);
 }
 
-// Config 0 whole: each slot a converter or free, the count of those not
-// free; count the count.
+// Config 0 whole (tovik::test::SlotsWhole); count the slots not free.
 bool Whole(const std::map<std::string, std::string>& box, int& count)
 {
-    int occupied = 0;
-    for (int slot = 1; slot <= 4; ++slot) {
-        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
-        const auto at = [&](const char* field) {
-            auto it = box.find(p + field);
-            return it == box.end() ? std::string("?") : it->second;
-        };
-        const bool free = at("Type") == "0" && at("SN").empty() && at("Name").empty() && at("CxnStatus") == "1";
-        const bool shown = at("Type") != "0" && !at("SN").empty() && !at("Name").empty() && at("CxnStatus") != "1";
-        if (!free && !shown)
-            return false;
-        occupied += shown;
-    }
-    auto it = box.find("eParamID_DeviceCount");
-    count = it == box.end() ? -1 : std::atoi(it->second.c_str());
-    return count == occupied;
+    std::string why;
+    return tovik::test::SlotsWhole(box, count, why);
 }
 
 // The store goes on; config 0 once it has taken what it was sent (or as it
@@ -97,6 +82,16 @@ void ConfigZeroAfter(PortvaneRig& rig, benchmark::State& state)
     const bool whole = WaitUntil([&] { return Whole(rig.Box(), count) && count == 0; }, 10000);
     state.counters["whole_after"] = whole || Whole(rig.Box(), count) ? 1 : 0;
     state.counters["count_after"] = count;
+}
+
+// SIGTERM, the time until Portvane exits as the iteration's.
+void StopAndTime(PortvaneRig& rig, benchmark::State& state)
+{
+    const Clock::time_point signalled = Clock::now();
+    rig.Daemon().Stop(SIGTERM, kStopWaitMs);
+    const double stopMs = Ms(Clock::now() - signalled);
+    state.SetIterationTime(stopMs / 1000);
+    state.counters["stop_ms"] = stopMs;
 }
 
 // Each converter's delay dragged at 30 sets a second, the four at once;
@@ -129,9 +124,7 @@ void Drags(benchmark::State& state)
             break;
         }
         const std::vector<int> last = Drag(4, benchsmoke::Count(30, 5));
-        const Clock::time_point signalled = Clock::now();
-        rig.Daemon().Stop(SIGTERM, kStopWaitMs);
-        const double stopMs = Ms(Clock::now() - signalled);
+        StopAndTime(rig, state);
         int kept = 0;
         for (int i = 0; i < 4; ++i)
             kept += tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter(kNames[i])->Output(), "config 0/0: ")).h ==
@@ -142,8 +135,6 @@ void Drags(benchmark::State& state)
                 ConverterClient delay(kDelay, kHestraModel, i + 1);
                 reads += WaitUntil([&] { return delay.Read() == last[size_t(i)]; }, 10000);
             }
-        state.SetIterationTime(stopMs / 1000);
-        state.counters["stop_ms"] = stopMs;
         state.counters["last_kept"] = kept;
         state.counters["restart_reads"] = reads;
     }
@@ -164,12 +155,8 @@ void SilentHungStore(benchmark::State& state)
             rig.Tell(kNames[i], "fault silence");
         Drag(converters, 5);
         rig.Store().Signal(SIGSTOP);
-        const Clock::time_point signalled = Clock::now();
-        rig.Daemon().Stop(SIGTERM, kStopWaitMs);
-        const double stopMs = Ms(Clock::now() - signalled);
+        StopAndTime(rig, state);
         ConfigZeroAfter(rig, state);
-        state.SetIterationTime(stopMs / 1000);
-        state.counters["stop_ms"] = stopMs;
     }
 }
 BENCHMARK(SilentHungStore)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -183,12 +170,8 @@ void HungStore(benchmark::State& state)
             break;
         }
         rig.Store().Signal(SIGSTOP);
-        const Clock::time_point signalled = Clock::now();
-        rig.Daemon().Stop(SIGTERM, kStopWaitMs);
-        const double stopMs = Ms(Clock::now() - signalled);
+        StopAndTime(rig, state);
         ConfigZeroAfter(rig, state);
-        state.SetIterationTime(stopMs / 1000);
-        state.counters["stop_ms"] = stopMs;
     }
 }
 BENCHMARK(HungStore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -207,11 +190,7 @@ void ActionFlood(benchmark::State& state)
             for (int i = 0; i < benchsmoke::Count(100, 10) && action.Ok(); ++i)
                 action.Set(1 + i % 2);
         }
-        const Clock::time_point signalled = Clock::now();
-        rig.Daemon().Stop(SIGTERM, kStopWaitMs);
-        const double stopMs = Ms(Clock::now() - signalled);
-        state.SetIterationTime(stopMs / 1000);
-        state.counters["stop_ms"] = stopMs;
+        StopAndTime(rig, state);
     }
 }
 BENCHMARK(ActionFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

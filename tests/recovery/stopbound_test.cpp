@@ -51,46 +51,16 @@ int StopAsSystemdWould(PortvaneRig& rig)
     return rig.Daemon().Stop(SIGTERM, timeoutMs > 0 ? timeoutMs : 90000);
 }
 
-// Whether config 0 holds its slots whole: each shows a converter (type,
-// serial number, name and a status other than "No Device") or is free
-// (type 0, empty texts, status 1), and the count is the slots not free.
-// why says what is wrong.
-bool SlotsWhole(const std::map<std::string, std::string>& box, std::string& why)
-{
-    int occupied = 0;
-    for (int slot = 1; slot <= 4; ++slot) {
-        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
-        const auto at = [&](const char* field) {
-            auto it = box.find(p + field);
-            return it == box.end() ? std::string("?") : it->second;
-        };
-        const bool free = at("Type") == "0" && at("SN").empty() && at("Name").empty() && at("CxnStatus") == "1";
-        const bool shown = at("Type") != "0" && !at("SN").empty() && !at("Name").empty() && at("CxnStatus") != "1";
-        if (!free && !shown) {
-            why = "slot " + std::to_string(slot) + " half freed: type " + at("Type") + ", serial '" + at("SN") +
-                  "', name '" + at("Name") + "', status " + at("CxnStatus");
-            return false;
-        }
-        occupied += shown;
-    }
-    auto count = box.find("eParamID_DeviceCount");
-    if (count == box.end() || count->second != std::to_string(occupied)) {
-        why = "count " + (count == box.end() ? std::string("?") : count->second) + " for " +
-              std::to_string(occupied) + " slots not free";
-        return false;
-    }
-    return true;
-}
-
 // The counts of the lines giving up changes of a config for why.
 std::vector<int> GivenUp(const std::string& log, int config, const std::string& why)
 {
-    const std::regex line("\"Config " + std::to_string(config) + ": (\\d+) acknowledged changes given up: ([^\"]*)\"");
-    std::vector<int> counts;
-    for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it)
-        if ((*it)[2] == why)
-            counts.push_back(std::stoi((*it)[1]));
-    return counts;
+    return tovik::test::GivenUpCounts(log, config, why);
+}
+
+bool SlotsWhole(const std::map<std::string, std::string>& box, std::string& why)
+{
+    int occupied = 0;
+    return tovik::test::SlotsWhole(box, occupied, why);
 }
 
 int Sum(const std::vector<int>& counts)

@@ -77,6 +77,33 @@ std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::
     return counts;
 }
 
+bool SlotsWhole(const std::map<std::string, std::string>& box, int& occupied, std::string& why)
+{
+    occupied = 0;
+    for (int slot = 1; slot <= 4; ++slot) {
+        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
+        const auto at = [&](const char* field) {
+            auto it = box.find(p + field);
+            return it == box.end() ? std::string("?") : it->second;
+        };
+        const bool free = at("Type") == "0" && at("SN").empty() && at("Name").empty() && at("CxnStatus") == "1";
+        const bool shown = at("Type") != "0" && !at("SN").empty() && !at("Name").empty() && at("CxnStatus") != "1";
+        if (!free && !shown) {
+            why = "slot " + std::to_string(slot) + " half freed: type " + at("Type") + ", serial '" + at("SN") +
+                  "', name '" + at("Name") + "', status " + at("CxnStatus");
+            return false;
+        }
+        occupied += shown;
+    }
+    auto count = box.find("eParamID_DeviceCount");
+    if (count == box.end() || count->second != std::to_string(occupied)) {
+        why = "count " + (count == box.end() ? std::string("?") : count->second) + " for " +
+              std::to_string(occupied) + " slots not free";
+        return false;
+    }
+    return true;
+}
+
 bool WriteControlLine(const std::string& pipe, const std::string& line)
 {
     const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);

@@ -38,6 +38,13 @@ bool WriteControlLine(const std::string& pipe, const std::string& line);
 // up: WHY" of one config and why, in order.
 std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::string& why);
 
+// Whether config 0's device slots (as Box gives them) are whole: each shows
+// a converter (type, serial number, name and a status other than "No
+// Device") or is free (type 0, empty texts, status 1), and
+// eParamID_DeviceCount counts the slots not free. occupied: those slots;
+// why: what is wrong when they are not.
+bool SlotsWhole(const std::map<std::string, std::string>& box, int& occupied, std::string& why);
+
 class PortvaneRig {
 public:
     explicit PortvaneRig(const std::string& prefix = "tovik-portvane");

@@ -28,26 +28,7 @@ using namespace storetest;
 
 namespace {
 
-class ReplyDeadlineTest : public ServerFixture {
-protected:
-    Config* silentClient()
-    {
-        _silent.reset(new ScriptedStore(ScriptedStore::Behaviour::Silent));
-        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
-            "socket://127.0.0.1:" + std::to_string(_silent->Port()) + "/caching=true&configid=" + std::to_string(_id),
-            "");
-        if (c)
-            _open.push_back(c);
-        return c;
-    }
-    void TearDown() override
-    {
-        ServerFixture::TearDown();
-        _silent.reset();
-    }
-
-    std::unique_ptr<ScriptedStore> _silent;
-};
+using ReplyDeadlineTest = ServerFixture;
 
 TEST_F(ReplyDeadlineTest, AConfigsDeadlineEndsItsRequestsOnly)
 {
@@ -62,7 +43,7 @@ TEST_F(ReplyDeadlineTest, AConfigsDeadlineEndsItsRequestsOnly)
         std::string refusal;
     } cases[] = {
         {"past the deadline: not sent", [this] { return client(); }, false, -1, false, false, ""},
-        {"no answer by the deadline", [this] { return silentClient(); }, false, 100, false,
+        {"no answer by the deadline", [this] { return clientOf(ScriptedStore::Behaviour::Silent); }, false, 100, false,
          false, kWriteOutcomeUnknown},
         {"another thread through the config: limited", [this] { return client(); }, false, -1,
          true, false, ""},

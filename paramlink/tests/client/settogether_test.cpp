@@ -42,25 +42,11 @@ ValueToSet Text(eParam_t id, const std::string& text)
 
 class SetTogetherTest : public ServerFixture {
 protected:
-    Config* scripted(ScriptedStore::Behaviour behaviour)
-    {
-        _scripted.emplace_back(new ScriptedStore(behaviour));
-        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig("socket://127.0.0.1:" +
-                                                                       std::to_string(_scripted.back()->Port()) +
-                                                                       "/caching=true&configid=" + std::to_string(_id),
-                                                                   "");
-        if (c)
-            _open.push_back(c);
-        return c;
-    }
     void TearDown() override
     {
         ServerFixture::TearDown();
-        _scripted.clear();
         HoldIntegersToTable(_id, false);
     }
-
-    std::vector<std::unique_ptr<ScriptedStore>> _scripted;
 };
 
 TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
@@ -85,7 +71,7 @@ TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
          Together::Refused, "refused", 0, "70 is not a value of parameter eParamID_TestInteger"},
         {"past the deadline: none sent", [this] { return client(); }, 5, false, -1,
          Together::NotSent, "abc", 0, ""},
-        {"no answer by the deadline", [this] { return scripted(ScriptedStore::Behaviour::Silent); },
+        {"no answer by the deadline", [this] { return clientOf(ScriptedStore::Behaviour::Silent); },
          6, false, 100, Together::NoAnswer, "", -1, kWriteOutcomeUnknown},
         {"local: taken in turn", [this] { return local(); }, 8, false, 0, Together::Taken, "local", 8,
          ""},

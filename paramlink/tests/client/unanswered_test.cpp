@@ -25,21 +25,6 @@ namespace {
 
 class UnansweredTest : public ServerFixture {
 protected:
-    // A client of a store that behaves so; null when it could not connect.
-    Config* clientOf(ScriptedStore::Behaviour behaviour, bool caching = true)
-    {
-        _scripted.emplace_back(new ScriptedStore(behaviour));
-        const int port = _scripted.back()->Port();
-        if (!port)
-            return nullptr;
-        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
-            "socket://127.0.0.1:" + std::to_string(port) + "/caching=" + (caching ? "true" : "false") +
-                "&configid=" + std::to_string(_id),
-            "");
-        if (c)
-            _open.push_back(c);
-        return c;
-    }
     // A client whose store has gone, that knows it.
     Config* awayClient()
     {
@@ -48,13 +33,6 @@ protected:
             return nullptr;
         return c;
     }
-    void TearDown() override
-    {
-        ServerFixture::TearDown();
-        _scripted.clear();
-    }
-
-    std::vector<std::unique_ptr<ScriptedStore>> _scripted;
 };
 
 TEST_F(UnansweredTest, TheCallerTellsARefusalFromAnUnknownOutcome)

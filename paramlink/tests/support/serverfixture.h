@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "eventrecorder.h"
+#include "scriptedstore.h"
 #include "paramlink/paramlink.h"
 #include "testtable.h"
 
@@ -27,7 +28,9 @@ protected:
     {
         for (Config* c : _open)
             ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
+        _open.clear();
         _server.reset();
+        _scripted.clear();
     }
 
     std::string url(bool caching = true) const
@@ -38,6 +41,22 @@ protected:
     Config* client(bool caching = true)
     {
         Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(url(caching), "");
+        if (c)
+            _open.push_back(c);
+        return c;
+    }
+    // A client of a store of its own that behaves so; null when it could
+    // not connect.
+    Config* clientOf(ScriptedStore::Behaviour behaviour, bool caching = true)
+    {
+        _scripted.emplace_back(new ScriptedStore(behaviour));
+        const int port = _scripted.back()->Port();
+        if (!port)
+            return nullptr;
+        Config* c = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(port) + "/caching=" + (caching ? "true" : "false") +
+                "&configid=" + std::to_string(_id),
+            "");
         if (c)
             _open.push_back(c);
         return c;
@@ -66,6 +85,8 @@ protected:
     RecorderPool _recorders;
     std::unique_ptr<velora::stackline::config::access::SocketServer> _server;
     std::vector<Config*> _open;
+    // Outlive the configs of them.
+    std::vector<std::unique_ptr<ScriptedStore>> _scripted;
 };
 
 } // namespace storetest
