@@ -86,7 +86,8 @@ void StopSequence::FreeSlots(QVector<int> freeing, StopBoard& board)
     if (freeing.isEmpty())
         return;
     std::sort(freeing.begin(), freeing.end());
-    const Together outcome = board.FreeSlots(freeing, LeftOf(kBoxMs));
+    const Together outcome =
+        board.FreeSlots(freeing, std::min(LeftOf(kBoxMs), std::chrono::milliseconds(kBoxWaitMs)));
     if (outcome == Together::Taken || outcome == Together::Refused)
         return;
     WarnQuoted(SlotsLeftLine(freeing, outcome, board.Reachable()));

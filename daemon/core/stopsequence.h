@@ -18,8 +18,9 @@
 //              while kConvertersMs has not passed.
 //   LetGo      each converter is let go; what it did not take is counted
 //              in the loss lines.
-//   FreeSlots  the slots are freed in config 0 as one, by kBoxMs; one line
-//              names the slots left as they were when that cannot be done.
+//   FreeSlots  the slots are freed in config 0 as one, by kBoxMs and within
+//              kBoxWaitMs; one line names the slots left as they were when
+//              that cannot be done.
 //   Say        every loss line held back goes out.
 //
 // A converter's step begun before its deadline ends by kCommandsMs, a
@@ -74,6 +75,9 @@ public:
     static constexpr qint64 kConvertersMs = 5000;
     static constexpr qint64 kCommandsMs = 6000;
     static constexpr qint64 kBoxMs = 8000;
+    // The longest config 0's step waits for its store, its deadline not
+    // reached.
+    static constexpr qint64 kBoxWaitMs = 2000;
     static constexpr qint64 kBoundMs = 10000;
 
     enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };

@@ -225,6 +225,16 @@ Converter Flood()
     return c;
 }
 
+// Runs that take long (a large block at the wire's speed): three begin
+// before the converters' time is over, the last at 4900 ms.
+Converter Overrun()
+{
+    Converter c;
+    c.runs = 5;
+    c.runMs = 2450;
+    return c;
+}
+
 Converter Unreadable()
 {
     Converter c;
@@ -278,7 +288,7 @@ const StopCase kCases[] = {
      {Unanswered("1, 2")},
      {2, 3},
      2 * (100 + kTimerWriteMs),
-     2 * (100 + kTimerWriteMs) + kReplyTimeoutMs},
+     2 * (100 + kTimerWriteMs) + StopSequence::kBoxWaitMs},
     {"converters silent",
      {Silent(), Silent(), Silent(), Silent()},
      Store::Well,
@@ -296,7 +306,7 @@ const StopCase kCases[] = {
       Loss(3, LossCause::ConverterSilent, 12), Loss(4, LossCause::ConverterSilent, 12), Unanswered("1, 2, 3, 4")},
      {},
      4 * kTimeOutMs,
-     4 * kTimeOutMs + kReplyTimeoutMs},
+     4 * kTimeOutMs + StopSequence::kBoxWaitMs},
     {"a flood of actions",
      {Flood(), Flood(), Flood(), Flood()},
      Store::Well,
@@ -306,8 +316,6 @@ const StopCase kCases[] = {
      {},
      5040,
      5045},
-    // The converters' last run ends past their time: config 0 gets what is
-    // left of its own, not the store's reply time.
     {"a flood of actions and a store that hangs",
      {Flood(), Flood(), Flood(), Flood()},
      Store::Hangs,
@@ -316,6 +324,17 @@ const StopCase kCases[] = {
       Loss(4, LossCause::Stopped, 55), Unanswered("1, 2, 3, 4")},
      {},
      5040,
+     5040 + StopSequence::kBoxWaitMs},
+    // A run begun just before the converters' time is over ends long past
+    // it: config 0 gets what is left of its own, not the store's reply time
+    // nor its usual wait.
+    {"a converter that overruns its time and a store that hangs",
+     {Overrun()},
+     Store::Hangs,
+     {},
+     {Loss(1, LossCause::Stopped, 2), Unanswered("1")},
+     {1, 2, 3},
+     3 * 2450,
      StopSequence::kBoxMs},
     {"a store that takes no writes",
      {Drag()},
@@ -387,7 +406,7 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
     const qint64 boardAt = board.askedAt - signalled;
     if (c.boardAtMs >= 0)
         EXPECT_EQ(boardAt, c.boardAtMs);
-    EXPECT_EQ(board.given, milliseconds(StopSequence::kBoxMs - boardAt));
+    EXPECT_EQ(board.given, milliseconds(std::min(StopSequence::kBoxMs - boardAt, StopSequence::kBoxWaitMs)));
     EXPECT_EQ(clock.now - signalled, c.endMs);
     EXPECT_LE(clock.now - signalled, StopSequence::kBoundMs);
 }
