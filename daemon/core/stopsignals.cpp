@@ -50,6 +50,7 @@ StopSignals::~StopSignals()
     ::close(sPipe[0]);
     ::close(sPipe[1]);
     sPipe[0] = sPipe[1] = -1;
+    sCame = false;
 }
 
 bool StopSignals::Came()

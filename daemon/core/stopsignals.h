@@ -24,7 +24,7 @@ public:
     ~StopSignals() override;
 
     bool IsInstalled() const { return _thread.joinable(); }
-    // Whether a stop signal came (any thread).
+    // Whether a stop signal came while they are installed (any thread).
     static bool Came();
 
 signals:

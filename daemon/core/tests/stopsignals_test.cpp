@@ -1,0 +1,54 @@
+// A stop signal is taken at once on a thread of its own, whatever the main
+// thread is doing: the action given runs there with the signal's time, and
+// the main thread hears of it once, first thing when it runs its events.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+
+#include "daemonclock.h"
+#include "stopsignals.h"
+
+namespace {
+
+TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
+{
+    std::mutex mutex;
+    std::condition_variable taken;
+    qint64 atSignal = -1;
+    int calls = 0;
+    StopSignals stop([&](qint64 at) {
+        std::lock_guard<std::mutex> lock(mutex);
+        atSignal = at;
+        ++calls;
+        taken.notify_all();
+    });
+    ASSERT_TRUE(stop.IsInstalled());
+    QList<qint64> arrived;
+    QObject::connect(&stop, &StopSignals::Arrived, [&](qint64 at) { arrived.append(at); });
+    EXPECT_FALSE(StopSignals::Came());
+
+    const qint64 before = DaemonClock::MonotonicMs();
+    ::raise(SIGTERM);
+    {
+        // The main thread runs no event meanwhile.
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(taken.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
+    }
+    EXPECT_TRUE(StopSignals::Came());
+    EXPECT_GE(atSignal, before);
+    EXPECT_LE(atSignal, DaemonClock::MonotonicMs());
+    EXPECT_TRUE(arrived.isEmpty());
+
+    // A second signal: the stop runs once.
+    ::raise(SIGINT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arrived, QList<qint64>{atSignal});
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
