@@ -412,6 +412,15 @@ Together ConfigWrapper::SendTogether(const Values& values)
     return outcome;
 }
 
+void ConfigWrapper::EndChanges(std::chrono::milliseconds hearWithin)
+{
+    if (!_delivery)
+        return;
+    WaitHeard(hearWithin);
+    _delivery->Seal();
+    _delivery->Closing(LossCause::Stopped, WaitHeard(std::chrono::milliseconds(0)));
+}
+
 int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)
 {
     int unheard = 0;

@@ -97,6 +97,12 @@ public:
     // change the store took; the changes by other writers they have not
     // heard by then (WaitListenersHeard). 0 without a connection.
     int WaitHeard(std::chrono::milliseconds within);
+    // The bound wrapper's changes end (its converter goes, clients' sets
+    // refused): what the store took reaches the delivery within hearWithin,
+    // or is given up there (LossLedger), and nothing comes in afterwards. A
+    // change the listener is being handed at that moment is neither: the
+    // count falls short rather than count one twice.
+    void EndChanges(std::chrono::milliseconds hearWithin);
 
     // Store callbacks, on the store library's thread.
     int IntegerChanged(eParam_t id, int value, timeval when) override;

@@ -40,17 +40,13 @@ void ConverterStop::Finish()
 void ConverterStop::LetGo()
 {
     ChangeDelivery* delivery = _connection->Delivery();
-    if (delivery) {
-        // What comes in from now on is not taken; what the listener has not
-        // heard by now is counted. A change it is being handed at this
-        // moment is neither: the count falls short rather than count one
-        // twice.
-        delivery->Seal();
-        const int unheard = _connection->WaitHeard(std::chrono::milliseconds(0));
-        // A lost converter keeps its loss's cause (LossLedger::Closing).
-        const bool unread = delivery->Waiting() > 0 && !delivery->WrapperTakes();
-        delivery->Closing(unread ? LossCause::StopUnreadable : LossCause::Stopped, unheard);
-    }
+    // A lost converter keeps its loss's cause (LossLedger::Closing).
+    if (delivery && delivery->Waiting() > 0 && !delivery->WrapperTakes())
+        delivery->Closing(LossCause::StopUnreadable);
+    else if (delivery)
+        delivery->Closing(LossCause::Stopped);
+    // The hearing step is over: what the listener has not heard is counted.
+    _connection->EndChanges(std::chrono::milliseconds(0));
     if (_letGo)
         _letGo();
 }

@@ -63,6 +63,9 @@ void ZiruDodorav::ConverterLost()
 ZiruDodorav::~ZiruDodorav()
 {
     ConfigBacking::Back(_configId, false);
+    // Clients' sets the store took before the refusal reach what waits, or
+    // are counted with it.
+    _config->EndChanges(std::chrono::milliseconds(kHearAtEndMs));
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;

@@ -18,6 +18,10 @@ class WrapperSource;
 class ZiruDodorav : public QObject {
     Q_OBJECT
 public:
+    // How long the handler's end waits for its config's listener to hear
+    // the clients' sets the store took before they were refused.
+    static constexpr int kHearAtEndMs = 1000;
+
     // A handler for the next converter the source finds, or null when there
     // is none.
     static ZiruDodorav* Create(WrapperSource& source, const int& configId, QObject* parent);

@@ -15,6 +15,8 @@
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
+#include "scalerdelays.h"
+#include "simlog.h"
 
 namespace {
 
@@ -150,6 +152,87 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
     EXPECT_GE(givenUp, 1) << rig.DaemonLog();
     EXPECT_LE(givenUp, acknowledged) << rig.DaemonLog();
 }
+
+// A drag of the genlock delay at the wire's speed; the converter is
+// unplugged at a configuration write, or falls silent from its next
+// command on, a write or a status read. Every set acknowledged after the
+// last value the converter took is counted, and no other: those handed to
+// the wrapper whose write it never took and those still waiting.
+struct LostAtAWrite {
+    const char* name;
+    const char* fault;
+    const char* why;
+    bool silent;
+};
+
+class GivenUpAtAWriteTest : public ::testing::TestWithParam<LostAtAWrite> {};
+
+TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
+{
+    const LostAtAWrite& c = GetParam();
+    PortvaneRig rig("tovik-givenup-write");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", kHestraType, {"--wire-time", "--dump"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ConverterClient delay(kDelay);
+    ASSERT_TRUE(delay.Ok());
+    const int before = delay.Read();
+    std::vector<int> acknowledged;
+    // Until the slot refuses (the converter was let go), 60 s at most.
+    for (int i = 0; i < 1800; ++i) {
+        if (i == 15)
+            ASSERT_TRUE(rig.Tell("a", std::string("fault ") + c.fault));
+        const int value = (200 + i) == before ? 3300 : 200 + i;
+        if (!delay.Set(value).empty())
+            break;
+        acknowledged.push_back(value);
+        // About 30 sets a second.
+        ::usleep(33000);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    // The delays the converter's memory held, as its dump lines show them.
+    const std::string output = rig.Converter("a")->Output();
+    std::vector<int> held;
+    for (size_t at = output.find("config 0/0: "); at != std::string::npos; at = output.find("config 0/0: ", at + 1)) {
+        const int h = tovik::test::DelaysOf(tovik::test::DumpAt(output, "config 0/0: ", at)).h;
+        if (held.empty() || held.back() != h)
+            held.push_back(h);
+    }
+    ASSERT_FALSE(held.empty()) << output;
+    // The sets acknowledged after the one the converter held, all of them
+    // when it held none of the drag's.
+    const auto after = [&](int value) {
+        for (size_t i = 0; i < acknowledged.size(); ++i)
+            if (acknowledged[i] == value)
+                return int(acknowledged.size() - i - 1);
+        return int(acknowledged.size());
+    };
+    const int lost = after(held.back());
+    // A silent converter takes the write it never answers: the sets that
+    // write carried reached it, which Portvane cannot know; the count may
+    // take them for lost, and no more.
+    const int mayBeLost = c.silent && held.size() > 1 ? after(held[held.size() - 2]) : lost;
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), c.why).empty(); }, 30000)) << rig.DaemonLog();
+    // A line held by its second goes out at the stop.
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    int counted = 0;
+    for (int count : GivenUp(rig.DaemonLog(), c.why))
+        counted += count;
+    EXPECT_GE(counted, lost) << acknowledged.size() << " acknowledged, the converter holds " << held.back() << "\n"
+                             << rig.DaemonLog();
+    EXPECT_LE(counted, mayBeLost) << acknowledged.size() << " acknowledged, the converter holds " << held.back()
+                                  << "\n"
+                                  << rig.DaemonLog();
+}
+
+const LostAtAWrite kLostAtAWrite[] = {
+    {"Unplugged", "unplug,code=0x8b", "the converter was lost (unplugged, or its link failed)", false},
+    {"SilentFromTheNextCommandOn", "silence", "the converter stopped answering and was let go", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(When, GivenUpAtAWriteTest, ::testing::ValuesIn(kLostAtAWrite),
+                         [](const ::testing::TestParamInfo<LostAtAWrite>& info) { return info.param.name; });
 
 // 200 region actions while the configuration cannot be read: 64 wait, the
 // 136 dropped are said as they are dropped, and what waited is counted
