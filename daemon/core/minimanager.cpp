@@ -63,8 +63,10 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
         return;
     }
     // Until a converter's wrapper backs a slot's config, clients' sets of
-    // it reach nobody.
-    ConfigBacking::Open();
+    // it reach nobody; after a stop signal (one that came while the daemon
+    // started) none is taken.
+    if (!StopSignals::Came())
+        ConfigBacking::Open();
     for (int slot = 0; slot < kSlotCount; ++slot)
         ConfigBacking::Back(slot + 1, false);
 
