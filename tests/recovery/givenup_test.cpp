@@ -181,8 +181,9 @@ TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
     std::vector<int> acknowledged;
     // Until the slot refuses (the converter was let go), 60 s at most.
     for (int i = 0; i < 1800; ++i) {
-        if (i == 15)
+        if (i == 15) {
             ASSERT_TRUE(rig.Tell("a", std::string("fault ") + c.fault));
+        }
         const int value = (200 + i) == before ? 3300 : 200 + i;
         if (!delay.Set(value).empty())
             break;

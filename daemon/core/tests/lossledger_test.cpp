@@ -13,6 +13,7 @@
 #include "lossledger.h"
 #include "lossline.h"
 #include "messagelog.h"
+#include "support/losslines.h"
 
 namespace {
 
@@ -94,11 +95,9 @@ class LossLedgerTest : public ::testing::TestWithParam<LedgerCase> {};
 
 TEST_P(LossLedgerTest, CountsWhatTheConverterDidNotTake)
 {
-    // Each case a second after the last: no line is held by its second.
-    static qint64 sNow = 0;
-    sNow += 10000;
-    const qint64 now = sNow;
-    LossLine::UseClock(DaemonClock([now] { return now; }));
+    // No earlier case's line holds one of this case by its second.
+    ForgetLossLines();
+    LossLine::UseClock(DaemonClock([] { return qint64(10000); }));
     tovik::test::MessageLog log;
     LossLedger ledger(kConfig);
     GetParam().life(ledger);

@@ -6,6 +6,7 @@
 #include "daemonclock.h"
 #include "lossline.h"
 #include "messagelog.h"
+#include "support/losslines.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST(LossLineTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)
 TEST(LossLineTest, AHeldLineGoesOutWhenItsSecondIsOver)
 {
     qint64 now = 0;
+    ForgetLossLines();
     LossLine::UseClock(DaemonClock([&now] { return now; }));
     tovik::test::MessageLog log;
-    // A config of its own: no line of it was said before.
     LossLine& line = LossLine::For(41, LossCause::ConverterSilent);
     line.GaveUp(2);
     EXPECT_EQ(line.ReleaseInMs(), -1) << "said at once";

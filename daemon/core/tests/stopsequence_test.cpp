@@ -16,6 +16,7 @@
 #include "messagelog.h"
 #include "slotlines.h"
 #include "stopsequence.h"
+#include "support/losslines.h"
 
 namespace {
 
@@ -368,10 +369,9 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
 {
     const StopCase& c = GetParam();
     Clock clock;
-    // Far from any earlier case's lines: none is held by its second.
-    static qint64 sBase = 0;
-    sBase += 1000000;
-    clock.now = sBase;
+    // No earlier case's line holds one of this case by its second.
+    ForgetLossLines();
+    clock.now = 1000000;
     LossLine::UseClock(clock.Daemon());
     const qint64 signalled = clock.now;
     std::vector<std::unique_ptr<FakeSlot>> fakes;
@@ -404,8 +404,9 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
     // of their time, config 0 what is left of its own.
     EXPECT_EQ(fakes.front()->heardWithin, milliseconds(StopSequence::kHearMs));
     const qint64 boardAt = board.askedAt - signalled;
-    if (c.boardAtMs >= 0)
+    if (c.boardAtMs >= 0) {
         EXPECT_EQ(boardAt, c.boardAtMs);
+    }
     EXPECT_EQ(board.given, milliseconds(std::min(StopSequence::kBoxMs - boardAt, StopSequence::kBoxWaitMs)));
     EXPECT_EQ(clock.now - signalled, c.endMs);
     EXPECT_LE(clock.now - signalled, StopSequence::kBoundMs);

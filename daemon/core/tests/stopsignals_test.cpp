@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <mutex>
 
 #include "daemonclock.h"
@@ -20,15 +22,15 @@ TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
     std::condition_variable taken;
     qint64 atSignal = -1;
     int calls = 0;
-    StopSignals stop([&](qint64 at) {
+    std::unique_ptr<StopSignals> stop(new StopSignals([&](qint64 at) {
         std::lock_guard<std::mutex> lock(mutex);
         atSignal = at;
         ++calls;
         taken.notify_all();
-    });
-    ASSERT_TRUE(stop.IsInstalled());
+    }));
+    ASSERT_TRUE(stop->IsInstalled());
     QList<qint64> arrived;
-    QObject::connect(&stop, &StopSignals::Arrived, [&](qint64 at) { arrived.append(at); });
+    QObject::connect(stop.get(), &StopSignals::Arrived, [&](qint64 at) { arrived.append(at); });
     EXPECT_FALSE(StopSignals::Came());
 
     const qint64 before = DaemonClock::MonotonicMs();
@@ -43,8 +45,14 @@ TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
     EXPECT_LE(atSignal, DaemonClock::MonotonicMs());
     EXPECT_TRUE(arrived.isEmpty());
 
-    // A second signal: the stop runs once.
+    // A second signal: the stop runs once. The main thread hears of the
+    // first when it runs its events (the signals' thread posts it after the
+    // action); the signals' thread has read the second once it is ended.
     ::raise(SIGINT);
+    QDeadlineTimer bound(30000);
+    while (arrived.isEmpty() && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    stop.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(arrived, QList<qint64>{atSignal});
     std::lock_guard<std::mutex> lock(mutex);
