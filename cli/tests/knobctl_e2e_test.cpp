@@ -183,6 +183,12 @@ TEST_F(BoxSystemTest, OneShotTable)
         {{"-set", "eParamID_IPConfig", "010"}, 2, "false\n",
          "Set failed\n8 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)\n"},
         {{"-get", "eParamID_IPConfig"}, 0, "1\n", ""},
+        // A preset recall is marked do_not_validate: taken past its range;
+        // a save, unmarked, is not.
+        {{"-set", "eParamID_RegisterRecall", "11"}, 0, "true\n", ""},
+        {{"-get", "eParamID_RegisterRecall"}, 0, "11\n", ""},
+        {{"-set", "eParamID_RegisterSave", "11"}, 2, "false\n",
+         "Set failed\n11 is not a value of parameter eParamID_RegisterSave of config 0 (it holds 1 to 10)\n"},
         {{"-set", "eParamID_IPConfig", "twelve"}, 2, "false\n", "Invalid value twelve\n"},
         {{"-set", "IPConfig", "1"}, 1, "", ""},
         {{"-get"}, 255, "", ""},

@@ -140,8 +140,9 @@ TEST_F(ConfigStoreProgramTest, ValuesTheTableCannotHoldAreRefusedAndKnobctlSaysW
          "16 is not a value of parameter eParamID_SSDP_Enable_Host of config 0 (it holds 0, 1)"},
         {"eParamID_DeviceCount", "5", 2,
          "5 is not a value of parameter eParamID_DeviceCount of config 0 (it holds 0 to 4)"},
-        {"eParamID_RegisterRecall", "11", 2,
-         "11 is not a value of parameter eParamID_RegisterRecall of config 0 (it holds 1 to 10)"},
+        {"eParamID_RegisterSave", "11", 2,
+         "11 is not a value of parameter eParamID_RegisterSave of config 0 (it holds 1 to 10)"},
+        {"eParamID_RegisterRecall", "11", 0, nullptr}, // marked do_not_validate: taken past its range
         {"eParamID_RegisterLoad", "0", 0, nullptr}, // its default, below its range
         {"eParamID_Device_3_Type", "1", 2,
          "1 is not a value of parameter eParamID_Device_3_Type of config 0 (it holds 0, 2 to 23)"},

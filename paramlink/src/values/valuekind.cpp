@@ -11,7 +11,8 @@ HeldIntegers ResolveHeldIntegers(ParamDescriptor* descriptor)
 {
     HeldIntegers held;
     auto* number = dynamic_cast<IntegerDescriptor*>(descriptor);
-    if (!number)
+    // A parameter marked so is taken as given: whoever serves it decides.
+    if (!number || number->HasClassName(kDoNotValidate))
         return held;
     if (auto* enumeration = dynamic_cast<EnumDescriptor*>(number)) {
         const std::map<unsigned int, EnumValueDescriptor> items = enumeration->GetEnumValueDescriptors();

@@ -107,12 +107,14 @@ TEST(SetCheck, RefusesAlikeForTheStoreAndTheSocketConfig)
 // items, an integer in the range its descriptor declares, and the factory
 // default whatever these say; what else is refused names what the
 // parameter holds. The 32 bits the wire carries are compared: -5 is
-// 0xFFFFFFFB. Another store, or a socket config, takes any integer.
+// 0xFFFFFFFB. A parameter marked "do_not_validate" takes any integer, as
+// another store, or a socket config, does.
 TEST(SetCheck, AStoreThatHoldsItsIntegersRefusesOthers)
 {
     DescriptorTable table(kConfig);
     const eParam_t kChoice = eParam_t(0x50), kTypes = eParam_t(0x51), kTrigger = eParam_t(0x52),
-                   kCount = eParam_t(0x53), kAny = eParam_t(0x54), kPlain = eParam_t(0x55), kNoItems = eParam_t(0x56);
+                   kCount = eParam_t(0x53), kAny = eParam_t(0x54), kPlain = eParam_t(0x55), kNoItems = eParam_t(0x56),
+                   kRecall = eParam_t(0x57);
     auto* choice = described<EnumDescriptor>(kChoice); // items 1, 2; the range 0 to 2 counts for nothing
     choice->SetMinValue(0);
     choice->SetMaxValue(2);
@@ -138,6 +140,13 @@ TEST(SetCheck, AStoreThatHoldsItsIntegersRefusesOthers)
     ASSERT_TRUE(table.AddDescriptor(any));
     ASSERT_TRUE(table.AddDescriptor(described<IntegerDescriptor>(kPlain))); // 0 to 0: no range
     ASSERT_TRUE(table.AddDescriptor(described<EnumDescriptor>(kNoItems)));
+    auto* recall = described<IntegerDescriptor>(kRecall); // 1 to 10, as the preset recall
+    recall->SetMinValue(1);
+    recall->SetMaxValue(10);
+    recall->SetFactoryDefault(1);
+    recall->AddClassName("volatile");
+    recall->AddClassName("do_not_validate");
+    ASSERT_TRUE(table.AddDescriptor(recall));
 
     const struct {
         const char* name;
@@ -161,6 +170,8 @@ TEST(SetCheck, AStoreThatHoldsItsIntegersRefusesOthers)
         {"a range of every value", kAny, -1, nullptr},
         {"no range declared", kPlain, 123456, nullptr},
         {"an enumeration without items", kNoItems, 99, nullptr},
+        {"marked do_not_validate, past its range", kRecall, 11, nullptr},
+        {"marked do_not_validate, below its range", kRecall, -1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

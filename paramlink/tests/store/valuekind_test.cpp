@@ -64,7 +64,7 @@ TEST(ValueKind, FollowsTheDescriptorClass)
 
 // Which integers a descriptor holds: an enumeration's items (its range
 // counts for nothing), an integer descriptor's range where it declares
-// one, every integer for the rest.
+// one, every integer for one marked "do_not_validate" and for the rest.
 TEST(ValueKind, HeldIntegersFollowTheDescriptor)
 {
     using Rule = HeldIntegers::Rule;
@@ -99,6 +99,24 @@ TEST(ValueKind, HeldIntegersFollowTheDescriptor)
          Rule::Items, 0, 0, {1, 3, 5}},
         {"an enumeration without items", [] { return new EnumDescriptor; }, Rule::Any, 0, 0, {}},
         {"a string", [] { return new StringDescriptor; }, Rule::Any, 0, 0, {}},
+        {"a range marked do_not_validate",
+         [&] {
+             auto* d = integer(1, 10);
+             d->AddClassName("volatile");
+             d->AddClassName("do_not_validate");
+             return d;
+         },
+         Rule::Any, 0, 0, {}},
+        {"items marked do_not_validate",
+         [] {
+             auto* d = new EnumDescriptor;
+             d->AddNameValuePair(1, "V", nullptr, "");
+             d->AddClassName("do_not_validate");
+             return d;
+         },
+         Rule::Any, 0, 0, {}},
+        {"another class name", [&] { auto* d = integer(1, 10); d->AddClassName("volatile"); return d; },
+         Rule::Range, 1, 10, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
