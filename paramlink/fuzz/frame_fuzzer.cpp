@@ -15,14 +15,14 @@ using namespace paramlink::wire;
 namespace {
 
 // The frame the encoders make of msg; false when msg holds what no encoder
-// writes (another magic or version, a refused listing).
+// writes (another magic, a refused listing).
 bool Encode(const Message& msg, std::string& out)
 {
     switch (msg.type) {
     case MsgType::Hello:
-        if (msg.magic != kMagic || msg.version != kVersion)
+        if (msg.magic != kMagic)
             return false;
-        AppendHello(out, msg.configID);
+        AppendHello(out, msg.configID, msg.version);
         return true;
     case MsgType::Welcome:
         if (msg.status == kWelcome)
@@ -57,6 +57,9 @@ bool Encode(const Message& msg, std::string& out)
         AppendListing(out, msg.tag, entries);
         return true;
     }
+    case MsgType::Table:
+        AppendTable(out);
+        return true;
     }
     return false;
 }

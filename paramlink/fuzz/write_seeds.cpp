@@ -57,8 +57,9 @@ int main(int argc, char** argv)
         && Write(dir, "welcome", 0x85, [](S& o) { AppendWelcome(o, 42); })
         && Write(dir, "welcome_refused", 7, [](S& o) { AppendRefusal(o, kConfigNotServed, "config 12 is not served"); })
         && Write(dir, "welcome_wrong_version", 0x09,
-                 [](S& o) { AppendRefusal(o, kWrongVersion, "the server speaks version 2"); })
+                 [](S& o) { AppendRefusal(o, kWrongVersion, "the server speaks version 3"); })
         && Write(dir, "hello_short_frames_only", 0x40, [](S& o) { AppendHello(o, 3); })
+        && Write(dir, "hello_oldest_version", 0x40, [](S& o) { AppendHello(o, 3, kOldestVersion); })
         && Write(dir, "too_long_before_greeting", 0x41,
                  [&](S& o) { AppendSet(o, 7, 0x0A000002, ValueKind::String, 0, text.data(), text.size()); })
         && Write(dir, "set_integer", 1, [](S& o) { AppendSet(o, 7, 0x0A000001, ValueKind::Integer, -5, nullptr, 0); })
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
         && Write(dir, "list", 5, [](S& o) { AppendList(o, 12); })
         && Write(dir, "listing", 0x81, [&](S& o) { AppendListing(o, 12, listing); })
         && Write(dir, "listing_empty", 6, [](S& o) { AppendListing(o, 13, {}); })
+        && Write(dir, "table", 0x8C, [](S& o) { AppendTable(o); })
         // A client's session as the server reads it, and the server's answers.
         && Write(dir, "client_session", 16,
                  [&](S& o) {
@@ -103,6 +105,7 @@ int main(int argc, char** argv)
                AppendListing(o, 1, listing);
                AppendReplyValue(o, 2, ValueKind::Integer, 4, nullptr, 0);
                AppendEvent(o, 0x0A000002, ValueKind::String, when, origin, 0, text.data(), text.size());
+               AppendTable(o);
                AppendReply(o, 3, kOk);
            });
     return ok ? 0 : 1;

@@ -99,6 +99,54 @@ TEST_F(SocketConfigTest, AClientThatReadsHoldsTheEventOnceTheWriterHasItsAnswer)
     }
 }
 
+// An emptied table reaches the clients in its place among the changes, so
+// before any answer that follows it; emptying a table that is empty sends
+// nothing more; a client of the oldest version, which knows no TABLE, is
+// sent the changes without it. A value outlives the refill of its table.
+TEST_F(SocketConfigTest, AnEmptiedTableReachesTheClientsInItsPlace)
+{
+    using namespace paramlink::wire;
+    Config* serving = local();
+    RawPeer reader(_port);
+    RawPeer writer(_port);
+    RawPeer oldest(_port);
+    std::string hello;
+    AppendHello(hello, _id, kOldestVersion);
+    Message welcome;
+    ASSERT_TRUE(oldest.Send(hello) && oldest.Read(welcome, 30000) && welcome.status == kWelcome);
+    ASSERT_TRUE(serving && reader.Greet(_id) && writer.Greet(_id));
+    std::string frame;
+    AppendGet(frame, 1, kIntId, ValueKind::Integer);
+    Message msg;
+    ASSERT_TRUE(reader.Send(frame) && reader.Read(msg, 30000) && msg.type == MsgType::Reply);
+
+    ASSERT_TRUE(serving->SetIntegerValue(kIntId, 8));
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(_id);
+    table->clear();
+    table->clear();
+    FillTestTable(table);
+    ASSERT_TRUE(serving->SetIntegerValue(kIntId, 9));
+    frame.clear();
+    AppendGet(frame, 2, kIntId, ValueKind::Integer);
+    ASSERT_TRUE(writer.Send(frame));
+    do
+        ASSERT_TRUE(writer.Read(msg, 30000));
+    while (msg.type != MsgType::Reply);
+    EXPECT_EQ(msg.intValue, 9);
+
+    for (RawPeer* peer : {&reader, &oldest}) {
+        std::vector<std::pair<MsgType, int>> heard;
+        while (heard.size() < 2 || peer->Waiting()) {
+            ASSERT_TRUE(peer->Read(msg, 30000));
+            heard.emplace_back(msg.type, msg.intValue);
+        }
+        std::vector<std::pair<MsgType, int>> expected = {{MsgType::Event, 8}, {MsgType::Event, 9}};
+        if (peer == &reader)
+            expected.insert(expected.begin() + 1, {MsgType::Table, 0});
+        EXPECT_EQ(heard, expected);
+    }
+}
+
 TEST_F(SocketConfigTest, UncachedClientsReadTheServer)
 {
     Config* fresh = client(false);

@@ -70,7 +70,14 @@ TEST_F(TwoProcessTest, BothUrlFormsConnectAndReadFactoryDefaults)
         EXPECT_EQ(text, kStringDefault) << url;
         EXPECT_TRUE(c->GetDataValue(kDataId, bytes)) << url;
         EXPECT_EQ(bytes, "") << url;
-        EXPECT_EQ(c->GetIntegerValue(kClientOnlyId), 55) << "unknown to the server: this table's default";
+        // Unknown to the server: no value, whatever this table's default.
+        testing::internal::CaptureStderr();
+        int value = -1;
+        EXPECT_FALSE(c->GetIntegerValue(kClientOnlyId, value)) << url;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "config 1 has no such parameter; eParamID_ClientOnly unknown"),
+                  std::string::npos)
+            << url;
     }
 }
 
@@ -158,7 +165,66 @@ TEST_F(TwoProcessTest, RefusedSetsReturnZero)
     EXPECT_FALSE(c->SetStringValue(kIntId, "7"));
     EXPECT_FALSE(c->SetIntegerValue(kStringId, 7));
     EXPECT_FALSE(c->SetStringValue(kDataId, "7"));
-    EXPECT_EQ(c->GetIntegerValue(kClientOnlyId), 55);
+}
+
+// The server's table of the config is emptied and filled with other
+// parameters, as when a converter of another model takes a slot. Once the
+// store has answered anyone since, no client answers a read of a parameter
+// it dropped, from a cache or otherwise: the read says the store has no
+// such parameter. A client that fills its table for the new parameters
+// reads them.
+TEST_F(TwoProcessTest, NoClientReadsWhatAnEmptiedTableDropped)
+{
+    Config* unwatched = open();
+    Config* watched = open(kLocalhostUrl);
+    Config* uncached = open("socket://127.0.0.1:43111/caching=false&configid=1");
+    Config* writer = open("socket://127.0.0.1:43111/caching=false&configid=1");
+    ASSERT_TRUE(unwatched && watched && uncached && writer);
+    EventRecorder& recorder = _recorders.New();
+    ASSERT_TRUE(watched->AddEventListener(&recorder));
+    const std::vector<Config*> readers = {unwatched, watched, uncached};
+    // The caching configs hold both values, the watched one by event.
+    ASSERT_TRUE(writer->SetIntegerValue(kIntId, 3));
+    ASSERT_TRUE(writer->SetStringValue(kStringId, "held"));
+    for (Config* reader : readers) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::string text;
+                return reader->GetIntegerValue(kIntId) == 3 && reader->GetStringValue(kStringId, text) &&
+                       text == "held";
+            },
+            10000));
+    }
+
+    _server.Signal(SIGUSR1);
+    ASSERT_TRUE(_server.WaitForLine("table plain", 10000));
+    // The store's refusal is an answer: what it sent before reached the
+    // others.
+    EXPECT_FALSE(writer->SetIntegerValue(kIntId, 4));
+    EXPECT_EQ(LastWriteRefusal(writer), "config 1 has no parameter 0x01000100");
+    for (Config* reader : readers) {
+        testing::internal::CaptureStderr();
+        int value = -1;
+        std::string text = "x";
+        EXPECT_FALSE(reader->GetIntegerValue(kIntId, value));
+        EXPECT_FALSE(reader->GetStringValue(kStringId, text));
+        EXPECT_EQ(text, "x");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("config 1 has no such parameter; eParamID_TestInteger unknown"), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("config 1 has no such parameter; eParamID_TestString unknown"), std::string::npos)
+            << said;
+    }
+
+    // This process's table, filled for the new parameters, reads them.
+    testparams::Fill(1);
+    ASSERT_TRUE(writer->SetIntegerValue(eParam_t(testparams::kSigned), -9));
+    for (Config* reader : readers) {
+        EXPECT_TRUE(WaitUntil([&] { return reader->GetIntegerValue(eParam_t(testparams::kSigned)) == -9; }, 10000));
+        std::string text = "x";
+        EXPECT_TRUE(reader->GetStringValue(eParam_t(testparams::kText), text));
+        EXPECT_EQ(text, "");
+    }
 }
 
 TEST_F(TwoProcessTest, ServerDownGivesNullAndLostServerFailsSets)

@@ -19,6 +19,10 @@
 
 class ParamDescriptor;
 
+namespace paramlink {
+class ConfigStore;
+}
+
 class PARAMLINK_EXPORT DescriptorTable {
 public:
     explicit DescriptorTable(eConfigID_t configID);
@@ -28,7 +32,8 @@ public:
 
     eConfigID_t GetConfigID() const { return _configID; }
 
-    // Frees every descriptor and empties the table.
+    // Frees every descriptor and empties the table. The store of the config
+    // id tells its clients when a table that held descriptors is emptied.
     void clear();
     // Takes ownership whether accepted or not; a refused descriptor (null,
     // an id already held, or one the refusal hook rejects) is freed at once.
@@ -69,6 +74,10 @@ public:
     void SetRefusalHook(std::function<bool(ParamDescriptor*)> hook);
 
 private:
+    friend class paramlink::ConfigStore;
+    // Called after a clear that emptied a table, outside the table's lock.
+    void SetClearedHook(std::function<void()> hook);
+
     struct Entry {
         std::uint32_t id;
         std::unique_ptr<ParamDescriptor> descriptor;
@@ -85,6 +94,7 @@ private:
     std::map<std::string, size_t> _byName;
     std::atomic<std::uint64_t> _generation{0};
     std::function<bool(ParamDescriptor*)> _refusalHook;
+    std::function<void()> _clearedHook;
 };
 
 class PARAMLINK_EXPORT DescriptorRegistry {

@@ -18,16 +18,16 @@ enum class ValueKind : std::uint8_t {
     Data = 3
 };
 
+// The class name of a parameter whose values are not held to its
+// descriptor's range or items (eParamID_RegisterRecall).
+constexpr char kDoNotValidate[] = "do_not_validate";
+
 // The integers a parameter holds, as its descriptor says: an enumeration
 // with items the values of its items; an integer descriptor the range
 // MinValue to MaxValue where it declares one (the 0 to 0 a new descriptor
 // starts with, or a maximum below the minimum, declares none); a descriptor
 // with the class name kDoNotValidate, and any other parameter, every
 // integer. Its factory default is held whatever these say.
-// The class name of a parameter whose values are not held to its
-// descriptor's range or items (eParamID_RegisterRecall).
-constexpr char kDoNotValidate[] = "do_not_validate";
-
 struct HeldIntegers {
     enum class Rule : std::uint8_t { Any, Range, Items };
     Rule rule = Rule::Any;

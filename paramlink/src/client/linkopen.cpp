@@ -14,9 +14,9 @@ namespace paramlink {
 namespace {
 
 // Whether the store's answer to the greeting lets the link in (with its
-// connection id), else why not.
+// connection id), else why not, and whether for the version spoken.
 bool welcomed(const std::uint8_t* body, size_t length, const StoreUrl& url, const std::string& where,
-              std::uint64_t& connectionID, std::string& error)
+              std::uint64_t& connectionID, std::string& error, bool& versionRefused)
 {
     wire::Message msg;
     const char* reason = nullptr;
@@ -25,6 +25,7 @@ bool welcomed(const std::uint8_t* body, size_t length, const StoreUrl& url, cons
         return false;
     }
     if (msg.status != wire::kWelcome) {
+        versionRefused = msg.status == wire::kWrongVersion;
         const std::string text(msg.bytes, msg.length);
         error = where + " refused the connection to config " + std::to_string(url.configID) + ": " +
                 (text.empty() ? std::string("no reason given") : text);
@@ -34,10 +35,10 @@ bool welcomed(const std::uint8_t* body, size_t length, const StoreUrl& url, cons
     return true;
 }
 
-} // namespace
-
-int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error,
-             const Clock& clock)
+// OpenLink with one version of the protocol; versionRefused is set when
+// the store refused that version.
+int greet(const StoreUrl& url, std::uint16_t version, wire::FrameBuffer& in, std::uint64_t& connectionID,
+          std::string& error, const Clock& clock, bool& versionRefused)
 {
     const std::string where = url.host + ":" + std::to_string(url.port);
     std::string why;
@@ -47,7 +48,7 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
         return -1;
     }
     std::string hello;
-    wire::AppendHello(hello, url.configID);
+    wire::AppendHello(hello, url.configID, version);
     // A server that refuses every newcomer may have answered and closed
     // already; its answer is still read below.
     const bool sent = SendAll(fd, hello.data(), hello.size(), kReplyTimeoutMs);
@@ -62,7 +63,7 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
         }
         if (status == wire::FrameBuffer::Status::Frame) {
             std::uint64_t id = 0;
-            if (!welcomed(body, length, url, where, id, error))
+            if (!welcomed(body, length, url, where, id, error, versionRefused))
                 break;
             if (!sent) {
                 error = "cannot greet " + where;
@@ -89,6 +90,21 @@ int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connecti
     }
     close(fd);
     return -1;
+}
+
+} // namespace
+
+int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error,
+             const Clock& clock)
+{
+    const size_t buffer = in.Capacity();
+    bool versionRefused = false;
+    const int fd = greet(url, wire::kVersion, in, connectionID, error, clock, versionRefused);
+    if (fd >= 0 || !versionRefused)
+        return fd;
+    // A store of the oldest version still spoken, which sends no TABLE.
+    in = wire::FrameBuffer(buffer);
+    return greet(url, wire::kOldestVersion, in, connectionID, error, clock, versionRefused);
 }
 
 } // namespace paramlink

@@ -32,7 +32,9 @@ constexpr int kReadSliceMs = 100;
 
 // Connects and greets: the socket, or -1 with a reason. in keeps what came
 // after the greeting; connectionID is the one the store gave. The
-// greeting's deadline is read on clock.
+// greeting's deadline is read on clock. A store that refuses this
+// library's version of the protocol is greeted again with the oldest one
+// still spoken (wireformat.h).
 int OpenLink(const StoreUrl& url, wire::FrameBuffer& in, std::uint64_t& connectionID, std::string& error,
              const Clock& clock = Clock());
 

@@ -177,14 +177,9 @@ ReadResult SocketConfig::read(eParam_t id, ValueKind wanted, StoredValue& out)
         out = std::move(reply.value);
         return ReadResult::Ok;
     }
-    if (reply.status == wire::kRefused)
-        return ReadResult::OtherKind;
-    // The server holds no descriptor (or another kind): nothing can have
-    // been set there, so the value is this table's default.
-    out.kind = info.kind;
-    out.intValue = info.kind == ValueKind::Integer ? info.integerDefault : 0;
-    out.bytes = info.kind == ValueKind::Integer ? std::string() : info.stringDefault;
-    return ReadResult::Ok;
+    // The store's table does not hold it (no longer, maybe: another model
+    // took the slot), or holds another kind of value.
+    return reply.status == wire::kUnknownId ? ReadResult::NoSuchParameter : ReadResult::OtherKind;
 }
 
 bool SocketConfig::ListHeld(std::vector<HeldParam>& out)

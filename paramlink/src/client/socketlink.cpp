@@ -332,6 +332,10 @@ bool SocketLink::handle(const wire::Message& msg)
     case wire::MsgType::Event:
         takeEvent(msg);
         return true;
+    case wire::MsgType::Table:
+        // What the cache holds may be gone from the store: read again.
+        _cache.Clear();
+        return true;
     default:
         return false;
     }

@@ -145,7 +145,7 @@ private:
     bool parseBuffered(std::string& why);
     bool handle(const wire::Message& msg);
     // A REPLY or LISTING to its waiting request; an EVENT to the cache and
-    // the listener queue.
+    // the listener queue; a TABLE empties the cache.
     bool takeReply(const wire::Message& msg);
     void takeEvent(const wire::Message& msg);
 

@@ -1,6 +1,7 @@
 // The values a socket config's link has seen, by id: those of replies that
 // asked to be cached and those of events, in stream order, so a cached read
-// costs no round trip. Emptied whenever the link drops or is made again.
+// costs no round trip. Emptied whenever the link drops or is made again,
+// and when the store says it emptied the config's table (a TABLE).
 // It answers only once a reply has brought a value on the connection: the
 // store writes a round's events before its acknowledgements only to the
 // clients that have asked it for a value, so until then an event may

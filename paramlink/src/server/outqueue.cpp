@@ -42,6 +42,12 @@ void OutQueue::AppendEvents(const char* frames, size_t length, size_t limit)
 
 void OutQueue::conflate(const char* frame, size_t length)
 {
+    if (!wire::IsEventFrame(frame)) {
+        // Events stay on their side of it.
+        releaseConflated();
+        _out.append(frame, length);
+        return;
+    }
     const std::uint32_t id = eventId(frame);
     auto it = _latestIndex.find(id);
     if (it == _latestIndex.end()) {
@@ -92,16 +98,28 @@ void ConflateEvents(std::string& blob)
 {
     std::unordered_map<std::uint32_t, size_t> last;
     std::vector<std::pair<size_t, size_t>> frames;
+    std::string kept;
+    // The frames since the last TABLE (or the start), each kept when it is
+    // its parameter's last there.
+    const auto keepLast = [&] {
+        for (size_t i = 0; i < frames.size(); ++i)
+            if (last[eventId(blob.data() + frames[i].first)] == i)
+                kept.append(blob, frames[i].first, frames[i].second);
+        last.clear();
+        frames.clear();
+    };
     for (size_t pos = 0; pos + wire::kLengthBytes <= blob.size();) {
         const size_t n = frameLength(blob.data() + pos);
-        last[eventId(blob.data() + pos)] = frames.size();
-        frames.emplace_back(pos, n);
+        if (wire::IsEventFrame(blob.data() + pos)) {
+            last[eventId(blob.data() + pos)] = frames.size();
+            frames.emplace_back(pos, n);
+        } else {
+            keepLast();
+            kept.append(blob, pos, n);
+        }
         pos += n;
     }
-    std::string kept;
-    for (size_t i = 0; i < frames.size(); ++i)
-        if (last[eventId(blob.data() + frames[i].first)] == i)
-            kept.append(blob, frames[i].first, frames[i].second);
+    keepLast();
     blob.swap(kept);
 }
 

@@ -3,8 +3,8 @@
 // queue passes the limit it is given, later events are conflated: only the
 // latest event of each parameter is kept (in the order each parameter
 // first changed) until the queue is below half the limit again, when they
-// follow. Replies are never dropped and keep their place after the events
-// before them.
+// follow. Replies and TABLE frames are never dropped and keep their place
+// after the events before them; no event is moved across a TABLE.
 #ifndef PARAMLINK_OUTQUEUE_H
 #define PARAMLINK_OUTQUEUE_H
 
@@ -18,7 +18,7 @@ namespace paramlink {
 
 class OutQueue {
 public:
-    // frames holds whole EVENT frames back to back.
+    // frames holds whole EVENT (and TABLE) frames back to back.
     void AppendEvents(const char* frames, size_t length, size_t limit);
     // One whole frame that is not an event.
     void AppendReply(const std::string& frame);
@@ -47,7 +47,8 @@ private:
 };
 
 // Keeps only the last of the whole EVENT frames in blob for each
-// parameter, in the order of those last ones.
+// parameter, in the order of those last ones, between two TABLE frames,
+// which stay in their place.
 void ConflateEvents(std::string& blob);
 
 } // namespace paramlink

@@ -7,8 +7,8 @@
 
 namespace paramlink {
 
-ServerChannel::ServerChannel(ConfigStore* store, std::function<void()> wake)
-    : _store(store), _wake(std::move(wake)), _loop(std::this_thread::get_id())
+ServerChannel::ServerChannel(ConfigStore* store, std::function<void()> wake, bool tables)
+    : _store(store), _wake(std::move(wake)), _tables(tables), _loop(std::this_thread::get_id())
 {
     _store->Subscribe(this);
 }
@@ -26,6 +26,13 @@ void ServerChannel::Leave(ServerConnection* connection)
 {
     _members.erase(std::remove(_members.begin(), _members.end(), connection), _members.end());
     _memberCount.store(int(_members.size()), std::memory_order_release);
+}
+
+// A TABLE waits in its place among the changes' frames.
+void ServerChannel::TableEmptied(const std::string& frame)
+{
+    if (_tables)
+        Post(ValueChange(), frame);
 }
 
 // Under the store's lock, so frames wait in the order of the changes.

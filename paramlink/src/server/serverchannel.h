@@ -1,9 +1,9 @@
 // The changes of one config on their way to a server's clients of it. The
-// store posts each change's EVENT frame here, from whichever thread made
-// it; the server's loop hands what waits to every member connection at its
-// next pass (or before it answers one of them, so a client's own change
-// comes before the answer to its set), and each connection sends all of it
-// with one write.
+// store posts each change's EVENT frame here (and a TABLE when the config's
+// table is emptied), from whichever thread made it; the server's loop hands
+// what waits to every member connection at its next pass (or before it
+// answers one of them, so a client's own change comes before the answer to
+// its set), and each connection sends all of it with one write.
 #ifndef PARAMLINK_SERVERCHANNEL_H
 #define PARAMLINK_SERVERCHANNEL_H
 
@@ -27,13 +27,16 @@ public:
     static constexpr size_t kMaxWaiting = 64u << 20;
 
     // Made on the loop thread; wake asks the loop for a pass, from
-    // another thread.
-    ServerChannel(ConfigStore* store, std::function<void()> wake);
+    // another thread. Without tables it sends its members no TABLE: they
+    // greeted with the oldest version still spoken, and have a channel of
+    // their own, so the hand-out to the others looks at no frame.
+    ServerChannel(ConfigStore* store, std::function<void()> wake, bool tables = true);
     ~ServerChannel() override;
     ServerChannel(const ServerChannel&) = delete;
     ServerChannel& operator=(const ServerChannel&) = delete;
 
     ConfigStore* Store() const { return _store; }
+    bool Tables() const { return _tables; }
 
     // The loop thread's.
     void Join(ServerConnection* connection);
@@ -46,9 +49,11 @@ public:
 
 private:
     void Post(const ValueChange& change, const std::string& frame) override;
+    void TableEmptied(const std::string& frame) override;
 
     ConfigStore* _store;
     std::function<void()> _wake;
+    const bool _tables;
     std::thread::id _loop;
     std::atomic<int> _memberCount{0};
     std::atomic<bool> _waiting{false};

@@ -168,13 +168,15 @@ bool ServerConnection::onHello(const wire::Message& msg)
         Closing("not a store client");
         return false;
     }
-    if (msg.version != wire::kVersion)
-        return refuseGreeting(wire::kWrongVersion, "the server speaks version " + std::to_string(wire::kVersion) +
-                                                       " of the store protocol, not " + std::to_string(msg.version));
+    if (msg.version < wire::kOldestVersion || msg.version > wire::kVersion)
+        return refuseGreeting(wire::kWrongVersion, "the server speaks versions " +
+                                                       std::to_string(wire::kOldestVersion) + " to " +
+                                                       std::to_string(wire::kVersion) + " of the store protocol, not " +
+                                                       std::to_string(msg.version));
     ConfigStore* store = ConfigStore::Served(msg.configID) ? ConfigStore::Get(msg.configID) : nullptr;
     if (!store)
         return refuseGreeting(wire::kConfigNotServed, ConfigStore::Refusal(msg.configID));
-    ServerChannel* channel = _host.Channel(store);
+    ServerChannel* channel = _host.Channel(store, msg.version >= wire::kFirstTableVersion);
     // Changes made before the greeting are the others'.
     channel->Drain(_host.EventLimit());
     wire::AppendWelcome(_reply, _id);

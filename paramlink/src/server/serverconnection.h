@@ -21,8 +21,9 @@ class ServerConnection;
 class ConnectionHost {
 public:
     virtual ~ConnectionHost() = default;
-    // The server's channel of a config's changes.
-    virtual ServerChannel* Channel(ConfigStore* store) = 0;
+    // The server's channel of a config's changes, with TABLE frames or
+    // without.
+    virtual ServerChannel* Channel(ConfigStore* store, bool tables) = 0;
     // The queue length past which a client's events are conflated.
     virtual size_t EventLimit() const = 0;
     // The connection has something to send at the end of the pass.

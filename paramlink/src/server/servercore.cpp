@@ -70,12 +70,12 @@ void ServerCore::wake()
     (void)ignored;
 }
 
-ServerChannel* ServerCore::Channel(ConfigStore* store)
+ServerChannel* ServerCore::Channel(ConfigStore* store, bool tables)
 {
     for (auto& channel : _channels)
-        if (channel->Store() == store)
+        if (channel->Store() == store && channel->Tables() == tables)
             return channel.get();
-    _channels.emplace_back(new ServerChannel(store, [this] { wake(); }));
+    _channels.emplace_back(new ServerChannel(store, [this] { wake(); }, tables));
     return _channels.back().get();
 }
 

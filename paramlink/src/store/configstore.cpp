@@ -30,6 +30,19 @@ bool KindsCompatible(ValueKind wanted, ValueKind held)
 ConfigStore::ConfigStore(eConfigID_t configID)
     : _configID(configID), _table(DescriptorRegistry::GetDescriptorTable(configID))
 {
+    // Both live as long as the process.
+    _table->SetClearedHook([this] { tableEmptied(); });
+}
+
+void ConfigStore::tableEmptied()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_sinks.empty())
+        return;
+    _frame.clear();
+    wire::AppendTable(_frame);
+    for (EventSinkIF* sink : _sinks)
+        sink->TableEmptied(_frame);
 }
 
 ConfigStore* ConfigStore::Get(eConfigID_t configID)
@@ -83,9 +96,11 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
                                         size_t length, const Origin& origin, const ConditionFn& mayWrite,
                                         bool byClient, std::string* refusal)
 {
+    std::lock_guard<std::mutex> lock(_mutex);
+    // Decided on the table as it is under the lock, so no value of a
+    // parameter it dropped follows the TABLE of it.
     SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
                               _holdIntegers.load(std::memory_order_relaxed) ? IntegerBound::Held : IntegerBound::Any);
-    std::lock_guard<std::mutex> lock(_mutex);
     if (byClient && !_clientRefusal.empty()) {
         if (refusal)
             *refusal = _clientRefusal;
@@ -174,27 +189,27 @@ ConfigStore::Lookup ConfigStore::readLocked(eParam_t id, ValueKind wanted, const
 ConfigStore::Lookup ConfigStore::Read(eParam_t id, ValueKind wanted, StoredValue& out)
 {
     DescriptorKindInfo info;
-    const bool known = _table->LookupKind(id, info);
     std::lock_guard<std::mutex> lock(_mutex);
+    const bool known = _table->LookupKind(id, info);
     return readLocked(id, wanted, known ? &info : nullptr, out);
 }
 
 void ConfigStore::ReadInOrder(eParam_t id, ValueKind wanted, const AnswerFn& answer)
 {
     DescriptorKindInfo info;
-    const bool known = _table->LookupKind(id, info);
     StoredValue value;
     std::lock_guard<std::mutex> lock(_mutex);
+    const bool known = _table->LookupKind(id, info);
     const Lookup result = readLocked(id, wanted, known ? &info : nullptr, value);
     answer(result, value);
 }
 
 void ConfigStore::List(std::vector<HeldParam>& out)
 {
-    const std::vector<DescriptorTable::Summary> entries = _table->Summaries();
     out.clear();
-    out.reserve(entries.size());
     std::lock_guard<std::mutex> lock(_mutex);
+    const std::vector<DescriptorTable::Summary> entries = _table->Summaries();
+    out.reserve(entries.size());
     for (const auto& entry : entries) {
         StoredValue value;
         readLocked(entry.id, entry.kind.kind, &entry.kind, value);

@@ -24,12 +24,13 @@ class EventSinkIF {
 public:
     virtual ~EventSinkIF() = default;
     virtual void Post(const ValueChange& change, const std::string& frame) = 0;
+    // The config's table was emptied, in its place among the changes; frame
+    // is a TABLE frame.
+    virtual void TableEmptied(const std::string& frame) { (void)frame; }
 };
 
 class ConfigStore {
 public:
-    explicit ConfigStore(eConfigID_t configID);
-
     // Null for ids outside 0..kMaxConfigID. This process may keep any of
     // them; Served tells which the socket server hands out.
     static ConfigStore* Get(eConfigID_t configID);
@@ -41,6 +42,10 @@ public:
     eConfigID_t GetConfigID() const { return _configID; }
     DescriptorTable* GetTable() const { return _table; }
 
+    // A set or read is decided on the table as it stands when the store's
+    // lock is taken, so none lands on the far side of an emptied table's
+    // TABLE (posted to the sinks under that lock) from the table it saw.
+    //
     // Refused when the table holds no descriptor for the id or its kind
     // differs; TooLong, also a refusal, when a string or data value is
     // longer than the parameter allows, and NotHeld when the store holds
@@ -97,8 +102,14 @@ public:
     void Unsubscribe(EventSinkIF* sink);
 
 private:
+    // Made by Get only, and never destroyed: the table calls it when it is
+    // emptied.
+    explicit ConfigStore(eConfigID_t configID);
+
     Outcome write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                   const Origin& origin, const ConditionFn& mayWrite, bool byClient, std::string* refusal);
+    // The table was emptied: a TABLE to every sink.
+    void tableEmptied();
     // With _mutex held.
     Lookup readLocked(eParam_t id, ValueKind wanted, const DescriptorKindInfo* info, StoredValue& out);
 

@@ -9,15 +9,26 @@ DescriptorTable::~DescriptorTable() = default;
 void DescriptorTable::clear()
 {
     std::vector<Entry> doomed;
+    std::function<void()> cleared;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _byID.clear();
         _byName.clear();
         doomed.swap(_entries);
         ++_generation;
+        if (!doomed.empty())
+            cleared = _clearedHook;
     }
     // Descriptors are freed outside the lock; nothing inside the library
     // holds their pointers.
+    if (cleared)
+        cleared();
+}
+
+void DescriptorTable::SetClearedHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _clearedHook = std::move(hook);
 }
 
 bool DescriptorTable::AddDescriptor(ParamDescriptor* descriptor)

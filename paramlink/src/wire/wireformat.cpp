@@ -233,6 +233,15 @@ bool parseListing(const std::uint8_t* p, size_t left, Message& out, const char*&
     return true;
 }
 
+bool parseTable(const std::uint8_t*, size_t left, Message&, const char*& error)
+{
+    if (left != 0) {
+        error = "bad TABLE length";
+        return false;
+    }
+    return true;
+}
+
 using PayloadParser = bool (*)(const std::uint8_t*, size_t, Message&, const char*&);
 
 struct MessageRow {
@@ -243,7 +252,7 @@ struct MessageRow {
 const MessageRow kMessages[] = {
     {MsgType::Hello, parseHello},     {MsgType::Welcome, parseWelcome}, {MsgType::Set, parseSet},
     {MsgType::Get, parseGet},         {MsgType::Reply, parseReply},     {MsgType::Event, parseEvent},
-    {MsgType::List, parseList},       {MsgType::Listing, parseListing},
+    {MsgType::List, parseList},       {MsgType::Listing, parseListing}, {MsgType::Table, parseTable},
 };
 
 } // namespace
@@ -287,11 +296,11 @@ bool ParseListing(const char* bytes, size_t length, std::vector<ListedParam>& ou
     return true;
 }
 
-void AppendHello(std::string& out, std::int32_t configID)
+void AppendHello(std::string& out, std::int32_t configID, std::uint16_t version)
 {
     begin(out, MsgType::Hello, 11);
     put32(out, kMagic);
-    put16(out, kVersion);
+    put16(out, version);
     put32(out, std::uint32_t(configID));
 }
 
@@ -372,6 +381,10 @@ void AppendList(std::string& out, std::uint32_t tag)
     begin(out, MsgType::List, 1 + 4);
     put32(out, tag);
 }
+
+void AppendTable(std::string& out) { begin(out, MsgType::Table, 1); }
+
+bool IsEventFrame(const char* frame) { return std::uint8_t(frame[kLengthBytes]) == std::uint8_t(MsgType::Event); }
 
 void AppendListing(std::string& out, std::uint32_t tag, const std::vector<ListedParam>& entries)
 {

@@ -16,12 +16,16 @@
 //   7 LIST     client->server  u32 tag
 //   8 LISTING  server->client  u32 tag, u8 status, entries
 //              entry = u32 paramId, u8 kind, u16 nameLength, name
+//   9 TABLE    server->client  (no payload)
 // kind: 1 integer, 2 string, 3 data. value: an integer is exactly 4 bytes
 // (i32); a string or data value is the rest of the body (at most
 // kMaxValueBytes, NULs allowed).
 // WELCOME status: 1 accepted, 0 the config is not served, 2 the server has
 // no room for another client (sent at once, before any HELLO is read, and
-// the server then closes), 3 the client speaks another version. A refusal's
+// the server then closes), 3 the client speaks another version. Version 3
+// added TABLE; a server takes versions 2 and 3 and sends no TABLE to a
+// client of version 2, and a client refused for version 3 (by a server of
+// version 2) greets again with version 2. A refusal's
 // reason is meant for a person. The connection id names the client's writes
 // in EVENTs; it is unique among the writers of the serving process.
 // A REPLY answers the request with the same tag: for SET status 1 accepted,
@@ -35,8 +39,12 @@
 // the change (a connection id, or the id of a config of the serving
 // process; 0 when unknown) and that writer's sequence number of the write
 // (a socket client's SET tag). A client that falls behind may be sent only
-// the latest change of each parameter. Before HELLO no frame may be longer
-// than a HELLO. Anything malformed closes the connection.
+// the latest change of each parameter between two TABLEs. A TABLE says, in its place among the
+// EVENTs, that the server's table of the config was emptied (to be filled
+// again, maybe for another model): the values of parameters it held are
+// gone unless the table holds them again, so whatever a client kept of
+// them is to be read again. Before HELLO no frame may be longer than a
+// HELLO. Anything malformed closes the connection.
 #ifndef PARAMLINK_WIREFORMAT_H
 #define PARAMLINK_WIREFORMAT_H
 
@@ -54,7 +62,10 @@ namespace paramlink {
 namespace wire {
 
 constexpr std::uint32_t kMagic = 0x54565031;
-constexpr std::uint16_t kVersion = 2;
+constexpr std::uint16_t kVersion = 3;
+// The oldest version still spoken, without TABLE.
+constexpr std::uint16_t kOldestVersion = 2;
+constexpr std::uint16_t kFirstTableVersion = 3;
 constexpr size_t kMaxValueBytes = 1u << 20;
 constexpr size_t kMaxBody = kMaxValueBytes + 64;
 constexpr size_t kLengthBytes = 4;
@@ -68,7 +79,8 @@ enum class MsgType : std::uint8_t {
     Reply = 5,
     Event = 6,
     List = 7,
-    Listing = 8
+    Listing = 8,
+    Table = 9
 };
 
 enum ReplyStatus : std::uint8_t {
@@ -112,7 +124,7 @@ struct Message : ValueFields {
 bool ParseMessage(const std::uint8_t* body, size_t length, Message& out, const char*& error);
 
 // Encoders append one whole frame to out.
-void AppendHello(std::string& out, std::int32_t configID);
+void AppendHello(std::string& out, std::int32_t configID, std::uint16_t version = kVersion);
 // An accepted greeting.
 void AppendWelcome(std::string& out, std::uint64_t connectionID);
 // A refused one (status other than kWelcome), reason cut to kMaxReasonBytes.
@@ -130,6 +142,10 @@ void AppendEvent(std::string& out, std::uint32_t id, ValueKind kind, const timev
 // Offset of an EVENT's parameter id in its frame.
 constexpr size_t kEventIdOffset = kLengthBytes + 1;
 void AppendList(std::string& out, std::uint32_t tag);
+void AppendTable(std::string& out);
+// Whether a whole frame the store made is an EVENT (else a TABLE, which
+// events are never moved across).
+bool IsEventFrame(const char* frame);
 // A status-0 LISTING when the entries do not fit in one frame. Names longer
 // than a u16 go as empty names.
 void AppendListing(std::string& out, std::uint32_t tag, const std::vector<ListedParam>& entries);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "eventrecorder.h"
+#include "paramlink/configlink.h"
 #include "scriptedstore.h"
 #include "serverfixture.h"
 
@@ -114,6 +115,45 @@ TEST(CachingClientTest, TheFirstReadOfAConnectionGoesToTheStore)
             c->RemoveEventListener(&heard);
         }
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
+    }
+}
+
+// A store of the oldest version of the protocol still spoken refuses this
+// library's: the client greets it again in that version and works; a store
+// that speaks neither is refused with its reason.
+TEST(ClientOfAnOlderStore, GreetsItInTheOldestVersionStillSpoken)
+{
+    const int id = 9;
+    FillTestTable(DescriptorRegistry::GetDescriptorTable(id));
+    const struct {
+        std::uint16_t speaks;
+        bool connects;
+        int greetings;
+    } cases[] = {
+        {paramlink::wire::kVersion, true, 1},
+        {paramlink::wire::kOldestVersion, true, 2},
+        {paramlink::wire::kOldestVersion - 1, false, 2},
+        {paramlink::wire::kVersion + 1, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speaks);
+        ScriptedStore server(ScriptedStore::Behaviour::Answering);
+        ASSERT_NE(server.Port(), 0);
+        server.SpeakOnly(c.speaks);
+        std::string error;
+        Config* config = TryCreateConfig(
+            "socket://127.0.0.1:" + std::to_string(server.Port()) + "/caching=true&configid=" + std::to_string(id),
+            error);
+        EXPECT_EQ(config != nullptr, c.connects) << error;
+        EXPECT_EQ(server.Greetings(), c.greetings);
+        if (!config) {
+            EXPECT_NE(error.find("the server speaks version " + std::to_string(c.speaks)), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(server.LastVersion(), c.speaks);
+        EXPECT_TRUE(config->SetIntegerValue(kIntId, 3));
+        EXPECT_EQ(config->GetIntegerValue(kIntId), 1);
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
     }
 }
 

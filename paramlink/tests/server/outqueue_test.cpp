@@ -1,6 +1,6 @@
 // A client's output queue on byte images: events queue as they come until
 // the limit, then only the latest of each parameter is kept, and replies
-// keep their place after the events before them.
+// and TABLE frames keep their place after the events before them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +32,13 @@ std::string reply(std::uint32_t tag)
     return frame;
 }
 
+std::string table()
+{
+    std::string frame;
+    wire::AppendTable(frame);
+    return frame;
+}
+
 std::string waiting(const OutQueue& q) { return std::string(q.Data(), q.Size()); }
 
 const size_t kFrame = ev(1, 1).size();
@@ -56,6 +63,22 @@ TEST(OutQueueTest, EventsQueueInOrderUntilTheLimitThenTheLatestPerParameterIsKep
     q.AppendReply(reply(9));
     EXPECT_FALSE(q.Conflating());
     EXPECT_EQ(waiting(q), ev(1, 1) + ev(2, 1) + ev(1, 4) + ev(3, 2) + reply(9));
+}
+
+// A client that falls behind across an emptied table: what came before it
+// stays before it, so a client never keeps a value the table dropped.
+TEST(OutQueueTest, ATableIsNeverDroppedAndNoEventCrossesIt)
+{
+    OutQueue q;
+    const size_t limit = 2 * kFrame;
+    const std::string full = ev(1, 1) + ev(2, 1);
+    q.AppendEvents(full.data(), full.size(), limit);
+    const std::string burst = ev(1, 2) + ev(1, 3) + table() + ev(1, 4) + ev(3, 1) + ev(1, 5);
+    q.AppendEvents(burst.data(), burst.size(), limit);
+    EXPECT_TRUE(q.Conflating());
+    EXPECT_EQ(q.Replaced(), 2u);
+    q.AppendReply(reply(9));
+    EXPECT_EQ(waiting(q), full + ev(1, 3) + table() + ev(1, 5) + ev(3, 1) + reply(9));
 }
 
 TEST(OutQueueTest, ConflatedEventsFollowOnceTheClientCatchesUp)
@@ -110,6 +133,10 @@ TEST(OutQueueTest, ConflatingABlobKeepsTheLastOfEachParameter)
         {"all distinct", ev(1, 1) + ev(2, 1), ev(1, 1) + ev(2, 1)},
         {"repeats", ev(1, 1) + ev(2, 1) + ev(1, 2) + ev(2, 2) + ev(3, 1) + ev(1, 3),
          ev(2, 2) + ev(3, 1) + ev(1, 3)},
+        // A parameter's change before an emptied table is no change after it.
+        {"across tables", ev(1, 1) + ev(2, 1) + ev(1, 2) + table() + ev(1, 3) + ev(2, 2) + ev(1, 4) + table(),
+         ev(2, 1) + ev(1, 2) + table() + ev(2, 2) + ev(1, 4) + table()},
+        {"tables only", table() + table(), table() + table()},
     };
     for (const auto& c : cases) {
         std::string blob = c.in;

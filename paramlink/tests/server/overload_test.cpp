@@ -386,12 +386,13 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
                           30000));
 }
 
-// A client of another version, older or newer, is told so before it is
-// closed; it is never let in to have its frames misread.
+// A client of a version the server does not speak, older or newer, is
+// told so before it is closed; it is never let in to have its frames
+// misread. One of the oldest version still spoken is let in.
 TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
 {
-    static_assert(kVersion == 2, "the reasons below name the version");
-    for (const unsigned version : {1u, 0u, 3u, 0x0102u, 0xFFFFu}) {
+    static_assert(kVersion == 3 && kOldestVersion == 2, "the reasons below name the versions");
+    for (const unsigned version : {1u, 0u, 4u, 0x0102u, 0xFFFFu}) {
         SCOPED_TRACE(version);
         RawPeer other(_port);
         std::string hello = helloFrame(_id);
@@ -404,12 +405,18 @@ TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
         EXPECT_EQ(answer.type, MsgType::Welcome);
         EXPECT_EQ(answer.status, kWrongVersion);
         EXPECT_EQ(std::string(answer.bytes, answer.length),
-                  "the server speaks version 2 of the store protocol, not " + std::to_string(version));
+                  "the server speaks versions 2 to 3 of the store protocol, not " + std::to_string(version));
         EXPECT_TRUE(other.ClosedByServer(10000));
         testing::internal::GetCapturedStderr();
     }
-    // The version it speaks is let in.
+    // The versions it speaks are let in.
     EXPECT_NE(greeted(), nullptr);
+    RawPeer oldest(_port);
+    std::string hello;
+    AppendHello(hello, _id, kOldestVersion);
+    Message answer;
+    ASSERT_TRUE(oldest.Send(hello) && oldest.Read(answer, 10000));
+    EXPECT_EQ(answer.status, kWelcome);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-// A stand-in for a store that greets its clients and then behaves in one
-// way: it never answers, closes at the first request, closes right after
-// the greeting, answers requests in pairs (the second when the test says),
-// answers each at once, or each when the test says. Serves any number of
+// A stand-in for a store that greets its clients (of any version, or of
+// one only) and then behaves in one way: it never answers, closes at the
+// first request, closes right after the greeting, answers requests in
+// pairs (the second when the test says), answers each at once, or each
+// when the test says. Serves any number of
 // clients on a free loopback port until it is destroyed, tells how many of
 // its answers (greetings included) the clients' ends have taken in, and
 // sends them events the test makes up.
@@ -82,6 +83,13 @@ public:
     int AnswersTaken() const { return _taken; }
     // Paired: the next held second answer goes out; Held: the next answer.
     void LetGo() { ++_letGo; }
+    // From now on a greeting of another version of the protocol is refused
+    // as another version's, and the connection closed, as a store that
+    // speaks only this one does.
+    void SpeakOnly(std::uint16_t version) { _speaks = version; }
+    // Greetings come, all clients together, and the version of the last.
+    int Greetings() const { return _greetings; }
+    std::uint16_t LastVersion() const { return _lastVersion; }
     // An event of an integer value goes to every greeted client (whatever
     // reads are answered), before the answer to any request that comes
     // after this call.
@@ -136,7 +144,18 @@ private:
             if (status != paramlink::wire::FrameBuffer::Status::Frame)
                 return status == paramlink::wire::FrameBuffer::Status::NeedMore;
             if (paramlink::wire::MsgType(body[0]) == paramlink::wire::MsgType::Hello) {
+                paramlink::wire::Message hello;
+                const char* reason = nullptr;
+                paramlink::wire::ParseMessage(body, length, hello, reason);
+                ++_greetings;
+                _lastVersion = hello.version;
                 std::string welcome;
+                if (_speaks && hello.version != _speaks) {
+                    paramlink::wire::AppendRefusal(welcome, paramlink::wire::kWrongVersion,
+                                                   "the server speaks version " + std::to_string(_speaks));
+                    answer(fd, welcome);
+                    return false;
+                }
                 paramlink::wire::AppendWelcome(welcome, 7);
                 if (!answer(fd, welcome))
                     return false;
@@ -248,6 +267,9 @@ private:
     // Second answers of pairs (Held: every answer), until let go.
     std::vector<Answer> _seconds;
     std::atomic<int> _letGo{0};
+    std::atomic<std::uint16_t> _speaks{0};
+    std::atomic<int> _greetings{0};
+    std::atomic<std::uint16_t> _lastVersion{0};
     int _sentSeconds = 0;
     std::thread _thread;
 };

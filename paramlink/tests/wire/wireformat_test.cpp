@@ -85,11 +85,12 @@ TEST(WireFormatTest, MessagesSurviveAnySplitOfTheStream)
     AppendEvent(stream, 14, ValueKind::Data, when, origin, 0, data.data(), data.size());
     AppendEvent(stream, 15, ValueKind::Integer, when, paramlink::Origin(), 42, nullptr, 0);
     AppendRefusedReply(stream, 16, "too long");
+    AppendTable(stream);
 
     for (size_t piece : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64), stream.size()}) {
         Feed f = feed(stream, piece);
         ASSERT_FALSE(f.error) << f.reason;
-        ASSERT_EQ(f.bodies.size(), 14u) << "piece " << piece;
+        ASSERT_EQ(f.bodies.size(), 15u) << "piece " << piece;
 
         Message m = parse(f.bodies[0]);
         EXPECT_EQ(m.type, MsgType::Hello);
@@ -155,6 +156,9 @@ TEST(WireFormatTest, MessagesSurviveAnySplitOfTheStream)
         EXPECT_EQ(m.status, kRefused);
         EXPECT_FALSE(m.hasValue);
         EXPECT_EQ(std::string(m.bytes, m.length), "too long");
+        m = parse(f.bodies[11]);
+        EXPECT_EQ(m.type, MsgType::Table);
+        EXPECT_EQ(f.bodies[11].size(), 1u) << "a TABLE carries nothing";
     }
 }
 
@@ -217,6 +221,7 @@ TEST(WireFormatTest, MalformedBodiesAreRefused)
         {"long list", Bytes({7, 0, 0, 0, 1, 0})},
         {"short listing", Bytes({8, 0, 0, 0, 1})},
         {"entries in a refused listing", Bytes({8, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0})},
+        {"table with a payload", Bytes({9, 0})},
     };
     for (const auto& c : cases) {
         Message msg;
