@@ -5,9 +5,9 @@
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
+#include "slotfollower.h"
 #include "tovikconfig/boxparamids.h"
 #include "tovikconfig/enumdescriptor.h"
-#include "tovikconfig/tovikconfig.h"
 
 namespace {
 
@@ -27,8 +27,25 @@ std::string ConfigURL(int configID)
     return url;
 }
 
+void ReadSlotModel(Config* box, ParamDescriptor* type, tovikconfig::ViveRode_t& model, std::string& modelName)
+{
+    if (EnumDescriptor* types = dynamic_cast<EnumDescriptor*>(type)) {
+        const int value = box->GetIntegerValue(types->GetParamID());
+        model = tovikconfig::ViveRode_t(value);
+        modelName = types->GetEnumValueDescriptor(unsigned(value)).name;
+    }
+}
+
+DescriptorTable* FillTable(int configID, tovikconfig::ViveRode_t model)
+{
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(configID);
+    table->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(table, model);
+    return table;
+}
+
 bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table, Config*& config,
-                   Config*& eventsConfig)
+                   Config*& eventsConfig, SlotFollower** follower)
 {
     tovikconfig::ViveRode_t model = kBoxModel;
     if (configID == 0) {
@@ -48,16 +65,16 @@ bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table
             ConfigFactoryImpl::GetInstance()->ReleaseConfig(box);
             return false;
         }
-        if (EnumDescriptor* types = dynamic_cast<EnumDescriptor*>(type)) {
-            const int value = box->GetIntegerValue(types->GetParamID());
-            model = tovikconfig::ViveRode_t(value);
-            modelName = types->GetEnumValueDescriptor(unsigned(value)).name;
+        if (follower) {
+            // It listens before it reads; the box's config is its own now.
+            *follower = new SlotFollower(box, configID);
+            (*follower)->Read(model, modelName);
+        } else {
+            ReadSlotModel(box, type, model, modelName);
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(box);
         }
-        ConfigFactoryImpl::GetInstance()->ReleaseConfig(box);
     }
-    table = DescriptorRegistry::GetDescriptorTable(configID);
-    table->clear();
-    tovikconfig::TovikConfig::AddParamDescriptors(table, model);
+    table = FillTable(configID, model);
     config = ConfigFactoryImpl::GetInstance()->CreateConfig(ConfigURL(configID), "");
     eventsConfig = config;
     return true;

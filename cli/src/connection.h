@@ -5,8 +5,12 @@
 
 #include <string>
 
+#include "tovikconfig/tovikconfig.h"
+
 class Config;
 class DescriptorTable;
+class ParamDescriptor;
+class SlotFollower;
 
 // The store URL of a config id.
 std::string ConfigURL(int configID);
@@ -14,8 +18,18 @@ std::string ConfigURL(int configID);
 // Fills the config's descriptor table for its model and connects. False
 // when the box's store cannot be reached for a converter's model, or the
 // box table lacks the slot's type; a true result may still leave config
-// null when the config's own store cannot be reached.
+// null when the config's own store cannot be reached. With follower given,
+// a converter's config gets one (listening to the box's store, which stays
+// open for it) that tells when the slot's model changes.
 bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table, Config*& config,
-                   Config*& eventsConfig);
+                   Config*& eventsConfig, SlotFollower** follower = nullptr);
+
+// The slot's model as the box's type descriptor of it shows it: the value
+// of an enumeration and the name of its item; a descriptor of another
+// class leaves model and name as they are.
+void ReadSlotModel(Config* box, ParamDescriptor* type, tovikconfig::ViveRode_t& model, std::string& modelName);
+
+// Empties the config's table and fills it for the model.
+DescriptorTable* FillTable(int configID, tovikconfig::ViveRode_t model);
 
 #endif

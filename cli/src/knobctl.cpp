@@ -81,6 +81,11 @@ Knobctl::Knobctl(int, char**, Config* config, Config* eventsConfig, FILE* out, F
     ExecuteCommand("decimal");
     if (_eventsConfig)
         _eventsConfig->AddEventListener(this);
+    ListParamNames();
+}
+
+void Knobctl::ListParamNames()
+{
     ParamNameList.clear();
     if (!_config)
         return;
@@ -108,6 +113,7 @@ int Knobctl::ExecuteCommand(const char* line)
         std::fprintf(_err, "command == NULL\n");
         return 0;
     }
+    FollowSlot();
     const std::string text(line);
     if (const CommandTableRow* command = PickCommand(text))
         return (this->*command->run)(text);

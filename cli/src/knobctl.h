@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "watchlist.h"
 
 class ParamDescriptor;
+class SlotFollower;
 
 // Every parameter id's name starts so; a command may leave it out.
 const char kIdPrefix[] = "eParamID_";
@@ -61,8 +63,28 @@ public:
     int StringChanged(eParam_t id, std::string& text, timeval when) override;
     int DataChanged(eParam_t id, std::string& bytes, timeval when) override;
 
-    // Runs one line: 1 success, 0 failure.
+    // Runs one line: 1 success, 0 failure. A change of the followed slot's
+    // model is taken in first (FollowSlot).
     int ExecuteCommand(const char* line) override;
+
+    // Follows the device slot of a converter's config: when a converter
+    // takes the slot, the table is filled again for its model; once the
+    // slot has gone empty the last converter's table stays, as in the
+    // store, and events of parameters it lacks (the next converter's,
+    // before its model is known) are not told. follower is not owned; null
+    // for the box. modelName names the model the table was filled for.
+    void Follow(SlotFollower* follower, const std::string& modelName);
+    const std::string& ModelName() const { return _modelName; }
+    // On the main thread, between commands: when the slot's model changed,
+    // fills the table for the new one, keeps the watches whose id names it
+    // holds and says so on out; true then (the prompt changes).
+    bool FollowSlot();
+    // A change of the followed slot's model waits for FollowSlot.
+    bool FollowSlotPending() const;
+    // The followed slot's converter changed and the model the slot shows
+    // now is not taken in yet, or the slot went empty: an event of a
+    // parameter the table lacks is then the next converter's, and not told.
+    bool AwaitingModel() const;
 
     // Every command: first those help and completion list, in their order,
     // then those they leave out; ended by a row whose name is null.
@@ -114,6 +136,11 @@ private:
     int Clips(const std::string& line);
     int Exit(const std::string& line);
 
+    // ParamNameList from the table.
+    void ListParamNames();
+    // The watches by id name, with the table's descriptors, unnamed ids left out.
+    std::vector<std::string> WatchedNames();
+
     // The id list of a describe or dump argument: every id for "*", the
     // named one, or none when the name has no parameter.
     std::list<eParam_t> IdsOf(std::string& argument);
@@ -140,6 +167,14 @@ private:
     Config* _eventsConfig;
     bool _mapped;
     WatchList _watchedIds;
+    // Set by Follow while events may already come.
+    std::atomic<SlotFollower*> _follower{nullptr};
+    std::string _modelName;
+    // The followed slot went empty since knobctl started.
+    std::atomic<bool> _slotEmpty{false};
+    // Held by the event callbacks while they use a descriptor, and by
+    // FollowSlot while it fills the table again (which frees them).
+    std::mutex _tableMutex;
     std::atomic<const char*> _outputFormat;
     std::atomic<const char*> _inputFormat;
     FILE* _out;

@@ -3,6 +3,7 @@
 // one-shot command line or an interactive shell.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "commandfiles.h"
@@ -13,17 +14,19 @@
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "shell.h"
+#include "slotfollower.h"
 
 namespace {
 
 // The interpreter's part of the run: start-up file, then the one-shot or
 // the shell. Returns the process status.
 int Run(const CommandLine& commandLine, int argc, char** argv, Config* config, Config* eventsConfig,
-        const std::string& modelName)
+        const std::string& modelName, SlotFollower* follower)
 {
     using Action = CommandLine::Action;
     ActiveConfig = config;
     Knobctl knobctl(argc, argv, config, eventsConfig);
+    knobctl.Follow(follower, modelName);
     // The exit command ends the run at once: no event may arrive while the
     // process winds down.
     knobctl.SetExitHandler([config](int status) {
@@ -47,7 +50,7 @@ int Run(const CommandLine& commandLine, int argc, char** argv, Config* config, C
         return knobctl.ExecuteCommand(line.c_str()) ? 0 : kExitFailure;
     }
     default:
-        RunInteractive(knobctl, commandLine.configID, modelName.c_str());
+        RunInteractive(knobctl, commandLine.configID);
         return 0;
     }
 }
@@ -71,7 +74,12 @@ int main(int argc, char** argv)
     DescriptorTable* table = nullptr;
     Config* config = nullptr;
     Config* eventsConfig = nullptr;
-    const bool requested = ConnectConfig(commandLine.configID, modelName, table, config, eventsConfig);
+    // The shell follows a converter's slot as its converter changes.
+    std::unique_ptr<SlotFollower> follower;
+    SlotFollower* made = nullptr;
+    const bool requested = ConnectConfig(commandLine.configID, modelName, table, config, eventsConfig,
+                                         commandLine.action == Action::Interactive ? &made : nullptr);
+    follower.reset(made);
     if (requested && commandLine.action == Action::Mapped) {
         std::fprintf(stderr, "main: --mapped requested, no mapper available\n");
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
@@ -82,7 +90,7 @@ int main(int argc, char** argv)
         return kExitBadConfig;
     }
 
-    const int status = Run(commandLine, argc, argv, config, eventsConfig, modelName);
+    const int status = Run(commandLine, argc, argv, config, eventsConfig, modelName, follower.get());
     std::fflush(stdout);
     ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
     return status;

@@ -78,12 +78,15 @@ int Knobctl::ListWatches(const std::string&)
 
 // The callbacks run on the store's thread. Each line is one call, so it
 // never mixes with a line of the main thread; it is flushed at once, so a
-// watcher sees it even when the output is a pipe.
+// watcher sees it even when the output is a pipe. The table is not filled
+// again while one uses its descriptor.
 int Knobctl::IntegerChanged(eParam_t id, int value, timeval)
 {
+    std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        std::fprintf(_err, "event: param 0x%X = 0x%X (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), unsigned(value));
+        if (!AwaitingModel())
+            std::fprintf(_err, "event: param 0x%X = 0x%X (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), unsigned(value));
         return 0;
     }
     if (_watchedIds.Contains(id)) {
@@ -96,9 +99,11 @@ int Knobctl::IntegerChanged(eParam_t id, int value, timeval)
 
 int Knobctl::StringChanged(eParam_t id, std::string& text, timeval)
 {
+    std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        std::fprintf(_err, "event: param 0x%X = %s (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), text.c_str());
+        if (!AwaitingModel())
+            std::fprintf(_err, "event: param 0x%X = %s (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), text.c_str());
         return 0;
     }
     if (_watchedIds.Contains(id)) {
@@ -110,9 +115,12 @@ int Knobctl::StringChanged(eParam_t id, std::string& text, timeval)
 
 int Knobctl::DataChanged(eParam_t id, std::string& bytes, timeval)
 {
+    std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        std::fprintf(_err, "event: param 0x%X = %d bytes (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), int(bytes.size()));
+        if (!AwaitingModel())
+            std::fprintf(_err, "event: param 0x%X = %d bytes (NO DESCRIPTOR FOUND!!!)\n", unsigned(id),
+                         int(bytes.size()));
         return 0;
     }
     if (_watchedIds.Contains(id))
