@@ -1,8 +1,9 @@
 // The panel client (examples/panelclient), run as a panel runs it
 // against the box's store and Portvane with a simulated Hestra in slot 1:
 // it finds the model in the slot, reads and sets a parameter and hears the
-// change; a set the store refuses gives the store's reason; an empty slot
-// is said.
+// change; a set of the value held is done without an event; a set the
+// store refuses gives the store's reason; an empty slot is said. (Its
+// following a slot's converter through a swap: modelswap_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +31,13 @@ TEST(PanelClientExample, FindsTheModelGetsSetsAndHearsTheChange)
                        "eParamID_CfgInMode = 0\n"
                        "set eParamID_CfgInMode: done\n"
                        "event: eParamID_CfgInMode = 1\n");
+
+    // The value it holds already: done, with no event to wait for.
+    const ProgramResult same = RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", "1"}, {}, 60000);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "slot 1: Hestra (model 6)\n"
+                        "eParamID_CfgInMode = 1\n"
+                        "set eParamID_CfgInMode: done (it held that value already: no change, no event)\n");
 
     const ProgramResult refused =
         RunProgram({BuildProgram("panelclient"), "1", "eParamID_ModuleName", std::string(9000, 'n')}, {}, 60000);

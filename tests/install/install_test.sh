@@ -91,13 +91,20 @@ fi
 "$SOURCE/dist_checks.sh" "$PREFIX" || fail "the units' exposure or the udev rule"
 
 # --- A consumer built against the tree, through pkg-config and through
-# find_package(Tovik).
+# find_package(Tovik). Built with pkg-config as the READMEs say: the run
+# path from pkg-config's libdir.
+# pc ARGS...: pkg-config on the installed tree.
+pc() {
+    PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config "$@"
+}
 expected="eParamID_DeviceCount of 71; 2.300000"
 mkdir -p "$WORK/consumer"
+[ "$(cd "$(pc --variable=libdir tovikconfig)" && pwd -P)" = "$(cd "$PREFIX/$LIBDIR" && pwd -P)" ] \
+    || fail "pkg-config's libdir is $(pc --variable=libdir tovikconfig), not $PREFIX/$LIBDIR"
 # shellcheck disable=SC2086
 if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/consumer/by-pkg-config" "$SOURCE/consumer/consumer.cpp" \
-       $(PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config --cflags --libs tovikconfig lumo) \
-       -Wl,-rpath,"$PREFIX/$LIBDIR" >"$WORK/consumer/pkg-config.log" 2>&1; then
+       $(pc --cflags --libs tovikconfig lumo) \
+       -Wl,-rpath,"$(pc --variable=libdir tovikconfig)" >"$WORK/consumer/pkg-config.log" 2>&1; then
     [ "$("$WORK/consumer/by-pkg-config")" = "$expected" ] || fail "the pkg-config consumer printed something else"
 else
     cat "$WORK/consumer/pkg-config.log"
@@ -140,12 +147,12 @@ start_box "$PREFIX/bin"
 wait_for 20 sh -c "'$PREFIX/bin/tovik-storedump' 2>/dev/null | grep -q '^eParamID_DeviceCount=1$'" \
     || fail "store dump: $("$PREFIX/bin/tovik-storedump" 2>&1 | grep DeviceCount)"
 
-# The panel client, built against the tree as its first lines say, against
-# the box.
+# The panel client, built against the moved tree as its first lines say,
+# against the box.
 # shellcheck disable=SC2086
 if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/panelclient" "$SOURCE/../../examples/panelclient/panelclient.cpp" \
-       $(PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" pkg-config --cflags --libs tovikconfig) \
-       -Wl,-rpath,"$PREFIX/$LIBDIR" >"$WORK/panelclient.log" 2>&1; then
+       $(pc --cflags --libs tovikconfig) \
+       -Wl,-rpath,"$(pc --variable=libdir tovikconfig)" >"$WORK/panelclient.log" 2>&1; then
     said=$("$WORK/panelclient" 1 eParamID_CfgInMode 1 2>&1) || fail "the panel client: $said"
     echo "$said" | grep -qx "event: eParamID_CfgInMode = 1" || fail "the panel client printed: $said"
 else
