@@ -81,6 +81,17 @@ protected:
         ASSERT_TRUE(_rig.StartDaemon());
         ASSERT_TRUE(_rig.WaitForDeviceCount(4, 60000)) << _rig.DaemonLog();
     }
+    // Region actions to each scaler, two in turn (each a write of its own):
+    // more than the stop has time to carry out.
+    void Flood(int actions)
+    {
+        for (int config = 1; config <= 4; ++config) {
+            ConverterClient action("eParamID_RoiAction", kHestraModel, config);
+            ASSERT_TRUE(action.Ok());
+            for (int i = 0; i < actions; ++i)
+                ASSERT_EQ(action.Set(1 + i % 2), "");
+        }
+    }
     // The store goes on; config 0 as it then shows, once it has taken what
     // it was sent.
     void ConfigZeroWholeOnceTheStoreGoesOn(int occupied)
@@ -133,13 +144,7 @@ TEST_F(StopBoundTest, AFloodOfActionsToFourScalers)
 {
     ASSERT_NO_FATAL_FAILURE(StartFour({"--wire-time"}));
     const int kActions = 100;
-    for (int config = 1; config <= 4; ++config) {
-        ConverterClient action("eParamID_RoiAction", kHestraModel, config);
-        ASSERT_TRUE(action.Ok());
-        // Two actions in turn: each a write of its own.
-        for (int i = 0; i < kActions; ++i)
-            ASSERT_EQ(action.Set(1 + i % 2), "");
-    }
+    ASSERT_NO_FATAL_FAILURE(Flood(kActions));
     EXPECT_EQ(StopAsSystemdWould(_rig), 0) << _rig.DaemonLog();
     const std::string log = _rig.DaemonLog();
     for (int config = 1; config <= 4; ++config) {
@@ -151,6 +156,40 @@ TEST_F(StopBoundTest, AFloodOfActionsToFourScalers)
     }
     std::string why;
     EXPECT_TRUE(SlotsWhole(_rig.Box(), why)) << why;
+}
+
+// Clients' sets are refused from the signal on, not once their converter
+// is let go: while the stop still carries out what the scalers took before
+// it, a set is refused and config 0 still shows every converter; none but
+// those made as the signal was taken went through, and none after the
+// first one refused.
+TEST_F(StopBoundTest, ClientsSetsAreRefusedFromTheSignalOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFour({"--wire-time"}));
+    ASSERT_NO_FATAL_FAILURE(Flood(100));
+    ConverterClient delay("eParamID_GenHDelay", kHestraModel, 1);
+    ASSERT_TRUE(delay.Ok());
+    _rig.Daemon().Signal(SIGTERM);
+    std::string refusal;
+    int taken = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            refusal = delay.Set(300 + taken % 2);
+            taken += refusal.empty() ? 1 : 0;
+            return !refusal.empty();
+        },
+        30000))
+        << _rig.DaemonLog();
+    const auto box = _rig.Box();
+    EXPECT_EQ(refusal, "refused: no converter in slot 1");
+    EXPECT_EQ(box.at("eParamID_DeviceCount"), "4") << "refused once the converters were let go\n"
+                                                     << _rig.DaemonLog();
+    // Before the signals' thread has run, a set or two may still be taken
+    // (a stop that refused only at each converter's departure took about
+    // 90 here, all through the scaler's kept actions).
+    EXPECT_LE(taken, 10) << _rig.DaemonLog();
+    EXPECT_EQ(delay.Set(302), refusal);
+    EXPECT_EQ(_rig.Daemon().Wait(UnitStopTimeoutMs()), 0) << _rig.DaemonLog();
 }
 
 } // namespace
