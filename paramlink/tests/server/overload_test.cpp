@@ -42,6 +42,28 @@ std::string helloFrame(int configID)
 
 std::string lengthHeader(std::uint32_t n) { return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
 
+// Standard error captured while it lives, up to Take. A case that ends at
+// a failed assertion ends its capture too, so the next case in the
+// process can capture again rather than abort the whole program.
+class StderrCapture {
+public:
+    StderrCapture() { testing::internal::CaptureStderr(); }
+    ~StderrCapture() { Take(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string Take()
+    {
+        if (_taken)
+            return "";
+        _taken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+
+private:
+    bool _taken = false;
+};
+
 class OverloadTest : public ServerFixture {
 protected:
     // A greeted bare client; null when the server did not welcome it.
@@ -71,7 +93,7 @@ TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
     RawPeer trickler(_port);
     ASSERT_TRUE(trickler.Connected());
     const std::string hello = helloFrame(_id);
-    testing::internal::CaptureStderr();
+    StderrCapture capture;
     size_t sent = 0;
     while (sent < hello.size() - 1 && open(trickler)) {
         ASSERT_TRUE(trickler.Send(hello.substr(sent, 1)));
@@ -79,7 +101,7 @@ TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     EXPECT_TRUE(trickler.ClosedByServer(30000));
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = capture.Take();
     EXPECT_LT(sent, hello.size() - 1) << "closed before the greeting was whole";
     EXPECT_NE(said.find("no greeting"), std::string::npos) << said;
 }
@@ -89,7 +111,7 @@ TEST_F(OverloadTest, TrickledGreetingIsClosedAtItsDeadline)
 TEST_F(OverloadTest, AnnouncedMegabyteFramesReserveNothing)
 {
     const std::string megabyte = lengthHeader(1u << 20);
-    testing::internal::CaptureStderr();
+    StderrCapture capture;
     std::vector<std::unique_ptr<RawPeer>> early;
     for (int i = 0; i < 50; ++i) {
         early.emplace_back(new RawPeer(_port));
@@ -97,7 +119,7 @@ TEST_F(OverloadTest, AnnouncedMegabyteFramesReserveNothing)
     }
     for (auto& peer : early)
         EXPECT_TRUE(peer->ClosedByServer(10000));
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = capture.Take();
     EXPECT_NE(said.find("frame length 1048576 outside 1..11 before the greeting"), std::string::npos) << said;
 
     std::vector<std::unique_ptr<RawPeer>> late;
@@ -127,9 +149,9 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
         // One byte of a greeting that never ends, as a trickler would.
         ASSERT_TRUE(silent.back()->Send(std::string(1, '\0')));
     }
-    testing::internal::CaptureStderr();
+    StderrCapture capture;
     Config* c = client();
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = capture.Take();
     ASSERT_NE(c, nullptr) << said;
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 6));
     EXPECT_TRUE(silent.front()->ClosedByServer(10000)) << "the oldest silent one made way";
@@ -143,9 +165,9 @@ TEST_F(OverloadTest, FullTableOfSilentConnectionsMakesRoomForALocalClient)
             idle.push_back(std::move(peer));
     }
     EXPECT_EQ(idle.size(), 7u) << "the eighth place is the library client's";
-    testing::internal::CaptureStderr();
+    StderrCapture refused;
     EXPECT_EQ(ConfigFactoryImpl::GetInstance()->CreateConfig(url(), ""), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too many clients (8 connected, at most 8)"),
+    EXPECT_NE(refused.Take().find("too many clients (8 connected, at most 8)"),
               std::string::npos);
 }
 
@@ -170,12 +192,12 @@ TEST_F(OverloadTest, EachServerThrottlesItsOwnLines)
             last = std::move(next);
         }
     };
-    testing::internal::CaptureStderr();
+    StderrCapture firstCapture;
     evictions(*_server, 6);
-    const std::string first = testing::internal::GetCapturedStderr();
-    testing::internal::CaptureStderr();
+    const std::string first = firstCapture.Take();
+    StderrCapture secondCapture;
     evictions(other, 2);
-    const std::string second = testing::internal::GetCapturedStderr();
+    const std::string second = secondCapture.Take();
     EXPECT_NE(first.find("no greeting yet, and its place is wanted"), std::string::npos) << first;
     EXPECT_EQ(tovik::test::CountOf(second, "no greeting yet, and its place is wanted\n"), 1) << second;
 }
@@ -272,13 +294,13 @@ TEST_F(OverloadTest, DeafWatchersBesideAReadingOne)
     EventRecorder& heard = _recorders.New();
     ASSERT_TRUE(reader->AddEventListener(&heard));
 
-    testing::internal::CaptureStderr();
+    StderrCapture capture;
     const int kSets = 200;
     std::string value(64 * 1024, 'v');
     for (int i = 0; i < kSets; ++i) {
         value[0] = char(i);
         value[1] = char(i >> 8);
-        ASSERT_TRUE(writer->SetDataValue(kDataId, value)) << i;
+        ASSERT_TRUE(writer->SetDataValue(kDataId, value)) << i << ": " << LastWriteRefusal(writer);
     }
     EXPECT_TRUE(WaitUntil([&] { return heard.LastFirstByte() == ((kSets - 1) & 0xff); }, 10000));
     EXPECT_TRUE(ConfigConnected(writer));
@@ -287,7 +309,7 @@ TEST_F(OverloadTest, DeafWatchersBesideAReadingOne)
     EXPECT_EQ(reader->GetIntegerValue(kIntId), 8);
     EXPECT_TRUE(WaitUntil([&] { return ServerProbe::HeldBytes(*_server) < (16u << 20); }, 5000))
         << ServerProbe::HeldBytes(*_server);
-    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string said = capture.Take();
     EXPECT_NE(said.find("does not take its events"), std::string::npos) << said;
     int closed = 0;
     for (auto& peer : deaf)
@@ -350,7 +372,7 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
             }
             ASSERT_NE(config, nullptr);
             const std::string value(c.length, 'v');
-            testing::internal::CaptureStderr();
+            StderrCapture capture;
             bool kept = false;
             switch (c.kind) {
             case ValueKind::Integer:
@@ -364,7 +386,7 @@ TEST_F(OverloadTest, OverLongValuesAreRefusedWithTheReason)
                 break;
             }
             const std::string refusal = LastWriteRefusal(config);
-            const std::string said = testing::internal::GetCapturedStderr();
+            const std::string said = capture.Take();
             if (socket)
                 ConfigFactoryImpl::GetInstance()->ReleaseConfig(config);
             EXPECT_EQ(kept, c.kept);
@@ -398,7 +420,7 @@ TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
         std::string hello = helloFrame(_id);
         hello[kLengthBytes + 1 + 4] = char(version >> 8);
         hello[kLengthBytes + 1 + 4 + 1] = char(version & 0xFF);
-        testing::internal::CaptureStderr();
+        StderrCapture capture;
         ASSERT_TRUE(other.Send(hello));
         Message answer;
         ASSERT_TRUE(other.Read(answer, 10000));
@@ -407,7 +429,6 @@ TEST_F(OverloadTest, OtherProtocolVersionIsRefusedWithTheReason)
         EXPECT_EQ(std::string(answer.bytes, answer.length),
                   "the server speaks versions 2 to 3 of the store protocol, not " + std::to_string(version));
         EXPECT_TRUE(other.ClosedByServer(10000));
-        testing::internal::GetCapturedStderr();
     }
     // The versions it speaks are let in.
     EXPECT_NE(greeted(), nullptr);
