@@ -5,9 +5,10 @@
 // the last value, and holds it; the gesture takes fewer blocks than sets;
 // and the text the daemon derives (the region text, the audio status text)
 // never shows a state older than one it showed, and after the last set
-// changes at most twice too. The store and Portvane are the built
-// programs; the converter is served by the test, which reads its memory
-// after every command (gesture.h).
+// changes at most twice too (the changes the store took after the last
+// acknowledgement, however late the watcher hears them). The store and
+// Portvane are the built programs; the converter is served by the test,
+// which reads its memory after every command (gesture.h).
 #include <gtest/gtest.h>
 
 #include <functional>

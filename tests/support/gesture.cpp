@@ -101,13 +101,16 @@ bool Gesture::Set(int value)
     return _clients.Writer()->SetIntegerValue(_id, value);
 }
 
-int Gesture::StringChanged(eParam_t id, std::string& value, timeval)
+int Gesture::StringChanged(eParam_t id, std::string& value, timeval when)
 {
     if (id != _textId || _textId == eParam_t(0))
         return 0;
     const GestureClock::time_point at = GestureClock::now();
+    const std::chrono::system_clock::time_point taken =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(when.tv_sec) + std::chrono::microseconds(when.tv_usec)));
     std::lock_guard<std::mutex> lock(_mutex);
-    _texts.push_back(GestureText{at, value, _textValue(value)});
+    _texts.push_back(GestureText{at, taken, value, _textValue(value)});
     return 0;
 }
 
@@ -128,6 +131,7 @@ GestureRun Gesture::Run(const std::vector<int>& values, double setsPerSecond)
         if (!Set(values[i]))
             ++run.refused;
         run.acknowledged.push_back(GestureClock::now());
+        run.lastAcknowledgedWall = std::chrono::system_clock::now();
     }
     return run;
 }
@@ -197,7 +201,7 @@ GestureFigures Figures(const GestureRun& run, const std::vector<ConverterCommand
         if (t.value != textValue) {
             textValue = t.value;
             textFinal = t.at;
-            f.textStepsAfter += t.at > last ? 1 : 0;
+            f.textStepsAfter += t.taken > run.lastAcknowledgedWall ? 1 : 0;
         }
     }
     f.textLagMs = std::max(0.0, Ms(textFinal - last));

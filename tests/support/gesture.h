@@ -80,17 +80,21 @@ private:
 };
 
 // The sets of a gesture: when each was acknowledged, and how many the
-// store refused.
+// store refused; the last acknowledgement also on the wall clock, the
+// store's clock for its changes.
 struct GestureRun {
     std::vector<int> values;
     std::vector<GestureClock::time_point> acknowledged;
+    std::chrono::system_clock::time_point lastAcknowledgedWall;
     GestureClock::time_point first;
     int refused = 0;
 };
 
-// A derived text as a watcher heard it, and the value it shows.
+// A derived text as a watcher heard it, when the store took it (its wall
+// clock), and the value it shows.
 struct GestureText {
     GestureClock::time_point at;
+    std::chrono::system_clock::time_point taken;
     std::string text;
     int value;
 };
@@ -148,8 +152,10 @@ struct GestureFigures {
     // The field's last value.
     int field = -1;
     // After the last acknowledgement, until the derived text took its last
-    // value, and how often it changed; and the texts heard that show a state
-    // older than one shown before them (the sets' values matched in order).
+    // value, and how often it changed (the changes the store took after
+    // it, however late a watcher hears them); and the texts heard that show
+    // a state older than one shown before them (the sets' values matched in
+    // order).
     double textLagMs = 0;
     int textStepsAfter = 0;
     int textBack = 0;
