@@ -144,9 +144,14 @@ TEST(Robustness, AnswersAfterJunk)
     }
 }
 
+// The largest frame crosses the terminal in many reads; a sender or a
+// simulator held up by a busy machine leaves a pause between two of them
+// that the usual gap would take for a broken frame. Going stale is not
+// what this case holds (the splitter's table does), so its gap is long.
 TEST(Robustness, LargestFrameIsAnsweredWhole)
 {
-    SimRig rig(Personality::ForType(5));
+    const int kPatientGapMs = 10000;
+    SimRig rig(Personality::ForType(5), kPatientGapMs);
     // An immediate write of 255 bytes then its read back: 265-byte packet.
     Bytes data(255);
     for (size_t i = 0; i < data.size(); ++i)
