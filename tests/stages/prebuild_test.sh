@@ -12,7 +12,9 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/tovik-prebuild-XXXXXX)
 . "$HERE/../support/shelltest.sh"
-export WORK PREBUILD="$HERE/prebuild.sh" PREBUILD_TREES="$WORK/trees.sh"
+trap 'exit 1' INT TERM
+# What the test starts ends by itself once the test has ended (TEST: its id).
+export WORK TEST=$$ PREBUILD="$HERE/prebuild.sh" PREBUILD_TREES="$WORK/trees.sh"
 
 # The fake trees: STAGE's is $BUILD_DIR-STAGE (stage "shared" shares
 # "two"'s). A build appends "built STAGE" to the case's events when done
@@ -26,9 +28,9 @@ dir) [ "$2" = shared ] && echo "$BUILD_DIR-two" || echo "$BUILD_DIR-$2" ;;
 build)
     echo $$ >>"$CASE/$2.builds"
     if [ -e "$CASE/$2.hold" ]; then
-        (while [ ! -e "$CASE/$2.go" ] && [ -d "$WORK" ]; do sleep 0.05; done) &
+        (while [ ! -e "$CASE/$2.go" ] && kill -0 "$TEST"; do sleep 0.05; done) &
         echo $! >>"$CASE/$2.builds"
-        while [ ! -e "$CASE/$2.go" ] && [ -d "$WORK" ]; do sleep 0.05; done
+        while [ ! -e "$CASE/$2.go" ] && kill -0 "$TEST"; do sleep 0.05; done
     fi
     if [ -z "${HERE:-}" ] && [ -e "$CASE/$2.fail" ]; then
         echo "$2: a fake compiler error"
@@ -140,7 +142,7 @@ mkdir -p "$BUILD_DIR-prebuild"
 echo 0 >"$BUILD_DIR-prebuild/b-one.done"
 echo 0 >"$BUILD_DIR-prebuild/b-two.done"
 : >"$BUILD_DIR-prebuild/b-two.busy"
-setsid sh -c 'while [ -d "$WORK" ]; do sleep 0.1; done' &
+setsid sh -c 'while kill -0 "$TEST"; do sleep 0.1; done' &
 other=$!
 PIDS="$PIDS $other"
 echo "$other" >"$BUILD_DIR-prebuild/pid"
@@ -156,6 +158,7 @@ new_case builder-left
 touch "$CASE/two.hold"
 run one two
 waiting b-two || fail "builder-left: no wait: $(cat "$CASE/out")"
+wait_for 60 holding two || fail "builder-left: two's background build did not start"
 kill -KILL "$RUN"
 ended 137
 rm "$CASE/two.hold" "$CASE/events"
