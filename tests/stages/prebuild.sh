@@ -81,7 +81,7 @@ stop() {
 
 priority() {
     pid=$(builder) || return 0
-    echo "$1" >"/proc/$pid/autogroup" 2>/dev/null || true
+    echo "$1" 2>/dev/null >"/proc/$pid/autogroup" || true
     renice -n "$1" -g "$pid" >/dev/null 2>&1 || true
 }
 
@@ -108,7 +108,7 @@ start() {
 build() {
     shift
     # The lowest priority, for this session's group and for each process.
-    echo 19 >/proc/self/autogroup 2>/dev/null || true
+    echo 19 2>/dev/null >/proc/self/autogroup || true
     renice -n 19 -p $$ >/dev/null 2>&1 || true
     echo $$ >"$state/pid.new"
     mv "$state/pid.new" "$state/pid"
