@@ -29,7 +29,7 @@ program_cap=240
 # The GoogleTest programs, run whole.
 programs="store_unit_tests store_socket_tests store_restart_tests store_stress_tests
 core_connectresult_tests core_configwrapper_tests core_actions_tests core_slot_tests
-core_devicewrapper_tests core_devicefactory_tests core_heaptrimmer_tests"
+core_devicewrapper_tests core_devicefactory_tests core_heaptrimmer_tests core_stop_tests"
 # The system tests that wait on events (converters, the store's programs,
 # Portvane), by ctest name.
 system_tests='^(convsim_program_tests|store_program_tests|store_twoprocess_tests|e2e_setburst_tests|'
