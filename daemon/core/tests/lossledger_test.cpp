@@ -34,7 +34,7 @@ QString Line(LossCause cause, int count)
     return LossLineText(kConfig, cause, count, 0);
 }
 
-const LedgerCase kCases[] = {
+const LedgerCase kLedgerCases[] = {
     {"the converter took none of the runs handed over: all lost with it",
      [](LossLedger& l) {
          l.HandedOver(4, 7);
@@ -105,6 +105,6 @@ TEST_P(LossLedgerTest, CountsWhatTheConverterDidNotTake)
     LossLine::UseClock(DaemonClock());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LossLedgerTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Cases, LossLedgerTest, ::testing::ValuesIn(kLedgerCases));
 
 } // namespace
