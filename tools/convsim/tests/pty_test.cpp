@@ -205,9 +205,13 @@ TEST(Log, KeepsTheNewestEntries)
     EXPECT_EQ(log.back().index, total);
 }
 
+// Each largest frame crosses the terminal in many reads: a pause a busy
+// machine leaves between two of them must not count as a broken frame here
+// (the splitter's own table of cases holds going stale).
 TEST(Log, KeepsWithinItsByteBudget)
 {
-    SimRig rig(Personality::ForType(5));
+    const int kPatientGapMs = 10000;
+    SimRig rig(Personality::ForType(5), kPatientGapMs);
     Bytes chunk(0xFFFF, 0x33); // largest frame: a chunk with no transfer open
     chunk[0] = 0x88;
     chunk[1] = chunk[2] = 0xFF;
