@@ -84,7 +84,7 @@ PARAMLINK_EXPORT std::uint64_t ConfigWriterID(Config* config);
 PARAMLINK_EXPORT bool LastWriteSequence(Config* config, std::uint32_t& sequence);
 
 // What LastWriteRefusal gives for a set whose outcome is unknown: it was
-// sent, and no answer came (the reply timeout of 10 s passed, or the link
+// sent, and no answer came (the reply timeout of 3 s passed, or the link
 // dropped first, or a ReplyDeadline passed), so the store may hold the
 // value or not. Reading the value back tells.
 constexpr char kWriteOutcomeUnknown[] = "no answer from the store: the value may or may not have been set";

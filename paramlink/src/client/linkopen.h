@@ -15,11 +15,8 @@
 namespace paramlink {
 
 constexpr int kConnectTimeoutMs = 2000;
-// How long a greeting or a request waits for its answer. A live store on a
-// loaded machine can take seconds to come round to it (one turn of its loop
-// sends each change to every watcher), so this is generous; a store that
-// went away is noticed at once by its closed connection.
-constexpr int kReplyTimeoutMs = 10000;
+// How long a greeting or a request waits for its answer.
+constexpr int kReplyTimeoutMs = 3000;
 // A request's own bytes must reach the store and be taken in before it can
 // answer, and its work on the value grows with it: on a busy machine that
 // takes seconds for the largest values (a MiB). So a request waits this

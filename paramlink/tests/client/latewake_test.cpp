@@ -116,7 +116,7 @@ protected:
 // at once and the reply is read after them.
 TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
 {
-    auto late = link(std::chrono::milliseconds(paramlink::kReplyTimeoutMs * 2 / 3));
+    auto late = link(std::chrono::milliseconds(2000));
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(SetData(*late, 1), paramlink::SocketLink::Outcome::Answered);
     late->Close();
@@ -137,9 +137,9 @@ TEST_F(LateWakeLinkTest, AReplyThereWhenTheWaiterFirstLooksIsRead)
     }
 }
 
-// A request waits for its reply the longer the more bytes it carries: 11 s
+// A request waits for its reply the longer the more bytes it carries: 4 s
 // after a request was sent, a small one's reply is given up for, while a
-// MiB's (which may take 18 s) is still waited for, and read once the store
+// MiB's (which may take 11 s) is still waited for, and read once the store
 // answers. The link's clock stands still but when the test moves it.
 TEST_F(LateWakeTest, ARequestWaitsForItsReplyLongerTheMoreBytesItCarries)
 {
@@ -168,7 +168,7 @@ TEST_F(LateWakeTest, ARequestWaitsForItsReplyLongerTheMoreBytesItCarries)
         });
         ASSERT_TRUE(tovik::test::WaitUntil(
             [&] { return store.Requests() == 1 && clock.Looks() > looksBefore; }, 30000));
-        clock.Advance(paramlink::kReplyTimeoutMs + 1000);
+        clock.Advance(4000);
         const int looks = clock.Looks();
         ASSERT_TRUE(tovik::test::WaitUntil([&] { return done || clock.Looks() >= looks + 2; }, 30000));
         store.LetGo();
@@ -185,7 +185,7 @@ TEST(ReplyTimeTest, GrowsWithTheRequestsBytes)
     const struct {
         size_t bytes;
         int ms;
-    } rows[] = {{0, 10000}, {1, 10000}, {64u << 10, 10500}, {1u << 20, 18000}, {(1u << 20) + (512u << 10), 22000}};
+    } rows[] = {{0, 3000}, {1, 3000}, {64u << 10, 3500}, {1u << 20, 11000}, {(1u << 20) + (512u << 10), 15000}};
     for (const auto& row : rows)
         EXPECT_EQ(paramlink::ReplyTimeoutMs(row.bytes), row.ms) << row.bytes;
 }

@@ -296,7 +296,11 @@ TEST_F(OverloadTest, DeafWatchersBesideAReadingOne)
 
     StderrCapture capture;
     const int kSets = 200;
-    std::string value(64 * 1024, 'v');
+    // 16 KiB a change: each turn of the server's loop sends it to all 42
+    // clients before it answers the next set, and a starved sanitized
+    // store must still answer within the reply time; 200 of them still
+    // fill the deaf queues well past the budget.
+    std::string value(16 * 1024, 'v');
     for (int i = 0; i < kSets; ++i) {
         value[0] = char(i);
         value[1] = char(i >> 8);
