@@ -1,12 +1,10 @@
 #include "daemonclock.h"
 
-#include <time.h>
+#include "base/monotonicms.h"
 
 qint64 DaemonClock::MonotonicMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return ::MonotonicMs();
 }
 
 qint64 DaemonClock::NowMs() const

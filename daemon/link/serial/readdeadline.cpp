@@ -1,6 +1,6 @@
 #include "serial/readdeadline.h"
 
-#include <time.h>
+#include "base/monotonicms.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,13 +10,6 @@ namespace serial {
 namespace {
 
 std::atomic<long long> sEndMs{-1};
-
-long long MonotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 } // namespace
 
