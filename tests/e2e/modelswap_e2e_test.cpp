@@ -166,11 +166,12 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
                                       std::to_string(swap.to.number) + "); parameters reloaded",
                                   kWaitMs))
             << shell.Output();
-        if (swap.dropped)
+        if (swap.dropped) {
             ASSERT_TRUE(shell.WaitFor(std::string("no longer watching ") + swap.dropped +
                                           ": config 1 has no such parameter now",
                                       kWaitMs))
                 << shell.Output();
+        }
         ASSERT_TRUE(shell.WaitFor(std::string("config 1 (") + swap.to.name + ")# ", kWaitMs)) << shell.Output();
         shell.Send("get ModuleName\r");
         ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.to.moduleName + "\"", kWaitMs))
