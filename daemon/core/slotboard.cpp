@@ -116,28 +116,33 @@ void SlotBoard::InitAllFree()
     }
 }
 
-int SlotBoard::Announce(int slot, const Shown& shown)
+int SlotBoard::AddChange(ConfigWrapper::Values& values, int slot, const Shown& shown, Order order, int countBefore,
+                         quint32 countId) const
 {
-    ConfigWrapper::Values values;
-    AddSlot(values, slot, shown, Order::NameFirst);
-    const quint32 countId = CountId();
-    const int count = Occupied() + (_shown.at(slot).Free() ? 1 : 0);
+    AddSlot(values, slot, shown, order);
+    const int count = countBefore - (_shown.at(slot).Free() ? 0 : 1) + (shown.Free() ? 0 : 1);
     if (countId)
         values << qMakePair(countId, QVariant(uint(count)));
+    return count;
+}
+
+int SlotBoard::Change(int slot, const Shown& shown, Order order)
+{
+    ConfigWrapper::Values values;
+    const quint32 countId = CountId();
+    const int count = AddChange(values, slot, shown, order, Occupied(), countId);
     Send(values, {qMakePair(slot, shown)});
     return countId ? count : -1;
 }
 
+int SlotBoard::Announce(int slot, const Shown& shown)
+{
+    return Change(slot, shown, Order::NameFirst);
+}
+
 int SlotBoard::Free(int slot)
 {
-    ConfigWrapper::Values values;
-    AddSlot(values, slot, Shown(), Order::TypeFirst);
-    const quint32 countId = CountId();
-    const int count = Occupied() - (_shown.at(slot).Free() ? 0 : 1);
-    if (countId)
-        values << qMakePair(countId, QVariant(uint(count)));
-    Send(values, {qMakePair(slot, Shown())});
-    return countId ? count : -1;
+    return Change(slot, Shown(), Order::TypeFirst);
 }
 
 Together SlotBoard::FreeAll(const QVector<int>& freeing)
@@ -147,10 +152,7 @@ Together SlotBoard::FreeAll(const QVector<int>& freeing)
     const quint32 countId = CountId();
     int count = Occupied();
     for (int slot : freeing) {
-        AddSlot(values, slot, Shown(), Order::TypeFirst);
-        count -= _shown.at(slot).Free() ? 0 : 1;
-        if (countId)
-            values << qMakePair(countId, QVariant(uint(count)));
+        count = AddChange(values, slot, Shown(), Order::TypeFirst, count, countId);
         changes << qMakePair(slot, Shown());
     }
     return Send(values, changes);

@@ -62,8 +62,12 @@ private:
     // announcement name first, for a departure type first.
     enum class Order { NameFirst, TypeFirst };
     void AddSlot(ConfigWrapper::Values& values, int slot, const Shown& shown, Order order) const;
-    // The count as it follows from the slots shown.
-    void AddCount(ConfigWrapper::Values& values) const;
+    // Adds the slot's values, then (countId not 0) the count once it shows
+    // shown, from countBefore; the count after.
+    int AddChange(ConfigWrapper::Values& values, int slot, const Shown& shown, Order order, int countBefore,
+                  quint32 countId) const;
+    // One slot's change and the count as one write; the count sent, or -1.
+    int Change(int slot, const Shown& shown, Order order);
     // Sends values; the slots shown follow when they were sent (or wait for
     // the link).
     Together Send(const ConfigWrapper::Values& values, const QVector<QPair<int, Shown>>& changes);
