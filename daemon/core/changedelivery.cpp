@@ -12,9 +12,7 @@ ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* pa
 ChangeDelivery::~ChangeDelivery()
 {
     // Actions dropped that no line has counted yet, then what waits.
-    const int dropped = _backlog.TakeDropped();
-    if (dropped > 0)
-        _ledger.Dropped(dropped);
+    SayDropped();
     _ledger.Close(_backlog.SetsWaiting());
 }
 
