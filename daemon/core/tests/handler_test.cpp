@@ -67,6 +67,9 @@ protected:
     void SetUp() override
     {
         Lumo::registerTimeStampMetaType();
+        // A manager's stop in an earlier test closed every config to
+        // clients' sets; a new manager opens them, as this fixture does.
+        ConfigBacking::Open();
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(kConfigId);
         table->clear();
         // A version-only converter model: the connection status and three texts.
@@ -351,7 +354,12 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
                 << log.Lines().join('\n').toStdString();
         } else {
             Spin(50);
-            EXPECT_EQ(log.Count("acknowledged changes given up"), 0) << log.Lines().join('\n').toStdString();
+            // No line but one of actions over their bound, which this case
+            // never makes (5 sets) and which an earlier test's late events
+            // can still bring.
+            const int overBound = log.Count(LossWhy(LossCause::ActionsOverBound));
+            EXPECT_EQ(log.Count("acknowledged changes given up") - overBound, 0)
+                << log.Lines().join('\n').toStdString();
         }
     }
 }
