@@ -354,12 +354,7 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
                 << log.Lines().join('\n').toStdString();
         } else {
             Spin(50);
-            // No line but one of actions over their bound, which this case
-            // never makes (5 sets) and which an earlier test's late events
-            // can still bring.
-            const int overBound = log.Count(LossWhy(LossCause::ActionsOverBound));
-            EXPECT_EQ(log.Count("acknowledged changes given up") - overBound, 0)
-                << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(log.Count("acknowledged changes given up"), 0) << log.Lines().join('\n').toStdString();
         }
     }
 }
