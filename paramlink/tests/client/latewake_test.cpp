@@ -116,7 +116,7 @@ protected:
 // at once and the reply is read after them.
 TEST_F(LateWakeLinkTest, AReplyThatCameInTimeIsRead)
 {
-    auto late = link(std::chrono::milliseconds(2000));
+    auto late = link(std::chrono::milliseconds(paramlink::kReplyTimeoutMs * 2 / 3));
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(SetData(*late, 1), paramlink::SocketLink::Outcome::Answered);
     late->Close();
@@ -168,7 +168,7 @@ TEST_F(LateWakeTest, ARequestWaitsForItsReplyLongerTheMoreBytesItCarries)
         });
         ASSERT_TRUE(tovik::test::WaitUntil(
             [&] { return store.Requests() == 1 && clock.Looks() > looksBefore; }, 30000));
-        clock.Advance(4000);
+        clock.Advance(paramlink::kReplyTimeoutMs + 1000);
         const int looks = clock.Looks();
         ASSERT_TRUE(tovik::test::WaitUntil([&] { return done || clock.Looks() >= looks + 2; }, 30000));
         store.LetGo();
