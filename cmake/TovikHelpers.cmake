@@ -75,6 +75,29 @@ function(tovik_add_test)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
+# tovik_test_flags(DIR): TOVIK_TEST_FLAGS on each program and plugin defined
+# in a tests folder at or below DIR. The code under test, the test toolkit's
+# libraries (the benchmarks link them too) and the benchmarks keep the build
+# type's flags.
+function(tovik_test_flags dir)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tovik_test_flags(${sub})
+  endforeach()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+  if(NOT folder MATCHES "(^|/)tests(/|$)")
+    return()
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${TOVIK_TEST_FLAGS}")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+      target_compile_options(${target} PRIVATE ${flags})
+    endif()
+  endforeach()
+endfunction()
+
 # tovik_add_fuzzer(NAME name SOURCES ... LIBS ... [CORPUS dir] [DICT file]
 #                  [OPTIONS ...]): a libFuzzer target, built only with clang
 # (TOVIK_FUZZ), and the CTest test fuzz_<name> (label fuzz) that runs it for

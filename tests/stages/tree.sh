@@ -46,16 +46,19 @@ sanitize() {
     cmake --build "$BUILD" -j "$JOBS"
 }
 
-# -O2, as the packages are built; with the benchmarks.
+# -O2, as the packages are built; with the benchmarks. The test programs'
+# own code at -O1.
 release() {
     configure "$BUILD-release" -DCMAKE_BUILD_TYPE=Release -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DTOVIK_BENCH=ON \
-        -DCMAKE_UNITY_BUILD=ON "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+        -DCMAKE_UNITY_BUILD=ON "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+        -DTOVIK_TEST_FLAGS=-O1
     cmake --build "$BUILD-release" -j "$JOBS"
 }
 
-# Only the store's tests.
+# Only the store's tests; their own code at -O1.
 tsan() {
     configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
+        -DTOVIK_TEST_FLAGS=-O1 \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
