@@ -2,11 +2,12 @@
 # Runs the thread-heavy tests of a build again, their cases shuffled and
 # repeated, beside as many busy processes as there are cores, so that a test
 # that counts on a quiet or a fast machine fails here before it fails on a
-# user's. First the GoogleTest programs of the store and of Portvane's core
+# user's. The GoogleTest programs of the store and of Portvane's core
 # (--gtest_repeat, --gtest_shuffle, side by side, each in a network
-# namespace of its own), then the system tests that wait on events through
-# ctest, in random order, in up to two rounds; beside them all the soak
-# (ctest label soak) for a minute.
+# namespace of its own) and beside them the system tests that wait on
+# events through ctest, in up to two rounds: the first longest first (as
+# long as the suite before took them in this tree), the second in random
+# order; beside them all the soak (ctest label soak) for a minute.
 #
 #   tests/stress-run.sh BUILD_DIR
 #   STRESS_SECONDS=210   the whole run's budget: what is left unstarted then
@@ -85,6 +86,40 @@ for name in $programs; do
     ) &
     program_pids="$program_pids $!"
 done
+# Up to two rounds of the system tests beside the programs, as --repeat
+# until-fail:2 would run them; a round starts only while the budget is not
+# spent, the second only when what is left would hold another like the
+# first. The first runs the longest first (ctest's order, from the times
+# the suite before left in this tree), so that none ends the round alone;
+# the second in random order. A running test is never cut short: each has
+# ctest's own time-out as its hang guard.
+round=1
+took=0
+while [ "$round" -le 2 ]; do
+    remaining=$(left)
+    if [ "$remaining" -le 0 ] || [ "$remaining" -lt "$took" ]; then
+        echo "stress: budget spent; system tests round $round not run"
+        break
+    fi
+    from=$(date +%s)
+    log="$build/stress-ctest-$round.log"
+    order=""
+    [ "$round" -eq 1 ] || order=--schedule-random
+    # shellcheck disable=SC2086
+    if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -R "$system_tests" \
+        $order </dev/null >"$log" 2>&1; then
+        took=$(($(date +%s) - from))
+        echo "stress: system tests round $round: $(grep -E 'tests passed' "$log") in $took s"
+    else
+        tail -n 60 "$log"
+        echo "stress: system tests failed in round $round; the whole output is in $log"
+        failed="$failed system-tests"
+        break
+    fi
+    round=$((round + 1))
+done
+
+# The programs reported once the rounds are done.
 for pid in $program_pids; do
     wait "$pid" || true
 done
@@ -108,33 +143,6 @@ for name in $programs; do
         echo "stress: $name failed (status $status, $took s); its output is in $log"
         failed="$failed $name"
     fi
-done
-
-# Up to two rounds of the system tests, as --repeat until-fail:2 would run
-# them; a round starts only while the budget is not spent, the second only
-# when what is left would hold another like the first. A running test is
-# never cut short: each has ctest's own time-out as its hang guard.
-round=1
-took=0
-while [ "$round" -le 2 ]; do
-    remaining=$(left)
-    if [ "$remaining" -le 0 ] || [ "$remaining" -lt "$took" ]; then
-        echo "stress: budget spent; system tests round $round not run"
-        break
-    fi
-    from=$(date +%s)
-    log="$build/stress-ctest-$round.log"
-    if ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -R "$system_tests" \
-        --schedule-random </dev/null >"$log" 2>&1; then
-        took=$(($(date +%s) - from))
-        echo "stress: system tests round $round: $(grep -E 'tests passed' "$log") in $took s"
-    else
-        tail -n 60 "$log"
-        echo "stress: system tests failed in round $round; the whole output is in $log"
-        failed="$failed system-tests"
-        break
-    fi
-    round=$((round + 1))
 done
 
 if [ -n "$soak_pid" ]; then
