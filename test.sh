@@ -3,7 +3,7 @@
 # stages, one after the other. tests/README.md tells what each stage runs,
 # in which tree, and what is built in the background beside it.
 #
-#   STAGES="sanitize release stress tsan fuzz package"   the stages to run, in this order
+#   STAGES="sanitize release stress tsan package fuzz"   the stages to run, in this order
 #   BUILD_DIR=build-test             prefix of the build directories
 #   CTEST_ARGS="-L unit"             passed on to ctest (e.g. -R, -L, -LE)
 #   JOBS=4                           parallel compile and test jobs (nproc)
@@ -13,7 +13,7 @@
 #   STRESS_SECONDS=210               the stress stage's budget
 set -e
 cd "$(dirname "$0")"
-STAGES=${STAGES:-sanitize release stress tsan fuzz package}
+STAGES=${STAGES:-sanitize release stress tsan package fuzz}
 export BUILD_DIR="${BUILD_DIR:-build-test}"
 export JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 BUILD=$BUILD_DIR
@@ -127,7 +127,7 @@ stage_package() {
 for stage in $STAGES; do
     case $stage in
     sanitize | release | stress | tsan | fuzz | package) ;;
-    *) echo "unknown stage: $stage (sanitize, release, stress, tsan, fuzz, package)" && exit 2 ;;
+    *) echo "unknown stage: $stage (sanitize, release, stress, tsan, package, fuzz)" && exit 2 ;;
     esac
 done
 

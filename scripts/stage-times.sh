@@ -21,7 +21,7 @@
 set -eu
 prefix=${1:?usage: scripts/stage-times.sh BUILD_PREFIX}
 cd "$(dirname "$0")/.."
-STAGES=${STAGES:-sanitize release stress tsan fuzz package}
+STAGES=${STAGES:-sanitize release stress tsan package fuzz}
 busy=${BUSY:-0}
 for dir in "$prefix"*; do
     [ -e "$dir" ] || continue
