@@ -607,10 +607,15 @@ TEST_F(MiniManagerTest, SecondDaemonStopsBeforeTouchingAnything)
     EXPECT_NE(_manager->HandlerAt(0), nullptr);
 }
 
-// Last: the slot ids of config 0 are resolved once per process, and without
-// the count the rest of the device-slot table is not built either.
+// The slot ids of config 0 are resolved once per process, and without the
+// count the rest of the device-slot table is not built either: a manager
+// started and gone resolves them from the whole table first, so that the
+// tests after this one (in any order) find their slots.
 TEST_F(MiniManagerTest, MissingCountParameterIsLeftAlone)
 {
+    Start();
+    _manager.reset();
+    _messages.Clear();
     DescriptorRegistry::GetDescriptorTable(0)->SetRefusalHook(
         [](ParamDescriptor* d) { return d->GetParamID() == eParamID_DeviceCount; });
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
