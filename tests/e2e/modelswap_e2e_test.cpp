@@ -7,6 +7,7 @@
 // the slot to the new model by themselves.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,13 +68,16 @@ protected:
     // one of the model plugged in its place; back once the store answers
     // another client with the new converter's name: what the store sent
     // the clients that read before that answer has reached them.
-    void Swap(const Model& to)
+    // The converter in slot 1 unplugged, whileEmpty run once Portvane let it
+    // go, then a converter of model to plugged in its place.
+    void Swap(const Model& to, const std::function<void()>& whileEmpty)
     {
         const int left = CountOf(_rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"");
         _rig.Unplug("a");
         ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; },
                               kWaitMs))
             << _rig.DaemonLog();
+        ASSERT_NO_FATAL_FAILURE(whileEmpty());
         ASSERT_TRUE(_rig.Plug("a", to.type));
         ASSERT_TRUE(
             WaitUntil([&] { return StoreValues({kConfig1})["eParamID_ModuleName"] == to.moduleName; }, kWaitMs))
@@ -132,7 +136,12 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
         ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.from.moduleName + "\"", kWaitMs))
             << shell.Output();
 
-        ASSERT_NO_FATAL_FAILURE(Swap(swap.to));
+        // The slot stays empty until the shell has said so: it reports the
+        // state it finds when it looks, and a moment it never saw is not one.
+        ASSERT_NO_FATAL_FAILURE(Swap(swap.to, [&] {
+            ASSERT_TRUE(shell.WaitFor("config 1: the slot is empty; its last converter's parameters stay", kWaitMs))
+                << shell.Output();
+        }));
 
         for (Config* c : {unwatched.get(), watched.get()}) {
             testing::internal::CaptureStderr();
@@ -159,8 +168,6 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
             EXPECT_EQ(name, swap.to.moduleName);
         }
 
-        // The slot's empty moment between the two converters may pass before
-        // the shell looks (a loaded machine); the line of the swap always comes.
         const std::string mark = shell.Output();
         ASSERT_TRUE(shell.WaitFor(std::string("config 1: the slot now holds ") + swap.to.name + " (model " +
                                       std::to_string(swap.to.number) + "); parameters reloaded",
