@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include "configbacking.h"
 #include "daemonclock.h"
 #include "devicefactory.h"
 #include "heaptrimmer.h"
@@ -20,7 +19,6 @@
 #include "myerrorreportif.h"
 #include "platform/linif.h"
 #include "registry.h"
-#include "serial/readdeadline.h"
 #include "stopsequence.h"
 #include "stopsignals.h"
 
@@ -33,10 +31,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     // From the signal on, whatever the main thread is doing: clients' sets
     // are refused, and the converters' commands end within the stop's time.
-    StopSignals stopSignals([](qint64 at) {
-        ConfigBacking::Close();
-        serial::EndReadsBy(at + StopSequence::kCommandsMs);
-    });
+    StopSignals stopSignals(StopSequence::AtSignal);
     qint64 signalledMs = -1;
     QObject::connect(&stopSignals, &StopSignals::Arrived, &app, [&](qint64 at) {
         if (signalledMs < 0)

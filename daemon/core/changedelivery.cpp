@@ -39,8 +39,9 @@ void ChangeDelivery::SayDropped()
 
 void ChangeDelivery::DeliverNext()
 {
-    // Once the daemon stops, the stop hands over what waits, in its time.
-    if (StopSignals::Came())
+    // Once the daemon stops, the stop hands over what waits, in its time;
+    // once the converter has gone, nothing reaches it.
+    if (StopSignals::Came() || _ended)
         return;
     // The wake-up stays due: no other comes until the wrapper takes
     // changes again and the rest is handed over.
@@ -62,6 +63,8 @@ bool ChangeDelivery::WrapperTakes() const
 
 bool ChangeDelivery::Takes()
 {
+    if (_ended)
+        return false;
     if (WrapperTakes())
         return true;
     if (_backlog.Size() > 0)
@@ -101,6 +104,7 @@ bool ChangeDelivery::HandOverWaiting()
 
 void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)
 {
+    _ended = true;
     _ledger.Closing(cause, _wrapper ? _wrapper->ChangesReached() : 0, alsoGivenUp);
 }
 

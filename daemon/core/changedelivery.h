@@ -60,7 +60,8 @@ public:
     // takes them; true when none is left waiting.
     bool HandOverWaiting();
     // The wrapper's converter goes (lost, or let go by the stop): what is
-    // left is given up for cause (LossLedger::Closing).
+    // left is given up for cause (LossLedger::Closing), and nothing more is
+    // handed over: what still waits is given up when the delivery goes.
     void Closing(LossCause cause, int alsoGivenUp = 0);
     DeviceWrapper* Wrapper() const { return _wrapper; }
     // Whether the wrapper takes changes now.
@@ -95,6 +96,8 @@ private:
     // took none; it goes on when the wrapper says it takes them.
     bool _stalled = false;
     int _runsHandedOver = 0;
+    // Main thread: the converter has gone (Closing).
+    bool _ended = false;
 };
 
 #endif

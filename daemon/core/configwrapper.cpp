@@ -412,13 +412,13 @@ Together ConfigWrapper::SendTogether(const Values& values)
     return outcome;
 }
 
-void ConfigWrapper::EndChanges(std::chrono::milliseconds hearWithin)
+int ConfigWrapper::EndChanges(std::chrono::milliseconds hearWithin)
 {
     if (!_delivery)
-        return;
+        return 0;
     WaitHeard(hearWithin);
     _delivery->Seal();
-    _delivery->Closing(LossCause::Stopped, WaitHeard(std::chrono::milliseconds(0)));
+    return WaitHeard(std::chrono::milliseconds(0));
 }
 
 int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)

@@ -99,10 +99,11 @@ public:
     int WaitHeard(std::chrono::milliseconds within);
     // The bound wrapper's changes end (its converter goes, clients' sets
     // refused): what the store took reaches the delivery within hearWithin,
-    // or is given up there (LossLedger), and nothing comes in afterwards. A
-    // change the listener is being handed at that moment is neither: the
+    // and nothing comes in afterwards. The changes by other writers the
+    // listener has not heard by then, for the caller to give up; a change
+    // the listener is being handed at that moment is not among them: the
     // count falls short rather than count one twice.
-    void EndChanges(std::chrono::milliseconds hearWithin);
+    int EndChanges(std::chrono::milliseconds hearWithin);
 
     // Store callbacks, on the store library's thread.
     int IntegerChanged(eParam_t id, int value, timeval when) override;

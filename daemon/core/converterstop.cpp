@@ -4,6 +4,12 @@
 #include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
+#include "zirudodorav.h"
+
+ConverterStop::ConverterStop(int slot, ZiruDodorav* handler, std::function<void()> letGo)
+    : _slot(slot), _handler(handler), _connection(handler->GetConfig()), _letGo(std::move(letGo))
+{
+}
 
 ConverterStop::ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo)
     : _slot(slot), _connection(connection), _letGo(std::move(letGo))
@@ -39,14 +45,10 @@ void ConverterStop::Finish()
 
 void ConverterStop::LetGo()
 {
-    ChangeDelivery* delivery = _connection->Delivery();
-    // A lost converter keeps its loss's cause (LossLedger::Closing).
-    if (delivery && delivery->Waiting() > 0 && !delivery->WrapperTakes())
-        delivery->Closing(LossCause::StopUnreadable);
-    else if (delivery)
-        delivery->Closing(LossCause::Stopped);
-    // The hearing step is over: what the listener has not heard is counted.
-    _connection->EndChanges(std::chrono::milliseconds(0));
+    // The hearing step is over: what the listener has not heard is counted
+    // now, not waited for again.
+    if (_handler)
+        _handler->End(EndBy::Stop, std::chrono::milliseconds(0));
     if (_letGo)
         _letGo();
 }

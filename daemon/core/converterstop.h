@@ -1,6 +1,7 @@
 // The stop's steps on one converter's config (StopSlot): its store
 // connection, the delivery of what waits to its wrapper and the wrapper
-// itself; letGo ends the handler that owns them.
+// itself, all the handler's; the let-go is the handler's end
+// (ZiruDodorav::End), within the stop's time, and letGo then deletes it.
 #ifndef PORTVANE_CONVERTERSTOP_H
 #define PORTVANE_CONVERTERSTOP_H
 
@@ -9,12 +10,15 @@
 #include "stopsequence.h"
 
 class ConfigWrapper;
+class ZiruDodorav;
 
 class ConverterStop : public StopSlot {
 public:
-    // slot: 0-based; connection: the converter's config, bound to its
-    // wrapper; letGo: ends the handler (the connection and the wrapper go
-    // with it).
+    // slot: 0-based; letGo: deletes the handler (the connection and the
+    // wrapper go with it) once it has ended.
+    ConverterStop(int slot, ZiruDodorav* handler, std::function<void()> letGo);
+    // A connection bound to a wrapper without a handler (a test's rig):
+    // letGo is all its end.
     ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo);
 
     int Slot() const override { return _slot; }
@@ -29,6 +33,7 @@ private:
     bool Running() const;
 
     int _slot;
+    ZiruDodorav* _handler = nullptr;
     ConfigWrapper* _connection;
     std::function<void()> _letGo;
 };

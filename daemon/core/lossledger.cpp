@@ -18,9 +18,11 @@ void LossLedger::Dropped(int count)
 
 void LossLedger::Closing(LossCause cause, quint64 reached, int alsoGivenUp)
 {
-    // A converter lost before the stop let it go keeps the loss's cause.
-    if (!_closing)
-        _cause = cause;
+    // A converter ends once: what it left is counted then, with the cause
+    // of its end, and never again.
+    if (_closing)
+        return;
+    _cause = cause;
     _closing = true;
     _givenUp += alsoGivenUp;
     if (reached == _reachedAtHandOver)

@@ -31,8 +31,8 @@ public:
     // given up, and, when the changes have not reached it since the last
     // hand-over (reached: ChangesReached now), the runs handed over since
     // they last did are given up with it. alsoGivenUp: further sets given up for that
-    // cause (what never reached the wrapper's queue). The first cause given
-    // stays.
+    // cause (what never reached the wrapper's queue). Only the first call
+    // counts.
     void Closing(LossCause cause, quint64 reached, int alsoGivenUp = 0);
     // The connection goes: the sets that still wait and those Closing gave
     // up are said, with its cause (Stopped when none was given).

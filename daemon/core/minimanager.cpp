@@ -226,7 +226,7 @@ void MiniManager::Stop(qint64 signalledMs)
             continue;
         // Let go by the stop, not a departure.
         disconnect(handler, nullptr, this, nullptr);
-        stops.emplace_back(new ConverterStop(slot, handler->GetConfig(), [this, slot] {
+        stops.emplace_back(new ConverterStop(slot, handler, [this, slot] {
             delete _handlers.at(slot);
             _handlers[slot] = nullptr;
         }));

@@ -5,10 +5,18 @@
 #include <algorithm>
 
 #include "base/quoteddebug.h"
+#include "configbacking.h"
 #include "lossline.h"
+#include "serial/readdeadline.h"
 #include "slotlines.h"
 
 StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs) : _clock(clock), _signalledMs(signalledMs) {}
+
+void StopSequence::AtSignal(qint64 signalledMs)
+{
+    ConfigBacking::Close();
+    serial::EndReadsBy(signalledMs + kCommandsMs);
+}
 
 bool StopSequence::Before(qint64 afterSignalMs) const
 {

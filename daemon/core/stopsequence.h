@@ -84,6 +84,12 @@ public:
 
     StopSequence(const DaemonClock& clock, qint64 signalledMs);
 
+    // The stop's part at the signal itself (on the signals' thread, the
+    // main thread busy or not): clients' sets of every converter's config
+    // are refused from then on, and every converter command's wait ends by
+    // kCommandsMs after it.
+    static void AtSignal(qint64 signalledMs);
+
     // The stop of these slots (the occupied ones) and of freed, slots left
     // already whose freeing in config 0 waits for the stop; board null:
     // nothing to free in config 0. The steps taken, in order.

@@ -17,8 +17,8 @@ ZiruDodorav* ZiruDodorav::Create(WrapperSource& source, const int& configId, QOb
 }
 
 ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const int& configId,
-                         QObject* parent)
-    : QObject(parent), _config(nullptr), _wrapper(wrapper), _configId(configId),
+                         QObject* parent, ConfigWrapper* config)
+    : QObject(parent), _config(config), _wrapper(wrapper), _configId(configId),
       _connectionStatus(connectionStatus)
 {
     if (_wrapper) {
@@ -26,10 +26,13 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
         _wrapper->InitDeviceDescriptors(_configId);
     }
 
-    _config = new ConfigWrapper(_configId, this);
-    if (_wrapper)
-        _config->Bind(_wrapper);
-    _config->Connect();
+    if (!_config) {
+        _config = new ConfigWrapper(_configId);
+        if (_wrapper)
+            _config->Bind(_wrapper);
+        _config->Connect();
+    }
+    _config->setParent(this);
     _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), _connectionStatus);
 
     // Without a wrapper nothing takes the config's changes.
@@ -52,20 +55,39 @@ ZiruDodorav::ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const
 
 void ZiruDodorav::ConverterLost()
 {
+    End(EndBy::Loss, std::chrono::milliseconds(kHearAtEndMs));
+    deleteLater();
+}
+
+void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
+{
+    if (_ended)
+        return;
+    _ended = true;
     // At once: a client's set taken from now on would reach nobody.
     ConfigBacking::Back(_configId, false);
-    if (ChangeDelivery* delivery = _config->Delivery())
-        delivery->Closing(_wrapper->LossWritesRefused() ? LossCause::WritesRefused
-                                                        : CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
-    deleteLater();
+    ChangeDelivery* delivery = _config->Delivery();
+    if (!delivery)
+        return;
+    // Clients' sets the store took before the refusal reach what waits, or
+    // are counted with it.
+    const int unheard = _config->EndChanges(hearWithin);
+    EndFacts facts;
+    facts.by = by;
+    if (DeviceWrapper* wrapper = delivery->Wrapper()) {
+        facts.lost = wrapper->HasCommError();
+        facts.lossResult = wrapper->LossResult();
+        facts.hungUp = wrapper->LossHungUp();
+        facts.writesRefused = wrapper->LossWritesRefused();
+    }
+    facts.changesWait = delivery->Waiting() > 0;
+    facts.wrapperTakes = delivery->WrapperTakes();
+    delivery->Closing(CauseOfEnd(facts), unheard);
 }
 
 ZiruDodorav::~ZiruDodorav()
 {
-    ConfigBacking::Back(_configId, false);
-    // Clients' sets the store took before the refusal reach what waits, or
-    // are counted with it.
-    _config->EndChanges(std::chrono::milliseconds(kHearAtEndMs));
+    End(EndBy::HandlerGone, std::chrono::milliseconds(kHearAtEndMs));
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;

@@ -4,12 +4,18 @@
 // handler is done (and so before the slot is announced); from then on,
 // while it holds a wrapper, clients' sets of the config are taken. From the
 // loss of the converter on, or once the daemon stops, they are refused
-// (configbacking.h). The stop's steps on it: converterstop.h.
+// (configbacking.h). The stop's steps on it: converterstop.h. Whatever
+// ends the converter (its loss, the stop, the handler's own end) ends it
+// through End, once.
 #ifndef PORTVANE_ZIRUDODORAV_H
 #define PORTVANE_ZIRUDODORAV_H
 
 #include <QObject>
 #include <QString>
+
+#include <chrono>
+
+#include "converterend.h"
 
 class ConfigWrapper;
 class DeviceWrapper;
@@ -26,9 +32,18 @@ public:
     // is none.
     static ZiruDodorav* Create(WrapperSource& source, const int& configId, QObject* parent);
 
+    // config: the converter's store connection, taken over (tests hand
+    // one in); null makes one.
     ZiruDodorav(quint32 connectionStatus, DeviceWrapper* wrapper, const int& configId,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr, ConfigWrapper* config = nullptr);
     ~ZiruDodorav() override;
+
+    // The converter's end: clients' sets of its config are refused, the
+    // changes the store took reach the delivery within hearWithin or are
+    // given up, and what the converter did not take is given up for the
+    // cause CauseOfEnd finds. Only the first call acts.
+    void End(EndBy by, std::chrono::milliseconds hearWithin);
+    bool Ended() const { return _ended; }
 
     quint32 GetTypeCode() const;
     QString GetSerialNumber() const;
@@ -54,6 +69,7 @@ private:
     DeviceWrapper* _wrapper;
     int _configId;
     quint32 _connectionStatus;
+    bool _ended = false;
 };
 
 #endif

@@ -363,22 +363,49 @@ TEST_F(ConfigWrapperActionsTest, DroppedActionsAreCountedInOneLineASecond)
 // cannot be read): the lines count every one dropped as they are dropped,
 // one a second, while nothing is handed over; what still waits is counted
 // when the connection goes.
+// A single one dropped, then many.
 TEST_F(ConfigWrapperActionsTest, ActionsDroppedWhileTheWrapperTakesNoneAreSaidAsTheyAreDropped)
 {
+    for (int dropped : {1, 200 - EventBacklog::kMaxActions}) {
+        SCOPED_TRACE(std::to_string(dropped) + " dropped");
+        LossLine::SayAllHeld();
+        tovik::test::MessageLog log;
+        _taker.SetTakes(false);
+        const int sets = EventBacklog::kMaxActions + dropped;
+        const int reportedBefore = _wrapper.Reported();
+        // The backlog is full of the row before's already.
+        const int more = reportedBefore == 0 ? sets : dropped;
+        for (int i = 1; i <= more; ++i)
+            ASSERT_TRUE(Act(reportedBefore + i));
+        Reported(reportedBefore + more);
+        int lines = 0;
+        int unsaid = 0;
+        EXPECT_TRUE(WaitFor([&] { return DroppedInLines(log, lines, unsaid) == dropped; }, 30000))
+            << DroppedInLines(log, lines, unsaid) << " counted";
+        EXPECT_TRUE(_heard.empty());
+        EXPECT_EQ(_wrapper.Delivery()->Waiting(), EventBacklog::kMaxActions);
+    }
+}
+
+// A delivery that goes before its line of dropped actions was said (the
+// main thread ran no event since) says them as it goes, with what waits.
+TEST(ChangeDeliveryTest, ActionsDroppedAndNotYetSaidAreSaidAsTheDeliveryGoes)
+{
+    const int kConfig = 41;
     LossLine::SayAllHeld();
     tovik::test::MessageLog log;
-    _taker.SetTakes(false);
-    const int kSets = 200;
-    const int kDropped = kSets - EventBacklog::kMaxActions;
-    for (int i = 1; i <= kSets; ++i)
-        ASSERT_TRUE(Act(i));
-    Reported(kSets);
-    int lines = 0;
-    int unsaid = 0;
-    EXPECT_TRUE(WaitFor([&] { return DroppedInLines(log, lines, unsaid) == kDropped; }, 30000))
-        << DroppedInLines(log, lines, unsaid) << " counted";
-    EXPECT_TRUE(_heard.empty());
-    EXPECT_EQ(_wrapper.Delivery()->Waiting(), EventBacklog::kMaxActions);
+    Taker taker;
+    taker.takes = false;
+    {
+        ChangeDelivery delivery(kConfig, &taker);
+        for (int i = 0; i <= EventBacklog::kMaxActions; ++i)
+            delivery.Add(kAction, QVariant(uint(i)), LumoTimeStamp(), ChangeKind::Acts);
+    }
+    LossLine::SayAllHeld();
+    EXPECT_TRUE(log.Contains(QtWarningMsg, LossLineText(kConfig, LossCause::ActionsOverBound, 1, 0)))
+        << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(log.Contains(QtWarningMsg, LossLineText(kConfig, LossCause::Stopped, EventBacklog::kMaxActions, 0)))
+        << log.Lines().join('\n').toStdString();
 }
 
 } // namespace

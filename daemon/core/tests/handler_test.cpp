@@ -57,7 +57,7 @@ MyErrorReportIF sErrors;
 // from now; letGo ends the handler. Config 0 has nothing to free.
 void StopOne(ZiruDodorav* handler, std::function<void()> letGo = nullptr)
 {
-    ConverterStop stop(0, handler->GetConfig(), std::move(letGo));
+    ConverterStop stop(0, handler, std::move(letGo));
     const DaemonClock clock;
     StopSequence(clock, clock.NowMs()).Run({&stop}, {}, nullptr);
 }
@@ -428,36 +428,48 @@ public:
 // the store took. A listener that does not hear in time: the changes still
 // waiting for it are counted when the converter is let go, the one it is
 // being handed at that moment is not (never twice), and none of them comes
-// in afterwards.
+// in afterwards. The handler's own end after the stop's waits for nothing
+// and counts nothing again, also while the listener is still held.
 TEST_F(HandlerClientTest, WhatTheListenerNeverHeardIsCountedAtTheStop)
 {
-    LossLine::SayAllHeld();
-    tovik::test::MessageLog log;
-    ProbeWrapper* wrapper = Wrapper();
-    wrapper->reached = 3;
-    auto* config = new GatedConfigWrapper(kConfigId);
-    config->Bind(wrapper);
-    ASSERT_TRUE(config->Connect());
-    ConfigBacking::Back(kConfigId, true);
-    // The first change held at the gate, two waiting behind it.
-    const int first = _raw.Integer(kCxnStatus) + 1;
-    ASSERT_EQ(Set(first), "taken");
-    ASSERT_TRUE(WaitFor([&] { return config->atGate.load(); }));
-    ASSERT_EQ(Set(first + 1), "taken");
-    ASSERT_EQ(Set(first + 2), "taken");
-
-    // The time to hear is nearly over when the stop begins.
-    const DaemonClock clock;
-    ConverterStop stop(0, config, [&] {
+    for (bool heldAtTheHandlersEnd : {false, true}) {
+        SCOPED_TRACE(heldAtTheHandlersEnd ? "held at the handler's end" : "free at the handler's end");
+        LossLine::SayAllHeld();
+        tovik::test::MessageLog log;
+        ProbeWrapper* wrapper = Wrapper();
+        wrapper->reached = 3;
+        auto* config = new GatedConfigWrapper(kConfigId);
+        config->Bind(wrapper);
+        ASSERT_TRUE(config->Connect());
         config->open = true;
-        delete config;
-    });
-    StopSequence(clock, clock.NowMs() - StopSequence::kHearMs + 50).Run({&stop}, {}, nullptr);
-    EXPECT_TRUE(wrapper->params.isEmpty());
-    EXPECT_TRUE(log.Contains(QtWarningMsg, LossLineText(kConfigId, LossCause::Stopped, 2, 0)))
-        << log.Lines().join('\n').toStdString();
-    ConfigBacking::Back(kConfigId, false);
-    delete wrapper;
+        ZiruDodorav* handler = new ZiruDodorav(0, wrapper, kConfigId, nullptr, config);
+        // The handler's own writes heard, the gate closes.
+        ASSERT_EQ(config->WaitHeard(std::chrono::milliseconds(30000)), 0);
+        config->atGate = false;
+        config->open = false;
+        // The first change held at the gate, two waiting behind it.
+        const int first = _raw.Integer(kCxnStatus) + 1;
+        ASSERT_EQ(Set(first), "taken");
+        ASSERT_TRUE(WaitFor([&] { return config->atGate.load(); }));
+        ASSERT_EQ(Set(first + 1), "taken");
+        ASSERT_EQ(Set(first + 2), "taken");
+
+        // The time to hear is nearly over when the stop begins.
+        const DaemonClock clock;
+        const qint64 begun = clock.NowMs();
+        int handedToTheWrapper = -1;
+        ConverterStop stop(0, handler, [&] {
+            handedToTheWrapper = wrapper->params.size();
+            // Deleting the connection opens the gate.
+            if (!heldAtTheHandlersEnd)
+                config->open = true;
+            delete handler;
+        });
+        StopSequence(clock, begun - StopSequence::kHearMs + 50).Run({&stop}, {}, nullptr);
+        EXPECT_EQ(handedToTheWrapper, 0);
+        EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{LossLineText(kConfigId, LossCause::Stopped, 2, 0)});
+        ConfigBacking::Back(kConfigId, false);
+    }
 }
 
 // A listener that hears in time: the stop hands what it heard on.
@@ -465,18 +477,21 @@ TEST_F(HandlerClientTest, AStopHandsOnWhatTheListenerHeardWithinItsTime)
 {
     ProbeWrapper* wrapper = Wrapper();
     wrapper->kinds = {{kCxnStatus, ChangeKind::Acts}};
-    GatedConfigWrapper config(kConfigId);
-    config.Bind(wrapper);
-    ASSERT_TRUE(config.Connect());
-    ConfigBacking::Back(kConfigId, true);
+    auto* config = new GatedConfigWrapper(kConfigId);
+    config->Bind(wrapper);
+    ASSERT_TRUE(config->Connect());
+    ZiruDodorav handler(0, wrapper, kConfigId, nullptr, config);
     const int value = _raw.Integer(kCxnStatus) + 1;
     ASSERT_EQ(Set(value), "taken");
-    ASSERT_TRUE(WaitFor([&] { return config.atGate.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return config->atGate.load(); }));
     // The store's thread goes on as the stop begins to wait, which has all
     // the time it needs here.
     class OpeningStop : public ConverterStop {
     public:
-        explicit OpeningStop(GatedConfigWrapper& config) : ConverterStop(0, &config, nullptr), _config(config) {}
+        OpeningStop(ZiruDodorav& handler, GatedConfigWrapper& config)
+            : ConverterStop(0, &handler, nullptr), _config(config)
+        {
+        }
         void Hear(std::chrono::milliseconds within) override
         {
             _config.open = true;
@@ -485,13 +500,12 @@ TEST_F(HandlerClientTest, AStopHandsOnWhatTheListenerHeardWithinItsTime)
 
     private:
         GatedConfigWrapper& _config;
-    } stop(config);
+    } stop(handler, *config);
     const DaemonClock clock;
     StopSequence(clock, clock.NowMs() + 60000).Run({&stop}, {}, nullptr);
     ASSERT_EQ(wrapper->params.size(), 1);
     EXPECT_EQ(wrapper->params.first().second, QVariant(uint(value)));
     ConfigBacking::Back(kConfigId, false);
-    delete wrapper;
 }
 
 // Answers with a fixed code and builds a probe wrapper or none.

@@ -66,10 +66,10 @@ const LedgerCase kLedgerCases[] = {
          l.Close(3);
      },
      {Line(LossCause::Stopped, 10)}},
-    {"lost, then let go by the stop: the loss's cause, each set once",
+    {"lost, then closed again (a second end): the loss's cause and count, each set once",
      [](LossLedger& l) {
          l.HandedOver(5, 1);
-         l.Closing(LossCause::ConverterSilent, 1);
+         l.Closing(LossCause::ConverterSilent, 1, 2);
          l.Closing(LossCause::Stopped, 1, 2);
          l.Close(1);
          l.Close(9);

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <csignal>
 #include <deque>
 
 #include "configwrapper.h"
@@ -19,6 +20,7 @@
 #include "qtwait.h"
 #include "slotlines.h"
 #include "stopsequence.h"
+#include "stopsignals.h"
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
@@ -450,6 +452,40 @@ TEST_F(MiniManagerTest, StopFreesEverySlotWithoutALine)
     EXPECT_EQ(sPlugged.size(), 1u) << "no converter was looked for";
     for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
         EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
+}
+
+// A converter that leaves between the signal and the stop: its slot stays
+// as it was in config 0 until the stop frees it with the others, in the
+// stop's time; no write of the departure's own comes before.
+TEST_F(MiniManagerTest, AConverterLeftBeforeTheStopRanIsFreedByTheStop)
+{
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+    Start();
+    ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+    ASSERT_TRUE(CountIs(2));
+    StopSignals stopSignals;
+    ASSERT_TRUE(stopSignals.IsInstalled());
+    ::raise(SIGTERM);
+    ASSERT_TRUE(WaitFor([] { return StopSignals::Came(); }));
+    ChangeLog changes;
+    _box->AddEventListener(&changes);
+
+    QPointer<ZiruDodorav> first = _manager->HandlerAt(0);
+    static_cast<ProbeWrapper*>(first->GetWrapper())->Lose();
+    ASSERT_TRUE(WaitFor([&] { return first.isNull(); }));
+    EXPECT_EQ(_manager->HandlerAt(0), nullptr);
+    // A write of config 0 would have reached the listener before this one:
+    // the store sends its events in order.
+    ASSERT_TRUE(_box->SetIntegerValue(eParam_t(DeviceTypeParamID(4)), 6));
+    ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
+    EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
+    EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0, 0));
+    _box->RemoveEventListener(&changes);
+
+    _manager->Stop();
+    EXPECT_TRUE(SlotShows(1, 0, "", "", 1, 0));
+    EXPECT_TRUE(SlotShows(2, 0, "", "", 1, 0));
+    EXPECT_TRUE(CountIs(0, 0));
 }
 
 // A stop that comes to config 0 with no time left (the converters took it

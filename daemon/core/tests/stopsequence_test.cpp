@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "base/quoteddebug.h"
+#include "configbacking.h"
 #include "lossledger.h"
 #include "lossline.h"
 #include "messagelog.h"
 #include "slotlines.h"
+#include "serial/readdeadline.h"
 #include "stopsequence.h"
 #include "support/losslines.h"
 
@@ -55,14 +57,19 @@ struct Converter {
     bool timerDue = false;
     // Other writers' changes its config's listener never hears.
     int unheard = 0;
+    // Its runs are transfers at the wire's speed that outlast the stop:
+    // only the end of the commands' wait set at the signal ends one (it
+    // times out, and the converter is taken as silent).
+    bool outlasts = false;
 };
 
 // One slot: the stop's calls on a converter, costing the converter's time,
 // its losses counted in a ledger of its own as the daemon's are.
 class FakeSlot : public StopSlot {
 public:
+    // Made at the signal.
     FakeSlot(int slot, const Converter& converter, Clock& clock)
-        : _slot(slot), _c(converter), _clock(clock), _ledger(slot + 1)
+        : _slot(slot), _c(converter), _clock(clock), _signalled(clock.now), _ledger(slot + 1)
     {
     }
 
@@ -81,6 +88,11 @@ public:
             return false;
         --_c.runs;
         _ledger.HandedOver(_c.setsPerRun, _reached);
+        if (_c.outlasts) {
+            _clock.now = std::max(_clock.now, _signalled + StopSequence::kCommandsMs);
+            Lose();
+            return true;
+        }
         Write(_c.runMs);
         return true;
     }
@@ -121,6 +133,11 @@ private:
             return;
         }
         _clock.now += kTimeOutMs;
+        Lose();
+    }
+
+    void Lose()
+    {
         _lost = true;
         // As the handler hears of the loss.
         _ledger.Closing(LossCause::ConverterSilent, _reached);
@@ -129,6 +146,7 @@ private:
     const int _slot;
     Converter _c;
     Clock& _clock;
+    const qint64 _signalled;
     LossLedger _ledger;
     quint64 _reached = 0;
     bool _lost = false;
@@ -251,6 +269,16 @@ Converter Unheard()
     return c;
 }
 
+// A transfer of 30 s begun as the stop begins.
+Converter Outlasting()
+{
+    Converter c;
+    c.runs = 1;
+    c.setsPerRun = 3;
+    c.outlasts = true;
+    return c;
+}
+
 QString Unanswered(const QString& list)
 {
     return Quoted(QString(slotline::kFreedUnanswered).arg(list));
@@ -274,6 +302,26 @@ const StopCase kCases[] = {
      {2, 3},
      -1,
      StopSequence::kHearMs + 2 * (100 + kTimerWriteMs) + 5},
+    // Each listener gets what is left of the time to hear, not a time of
+    // its own.
+    {"two listeners that never hear",
+     {Unheard(), Unheard()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::Stopped, 3), Loss(2, LossCause::Stopped, 3)},
+     {2, 3},
+     -1,
+     StopSequence::kHearMs + 2 * (100 + kTimerWriteMs) + 5},
+    // The commands' wait set at the signal ends it: config 0 is freed in
+    // time all the same.
+    {"a transfer that outlasts the stop",
+     {Outlasting()},
+     Store::Well,
+     {},
+     {Loss(1, LossCause::ConverterSilent, 3)},
+     {1, 2, 3},
+     6000,
+     6005},
     {"a configuration that cannot be read",
      {Unreadable(), Drag()},
      Store::Well,
@@ -446,6 +494,26 @@ TEST(StopSequenceOrderTest, ConvertersTakeTurnsAndFinishWhileTheTimeLasts)
     StopSequence(late.Daemon(), 0).Run({&waiting}, {}, &box);
     EXPECT_EQ(waiting.finishes, 0);
     EXPECT_EQ(box.askedAt, StopSequence::kConvertersMs);
+}
+
+// At the signal itself, whatever the main thread does: clients' sets are
+// refused, and a converter's read waits no longer than the commands' time
+// after the signal.
+TEST(StopSequenceAtSignalTest, RefusesSetsAndEndsTheCommandsWait)
+{
+    ConfigBacking::Open();
+    const qint64 now = DaemonClock::MonotonicMs();
+    StopSequence::AtSignal(now);
+    EXPECT_TRUE(ConfigBacking::Closed());
+    const int wait = serial::ReadWaitMs(1 << 30);
+    EXPECT_LE(wait, StopSequence::kCommandsMs);
+    EXPECT_GT(wait, 0);
+    // Once the commands' time after the signal is over, a read takes what
+    // is there.
+    StopSequence::AtSignal(now - StopSequence::kCommandsMs);
+    EXPECT_EQ(serial::ReadWaitMs(500), 0);
+    serial::EndReadsBy(-1);
+    ConfigBacking::Open();
 }
 
 } // namespace
