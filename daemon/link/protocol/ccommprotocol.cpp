@@ -10,9 +10,11 @@
 
 #include "protocol/cprogressif.h"
 #include "protocol/wirebytes.h"
+#include "base/monotonicms.h"
 #include "base/quoteddebug.h"
 #include "journalstream.h"
 #include "serial/cserialif.h"
+#include "serial/readdeadline.h"
 
 namespace {
 
@@ -95,6 +97,23 @@ CSerialIF* PortOrNone(CSerialIF* port)
 CCommProtocol::CCommProtocol(CSerialIF* port, CProgressIF* progress, QObject* parent)
     : QObject(parent), _port(PortOrNone(port)), _progress(progress)
 {
+    SetClock(nullptr);
+}
+
+void CCommProtocol::SetClock(Clock clock)
+{
+    _clock = clock ? std::move(clock) : Clock([] { return qint64(MonotonicMs()); });
+}
+
+CCommProtocol::LongOperation::LongOperation(CCommProtocol& protocol)
+    : _protocol(protocol), _before(protocol._busyBoundMs)
+{
+    _protocol._busyBoundMs = kLongBusyBoundMs;
+}
+
+CCommProtocol::LongOperation::~LongOperation()
+{
+    _protocol._busyBoundMs = _before;
 }
 
 CCommProtocol::~CCommProtocol() = default;
@@ -173,6 +192,7 @@ void CCommProtocol::TraceResponse(const UByte* header, int result, QString* text
 
 eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
 {
+    qint64 firstBusy = -1;
     for (;;) {
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
@@ -214,7 +234,28 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         }
         _busyUnits += 2;
         ReportProgress();
+        const qint64 now = _clock();
+        if (firstBusy < 0)
+            firstBusy = now;
+        if (BusyTooLong(expectedCode, now - firstBusy)) {
+            _port->Flush();
+            return kTimedOut;
+        }
     }
+}
+
+bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
+{
+    // A stopping process waits for no converter: the stop accounts for it.
+    if (serial::ReadWaitMs(1) == 0)
+        return true;
+    if (busyMs <= _busyBoundMs)
+        return false;
+    const QString port = _port->OpenPortName();
+    qWarning("The converter on %s answered %s busy for more than %d ms; taken as not answering",
+             qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),
+             qUtf8Printable(CommandName(expectedCode - kResponseCodeOffset)), _busyBoundMs);
+    return true;
 }
 
 void CCommProtocol::ReportProgress()

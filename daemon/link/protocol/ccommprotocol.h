@@ -5,6 +5,7 @@
 #define PORTVANE_CCOMMPROTOCOL_H
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 
 #include <QByteArray>
@@ -32,12 +33,24 @@ public:
     static const ULWord kMaxDownloadChunk = 65535;
     // Consecutive zero-byte download answers tolerated before giving up.
     static const int kMaxEmptyDownloadAnswers = 3;
+    // How long busy answers to one command are waited out, from the first:
+    // as long as one unanswered command holds the link. Past it the command
+    // ends as unanswered (kTimedOut).
+    static const int kBusyBoundMs = 1000;
+    // The same for the firmware updates and the stream upload of device
+    // data, whose converter may erase and write its flash meanwhile.
+    static const int kLongBusyBoundMs = 60000;
 
     CCommProtocol(CSerialIF* port, CProgressIF* progress, QObject* parent = nullptr);
     ~CCommProtocol() override;
 
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
+
+    // Monotonic milliseconds that bound the busy waits; the steady clock
+    // unless one is given (tests).
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock);
 
     // Configuration writes (WriteConfigData) the converter took whole so
     // far: the opening command, every chunk and the closing command
@@ -159,6 +172,22 @@ private:
     // Prepares progress and opens a firmware update that names only its size.
     int OpenFirmwareUpdate(UByte code, UWord size, UWord& chunk);
 
+    // Raises the busy bound to kLongBusyBoundMs while it lives.
+    class LongOperation {
+    public:
+        explicit LongOperation(CCommProtocol& protocol);
+        ~LongOperation();
+        LongOperation(const LongOperation&) = delete;
+        LongOperation& operator=(const LongOperation&) = delete;
+
+    private:
+        CCommProtocol& _protocol;
+        int _before;
+    };
+    // True once busy answers to the command have lasted past the bound
+    // (said in one warning line) or the reads' stop deadline has come.
+    bool BusyTooLong(UByte expectedCode, qint64 busyMs);
+
     void PrepareProgress(ULWord expected);
     void RescaleProgress(ULWord expected);
     void ReportProgress();
@@ -177,6 +206,8 @@ private:
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
     quint64 _configWritesTaken = 0;
+    Clock _clock;
+    int _busyBoundMs = kBusyBoundMs;
 };
 
 #endif
