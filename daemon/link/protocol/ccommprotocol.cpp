@@ -192,11 +192,14 @@ void CCommProtocol::TraceResponse(const UByte* header, int result, QString* text
 
 eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
 {
-    qint64 firstBusy = -1;
     for (;;) {
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
         const int got = _port->Read(header, kResponseHeaderSize);
+        if (got != kResponseHeaderSize || header[0] != expectedCode || header[3] != kBusyStatus) {
+            _busySince = -1;
+            _busySaid = false;
+        }
         if (got != kResponseHeaderSize) {
             _port->Flush();
             QString text;
@@ -235,9 +238,9 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         _busyUnits += 2;
         ReportProgress();
         const qint64 now = _clock();
-        if (firstBusy < 0)
-            firstBusy = now;
-        if (BusyTooLong(expectedCode, now - firstBusy)) {
+        if (_busySince < 0)
+            _busySince = now;
+        if (BusyTooLong(expectedCode, now - _busySince)) {
             _port->Flush();
             return kTimedOut;
         }
@@ -251,6 +254,9 @@ bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
         return true;
     if (busyMs <= _busyBoundMs)
         return false;
+    if (_busySaid)
+        return true;
+    _busySaid = true;
     const QString port = _port->OpenPortName();
     qWarning("The converter on %s answered %s busy for more than %d ms; taken as not answering",
              qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),

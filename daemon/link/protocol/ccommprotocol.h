@@ -33,9 +33,11 @@ public:
     static const ULWord kMaxDownloadChunk = 65535;
     // Consecutive zero-byte download answers tolerated before giving up.
     static const int kMaxEmptyDownloadAnswers = 3;
-    // How long busy answers to one command are waited out, from the first:
-    // as long as one unanswered command holds the link. Past it the command
-    // ends as unanswered (kTimedOut).
+    // How long busy answers are waited out, from the first of a run that no
+    // other answer ended (the busy answers a converter goes on sending
+    // after a command that ended so meet the next one): as long as one
+    // unanswered command holds the link. Past it each command that meets
+    // them ends as unanswered (kTimedOut).
     static const int kBusyBoundMs = 1000;
     // The same for the firmware updates and the stream upload of device
     // data, whose converter may erase and write its flash meanwhile.
@@ -184,8 +186,8 @@ private:
         CCommProtocol& _protocol;
         int _before;
     };
-    // True once busy answers to the command have lasted past the bound
-    // (said in one warning line) or the reads' stop deadline has come.
+    // True once the run of busy answers has lasted past the bound (said in
+    // one warning line a run) or the reads' stop deadline has come.
     bool BusyTooLong(UByte expectedCode, qint64 busyMs);
 
     void PrepareProgress(ULWord expected);
@@ -208,6 +210,10 @@ private:
     quint64 _configWritesTaken = 0;
     Clock _clock;
     int _busyBoundMs = kBusyBoundMs;
+    // When the run of busy answers began (-1: none runs), and whether its
+    // line was said.
+    qint64 _busySince = -1;
+    bool _busySaid = false;
 };
 
 #endif

@@ -274,6 +274,48 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
     }
 }
 
+// A converter goes on answering busy after a command that ended so: the
+// run of busy answers goes on into the next command, until another answer
+// ends it. Two status reads, the clock 600 ms on with every busy answer.
+TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommand)
+{
+    const struct {
+        const char* name;
+        int busyAnswers[2]; // queued for each read, before its answer
+        int status[2];
+        int busySeen[2];
+        int lines;
+    } cases[] = {
+        {"past the bound: the next read ends at its first busy answer", {5, 5}, {kTimedOut, kTimedOut}, {3, 1}, 1},
+        {"an answer ends the run", {1, 2}, {kOK, kOK}, {1, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink h;
+        qint64 now = 0;
+        h._protocol.SetClock([&now] { return now; });
+        int busySeen = 0;
+        h._progress._onProgress = [&] {
+            ++busySeen;
+            now += 600;
+        };
+        MessageLog log;
+        for (int read = 0; read < 2; ++read) {
+            SCOPED_TRACE(read);
+            ScriptedSerial::Reply reply;
+            for (int i = 0; i < c.busyAnswers[read]; ++i)
+                reply.push_back({Response(0xDE, 2)});
+            reply.push_back({Response(0xDE, 0, {0x01, 0x2A})});
+            h._port.QueueReply(reply);
+            busySeen = 0;
+            UByte buffer[1];
+            EXPECT_EQ(c.status[read], h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
+            EXPECT_EQ(c.busySeen[read], busySeen);
+        }
+        EXPECT_EQ(c.lines, log.Lines(QtWarningMsg).size());
+    }
+}
+
 // The firmware update's larger bound ends with it: a status read after it
 // is bound as ever.
 TEST(ReceiveResponse, TheLongBoundEndsWithItsOperation)
