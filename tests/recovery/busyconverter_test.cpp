@@ -1,7 +1,8 @@
 // A converter that keeps answering busy holds only itself: while one
-// answers a status read or its module-information read busy for half a
-// minute, the other converter's sets reach it, a converter plugged
-// meanwhile has its slot, and a good converter on another port is taken.
+// answers a status read, its configuration writes or its module-information
+// read busy for half a minute, the other converter's sets reach it (also
+// at a stop), a converter plugged meanwhile has its slot, and a good
+// converter on another port is taken.
 // The busy one is let go with a line that names it and taken again once
 // it answers.
 //
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -122,6 +124,46 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
     EXPECT_EQ(held(), last);
     EXPECT_TRUE(rig.Daemon().Running());
+}
+
+// Both Hestras are dragged while the second answers its configuration
+// writes busy, then the daemon is stopped: the good one's sets reach it,
+// none is given up, and the busy one's are counted as its own.
+TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
+{
+    PortvaneRig rig("tovik-busywrites");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("good", kHestraType, {"--dump"}));
+    ASSERT_TRUE(rig.Plug("busy", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    const auto held = [&] {
+        return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("good")->Output(), "config 0/0: ")).h;
+    };
+    ConverterClient good("eParamID_GenHDelay", 6, 1);
+    ConverterClient busy("eParamID_GenHDelay", 6, 2);
+    ASSERT_TRUE(good.Ok());
+    ASSERT_TRUE(busy.Ok());
+    const int before = good.Read();
+    ASSERT_GE(before, 0);
+
+    ASSERT_TRUE(rig.Tell("busy", std::string("fault busy,code=0x8b,") + kBusyAnswers));
+    int last = before;
+    for (int i = 0; i < 60; ++i) {
+        last = 200 + i;
+        if (last == before)
+            last += 100;
+        ASSERT_EQ(good.Set(last), "") << i;
+        // Refused once the busy one is let go: its config is gone.
+        busy.Set(300 + i);
+        ::usleep(33000);
+    }
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;
+    EXPECT_GE(CountOf(log, "\"Config 2: "), 1) << log;
+    EXPECT_EQ(CountOf(log, BusyLine(rig.Link("busy"), "kWriteConfigDataCmd")), 1) << log;
+    EXPECT_EQ(held(), last);
 }
 
 // The busy converter is first in the list of ports; every module

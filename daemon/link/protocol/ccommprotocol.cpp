@@ -196,7 +196,9 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
         const int got = _port->Read(header, kResponseHeaderSize);
-        if (got != kResponseHeaderSize || header[0] != expectedCode || header[3] != kBusyStatus) {
+        // Any answer but a busy one ends a run of busy answers; a busy one to
+        // another command does not.
+        if (got != kResponseHeaderSize || header[3] != kBusyStatus) {
             _busySince = -1;
             _busySaid = false;
         }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <sstream>
+#include <vector>
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -275,19 +276,29 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
 }
 
 // A converter goes on answering busy after a command that ended so: the
-// run of busy answers goes on into the next command, until another answer
-// ends it. Two status reads, the clock 600 ms on with every busy answer.
-TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommand)
+// run of busy answers goes on into the next commands, until an answer that
+// is not busy ends it. Status reads, the clock 600 ms on with every busy
+// answer of the read's own code.
+TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommands)
 {
+    struct Read {
+        UByte busyCode; // of the busy answers queued before the read's answer
+        int busyAnswers;
+        int status;
+        int busySeen; // of its own code
+    };
     const struct {
         const char* name;
-        int busyAnswers[2]; // queued for each read, before its answer
-        int status[2];
-        int busySeen[2];
+        std::vector<Read> reads;
         int lines;
     } cases[] = {
-        {"past the bound: the next read ends at its first busy answer", {5, 5}, {kTimedOut, kTimedOut}, {3, 1}, 1},
-        {"an answer ends the run", {1, 2}, {kOK, kOK}, {1, 2}, 0},
+        {"past the bound: the next read ends at its first busy answer",
+         {{0xDE, 5, kTimedOut, 3}, {0xDE, 5, kTimedOut, 1}},
+         1},
+        {"an answer ends the run", {{0xDE, 1, kOK, 1}, {0xDE, 2, kOK, 2}}, 0},
+        {"a busy answer to another command goes on with it",
+         {{0xDE, 5, kTimedOut, 3}, {0xC0, 1, kWrongResponse, 0}, {0xDE, 5, kTimedOut, 1}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,17 +311,18 @@ TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommand)
             now += 600;
         };
         MessageLog log;
-        for (int read = 0; read < 2; ++read) {
-            SCOPED_TRACE(read);
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Read& read = c.reads[i];
             ScriptedSerial::Reply reply;
-            for (int i = 0; i < c.busyAnswers[read]; ++i)
-                reply.push_back({Response(0xDE, 2)});
+            for (int b = 0; b < read.busyAnswers; ++b)
+                reply.push_back({Response(read.busyCode, 2)});
             reply.push_back({Response(0xDE, 0, {0x01, 0x2A})});
             h._port.QueueReply(reply);
             busySeen = 0;
             UByte buffer[1];
-            EXPECT_EQ(c.status[read], h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
-            EXPECT_EQ(c.busySeen[read], busySeen);
+            EXPECT_EQ(read.status, h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
+            EXPECT_EQ(read.busySeen, busySeen);
         }
         EXPECT_EQ(c.lines, log.Lines(QtWarningMsg).size());
     }
