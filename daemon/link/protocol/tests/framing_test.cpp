@@ -207,7 +207,8 @@ TEST(ReceiveResponse, BusyProgressDuringAFirmwareUpdate)
 // the command ends as unanswered, its input flushed.
 TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
 {
-    // A status read, as the status poll sends it; a firmware update.
+    // A status read, as the status poll sends it; a firmware update; an
+    // upload of device data from a stream.
     const auto statusRead = [](ScriptedLink& h) {
         UByte buffer[1];
         return h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1);
@@ -215,6 +216,10 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
     const auto update = [](ScriptedLink& h) {
         std::istringstream image("");
         return h._protocol.SafeBootFirmwareUpdate(image, 0);
+    };
+    const auto upload = [](ScriptedLink& h) {
+        std::istringstream data("");
+        return h._protocol.WriteDeviceData(1, 0, 0, data, 0);
     };
     const Bytes statusAnswer = Response(0xDE, 0, {0x01, 0x2A});
     const Bytes updateAnswer = Response(0xC5, 1);
@@ -243,6 +248,8 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
          nullptr},
         {"firmware update busy past its bound", update, 0xC5, updateAnswer, 8, 10000, false, kTimedOut,
          kUpdateLine},
+        {"stream upload of device data busy for 30 s", upload, 0xD3, Response(0xD3, 1), 31, 1000, false,
+         kUnknownError, nullptr},
         {"firmware update busy once while stopping", update, 0xC5, updateAnswer, 1, 0, true, kTimedOut, nullptr},
     };
     for (const auto& c : cases) {
