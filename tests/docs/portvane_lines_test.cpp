@@ -2,7 +2,8 @@
 // Portvane(8)'s DIAGNOSTICS, at the level its entry names: a first start
 // beside a converter of a model it shows no parameters for, a set, an
 // unplug, a converter that falls silent while a change waits for it, is
-// probed and answers again, and a stop. The log, levels in front as the
+// probed and answers again, one that answers a status read busy for long,
+// and a stop. The log, levels in front as the
 // journal takes them, goes through check_docs.py --lines-met.
 #include <gtest/gtest.h>
 
@@ -67,6 +68,13 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
         << rig.DaemonLog();
     ASSERT_TRUE(rig.Tell("pendro", "clearfaults"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again after") == 1; }, kWait))
+        << rig.DaemonLog();
+
+    // Busy for 3 s on a status read: let go, then back.
+    ASSERT_TRUE(rig.Tell("quastel", "fault busy,code=0x9e,times=1,count=60,gap=50"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "busy for more than 1000 ms") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again after") == 2; }, kWait))
         << rig.DaemonLog();
 
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();

@@ -10,9 +10,11 @@
 
 #include "protocol/cprogressif.h"
 #include "protocol/wirebytes.h"
+#include "base/monotonicms.h"
 #include "base/quoteddebug.h"
 #include "journalstream.h"
 #include "serial/cserialif.h"
+#include "serial/readdeadline.h"
 
 namespace {
 
@@ -95,6 +97,23 @@ CSerialIF* PortOrNone(CSerialIF* port)
 CCommProtocol::CCommProtocol(CSerialIF* port, CProgressIF* progress, QObject* parent)
     : QObject(parent), _port(PortOrNone(port)), _progress(progress)
 {
+    SetClock(nullptr);
+}
+
+void CCommProtocol::SetClock(Clock clock)
+{
+    _clock = clock ? std::move(clock) : Clock([] { return qint64(MonotonicMs()); });
+}
+
+CCommProtocol::LongOperation::LongOperation(CCommProtocol& protocol)
+    : _protocol(protocol), _before(protocol._busyBoundMs)
+{
+    _protocol._busyBoundMs = kLongBusyBoundMs;
+}
+
+CCommProtocol::LongOperation::~LongOperation()
+{
+    _protocol._busyBoundMs = _before;
 }
 
 CCommProtocol::~CCommProtocol() = default;
@@ -177,6 +196,12 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
         const int got = _port->Read(header, kResponseHeaderSize);
+        // Any answer but a busy one ends a run of busy answers; a busy one to
+        // another command does not.
+        if (got != kResponseHeaderSize || header[3] != kBusyStatus) {
+            _busySince = -1;
+            _busySaid = false;
+        }
         if (got != kResponseHeaderSize) {
             _port->Flush();
             QString text;
@@ -214,7 +239,31 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         }
         _busyUnits += 2;
         ReportProgress();
+        const qint64 now = _clock();
+        if (_busySince < 0)
+            _busySince = now;
+        if (BusyTooLong(expectedCode, now - _busySince)) {
+            _port->Flush();
+            return kTimedOut;
+        }
     }
+}
+
+bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
+{
+    // A stopping process waits for no converter: the stop accounts for it.
+    if (serial::ReadWaitMs(1) == 0)
+        return true;
+    if (busyMs <= _busyBoundMs)
+        return false;
+    if (_busySaid)
+        return true;
+    _busySaid = true;
+    const QString port = _port->OpenPortName();
+    qWarning("The converter on %s answered %s busy for more than %d ms; taken as not answering",
+             qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),
+             qUtf8Printable(CommandName(expectedCode - kResponseCodeOffset)), _busyBoundMs);
+    return true;
 }
 
 void CCommProtocol::ReportProgress()

@@ -5,6 +5,7 @@
 #define PORTVANE_CCOMMPROTOCOL_H
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 
 #include <QByteArray>
@@ -32,12 +33,26 @@ public:
     static const ULWord kMaxDownloadChunk = 65535;
     // Consecutive zero-byte download answers tolerated before giving up.
     static const int kMaxEmptyDownloadAnswers = 3;
+    // How long busy answers are waited out, from the first of a run that no
+    // other answer ended (the busy answers a converter goes on sending
+    // after a command that ended so meet the next one): as long as one
+    // unanswered command holds the link. Past it each command that meets
+    // them ends as unanswered (kTimedOut).
+    static const int kBusyBoundMs = 1000;
+    // The same for the firmware updates and the stream upload of device
+    // data, whose converter may erase and write its flash meanwhile.
+    static const int kLongBusyBoundMs = 60000;
 
     CCommProtocol(CSerialIF* port, CProgressIF* progress, QObject* parent = nullptr);
     ~CCommProtocol() override;
 
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
+
+    // Monotonic milliseconds that bound the busy waits; the steady clock
+    // unless one is given (tests).
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock);
 
     // Configuration writes (WriteConfigData) the converter took whole so
     // far: the opening command, every chunk and the closing command
@@ -159,6 +174,22 @@ private:
     // Prepares progress and opens a firmware update that names only its size.
     int OpenFirmwareUpdate(UByte code, UWord size, UWord& chunk);
 
+    // Raises the busy bound to kLongBusyBoundMs while it lives.
+    class LongOperation {
+    public:
+        explicit LongOperation(CCommProtocol& protocol);
+        ~LongOperation();
+        LongOperation(const LongOperation&) = delete;
+        LongOperation& operator=(const LongOperation&) = delete;
+
+    private:
+        CCommProtocol& _protocol;
+        int _before;
+    };
+    // True once the run of busy answers has lasted past the bound (said in
+    // one warning line a run) or the reads' stop deadline has come.
+    bool BusyTooLong(UByte expectedCode, qint64 busyMs);
+
     void PrepareProgress(ULWord expected);
     void RescaleProgress(ULWord expected);
     void ReportProgress();
@@ -177,6 +208,12 @@ private:
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
     quint64 _configWritesTaken = 0;
+    Clock _clock;
+    int _busyBoundMs = kBusyBoundMs;
+    // When the run of busy answers began (-1: none runs), and whether its
+    // line was said.
+    qint64 _busySince = -1;
+    bool _busySaid = false;
 };
 
 #endif

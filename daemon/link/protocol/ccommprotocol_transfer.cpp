@@ -294,6 +294,7 @@ int CCommProtocol::WriteDeviceData(UByte interfaceId, UByte deviceId, ULWord add
 int CCommProtocol::WriteDeviceData(UByte interfaceId, UByte deviceId, ULWord address,
                                    std::istream& source, ULWord count)
 {
+    const LongOperation bound(*this);
     PrepareProgress(0);
     UByte packet[13];
     BuildDeviceDataPacket(packet, kWriteDeviceDataCmd, interfaceId, deviceId, address, count);
@@ -315,6 +316,7 @@ int CCommProtocol::OpenFirmwareUpdate(UByte code, UWord size, UWord& chunk)
 
 int CCommProtocol::SafeBootFirmwareUpdate(std::istream& source, UWord size)
 {
+    const LongOperation bound(*this);
     UWord chunk = 0;
     const int status = OpenFirmwareUpdate(kSafeBootFirmwareUpdateCmd, size, chunk);
     if (status != kOK)
@@ -325,6 +327,7 @@ int CCommProtocol::SafeBootFirmwareUpdate(std::istream& source, UWord size)
 
 int CCommProtocol::CNCAppFirmwareUpdate(std::istream& source, UWord size)
 {
+    const LongOperation bound(*this);
     UWord chunk = 0;
     const int status = OpenFirmwareUpdate(kCNCAppFirmwareUpdateCmd, size, chunk);
     if (status != kOK)
@@ -338,6 +341,7 @@ int CCommProtocol::CNCAppFirmwareUpdate(std::istream& source, UWord size)
 int CCommProtocol::FPGAFirmwareUpdate(UByte interfaceId, UByte deviceId, ULWord start,
                                       std::istream& source, ULWord size, UWord chunkOverride)
 {
+    const LongOperation bound(*this);
     PrepareProgress(kFirmwarePrepUnits);
     UByte packet[13];
     PutHeader(packet, kFPGAFirmwareUpdateCmd, sizeof(packet));
@@ -362,6 +366,7 @@ int CCommProtocol::LUTFirmwareUpdate(UByte interfaceId, UByte deviceId, UByte lu
                                      ULWord lutRegisterStart, ULWord lutStart,
                                      std::istream& source, ULWord size)
 {
+    const LongOperation bound(*this);
     PrepareProgress(kFirmwarePrepUnits);
     UByte packet[18];
     PutHeader(packet, kLUTFirmwareUpdateCmd, sizeof(packet));

@@ -120,6 +120,7 @@ bool LinSerialIF::Open(int index)
     int error = 0;
     for (int attempt = 1;; ++attempt) {
         if (OpenOnce(path, attempt > 1, error)) {
+            _openName = _portList.at(index);
             if (attempt > 1)
                 qDebug("Opened %s at attempt %d.", path.constData(), attempt);
             return true;

@@ -1,13 +1,16 @@
 // Response reader, names and trace lines.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include <QDateTime>
 #include <QRegularExpression>
 
 #include "messagelog.h"
 #include "scriptedlink.h"
+#include "serial/readdeadline.h"
 
 namespace {
 
@@ -196,6 +199,157 @@ TEST(ReceiveResponse, BusyProgressDuringAFirmwareUpdate)
     EXPECT_EQ(kUnknownError, h._protocol.SafeBootFirmwareUpdate(image, 0));
     EXPECT_EQ((std::vector<float>{0.0f, 2.0f / 202.0f, 4.0f / 204.0f, 6.0f / 206.0f}),
               h._progress._values);
+}
+
+// Busy answers are waited out for a bound of their own, counted from the
+// first on the protocol's clock, which here moves on by stepMs with every
+// busy answer: past the bound (or once the reads' stop deadline has come)
+// the command ends as unanswered, its input flushed.
+TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
+{
+    // A status read, as the status poll sends it; a firmware update; an
+    // upload of device data from a stream.
+    const auto statusRead = [](ScriptedLink& h) {
+        UByte buffer[1];
+        return h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1);
+    };
+    const auto update = [](ScriptedLink& h) {
+        std::istringstream image("");
+        return h._protocol.SafeBootFirmwareUpdate(image, 0);
+    };
+    const auto upload = [](ScriptedLink& h) {
+        std::istringstream data("");
+        return h._protocol.WriteDeviceData(1, 0, 0, data, 0);
+    };
+    const Bytes statusAnswer = Response(0xDE, 0, {0x01, 0x2A});
+    const Bytes updateAnswer = Response(0xC5, 1);
+    const char kStatusLine[] = "The converter on an unnamed port answered kReadDeviceDataImmediateCmd busy for "
+                               "more than 1000 ms; taken as not answering";
+    const char kUpdateLine[] = "The converter on an unnamed port answered kSafeBootFirmwareUpdateCmd busy for "
+                               "more than 60000 ms; taken as not answering";
+    const struct {
+        const char* name;
+        std::function<int(ScriptedLink&)> call;
+        UByte busyCode;
+        Bytes answer;
+        int busyAnswers;
+        qint64 stepMs;
+        bool stopping;
+        int status;
+        const char* line; // the warning, or none
+    } cases[] = {
+        {"status read busy up to the bound", statusRead, 0xDE, statusAnswer, 3, 500, false, kOK, nullptr},
+        {"status read busy past the bound", statusRead, 0xDE, statusAnswer, 4, 500, false, kTimedOut, kStatusLine},
+        {"status read busy long past the bound", statusRead, 0xDE, statusAnswer, 300, 50, false, kTimedOut,
+         kStatusLine},
+        {"status read busy once while stopping", statusRead, 0xDE, statusAnswer, 1, 0, true, kTimedOut, nullptr},
+        {"firmware update busy for 30 s", update, 0xC5, updateAnswer, 31, 1000, false, kUnknownError, nullptr},
+        {"firmware update busy up to its bound", update, 0xC5, updateAnswer, 7, 10000, false, kUnknownError,
+         nullptr},
+        {"firmware update busy past its bound", update, 0xC5, updateAnswer, 8, 10000, false, kTimedOut,
+         kUpdateLine},
+        {"stream upload of device data busy for 30 s", upload, 0xD3, Response(0xD3, 1), 31, 1000, false,
+         kUnknownError, nullptr},
+        {"firmware update busy once while stopping", update, 0xC5, updateAnswer, 1, 0, true, kTimedOut, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink h;
+        qint64 now = 5000;
+        h._protocol.SetClock([&now] { return now; });
+        int busySeen = 0;
+        h._progress._onProgress = [&] {
+            // The firmware update reports its start before any answer.
+            if (h._protocol.GetBusyUnits() > 0) {
+                ++busySeen;
+                now += c.stepMs;
+            }
+        };
+        ScriptedSerial::Reply reply;
+        for (int i = 0; i < c.busyAnswers; ++i)
+            reply.push_back({Response(c.busyCode, 2)});
+        reply.push_back({c.answer});
+        h._port.QueueReply(reply);
+        if (c.stopping)
+            serial::EndReadsBy(0);
+        MessageLog log;
+        const int status = c.call(h);
+        serial::EndReadsBy(-1);
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.status == kTimedOut ? busySeen : c.busyAnswers, busySeen);
+        EXPECT_EQ(0u, h._port.Pending());
+        EXPECT_EQ(c.line ? QStringList{c.line} : QStringList(), log.Lines(QtWarningMsg));
+    }
+}
+
+// A converter goes on answering busy after a command that ended so: the
+// run of busy answers goes on into the next commands, until an answer that
+// is not busy ends it. Status reads, the clock 600 ms on with every busy
+// answer of the read's own code.
+TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommands)
+{
+    struct Read {
+        UByte busyCode; // of the busy answers queued before the read's answer
+        int busyAnswers;
+        int status;
+        int busySeen; // of its own code
+    };
+    const struct {
+        const char* name;
+        std::vector<Read> reads;
+        int lines;
+    } cases[] = {
+        {"past the bound: the next read ends at its first busy answer",
+         {{0xDE, 5, kTimedOut, 3}, {0xDE, 5, kTimedOut, 1}},
+         1},
+        {"an answer ends the run", {{0xDE, 1, kOK, 1}, {0xDE, 2, kOK, 2}}, 0},
+        {"a busy answer to another command goes on with it",
+         {{0xDE, 5, kTimedOut, 3}, {0xC0, 1, kWrongResponse, 0}, {0xDE, 5, kTimedOut, 1}},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink h;
+        qint64 now = 0;
+        h._protocol.SetClock([&now] { return now; });
+        int busySeen = 0;
+        h._progress._onProgress = [&] {
+            ++busySeen;
+            now += 600;
+        };
+        MessageLog log;
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Read& read = c.reads[i];
+            ScriptedSerial::Reply reply;
+            for (int b = 0; b < read.busyAnswers; ++b)
+                reply.push_back({Response(read.busyCode, 2)});
+            reply.push_back({Response(0xDE, 0, {0x01, 0x2A})});
+            h._port.QueueReply(reply);
+            busySeen = 0;
+            UByte buffer[1];
+            EXPECT_EQ(read.status, h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
+            EXPECT_EQ(read.busySeen, busySeen);
+        }
+        EXPECT_EQ(c.lines, log.Lines(QtWarningMsg).size());
+    }
+}
+
+// The firmware update's larger bound ends with it: a status read after it
+// is bound as ever.
+TEST(ReceiveResponse, TheLongBoundEndsWithItsOperation)
+{
+    ScriptedLink h;
+    qint64 now = 0;
+    h._protocol.SetClock([&now] { return now; });
+    h._progress._onProgress = [&] { now += 600; };
+    h._port.QueueReply(ScriptedSerial::Reply{{Response(0xC5, 2)}, {Response(0xC5, 2)}, {Response(0xC5, 1)}});
+    std::istringstream image("");
+    ASSERT_EQ(kUnknownError, h._protocol.SafeBootFirmwareUpdate(image, 0));
+    h._port.QueueReply(ScriptedSerial::Reply{
+        {Response(0xDE, 2)}, {Response(0xDE, 2)}, {Response(0xDE, 2)}, {Response(0xDE, 0, {0x01, 0x2A})}});
+    UByte buffer[1];
+    EXPECT_EQ(kTimedOut, h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
 }
 
 TEST(Trace, CommandAndResponseLines)

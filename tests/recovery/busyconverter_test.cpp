@@ -1,0 +1,193 @@
+// A converter that keeps answering busy holds only itself: while one
+// answers a status read, its configuration writes or its module-information
+// read busy for half a minute, the other converter's sets reach it (also
+// at a stop), a converter plugged meanwhile has its slot, and a good
+// converter on another port is taken.
+// The busy one is let go with a line that names it and taken again once
+// it answers.
+//
+// The simulator logs a command when it starts to answer it, and answers
+// one at a time: while its busy answer lasts it logs no further command.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <string>
+
+#include <unistd.h>
+
+#include "boxwatch.h"
+#include "childprocess.h"
+#include "converterclient.h"
+#include "portvanerig.h"
+#include "scalerdelays.h"
+#include "simlog.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+
+const int kHestraType = 5;
+const int kPendroType = 18;
+const char kPendroModel[] = "19";
+const int kWait = 60000;
+
+// Busy answers every 50 ms for 30 s.
+const char kBusyAnswers[] = "count=600,gap=50";
+
+// True once the simulator logged a command answered with the busy header
+// (the answer code, then length 4 and status 2) and another after it: the
+// busy answer is over.
+bool BusyAnswerOver(const std::string& output, const std::string& busyHeader, bool& seen)
+{
+    const size_t busy = output.find("-> " + busyHeader);
+    seen = busy != std::string::npos;
+    return seen && output.find("\n#", busy) != std::string::npos;
+}
+
+std::string BusyLine(const std::string& link, const std::string& command)
+{
+    return "The converter on " + link + " answered " + command +
+           " busy for more than 1000 ms; taken as not answering";
+}
+
+bool HasSlotOf(const std::map<std::string, std::string>& box, const std::string& model)
+{
+    for (int slot = 1; slot <= 4; ++slot) {
+        const auto type = box.find("eParamID_Device_" + std::to_string(slot) + "_Type");
+        if (type != box.end() && type->second == model)
+            return true;
+    }
+    return false;
+}
+
+// The good Hestra (config 1) is dragged and a Pendro plugged in again
+// while the other Hestra answers one status read busy.
+TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
+{
+    PortvaneRig rig("tovik-busy");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("good", kHestraType, {"--dump"}));
+    ASSERT_TRUE(rig.Plug("busy", kHestraType, {"-v"}));
+    // The Pendro's port is one the daemon watches; it is plugged in again
+    // while the busy answer lasts.
+    ASSERT_TRUE(rig.Plug("pendro", kPendroType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(3, kWait)) << rig.DaemonLog();
+    rig.Unplug("pendro");
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    const auto held = [&] {
+        return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("good")->Output(), "config 0/0: ")).h;
+    };
+    const auto over = [&](bool& seen) { return BusyAnswerOver(rig.Converter("busy")->Output(), "DE 00 04 02", seen); };
+    ConverterClient delay("eParamID_GenHDelay");
+    ASSERT_TRUE(delay.Ok());
+    const int before = delay.Read();
+    ASSERT_GE(before, 0);
+
+    ASSERT_TRUE(rig.Tell("busy", std::string("fault busy,code=0x9e,times=1,") + kBusyAnswers));
+    bool seen = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            over(seen);
+            return seen;
+        },
+        kWait)) << rig.Converter("busy")->Output();
+
+    // A drag of about 30 sets a second for two seconds, and a Pendro.
+    int last = before;
+    for (int i = 0; i < 60; ++i) {
+        last = 200 + i;
+        if (last == before)
+            last += 100;
+        ASSERT_EQ(delay.Set(last), "") << i;
+        ::usleep(33000);
+    }
+    ASSERT_TRUE(rig.Plug("pendro", kPendroType));
+    EXPECT_TRUE(WaitUntil([&] { return held() == last; }, kWait)) << held() << " for " << last;
+    EXPECT_TRUE(WaitUntil([&] { return HasSlotOf(rig.Box(), kPendroModel); }, kWait)) << rig.DaemonLog();
+    EXPECT_FALSE(over(seen)) << "only once the busy answer was over";
+
+    // Let go with its line, and taken again once it answers.
+    const std::string link = rig.Link("busy");
+    EXPECT_EQ(CountOf(rig.DaemonLog(), BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), "(configid 2) left\""), 1) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), "(configid 1) left\""), 0) << rig.DaemonLog();
+    EXPECT_TRUE(
+        WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") >= 1; }, kWait))
+        << rig.DaemonLog();
+    EXPECT_TRUE(over(seen));
+    EXPECT_TRUE(rig.WaitForDeviceCount(3, kWait)) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
+    EXPECT_EQ(held(), last);
+    EXPECT_TRUE(rig.Daemon().Running());
+}
+
+// Both Hestras are dragged while the second answers its configuration
+// writes busy, then the daemon is stopped: the good one's sets reach it,
+// none is given up, and the busy one's are counted as its own.
+TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
+{
+    PortvaneRig rig("tovik-busywrites");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("good", kHestraType, {"--dump"}));
+    ASSERT_TRUE(rig.Plug("busy", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    const auto held = [&] {
+        return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("good")->Output(), "config 0/0: ")).h;
+    };
+    ConverterClient good("eParamID_GenHDelay", 6, 1);
+    ConverterClient busy("eParamID_GenHDelay", 6, 2);
+    ASSERT_TRUE(good.Ok());
+    ASSERT_TRUE(busy.Ok());
+    const int before = good.Read();
+    ASSERT_GE(before, 0);
+
+    ASSERT_TRUE(rig.Tell("busy", std::string("fault busy,code=0x8b,") + kBusyAnswers));
+    int last = before;
+    for (int i = 0; i < 60; ++i) {
+        last = 200 + i;
+        if (last == before)
+            last += 100;
+        ASSERT_EQ(good.Set(last), "") << i;
+        // Refused once the busy one is let go: its config is gone.
+        busy.Set(300 + i);
+        ::usleep(33000);
+    }
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;
+    EXPECT_GE(CountOf(log, "\"Config 2: "), 1) << log;
+    EXPECT_EQ(CountOf(log, BusyLine(rig.Link("busy"), "kWriteConfigDataCmd")), 1) << log;
+    EXPECT_EQ(held(), last);
+}
+
+// The busy converter is first in the list of ports; every module
+// information read it gets is answered busy.
+TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
+{
+    PortvaneRig rig("tovik-busyinfo");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("busy", kHestraType, {"-v", "--fault", std::string("busy,code=0x81,") + kBusyAnswers}));
+    ASSERT_TRUE(rig.Plug("good", kHestraType));
+    BoxWatch slot({1});
+    ASSERT_TRUE(slot.Ok());
+    ASSERT_TRUE(rig.StartDaemon());
+    std::chrono::steady_clock::time_point added;
+    EXPECT_TRUE(slot.WaitFor("eParamID_Device_1_Type=6", kWait, added)) << rig.DaemonLog();
+    bool seen = false;
+    EXPECT_FALSE(BusyAnswerOver(rig.Converter("busy")->Output(), "C1 00 04 02", seen))
+        << "only once the busy answer was over";
+    EXPECT_TRUE(seen) << rig.Converter("busy")->Output();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return CountOf(rig.DaemonLog(), BusyLine(rig.Link("busy"), "kReadModuleInfoCmd")) >= 1; }, kWait))
+        << rig.DaemonLog();
+    EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
+    EXPECT_TRUE(rig.Daemon().Running());
+}
+
+} // namespace
