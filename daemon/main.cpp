@@ -1,11 +1,12 @@
 // Portvane: puts the process together. One platform object (hot-plug and
 // serial ports), one error sink and the model registry serve the device
 // factory; the manager owns the slots; freed heap goes back to the system
-// after bursts. At a stop signal clients' sets are refused at once (on the
-// signals' own thread) and the event loop ends; the manager then stops in
-// order within the stop's bound from the signal (stopsequence.h), and
-// everything is torn down in reverse. Under the journal its messages carry
-// their level.
+// after bursts. A stop signal is held from the first line on until its
+// handling is in place, so that one at the start stops in order too. At a
+// stop signal clients' sets are refused at once (on the signals' own
+// thread) and the event loop ends; the manager then stops in order within
+// the stop's bound from the signal (stopsequence.h), and everything is
+// torn down in reverse. Under the journal its messages carry their level.
 #include <QCoreApplication>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@
 
 int main(int argc, char* argv[])
 {
+    // A stop signal while the process starts waits for its handling.
+    StopSignals::Hold();
     JournalMessageHandler::InstallIfJournal();
     if (::getuid() == 0)
         qWarning("This application will not run properly as root.");

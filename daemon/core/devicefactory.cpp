@@ -1,7 +1,6 @@
 #include "devicefactory.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +10,12 @@
 #include "catalog/descriptionpaths.h"
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
+#include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
 #include "modeldirectory.h"
 #include "probeverdict.h"
+#include "stopsignals.h"
 #include "platform/cappif.h"
 #include "platform/portnode.h"
 #include "base/quoteddebug.h"
@@ -32,14 +33,10 @@ qint64 WrapperSource::NextProbeDelayMs()
 }
 
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
-                             Clock clock)
-    : _platform(platform), _errorReport(errorReport), _models(models), _clock(std::move(clock))
+                             const DaemonClock& clock, Stopping stopping)
+    : _platform(platform), _errorReport(errorReport), _models(models), _clock(clock),
+      _stopping(stopping ? std::move(stopping) : Stopping(&StopSignals::Came))
 {
-    if (!_clock) {
-        auto started = std::make_shared<QElapsedTimer>();
-        started->start();
-        _clock = [started] { return started->elapsed(); };
-    }
 }
 
 QString DeviceFactory::ModuleTypeName(int moduleType)
@@ -65,29 +62,44 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
 
 void DeviceFactory::PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why)
 {
-    ReportOut(key, _schedule.Failed(key, failure, _clock()), why);
+    ReportOut(key, _schedule.Failed(key, failure, _clock.NowMs()), why);
 }
 
 void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict,
                               int probesLeftOut)
 {
     _schedule.Taken(key, result);
-    if (verdict.takenAgain)
-        qWarning("The converter on %s is taken again after %d further probes", qUtf8Printable(key), probesLeftOut);
+    if (!verdict.takenAgain)
+        return;
+    const QString line = probesLeftOut == 0
+                             ? QString(factoryline::kTakenAtFirst).arg(key)
+                             : QString(factoryline::kTakenAgain).arg(key, QString::number(probesLeftOut));
+    qWarning("%s", qUtf8Printable(line));
 }
 
 void DeviceFactory::PortLost(const QString& key, bool ran)
 {
-    ReportOut(key, _schedule.Lost(key, ran, _clock()),
-              ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
+    const PortNode node = PortNode::Of(key);
+    if (_schedule.Moved(key, node)) {
+        _schedule.Unplugged(key, node);
+        qInfo("%s", qUtf8Printable(QString(factoryline::kUnplugged).arg(key)));
+        return;
+    }
+    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock.NowMs());
+    // Nothing is probed once the daemon stops.
+    if (!_stopping())
+        ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
 }
 
 void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType)
 {
     const bool isNew = _schedule.Identified(key);
-    if (before.out)
-        qWarning("The converter on %s answers again after %d further probes; its model has no wrapper",
-                 qUtf8Printable(key), before.probesLeftOut);
+    if (before.out) {
+        const QString line = before.probesLeftOut == 0
+                                 ? QString(factoryline::kAnswersAtFirst).arg(key)
+                                 : QString(factoryline::kAnswersAgain).arg(key, QString::number(before.probesLeftOut));
+        qWarning("%s", qUtf8Printable(line));
+    }
     if (isNew)
         qInfo("The converter on %s is identified as module type %d (%s); its model has no wrapper: it is left "
               "alone until it is plugged in again",
@@ -114,13 +126,15 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 
 void DeviceFactory::BeginScan(Scan scan)
 {
-    _scan = scan;
+    // A port's node gone or made anew is a hot-plug of that port, whether
+    // or not its event came yet.
+    _scan = _schedule.AnyUnplugged() ? Scan::HotPlug : scan;
     _tried.clear();
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
 {
-    return _schedule.NextDueIn(_clock());
+    return _schedule.NextDueIn(_clock.NowMs());
 }
 
 QString DeviceFactory::TypesDir() const
@@ -147,7 +161,7 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     case ScanStep::Note::None:
         break;
     case ScanStep::Note::NotOpened:
-        _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock());
+        _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock.NowMs());
         break;
     case ScanStep::Note::NoAnswer:
         PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
@@ -213,7 +227,7 @@ ScanStep::Facts DeviceFactory::FactsOf(const QString& key)
     facts.hotPlug = _scan == Scan::HotPlug;
     if (!facts.bound && !facts.tried) {
         _schedule.Meet(key, PortNode::Of(key));
-        facts.due = _schedule.IsDue(key, _clock());
+        facts.due = _schedule.IsDue(key, _clock.NowMs());
     }
     return facts;
 }
@@ -266,6 +280,8 @@ DeviceWrapper* DeviceFactory::TakeTurn(int index, const QString& key, Probe& pro
             _tried.insert(key);
             port->Open(index);
             turn.facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
+            if (port->IsOpen())
+                _schedule.OpenedOn(key, PortNode::Of(key));
             break;
         case ScanStep::Action::Identify:
             Identify(key, *probe.engine, turn, connectionStatus);

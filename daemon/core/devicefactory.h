@@ -1,16 +1,18 @@
 // Finds a converter on the USB serial ports, identifies it and builds the
-// device wrapper of its model through the model directory. Between
-// searches it remembers each port's outcome (probeschedule.h): a search
-// that follows a pause tries the ports that are due, a hot-plug scan every
-// port no wrapper holds, each once. What a port's turn does is decided step
-// by step from one table (scanstep.h); a port whose pause still runs is
-// taken only when the probe verdict on its history says so. No failure
-// ends the search: a port whose converter gives no usable answer, or whose
-// module type cannot be read, is closed and paused, and the next port gets
-// its turn in the same search. A converter whose hardware description on the box is
-// missing or does not load waits, without a slot, until the description
-// files change (watched while it waits, and looked at at each search), a
-// hot-plug scan, or the next start.
+// device wrapper of its model through the model directory. Between searches
+// it remembers each port's outcome (probeschedule.h): a search that follows
+// a pause tries the ports that are due, a hot-plug scan every port no
+// wrapper holds, each once. A converter that went with its port's node
+// (unplugged, or plugged in again) is no failure: the port starts afresh,
+// and the search that follows is a hot-plug scan. What a port's turn does
+// is decided step by step from one table (scanstep.h); a port whose pause
+// still runs is taken only when the probe verdict on its history says so.
+// No failure ends the search: a port whose converter gives no usable
+// answer, or whose module type cannot be read, is closed and paused, and
+// the next port gets its turn in the same search. A converter whose
+// hardware description on the box is missing or does not load waits,
+// without a slot, until the description files change (watched while it
+// waits, and looked at at each search), a hot-plug scan, or the next start.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
@@ -21,6 +23,7 @@
 
 #include <functional>
 
+#include "daemonclock.h"
 #include "descriptionwatch.h"
 #include "probeschedule.h"
 #include "scanstep.h"
@@ -34,14 +37,14 @@ class ModelDirectory;
 
 class DeviceFactory : public WrapperSource {
 public:
-    // Milliseconds of a monotonic clock.
-    using Clock = std::function<qint64()>;
+    // Whether the daemon stops: a converter lost then is probed no more.
+    using Stopping = std::function<bool()>;
 
     // Every engine the factory makes uses the platform and the error sink;
-    // all three outlive the factory's wrappers. Without a clock, the time
-    // since the factory was made.
+    // all three outlive the factory's wrappers. Without a stopping
+    // predicate, a stop signal that came.
     DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
-                  Clock clock = Clock());
+                  const DaemonClock& clock = DaemonClock(), Stopping stopping = Stopping());
 
     void BeginScan(Scan scan) override;
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
@@ -73,6 +76,8 @@ private:
     // the reason given.
     void PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why);
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
+    // The converter taken on the port was lost: it went with the port's
+    // node (unplugged, or plugged in again), or it failed on its port.
     void PortLost(const QString& key, bool ran);
     // A converter of a model without a wrapper, said once per port node.
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType);
@@ -97,7 +102,8 @@ private:
     // The scan under way, and the ports it tried.
     Scan _scan = Scan::Due;
     QSet<QString> _tried;
-    Clock _clock;
+    DaemonClock _clock;
+    Stopping _stopping;
     // Ends the loss connections when the factory goes.
     QObject _lossWatch;
     DescriptionWatch _descriptions;

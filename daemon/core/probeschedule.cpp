@@ -15,10 +15,41 @@ qint64 ProbeSchedule::PauseAfter(int failures)
 void ProbeSchedule::Meet(const QString& port, const PortNode& node)
 {
     auto it = _ports.find(port);
-    if (it != _ports.end() && it->node == node)
+    if (it != _ports.end() && it->node == node) {
+        it->anew = false;
         return;
+    }
     Entry fresh;
     fresh.node = node;
+    _ports.insert(port, fresh);
+}
+
+void ProbeSchedule::OpenedOn(const QString& port, const PortNode& node)
+{
+    auto it = _ports.find(port);
+    if (it != _ports.end())
+        it->node = node;
+}
+
+bool ProbeSchedule::AnyUnplugged() const
+{
+    for (const Entry& entry : _ports)
+        if (entry.anew)
+            return true;
+    return false;
+}
+
+bool ProbeSchedule::Moved(const QString& port, const PortNode& node) const
+{
+    const auto it = _ports.constFind(port);
+    return it != _ports.constEnd() && it->node != node;
+}
+
+void ProbeSchedule::Unplugged(const QString& port, const PortNode& node)
+{
+    Entry fresh;
+    fresh.node = node;
+    fresh.anew = true;
     _ports.insert(port, fresh);
 }
 
@@ -155,7 +186,7 @@ qint64 ProbeSchedule::NextDueIn(qint64 now) const
 {
     qint64 next = -1;
     for (const Entry& entry : _ports) {
-        if (entry.settled || entry.failures == 0)
+        if (entry.settled || (entry.failures == 0 && !entry.anew))
             continue;
         const qint64 in = std::max<qint64>(entry.dueAt - now, 0);
         if (next < 0 || in < next)

@@ -9,7 +9,9 @@
 // pauses, held or without a model wrapper, until its node is made anew
 // (hot-plug of that port). A port whose converter cannot run for want of a
 // hardware description on the box waits, with no pause, until the
-// description files change. Ports never seen are due at once. Each port
+// description files change. Ports never seen are due at once, and so is a
+// port whose converter went with its node (unplugged, or plugged in again
+// on a new node): nothing of its history stays. Each port
 // also keeps what the verdict on its next answer needs. Times are
 // milliseconds of a monotonic clock handed in by the caller.
 #ifndef PORTVANE_PROBESCHEDULE_H
@@ -52,6 +54,17 @@ public:
     // seen before (gone and back, or replaced) makes the port new: its
     // history and pause are forgotten.
     void Meet(const QString& port, const PortNode& node);
+    // The port opened on the node: whatever set it up (its mode and group,
+    // just after a plug-in) is done by then, and this node is the port's,
+    // its history kept.
+    void OpenedOn(const QString& port, const PortNode& node);
+    // Whether the port's node is another than the one met or opened on
+    // (gone, or made anew); false for a port not known.
+    bool Moved(const QString& port, const PortNode& node) const;
+    // The converter taken on the port went with its node, which is now
+    // node (all zero: none): the port is new, due at once, and the next
+    // search is due at once too.
+    void Unplugged(const QString& port, const PortNode& node);
     bool IsDue(const QString& port, qint64 now) const;
     // A probe at the end of the port's pause that took no converter.
     Step Failed(const QString& port, Failure failure, qint64 now);
@@ -76,6 +89,8 @@ public:
     // another state are due at once.
     void BoxChanged(quint64 boxState);
     bool AnyWaitsForBox() const;
+    // A port was unplugged since a search last met it.
+    bool AnyUnplugged() const;
     // Failures of one kind in a row that the next pause grows from; 0 for
     // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;
@@ -88,7 +103,8 @@ public:
     int Size() const { return _ports.size(); }
 
     // Milliseconds until the first failed port is due, 0 when one is due
-    // now; -1 when no failed port waits.
+    // now or a port was unplugged since the last search met it; -1 when
+    // no failed port waits.
     qint64 NextDueIn(qint64 now) const;
 
 private:
@@ -108,6 +124,8 @@ private:
         bool waitsForBox = false;
         quint64 boxState = 0;
         ProbeVerdict::PortHistory history;
+        // Unplugged since a search last met it: the next search is due.
+        bool anew = false;
     };
     static Step Fail(Entry& entry, Failure failure, qint64 now);
     QHash<QString, Entry> _ports;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "daemonclock.h"
@@ -21,11 +22,40 @@ const qint64 kEnd = -1;
 
 }
 
+namespace {
+
+sigset_t StopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// A signal held meanwhile comes now, to the handlers or to the default
+// action.
+void Release()
+{
+    const sigset_t set = StopSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}
+
+void StopSignals::Hold()
+{
+    const sigset_t set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 StopSignals::StopSignals(std::function<void(qint64)> atSignal, QObject* parent)
     : QObject(parent), _atSignal(std::move(atSignal))
 {
-    if (sPipe[0] >= 0 || ::pipe2(sPipe, O_CLOEXEC) != 0)
+    if (sPipe[0] >= 0 || ::pipe2(sPipe, O_CLOEXEC) != 0) {
+        Release();
         return;
+    }
     sCame = false;
     _thread = std::thread([this] { Wait(); });
 
@@ -35,6 +65,7 @@ StopSignals::StopSignals(std::function<void(qint64)> atSignal, QObject* parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    Release();
 }
 
 StopSignals::~StopSignals()

@@ -17,11 +17,16 @@
 class StopSignals : public QObject {
     Q_OBJECT
 public:
-    // One per process; installs the handlers. atSignal runs on the
-    // signals' thread as a signal comes, given when it came (DaemonClock's
-    // monotonic ms).
+    // One per process; installs the handlers, then takes a signal held
+    // until then. atSignal runs on the signals' thread as a signal comes,
+    // given when it came (DaemonClock's monotonic ms).
     explicit StopSignals(std::function<void(qint64 signalledMs)> atSignal = nullptr, QObject* parent = nullptr);
     ~StopSignals() override;
+
+    // From now until StopSignals is made, a stop signal waits for it
+    // rather than ending the process: the first thing the process does,
+    // before any thread is started.
+    static void Hold();
 
     bool IsInstalled() const { return _thread.joinable(); }
     // Whether a stop signal came while they are installed (any thread).

@@ -1,5 +1,5 @@
-// Prints the texts of the daemon's lines that Portvane(8) quotes, from the
-// code that writes them, for check_docs.py --line-texts: one a line, its
+// Prints the texts of the daemon's lines that Portvane(8) quotes (the
+// loss, slot and port lines), from the code that writes them, for check_docs.py --line-texts: one a line, its
 // kind and the text a tab apart.
 //   form  a line's form, %1, %2, ... where it is filled in
 //   why   a reason the form before it gives in its last %N
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "devicefactorylines.h"
 #include "lossline.h"
 #include "slotlines.h"
 
@@ -32,5 +33,8 @@ int main()
     Say("form", slotline::kNotFreed);
     Say("why", slotline::kNotFreedNoWrites);
     Say("why", slotline::kNotFreedUnreachable);
+
+    for (const char* form : factoryline::kForms)
+        Say("form", form);
     return 0;
 }

@@ -106,7 +106,7 @@ TEST(ModuleInfoTest, AFirstReadThatFailsIsProbedAgainAndTaken)
                                " is left out (no module information: result -6); probing it again in 2 s"),
               1)
         << log;
-    EXPECT_EQ(CountOf(log, "The converter on " + link + " is taken again after 0 further probes"), 1) << log;
+    EXPECT_EQ(CountOf(log, "The converter on " + link + " is taken again at its first probe"), 1) << log;
     EXPECT_EQ(CountOf(log, "its model has no wrapper"), 0) << log;
     EXPECT_EQ(rig.Box()["eParamID_Device_1_CxnStatus"], "0");
 }

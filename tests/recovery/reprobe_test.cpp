@@ -30,12 +30,17 @@ std::map<std::string, std::string> ConverterValues(int configId)
 }
 
 // The number in "The converter on <link> is taken again after N further
-// probes", or -1 before that line.
+// probes", 0 for "... taken again at its first probe", or -1 before that
+// line.
 int ProbesBeforeTakenAgain(const std::string& log, const std::string& link)
 {
-    const std::string head = "The converter on " + link + " is taken again after ";
+    const std::string head = "The converter on " + link + " is taken again ";
     const size_t at = log.find(head);
-    return at == std::string::npos ? -1 : std::stoi(log.substr(at + head.size()));
+    if (at == std::string::npos)
+        return -1;
+    const std::string after = "after ";
+    const std::string rest = log.substr(at + head.size());
+    return rest.compare(0, after.size(), after) == 0 ? std::stoi(rest.substr(after.size())) : 0;
 }
 
 // Both scalers run, one of them degraded (release 1.1 has no description:
@@ -155,7 +160,7 @@ TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPo
     }
     EXPECT_TRUE(conclusive);
     const std::string log = rig.DaemonLog();
-    EXPECT_EQ(CountOf(log, "The converter on " + rig.Link("refused") + " is taken again after "),
+    EXPECT_EQ(CountOf(log, "The converter on " + rig.Link("refused") + " is taken again "),
               slots.Adds(6) - 1)
         << log;
     EXPECT_TRUE(rig.Daemon().Running());

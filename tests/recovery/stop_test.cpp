@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +104,37 @@ TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndLeavesConfigZeroWhole)
         EXPECT_EQ(box[p + "Name"], "") << slot;
         EXPECT_EQ(box[p + "CxnStatus"], "1") << slot;
     }
+}
+
+// A SIGTERM as Portvane starts, before it could take one, is an orderly
+// stop too: it waits until Portvane can, which it does before anything
+// slow at its start. Here the signal is held from the spawn on, so that it
+// surely came before. Portvane exits 0, and config 0 is whole.
+TEST(StopTest, ASignalAtTheStartStopsItInOrder)
+{
+    PortvaneRig rig("tovik-stopstart");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", 5));
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+    const bool started = rig.StartDaemon();
+    if (started)
+        rig.Daemon().Signal(SIGTERM);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_TRUE(started);
+
+    ASSERT_EQ(rig.Daemon().Wait(60000), 0) << rig.DaemonLog();
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, "Rozo deviceCount initialized to 0."), 1) << log;
+    EXPECT_EQ(CountOf(log, " not freed in config 0 "), 0) << log;
+    EXPECT_EQ(CountOf(log, "probing it again"), 0) << log;
+    int occupied = -1;
+    std::string why;
+    const std::map<std::string, std::string> box = rig.Box();
+    EXPECT_TRUE(tovik::test::SlotsWhole(box, occupied, why)) << why;
+    EXPECT_EQ(occupied, 0);
 }
 
 } // namespace

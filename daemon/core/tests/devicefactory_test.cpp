@@ -122,6 +122,7 @@ protected:
         _rig.reset();
         ::unsetenv("PORTVANE_SERIAL_PORTS");
         sStart = Start::Idle;
+        _stopping = false;
     }
 
     // Converter i unplugged and plugged in again: its link is made anew.
@@ -167,7 +168,10 @@ protected:
     TestModels _models;
     // The factory's clock: it moves only when a test moves it.
     qint64 _now = 0;
-    DeviceFactory _factory{&_platform, &_errors, &_models, [this] { return _now; }};
+    // Whether the daemon stops, as the factory asks it.
+    bool _stopping = false;
+    DeviceFactory _factory{&_platform, &_errors, &_models, DaemonClock([this] { return _now; }),
+                           [this] { return _stopping; }};
 };
 
 TEST_F(DeviceFactoryTest, SearchResults)
@@ -519,6 +523,89 @@ TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainAtTheEndOfItsP
     EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 2 further probes").arg(port)));
 }
 
+// The loss of a taken converter says what became of its port: a converter
+// that failed on the port's node is left out and probed again; one that
+// went with the node (unplugged, or plugged in again on a new node, as in a
+// swap) is routine, and the port starts afresh, a new node due at once, in
+// a search that is a hot-plug scan: a silent converter on the first port,
+// whose pause runs, is tried too. At a stop no line promises a probe.
+TEST_F(DeviceFactoryTest, ALossSaysWhatBecameOfThePort)
+{
+    enum class Node { Same, Gone, New };
+    const char* const leftOut = "The converter on %1 is left out (%2); probing it again in 2 s, then at pauses "
+                                "growing to 30 s";
+    const char* const unplugged = "The converter on %1 was unplugged; one plugged in there is taken as a new one";
+    const struct {
+        const char* name;
+        Node node;
+        bool ran;
+        bool stopping;
+        // The one line of the loss, or none.
+        QtMsgType level;
+        const char* line;
+        // After the loss: when the next search is due, and whether it
+        // takes a converter.
+        qint64 nextIn;
+        bool taken;
+    } rows[] = {
+        {"failed after it ran", Node::Same, true, false, QtWarningMsg, leftOut, 2000, false},
+        {"failed before it ran", Node::Same, false, false, QtWarningMsg, leftOut, 2000, false},
+        {"failed at a stop", Node::Same, true, true, QtWarningMsg, nullptr, 2000, false},
+        {"unplugged after it ran", Node::Gone, true, false, QtInfoMsg, unplugged, 0, false},
+        {"unplugged before it ran", Node::Gone, false, false, QtInfoMsg, unplugged, 0, false},
+        {"unplugged at a stop", Node::Gone, true, true, QtInfoMsg, unplugged, 0, false},
+        {"plugged in again before the loss was seen", Node::New, true, false, QtInfoMsg, unplugged, 0, true},
+        {"plugged in again, seen before it ran", Node::New, false, false, QtInfoMsg, unplugged, 0, true},
+        {"plugged in again, seen at a stop", Node::New, true, true, QtInfoMsg, unplugged, 0, true},
+    };
+    _models.withWrapper = {5};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plug({Converter(5), Converter(5)});
+        _rig->Sim(0).AddFault(Silence());
+        const QString port = QString::fromStdString(_rig->Link(1));
+        sStart = row.ran ? Start::Runs : Start::Idle;
+        quint32 status = 99;
+        std::unique_ptr<DeviceWrapper> wrapper(Search(&status));
+        ASSERT_NE(wrapper, nullptr);
+        ASSERT_EQ(wrapper->HasRun(), row.ran);
+        if (row.node == Node::Gone)
+            _rig->Sim(1).Stop();
+        else if (row.node == Node::New)
+            Replug(1);
+        _stopping = row.stopping;
+        MessageLog messages;
+        static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
+        static_cast<MadeWrapper*>(wrapper.get())->DisconnectDevice();
+        wrapper.reset();
+
+        QStringList expected;
+        if (row.line == leftOut)
+            expected << QString::fromUtf8(leftOut).arg(port, row.ran ? QStringLiteral("lost after it ran")
+                                                                     : QStringLiteral("lost before it ran"));
+        else if (row.line)
+            expected << QString::fromUtf8(row.line).arg(port);
+        EXPECT_EQ(messages.Lines(row.level), expected) << "said once, at its level";
+        EXPECT_EQ(messages.Count(QStringLiteral("probing")), row.line == leftOut ? 1 : 0);
+        EXPECT_EQ(_factory.NextProbeDelayMs(), row.nextIn);
+
+        _stopping = false;
+        const size_t silentAsked = Asked(*_rig, 0);
+        wrapper.reset(Search(&status));
+        EXPECT_EQ(wrapper != nullptr, row.taken);
+        EXPECT_EQ(messages.Count(QStringLiteral("taken again")), 0) << "a new one";
+        EXPECT_EQ(Asked(*_rig, 0) > silentAsked, row.node != Node::Same) << "the silent port tried";
+        if (row.taken) {
+            EXPECT_EQ(status, 0u);
+        }
+        EXPECT_EQ(_factory.Schedule().Failures(port), row.node == Node::Same ? 1 : 0)
+            << "the lost port waits its pause; a port gone is forgotten";
+        EXPECT_EQ(_factory.NextProbeDelayMs(), 2000) << "the silent port's pause, from the clock's start";
+        wrapper.reset();
+        TearDown();
+    }
+}
+
 // A converter port that does not open is passed over without a word; it
 // waits a pause, as a failed probe does, and goes on waiting silently.
 TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
@@ -619,12 +706,28 @@ TEST_F(DeviceFactoryTest, ABrokenConverterNeverKeepsAnotherOut)
 // one of a model without a wrapper: its port fails, said with the result,
 // and it is taken at the next probe once it answers, or at once when a
 // hot-plug scan finds it answering.
+// A converter whose module type could not be read goes out; when it
+// answers at the next probe (a hot-plug scan's, or the one at the end of
+// its pause), the line says so, also for a model without a wrapper.
 TEST_F(DeviceFactoryTest, AnUnreadModuleTypeIsAFailedProbe)
 {
-    for (bool hotPlug : {false, true}) {
-        SCOPED_TRACE(hotPlug ? "answers in a hot-plug scan" : "answers at its next probe");
+    const struct {
+        int type;
+        bool hotPlug;
+        bool taken;
+        const char* back;
+    } rows[] = {
+        {5, false, true, "The converter on %1 is taken again at its first probe"},
+        {5, true, true, "The converter on %1 is taken again at its first probe"},
+        {7, false, false, "The converter on %1 answers again at its first probe; its model has no wrapper"},
+        {7, true, false, "The converter on %1 answers again at its first probe; its model has no wrapper"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "type " << row.type
+                                          << (row.hotPlug ? ", answers in a hot-plug scan"
+                                                          : ", answers at its next probe"));
         _models.withWrapper = {5};
-        Plug({Converter(5), Converter(7)});
+        Plug({Converter(row.type), Converter(7)});
         convsim::Fault refused;
         refused.kind = convsim::Fault::Kind::ErrorStatus;
         refused.code = 0x81;
@@ -647,16 +750,18 @@ TEST_F(DeviceFactoryTest, AnUnreadModuleTypeIsAFailedProbe)
         EXPECT_EQ(_factory.NextProbeDelayMs(), 2000);
 
         WrapperSource::Scan scan = WrapperSource::Scan::Due;
-        if (hotPlug) {
+        if (row.hotPlug) {
             Replug(1);
             scan = kHotPlug;
         } else {
             _now += 2000;
         }
         std::unique_ptr<DeviceWrapper> wrapper(Search(&status, scan));
-        ASSERT_NE(wrapper, nullptr) << "taken at the second probe";
+        EXPECT_EQ(wrapper != nullptr, row.taken) << "taken at the second probe";
         EXPECT_EQ(status, 0u);
-        EXPECT_TRUE(messages.Has(QStringLiteral("The converter on %1 is taken again after 0 further probes").arg(port)));
+        EXPECT_TRUE(messages.Contains(QtWarningMsg, QString::fromUtf8(row.back).arg(port)))
+            << messages.Lines().join('|').toStdString();
+        EXPECT_EQ(messages.Count(QStringLiteral("further probes")), 0);
         wrapper.reset();
         TearDown();
     }
@@ -725,7 +830,7 @@ protected:
     TestPlatform _ownPlatform{_resources.path()};
     QString _moduleTypeFile;
     QByteArray _shipped;
-    DeviceFactory _own{&_ownPlatform, &_errors, &_models, [this] { return _now; }};
+    DeviceFactory _own{&_ownPlatform, &_errors, &_models, DaemonClock([this] { return _now; })};
 };
 
 // A converter whose module-type file does not load is not taken: it waits,

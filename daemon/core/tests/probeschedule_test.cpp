@@ -30,7 +30,8 @@ struct Step {
     // read), "shut" (the port did not open), "early" (a
     // hot-plug scan tried it before its pause ended), "identify", "take",
     // "lost" (before it ran), "ran" (lost after it ran), "same node", "new
-    // node" or "" (only look).
+    // node", "unplugged" (the taken converter went with its node),
+    // "replugged" (it went, and the new node is there) or "" (only look).
     const char* event;
     qint64 at;
     bool dueAfter;
@@ -88,6 +89,17 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
         {"a new node makes the port new", {{"fail", 0, false, 2000}, {"new node", 10, true, -1}}},
         {"an identified port is due once its node is new",
          {{"identify", 0, false, -1}, {"same node", 0, false, -1}, {"new node", 0, true, -1}}},
+        {"unplugged while held: due at once, and so is the next search, until it meets the port",
+         {{"take", 0, false, -1}, {"unplugged", 100, true, 0}, {"new node", 200, true, -1}}},
+        {"plugged in again while held: the new node is due at once, its history gone",
+         {{"lost", 0, false, 2000},
+          {"take", 2000, false, -1},
+          {"replugged", 2500, true, 0},
+          {"new node", 2600, true, -1},
+          {"take", 2600, false, -1},
+          {"lost", 3000, false, 2000}}},
+        {"unplugged while it waits its pause: due at once",
+         {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"unplugged", 2500, true, 0}}},
         {"waiting for the description files: no pause ends it, a change does",
          {{"fail", 0, false, 2000},
           {"box 1", 100, false, -1},
@@ -128,6 +140,10 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
                 schedule.Meet(port, Node(1));
             else if (event == "new node")
                 schedule.Meet(port, Node(2));
+            else if (event == "unplugged")
+                schedule.Unplugged(port, PortNode());
+            else if (event == "replugged")
+                schedule.Unplugged(port, Node(2));
             else if (event.rfind("box ", 0) == 0)
                 schedule.WaitsForBox(port, std::stoull(event.substr(4)));
             else if (event.rfind("files ", 0) == 0)
@@ -200,6 +216,60 @@ TEST(ProbeScheduleTest, GoingOutIsOneStepAndTheProbesWhileOutAreCounted)
     EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
     EXPECT_EQ(schedule.HistoryOf(port).lostResult, -9);
     EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);
+}
+
+// A taken converter's loss asks whether the port's node is still the one
+// met: gone or made anew, the converter went with it.
+TEST(ProbeScheduleTest, APortMovedWhenItsNodeIsNotTheOneMet)
+{
+    ProbeSchedule schedule;
+    const QString a = QStringLiteral("a");
+    schedule.Meet(a, Node(1));
+    schedule.Taken(a, 0);
+    const struct {
+        const char* port;
+        PortNode node;
+        bool moved;
+    } cases[] = {
+        {"a", Node(1), false},
+        {"a", PortNode(), true},
+        {"a", Node(2), true},
+        {"b", Node(1), false},
+        {"b", PortNode(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(schedule.Moved(QString::fromUtf8(c.port), c.node), c.moved) << c.port << " " << c.node.inode;
+
+    // Its mode set after it was met: the node it opened on is the port's,
+    // what it showed kept.
+    schedule.Lost(a, true, 0);
+    schedule.OpenedOn(a, Node(3));
+    EXPECT_FALSE(schedule.Moved(a, Node(3)));
+    EXPECT_TRUE(schedule.Moved(a, Node(1)));
+    EXPECT_TRUE(schedule.HistoryOf(a).out);
+    EXPECT_EQ(schedule.Failures(a), 1);
+    schedule.OpenedOn(QStringLiteral("b"), Node(3));
+    EXPECT_EQ(schedule.Size(), 1) << "a port not met stays unknown";
+    schedule.Taken(a, 0);
+
+    // Unplugged, nothing of its history stays: a loss before it ran, then a
+    // probe that takes it, is no converter taken again. Until a search
+    // meets the port, the unplug is one to search for.
+    schedule.Lost(a, false, 0);
+    ASSERT_TRUE(schedule.HistoryOf(a).out);
+    EXPECT_FALSE(schedule.AnyUnplugged());
+    schedule.Unplugged(a, Node(2));
+    EXPECT_FALSE(schedule.HistoryOf(a).out);
+    EXPECT_EQ(schedule.HistoryOf(a).loss, ProbeVerdict::Loss::None);
+    EXPECT_EQ(schedule.Failures(a), 0);
+    EXPECT_FALSE(schedule.Moved(a, Node(2)));
+    EXPECT_TRUE(schedule.AnyUnplugged());
+    schedule.Meet(a, Node(2));
+    EXPECT_FALSE(schedule.AnyUnplugged());
+    schedule.Unplugged(a, PortNode());
+    EXPECT_TRUE(schedule.AnyUnplugged());
+    schedule.KeepOnly({});
+    EXPECT_FALSE(schedule.AnyUnplugged()) << "its path gone from the machine";
 }
 
 // Waiting for the description files is said once per state of the files:

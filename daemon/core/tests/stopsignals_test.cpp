@@ -59,4 +59,33 @@ TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
     EXPECT_EQ(calls, 1);
 }
 
+// A stop signal that comes while the process starts, before the handlers
+// are installed, waits for them instead of ending the process, and is then
+// taken as any other.
+TEST(StopSignalsTest, ASignalHeldAtTheStartIsTakenOnceTheHandlersAreInstalled)
+{
+    StopSignals::Hold();
+    ::raise(SIGTERM);
+    std::mutex mutex;
+    std::condition_variable taken;
+    int calls = 0;
+    std::unique_ptr<StopSignals> stop(new StopSignals([&](qint64) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++calls;
+        taken.notify_all();
+    }));
+    ASSERT_TRUE(stop->IsInstalled());
+    QList<qint64> arrived;
+    QObject::connect(stop.get(), &StopSignals::Arrived, [&](qint64 at) { arrived.append(at); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(taken.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
+    }
+    EXPECT_TRUE(StopSignals::Came());
+    QDeadlineTimer bound(30000);
+    while (arrived.isEmpty() && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(arrived.size(), 1);
+}
+
 } // namespace
