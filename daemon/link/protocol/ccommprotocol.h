@@ -211,7 +211,8 @@ private:
     Clock _clock;
     int _busyBoundMs = kBusyBoundMs;
     // When the run of busy answers began (-1: none runs), and whether its
-    // line was said.
+    // line was said; like every member, touched only by the thread that
+    // sends the commands.
     qint64 _busySince = -1;
     bool _busySaid = false;
 };
