@@ -3,6 +3,7 @@
 // whether or not another line of the kind comes, and the line that goes
 // out tells how many were left unsaid before it. Time is given, in ms of a
 // monotonic clock, so the decision is a plain function of the calls.
+// Why not paramlink's LogThrottle: paramlink/src/wire/logthrottle.h says.
 #ifndef PORTVANE_LINETHROTTLE_H
 #define PORTVANE_LINETHROTTLE_H
 

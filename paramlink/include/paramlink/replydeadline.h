@@ -7,8 +7,10 @@
 // out is a set without an answer (kWriteOutcomeUnknown); from the deadline
 // on none is sent, and each fails as while the link is away. Requests
 // through other configs are not limited; a config of this process's store
-// waits for no reply. The guard puts back the deadline the config had
-// before it (none, or an enclosing guard's).
+// waits for no reply. Guards on one config nest: while several live, the
+// earliest of their deadlines holds (a later one never lifts an earlier
+// one), and as each ends those still living hold, in whatever order they
+// end.
 #ifndef PARAMLINK_REPLYDEADLINE_H
 #define PARAMLINK_REPLYDEADLINE_H
 
@@ -28,8 +30,8 @@ public:
 
 private:
     Config* _config;
-    // The config's limit before, in its link's terms.
-    std::int64_t _before;
+    // The guard's number among its config's (0: the config keeps none).
+    std::uint64_t _guard;
 };
 
 #endif

@@ -130,12 +130,12 @@ Together SocketConfig::SetTogether(const std::vector<ValueToSet>& values, std::v
     return Together::Taken;
 }
 
-std::int64_t SocketConfig::LimitReplies(std::chrono::milliseconds within)
+std::uint64_t SocketConfig::LimitReplies(std::chrono::milliseconds within)
 {
-    return std::int64_t(_link->LimitReplies(std::chrono::duration_cast<Clock::duration>(within)));
+    return _link->LimitReplies(std::chrono::duration_cast<Clock::duration>(within));
 }
 
-void SocketConfig::RestoreReplyLimit(std::int64_t before) { _link->RestoreLimit(Clock::rep(before)); }
+void SocketConfig::EndReplyLimit(std::uint64_t guard) { _link->EndLimit(guard); }
 
 ConditionalSet SocketConfig::SetUnlessChanged(eParam_t, ValueKind, std::int32_t, const std::string&, const Origin&)
 {

@@ -32,8 +32,8 @@ public:
 
     // In one write of the socket, or none.
     Together SetTogether(const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences) override;
-    std::int64_t LimitReplies(std::chrono::milliseconds within) override;
-    void RestoreReplyLimit(std::int64_t before) override;
+    std::uint64_t LimitReplies(std::chrono::milliseconds within) override;
+    void EndReplyLimit(std::uint64_t guard) override;
 
 private:
     explicit SocketConfig(const StoreUrl& url);

@@ -39,16 +39,16 @@ bool SocketLink::Cached(std::uint32_t id, ValueKind kind, StoredValue& out)
     return _cache.Get(id, kind, out);
 }
 
-Clock::rep SocketLink::LimitReplies(Clock::duration within)
+std::uint64_t SocketLink::LimitReplies(Clock::duration within)
 {
-    return _limit.exchange((_clock.Now() + within).time_since_epoch().count(), std::memory_order_acq_rel);
+    return _deadlines.Join((_clock.Now() + within).time_since_epoch().count());
 }
 
 bool SocketLink::replyTime(size_t requestBytes, Clock::duration& left) const
 {
     left = std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ReplyTimeoutMs(requestBytes)));
-    const Clock::rep limit = _limit.load(std::memory_order_acquire);
-    if (limit == kNoLimit)
+    const Clock::rep limit = _deadlines.Earliest();
+    if (limit == LiveDeadlines::kNone)
         return true;
     left = std::min<Clock::duration>(left, Clock::time_point(Clock::duration(limit)) - _clock.Now());
     return left > Clock::duration::zero();

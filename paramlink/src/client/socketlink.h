@@ -22,12 +22,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "client/livedeadlines.h"
 #include "client/readturn.h"
 #include "client/reconnectpause.h"
 #include "client/replywaiters.h"
@@ -84,12 +84,11 @@ public:
     // waits for every reply: Answered when all came (replies in order).
     Outcome ExchangeTogether(const std::vector<std::uint32_t>& tags, const std::string& frames,
                              std::vector<Reply>& replies);
-    // From now on each request ends by now + within on the link's clock
-    // (ReplyDeadline); the limit before, as a count of the clock's ticks
-    // (kNoLimit: none), for RestoreLimit.
-    static constexpr Clock::rep kNoLimit = std::numeric_limits<Clock::rep>::max();
-    Clock::rep LimitReplies(Clock::duration within);
-    void RestoreLimit(Clock::rep before) { _limit.store(before, std::memory_order_release); }
+    // From now on, until EndLimit, each request ends by now + within on the
+    // link's clock, or by an earlier deadline still living (ReplyDeadline);
+    // the guard's number, for EndLimit.
+    std::uint64_t LimitReplies(Clock::duration within);
+    void EndLimit(std::uint64_t guard) { _deadlines.Leave(guard); }
     // A value the cache holds for the id, of the kind wanted.
     bool Cached(std::uint32_t id, ValueKind kind, StoredValue& out);
 
@@ -168,8 +167,8 @@ private:
     std::atomic<std::uint64_t> _connectionID{0};
     // Any thread.
     std::atomic<std::uint32_t> _nextTag{0};
-    // The time by which requests end, as ticks of _clock; kNoLimit: none.
-    std::atomic<Clock::rep> _limit{kNoLimit};
+    // The times by which requests end, as ticks of _clock.
+    LiveDeadlines _deadlines;
 
     // Sends go one at a time; taken before _mutex.
     std::mutex _sendMutex;

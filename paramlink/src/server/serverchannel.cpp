@@ -7,8 +7,8 @@
 
 namespace paramlink {
 
-ServerChannel::ServerChannel(ConfigStore* store, std::function<void()> wake, bool tables)
-    : _store(store), _wake(std::move(wake)), _tables(tables), _loop(std::this_thread::get_id())
+ServerChannel::ServerChannel(ConfigStore* store, std::function<void()> wake, wire::Capabilities peers)
+    : _store(store), _wake(std::move(wake)), _peers(peers), _loop(std::this_thread::get_id())
 {
     _store->Subscribe(this);
 }
@@ -31,7 +31,7 @@ void ServerChannel::Leave(ServerConnection* connection)
 // A TABLE waits in its place among the changes' frames.
 void ServerChannel::TableEmptied(const std::string& frame)
 {
-    if (_tables)
+    if (_peers.Takes(wire::MsgType::Table))
         Post(ValueChange(), frame);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/configstore.h"
+#include "wire/capabilities.h"
 
 namespace paramlink {
 
@@ -27,16 +28,19 @@ public:
     static constexpr size_t kMaxWaiting = 64u << 20;
 
     // Made on the loop thread; wake asks the loop for a pass, from
-    // another thread. Without tables it sends its members no TABLE: they
-    // greeted with the oldest version still spoken, and have a channel of
-    // their own, so the hand-out to the others looks at no frame.
-    ServerChannel(ConfigStore* store, std::function<void()> wake, bool tables = true);
+    // another thread. Its members take the same frames as peers: it
+    // sends them no frame they do not take (a TABLE to peers of the oldest
+    // version still spoken), and peers that take other frames have a
+    // channel of their own, so the hand-out to the others looks at no
+    // frame.
+    ServerChannel(ConfigStore* store, std::function<void()> wake,
+                  wire::Capabilities peers = wire::Capabilities(wire::kVersion));
     ~ServerChannel() override;
     ServerChannel(const ServerChannel&) = delete;
     ServerChannel& operator=(const ServerChannel&) = delete;
 
     ConfigStore* Store() const { return _store; }
-    bool Tables() const { return _tables; }
+    wire::Capabilities Peers() const { return _peers; }
 
     // The loop thread's.
     void Join(ServerConnection* connection);
@@ -53,7 +57,7 @@ private:
 
     ConfigStore* _store;
     std::function<void()> _wake;
-    const bool _tables;
+    const wire::Capabilities _peers;
     std::thread::id _loop;
     std::atomic<int> _memberCount{0};
     std::atomic<bool> _waiting{false};

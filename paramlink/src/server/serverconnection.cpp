@@ -176,7 +176,7 @@ bool ServerConnection::onHello(const wire::Message& msg)
     ConfigStore* store = ConfigStore::Served(msg.configID) ? ConfigStore::Get(msg.configID) : nullptr;
     if (!store)
         return refuseGreeting(wire::kConfigNotServed, ConfigStore::Refusal(msg.configID));
-    ServerChannel* channel = _host.Channel(store, msg.version >= wire::kFirstTableVersion);
+    ServerChannel* channel = _host.Channel(store, wire::Capabilities(msg.version));
     // Changes made before the greeting are the others'.
     channel->Drain(_host.EventLimit());
     wire::AppendWelcome(_reply, _id);

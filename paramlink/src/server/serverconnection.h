@@ -10,6 +10,7 @@
 #include "server/outqueue.h"
 #include "server/serverlines.h"
 #include "store/configstore.h"
+#include "wire/capabilities.h"
 #include "wire/wireformat.h"
 
 namespace paramlink {
@@ -21,9 +22,9 @@ class ServerConnection;
 class ConnectionHost {
 public:
     virtual ~ConnectionHost() = default;
-    // The server's channel of a config's changes, with TABLE frames or
-    // without.
-    virtual ServerChannel* Channel(ConfigStore* store, bool tables) = 0;
+    // The server's channel of a config's changes for peers that take the
+    // same frames as peers.
+    virtual ServerChannel* Channel(ConfigStore* store, wire::Capabilities peers) = 0;
     // The queue length past which a client's events are conflated.
     virtual size_t EventLimit() const = 0;
     // The connection has something to send at the end of the pass.

@@ -70,12 +70,12 @@ void ServerCore::wake()
     (void)ignored;
 }
 
-ServerChannel* ServerCore::Channel(ConfigStore* store, bool tables)
+ServerChannel* ServerCore::Channel(ConfigStore* store, wire::Capabilities peers)
 {
     for (auto& channel : _channels)
-        if (channel->Store() == store && channel->Tables() == tables)
+        if (channel->Store() == store && channel->Peers() == peers)
             return channel.get();
-    _channels.emplace_back(new ServerChannel(store, [this] { wake(); }, tables));
+    _channels.emplace_back(new ServerChannel(store, [this] { wake(); }, peers));
     return _channels.back().get();
 }
 

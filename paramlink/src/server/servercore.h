@@ -63,7 +63,7 @@ private:
     };
 
     // ConnectionHost
-    ServerChannel* Channel(ConfigStore* store, bool tables) override;
+    ServerChannel* Channel(ConfigStore* store, wire::Capabilities peers) override;
     size_t EventLimit() const override { return _eventLimit; }
     void Dirty(ServerConnection* connection) override;
     void Held(long long delta) override { _held += delta; }

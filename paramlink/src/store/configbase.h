@@ -67,12 +67,12 @@ public:
     bool WaitHeard(std::chrono::milliseconds within, size_t* unheard) { return _events->WaitHeard(within, unheard); }
     // See SetValuesTogether: here each value in turn.
     virtual Together SetTogether(const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences);
-    // See ReplyDeadline: the config's requests end by now + within on its
-    // own clock; the limit it had before, to be put back (kNoReplyLimit:
-    // none). A config of this process waits for no reply: nothing to limit.
-    static constexpr std::int64_t kNoReplyLimit = INT64_MAX;
-    virtual std::int64_t LimitReplies(std::chrono::milliseconds within);
-    virtual void RestoreReplyLimit(std::int64_t before);
+    // See ReplyDeadline: until EndReplyLimit, the config's requests end by
+    // now + within on its own clock, or by an earlier deadline still
+    // living; the guard's number, for EndReplyLimit (0: none). A config of
+    // this process waits for no reply: nothing to limit.
+    virtual std::uint64_t LimitReplies(std::chrono::milliseconds within);
+    virtual void EndReplyLimit(std::uint64_t guard);
 
     // See SetValueUnlessChangedSince.
     virtual ConditionalSet SetUnlessChanged(eParam_t id, ValueKind kind, std::int32_t intValue,

@@ -1,7 +1,6 @@
 #include "paramlink/settogether.h"
 
 #include "paramlink/configlink.h"
-#include "paramlink/replydeadline.h"
 #include "store/configbase.h"
 
 namespace paramlink {
@@ -28,10 +27,6 @@ Together ConfigBase::SetTogether(const std::vector<ValueToSet>& values, std::vec
     return outcome;
 }
 
-std::int64_t ConfigBase::LimitReplies(std::chrono::milliseconds) { return kNoReplyLimit; }
-
-void ConfigBase::RestoreReplyLimit(std::int64_t) {}
-
 } // namespace paramlink
 
 Together SetValuesTogether(Config* config, const std::vector<ValueToSet>& values, std::vector<std::uint32_t>* sequences)
@@ -44,17 +39,4 @@ Together SetValuesTogether(Config* config, const std::vector<ValueToSet>& values
     if (values.empty())
         return Together::Taken;
     return ours->SetTogether(values, sequences);
-}
-
-ReplyDeadline::ReplyDeadline(Config* config, std::chrono::milliseconds within)
-    : _config(config), _before(paramlink::ConfigBase::kNoReplyLimit)
-{
-    if (auto* ours = dynamic_cast<paramlink::ConfigBase*>(_config))
-        _before = ours->LimitReplies(within);
-}
-
-ReplyDeadline::~ReplyDeadline()
-{
-    if (auto* ours = dynamic_cast<paramlink::ConfigBase*>(_config))
-        ours->RestoreReplyLimit(_before);
 }

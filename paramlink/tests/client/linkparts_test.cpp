@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "childprocess.h"
+#include "client/livedeadlines.h"
 #include "client/readturn.h"
 #include "client/reconnectpause.h"
 #include "client/replywaiters.h"
@@ -19,6 +20,7 @@
 #include "testtables.h"
 #include "wire/wireformat.h"
 
+using paramlink::LiveDeadlines;
 using paramlink::ReadTurn;
 using paramlink::ReconnectPause;
 using paramlink::Reply;
@@ -246,6 +248,46 @@ TEST(ReconnectPauseTest, DoublesUpToTheLastAndStartsAgain)
     pause.Reset();
     EXPECT_EQ(pause.Failed(), 2 * ReconnectPause::kFirstMs);
     EXPECT_EQ(ReconnectPause::kFirstMs, 250);
+}
+
+// The deadlines of the guards living on a link: the earliest of them
+// holds, whichever joined first and whichever left; equal deadlines are
+// two guards; a guard that left once changes nothing when it leaves again.
+TEST(LiveDeadlinesTest, TheEarliestLivingHolds)
+{
+    using Tick = paramlink::Clock::rep;
+    const Tick none = LiveDeadlines::kNone;
+    const struct {
+        const char* name;
+        std::vector<Tick> joined;
+        // Indexes into joined, left in this order.
+        std::vector<size_t> left;
+        // Earliest after each leave.
+        std::vector<Tick> earliest;
+    } cases[] = {
+        {"the later leaves first", {10, 20}, {1, 0}, {10, none}},
+        {"the earlier leaves first", {10, 20}, {0, 1}, {20, none}},
+        {"a later one joins after an earlier", {20, 10}, {0, 1}, {10, none}},
+        {"the middle one of three leaves", {30, 10, 20}, {2, 1, 0}, {10, 30, none}},
+        {"equal deadlines: one leaves, the other holds", {10, 10}, {0, 1}, {10, none}},
+        {"a guard leaves twice", {10, 20}, {0, 0, 1}, {20, 20, none}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveDeadlines deadlines;
+        EXPECT_EQ(deadlines.Earliest(), none);
+        std::vector<std::uint64_t> guards;
+        for (const auto deadline : c.joined) {
+            guards.push_back(deadlines.Join(deadline));
+            EXPECT_NE(guards.back(), 0u);
+        }
+        std::vector<Tick> earliest;
+        for (const size_t i : c.left) {
+            deadlines.Leave(guards[i]);
+            earliest.push_back(deadlines.Earliest());
+        }
+        EXPECT_EQ(earliest, c.earliest);
+    }
 }
 
 // Who reads the socket while no caller waits for a reply, step by step: a

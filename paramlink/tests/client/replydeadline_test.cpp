@@ -81,22 +81,46 @@ TEST_F(ReplyDeadlineTest, AConfigsDeadlineEndsItsRequestsOnly)
     testing::internal::GetCapturedStderr();
 }
 
-// Guards nest: the inner one's end puts the outer deadline back, the
-// outer one's end none.
-TEST_F(ReplyDeadlineTest, AnInnerGuardPutsTheOuterDeadlineBack)
+// Guards on one config nest: while several live, the earliest of their
+// deadlines holds, a later one never lifts an earlier one; as each ends,
+// those still living hold, in whatever order they end.
+TEST_F(ReplyDeadlineTest, NestedGuardsKeepTheEarliestLiveDeadline)
 {
-    Config* c = client();
-    ASSERT_NE(c, nullptr);
-    {
-        ReplyDeadline outer(c, std::chrono::milliseconds(-1));
-        {
-            ReplyDeadline inner(c, std::chrono::milliseconds(60000));
-            EXPECT_TRUE(c->SetStringValue(kStringId, "inner"));
-        }
-        EXPECT_FALSE(c->SetStringValue(kStringId, "outer")) << "the outer deadline has passed";
-        EXPECT_EQ(LastWriteRefusal(c), "");
+    const struct {
+        const char* name;
+        // The guards' within, made first and second.
+        int firstMs;
+        int secondMs;
+        // The first made ends first (else the second).
+        bool firstEndsFirst;
+        // A set taken with both guards, after the one end, after both.
+        bool takenWithBoth;
+        bool takenAfterOne;
+        bool takenAfterBoth;
+    } cases[] = {
+        {"an inner guard's end puts the outer deadline back", 60000, -1, false, false, true, true},
+        {"an inner later deadline does not lift the outer passed one", -1, 60000, false, false, false, true},
+        {"the outer passed deadline ends first: the inner one holds", -1, 60000, true, false, true, true},
+        {"the outer far deadline ends first: the inner passed one holds", 60000, -1, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config* config = client();
+        ASSERT_NE(config, nullptr);
+        const auto taken = [config](const char* when) {
+            const bool accepted = config->SetStringValue(kStringId, when);
+            // Past a deadline nothing is sent: no outcome to tell.
+            EXPECT_EQ(LastWriteRefusal(config), "") << when;
+            return accepted;
+        };
+        auto first = std::make_unique<ReplyDeadline>(config, std::chrono::milliseconds(c.firstMs));
+        auto second = std::make_unique<ReplyDeadline>(config, std::chrono::milliseconds(c.secondMs));
+        EXPECT_EQ(taken("with both"), c.takenWithBoth);
+        (c.firstEndsFirst ? first : second).reset();
+        EXPECT_EQ(taken("after one"), c.takenAfterOne);
+        (c.firstEndsFirst ? second : first).reset();
+        EXPECT_EQ(taken("after both"), c.takenAfterBoth);
     }
-    EXPECT_TRUE(c->SetStringValue(kStringId, "none"));
 }
 
 // A link to a store that reads requests and answers none, whose clock

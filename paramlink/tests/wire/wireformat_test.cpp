@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "wire/capabilities.h"
 #include "wire/wireformat.h"
 
 using namespace paramlink::wire;
@@ -61,6 +62,30 @@ Message parse(const std::string& body)
     EXPECT_TRUE(ParseMessage(reinterpret_cast<const std::uint8_t*>(body.data()), body.size(), msg, reason))
         << (reason ? reason : "");
     return msg;
+}
+
+// A peer takes the frames of the version it greeted with: one of the
+// oldest version still spoken no TABLE, one of a later version every
+// frame; peers that take the same frames share a stream, others do not.
+TEST(WireFormatTest, APeerTakesTheFramesOfItsVersion)
+{
+    const struct {
+        std::uint16_t version;
+        bool table;
+    } cases[] = {
+        {kOldestVersion, false},
+        {kFirstTableVersion, true},
+        {kVersion, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const Capabilities peer(c.version);
+        EXPECT_EQ(peer.Takes(MsgType::Table), c.table);
+        for (const MsgType oldest : {MsgType::Welcome, MsgType::Reply, MsgType::Event, MsgType::Listing})
+            EXPECT_TRUE(peer.Takes(oldest)) << int(oldest);
+        EXPECT_EQ(peer == Capabilities(kVersion), c.table);
+        EXPECT_EQ(peer != Capabilities(kOldestVersion), c.table);
+    }
 }
 
 TEST(WireFormatTest, MessagesSurviveAnySplitOfTheStream)
