@@ -182,7 +182,10 @@ EOF
             sleep 0.1
         done
         sleep "$1"
-        "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4' || fail "a scaler was lost while idle"
+        if ! "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4'; then
+            tail -n 20 "$OUT/portvane.log" >&2
+            fail "a scaler was lost while idle (Portvane under valgrind too slow for its polls?)"
+        fi
         kill -TERM "$daemon"
         wait "$daemon" || fail "Portvane under valgrind ended with status $?"
         for pid in $SIMS; do
