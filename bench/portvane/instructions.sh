@@ -182,9 +182,12 @@ EOF
             sleep 0.1
         done
         sleep "$1"
+        # A scaler lost changes the figure (a smoke run, beside the tests,
+        # only says so).
         if ! "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4'; then
             tail -n 20 "$OUT/portvane.log" >&2
-            fail "a scaler was lost while idle (Portvane under valgrind too slow for its polls?)"
+            echo "instructions: a scaler was lost while idle (Portvane under valgrind too slow for its polls?)" >&2
+            [ "$SMOKE" = 1 ] || exit 1
         fi
         kill -TERM "$daemon"
         wait "$daemon" || fail "Portvane under valgrind ended with status $?"
