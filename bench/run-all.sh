@@ -48,6 +48,7 @@ portvane portvane/memory.sh
 portvane_sets portvane_sets_bench
 portvane_drag portvane_drag_bench
 portvane_slots portvane_slots_bench
+portvane_instructions portvane/instructions.sh
 roiscaler roiscaler/four_scalers.sh
 store_redis paramlink/compare_redis.sh
 store_events paramlink_events_bench

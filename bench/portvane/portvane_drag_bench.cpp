@@ -29,8 +29,11 @@
 // The store and Portvane are the built programs (PORTVANE_PROGRAM names
 // another Portvane, to compare builds); the converter is served by this
 // process, in a private network namespace, so run this as root (smoke
-// mode: the toggled selection only). DRAG_LOG_KINDS=n prints each row's n
-// most frequent lines (digits as #) to standard error:
+// mode: the toggled selection only). SETS=n makes every row n sets long:
+// its first n values, from its first again when it has fewer, at its pace
+// (portvane/instructions.sh counts Portvane's instructions per set with two
+// lengths of one row). DRAG_LOG_KINDS=n prints each row's n most frequent
+// lines (digits as #) to standard error:
 //
 //   build-bench/bin/portvane_drag_bench
 #include <benchmark/benchmark.h>
@@ -204,6 +207,18 @@ int LineKinds()
     return n ? std::atoi(n) : 0;
 }
 
+// The row's values, SETS of them when that is set.
+std::vector<int> Values(const std::vector<int>& values)
+{
+    const char* sets = std::getenv("SETS");
+    if (!sets || !*sets || std::atoi(sets) < 1)
+        return values;
+    std::vector<int> chosen;
+    for (size_t i = 0; i < size_t(std::atoi(sets)); ++i)
+        chosen.push_back(values[i % values.size()]);
+    return chosen;
+}
+
 std::string Daemon()
 {
     const char* program = std::getenv("PORTVANE_PROGRAM");
@@ -213,6 +228,8 @@ std::string Daemon()
 void Drag(benchmark::State& state)
 {
     const Row& row = kRows[state.range(0)];
+    tovik::test::GesturePlan plan = row.plan;
+    plan.values = Values(row.plan.values);
     state.SetLabel(row.name);
     for (auto _ : state) {
         // Before the first set, then after the timer's reread.
@@ -220,7 +237,7 @@ void Drag(benchmark::State& state)
         std::vector<std::string> output;
         int threads = -1;
         std::string error;
-        const GestureFigures f = tovik::test::PlayGesture(row.plan, Daemon(), error, [&](pid_t daemon) {
+        const GestureFigures f = tovik::test::PlayGesture(plan, Daemon(), error, [&](pid_t daemon) {
             spent.push_back(SpentBy(daemon));
             output.push_back(OutputOf(daemon));
             threads = tovik::test::ThreadCount(daemon);
@@ -241,7 +258,7 @@ void Drag(benchmark::State& state)
         state.counters["text_lag_ms"] = f.textLagMs;
         state.counters["text_steps_after"] = f.textStepsAfter;
         state.counters["text_back"] = f.textBack;
-        state.counters["converter_ok"] = f.field == row.plan.values.back() ? 1 : 0;
+        state.counters["converter_ok"] = f.field == plan.values.back() ? 1 : 0;
         state.counters["cpu_us_per_set"] = double(spent[1].cpuNs - spent[0].cpuNs) / 1000.0 / sets;
         state.counters["ctxsw_per_set"] = double(spent[1].switches - spent[0].switches) / sets;
         state.counters["syscalls_per_set"] = double(spent[1].syscalls - spent[0].syscalls) / sets;
