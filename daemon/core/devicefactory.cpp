@@ -126,9 +126,9 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 
 void DeviceFactory::BeginScan(Scan scan)
 {
-    // A port's node gone or made anew is a hot-plug of that port, whether
-    // or not its event came yet.
-    _scan = _schedule.AnyUnplugged() ? Scan::HotPlug : scan;
+    // A port's node made anew while a wrapper held it is a hot-plug, whose
+    // event's scan passed the port over.
+    _scan = _schedule.AnyReplugged() ? Scan::HotPlug : scan;
     _tried.clear();
 }
 

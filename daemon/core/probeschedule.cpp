@@ -31,10 +31,10 @@ void ProbeSchedule::OpenedOn(const QString& port, const PortNode& node)
         it->node = node;
 }
 
-bool ProbeSchedule::AnyUnplugged() const
+bool ProbeSchedule::AnyReplugged() const
 {
     for (const Entry& entry : _ports)
-        if (entry.anew)
+        if (entry.anew && entry.node != PortNode())
             return true;
     return false;
 }

@@ -89,8 +89,10 @@ public:
     // another state are due at once.
     void BoxChanged(quint64 boxState);
     bool AnyWaitsForBox() const;
-    // A port was unplugged since a search last met it.
-    bool AnyUnplugged() const;
+    // A port was unplugged and its node is there anew (its converter
+    // plugged in again before its loss was seen), since a search last met
+    // it.
+    bool AnyReplugged() const;
     // Failures of one kind in a row that the next pause grows from; 0 for
     // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;
