@@ -126,9 +126,13 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 
 void DeviceFactory::BeginScan(Scan scan)
 {
-    // A port's node made anew while a wrapper held it is a hot-plug, whose
-    // event's scan passed the port over.
-    _scan = _schedule.AnyReplugged() ? Scan::HotPlug : scan;
+    _scan = scan;
+    // A node there anew on a port whose converter was unplugged is a
+    // hot-plug, whose event's scan may have passed the port over while its
+    // wrapper held it.
+    for (const QString& port : _schedule.UnpluggedPorts())
+        if (PortNode::Of(port) != PortNode())
+            _scan = Scan::HotPlug;
     _tried.clear();
 }
 

@@ -89,10 +89,8 @@ public:
     // another state are due at once.
     void BoxChanged(quint64 boxState);
     bool AnyWaitsForBox() const;
-    // A port was unplugged and its node is there anew (its converter
-    // plugged in again before its loss was seen), since a search last met
-    // it.
-    bool AnyReplugged() const;
+    // The ports unplugged since a search last met them.
+    QStringList UnpluggedPorts() const;
     // Failures of one kind in a row that the next pause grows from; 0 for
     // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;

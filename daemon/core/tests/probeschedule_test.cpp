@@ -257,18 +257,18 @@ TEST(ProbeScheduleTest, APortMovedWhenItsNodeIsNotTheOneMet)
     // meets the port, a node there anew is a plug-in to search for.
     schedule.Lost(a, false, 0);
     ASSERT_TRUE(schedule.HistoryOf(a).out);
-    EXPECT_FALSE(schedule.AnyReplugged());
+    EXPECT_TRUE(schedule.UnpluggedPorts().isEmpty());
     schedule.Unplugged(a, Node(2));
     EXPECT_FALSE(schedule.HistoryOf(a).out);
     EXPECT_EQ(schedule.HistoryOf(a).loss, ProbeVerdict::Loss::None);
     EXPECT_EQ(schedule.Failures(a), 0);
     EXPECT_FALSE(schedule.Moved(a, Node(2)));
-    EXPECT_TRUE(schedule.AnyReplugged());
+    EXPECT_EQ(schedule.UnpluggedPorts(), QStringList{a});
     schedule.Meet(a, Node(2));
-    EXPECT_FALSE(schedule.AnyReplugged());
+    EXPECT_TRUE(schedule.UnpluggedPorts().isEmpty()) << "met";
     schedule.Unplugged(a, PortNode());
-    EXPECT_FALSE(schedule.AnyReplugged()) << "no node there yet";
-    EXPECT_EQ(schedule.NextDueIn(0), 0) << "searched all the same";
+    EXPECT_EQ(schedule.UnpluggedPorts(), QStringList{a}) << "no node there yet";
+    EXPECT_EQ(schedule.NextDueIn(0), 0);
     schedule.KeepOnly({});
     EXPECT_EQ(schedule.Size(), 0) << "its path gone from the machine";
 }
