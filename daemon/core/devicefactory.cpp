@@ -126,9 +126,13 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 
 void DeviceFactory::BeginScan(Scan scan)
 {
-    // A port's node gone or made anew is a hot-plug of that port, whether
-    // or not its event came yet.
-    _scan = _schedule.AnyUnplugged() ? Scan::HotPlug : scan;
+    _scan = scan;
+    // A node there anew on a port whose converter was unplugged is a
+    // hot-plug, whose event's scan may have passed the port over while its
+    // wrapper held it.
+    for (const QString& port : _schedule.UnpluggedPorts())
+        if (PortNode::Of(port) != PortNode())
+            _scan = Scan::HotPlug;
     _tried.clear();
 }
 

@@ -4,7 +4,7 @@
 // a pause tries the ports that are due, a hot-plug scan every port no
 // wrapper holds, each once. A converter that went with its port's node
 // (unplugged, or plugged in again) is no failure: the port starts afresh,
-// and the search that follows is a hot-plug scan. What a port's turn does
+// and is searched at once; plugged in again, in a hot-plug scan. What a port's turn does
 // is decided step by step from one table (scanstep.h); a port whose pause
 // still runs is taken only when the probe verdict on its history says so.
 // No failure ends the search: a port whose converter gives no usable

@@ -31,12 +31,13 @@ void ProbeSchedule::OpenedOn(const QString& port, const PortNode& node)
         it->node = node;
 }
 
-bool ProbeSchedule::AnyUnplugged() const
+QStringList ProbeSchedule::UnpluggedPorts() const
 {
-    for (const Entry& entry : _ports)
-        if (entry.anew)
-            return true;
-    return false;
+    QStringList ports;
+    for (auto it = _ports.constBegin(); it != _ports.constEnd(); ++it)
+        if (it->anew)
+            ports.append(it.key());
+    return ports;
 }
 
 bool ProbeSchedule::Moved(const QString& port, const PortNode& node) const

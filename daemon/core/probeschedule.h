@@ -89,8 +89,8 @@ public:
     // another state are due at once.
     void BoxChanged(quint64 boxState);
     bool AnyWaitsForBox() const;
-    // A port was unplugged since a search last met it.
-    bool AnyUnplugged() const;
+    // The ports unplugged since a search last met them.
+    QStringList UnpluggedPorts() const;
     // Failures of one kind in a row that the next pause grows from; 0 for
     // a port not known or identified without a wrapper.
     int Failures(const QString& port) const;

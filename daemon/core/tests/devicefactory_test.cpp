@@ -526,8 +526,9 @@ TEST_F(DeviceFactoryTest, ALeftOutConverterIsSaidOnceAndTakenAgainAtTheEndOfItsP
 // The loss of a taken converter says what became of its port: a converter
 // that failed on the port's node is left out and probed again; one that
 // went with the node (unplugged, or plugged in again on a new node, as in a
-// swap) is routine, and the port starts afresh, a new node due at once, in
-// a search that is a hot-plug scan: a silent converter on the first port,
+// swap) is routine, and the port starts afresh, searched at once. A node
+// there anew is a plug-in whose hot-plug scan passed the port over: the
+// search is a hot-plug scan, and a silent converter on the first port,
 // whose pause runs, is tried too. At a stop no line promises a probe.
 TEST_F(DeviceFactoryTest, ALossSaysWhatBecameOfThePort)
 {
@@ -594,7 +595,7 @@ TEST_F(DeviceFactoryTest, ALossSaysWhatBecameOfThePort)
         wrapper.reset(Search(&status));
         EXPECT_EQ(wrapper != nullptr, row.taken);
         EXPECT_EQ(messages.Count(QStringLiteral("taken again")), 0) << "a new one";
-        EXPECT_EQ(Asked(*_rig, 0) > silentAsked, row.node != Node::Same) << "the silent port tried";
+        EXPECT_EQ(Asked(*_rig, 0) > silentAsked, row.node == Node::New) << "the silent port tried";
         if (row.taken) {
             EXPECT_EQ(status, 0u);
         }

@@ -254,22 +254,23 @@ TEST(ProbeScheduleTest, APortMovedWhenItsNodeIsNotTheOneMet)
 
     // Unplugged, nothing of its history stays: a loss before it ran, then a
     // probe that takes it, is no converter taken again. Until a search
-    // meets the port, the unplug is one to search for.
+    // meets the port, a node there anew is a plug-in to search for.
     schedule.Lost(a, false, 0);
     ASSERT_TRUE(schedule.HistoryOf(a).out);
-    EXPECT_FALSE(schedule.AnyUnplugged());
+    EXPECT_TRUE(schedule.UnpluggedPorts().isEmpty());
     schedule.Unplugged(a, Node(2));
     EXPECT_FALSE(schedule.HistoryOf(a).out);
     EXPECT_EQ(schedule.HistoryOf(a).loss, ProbeVerdict::Loss::None);
     EXPECT_EQ(schedule.Failures(a), 0);
     EXPECT_FALSE(schedule.Moved(a, Node(2)));
-    EXPECT_TRUE(schedule.AnyUnplugged());
+    EXPECT_EQ(schedule.UnpluggedPorts(), QStringList{a});
     schedule.Meet(a, Node(2));
-    EXPECT_FALSE(schedule.AnyUnplugged());
+    EXPECT_TRUE(schedule.UnpluggedPorts().isEmpty()) << "met";
     schedule.Unplugged(a, PortNode());
-    EXPECT_TRUE(schedule.AnyUnplugged());
+    EXPECT_EQ(schedule.UnpluggedPorts(), QStringList{a}) << "no node there yet";
+    EXPECT_EQ(schedule.NextDueIn(0), 0);
     schedule.KeepOnly({});
-    EXPECT_FALSE(schedule.AnyUnplugged()) << "its path gone from the machine";
+    EXPECT_EQ(schedule.Size(), 0) << "its path gone from the machine";
 }
 
 // Waiting for the description files is said once per state of the files:
