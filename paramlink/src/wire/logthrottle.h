@@ -3,7 +3,7 @@
 // out, and where none comes, Flush says the count once the second is over.
 // Its seconds are read on a Clock.
 // Two throttles, this and Portvane's LineThrottle
-// (daemon/core/linethrottle.h), because they do different jobs: that one
+// (daemon/core/process/linethrottle.h), because they do different jobs: that one
 // holds the last line due too early and says it, with the count, once the
 // second is over, deciding on times its one thread gives it; this one lets
 // several lines a second out, drops the rest to a count, writes through

@@ -24,11 +24,11 @@
 #include <atomic>
 
 #include "changekind.h"
+#include "devicewrapper.h"
 #include "eventbacklog.h"
 #include "lossledger.h"
 #include "lumo/lumotimestamp.h"
 
-class DeviceWrapper;
 
 class ChangeDelivery : public QObject {
     Q_OBJECT
