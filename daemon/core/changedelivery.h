@@ -62,6 +62,14 @@ public:
     // The wrapper's converter goes (lost, or let go by the stop): what is
     // left is given up for cause (LossLedger::Closing).
     void Closing(LossCause cause, int alsoGivenUp = 0);
+    // The wrapper's converter is kept but refuses its configuration
+    // writes: the sets handed over since the changes last reached it are
+    // given up (LossLedger::GiveUpUnreached).
+    void GiveUpUnreached();
+    // The wrapper's converter refused a new module name, the change of id
+    // in the run it applies: the sets that change stands for are given up
+    // (LossLedger::GiveUpSets).
+    void GiveUpModuleName(quint32 id);
     DeviceWrapper* Wrapper() const { return _wrapper; }
     // Whether the wrapper takes changes now.
     bool WrapperTakes() const;
@@ -95,6 +103,8 @@ private:
     // took none; it goes on when the wrapper says it takes them.
     bool _stalled = false;
     int _runsHandedOver = 0;
+    // The sets each change of the run handed over last stands for, by id.
+    QHash<quint32, int> _runSets;
 };
 
 #endif

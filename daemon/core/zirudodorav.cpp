@@ -55,8 +55,7 @@ void ZiruDodorav::ConverterLost()
     // At once: a client's set taken from now on would reach nobody.
     ConfigBacking::Back(_configId, false);
     if (ChangeDelivery* delivery = _config->Delivery())
-        delivery->Closing(_wrapper->LossWritesRefused() ? LossCause::WritesRefused
-                                                        : CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
+        delivery->Closing(CauseOfLoss(_wrapper->LossResult(), _wrapper->LossHungUp()));
     deleteLater();
 }
 

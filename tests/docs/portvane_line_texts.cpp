@@ -10,6 +10,7 @@
 
 #include "lossline.h"
 #include "slotlines.h"
+#include "writerefusal.h"
 
 namespace {
 
@@ -32,5 +33,8 @@ int main()
     Say("form", slotline::kNotFreed);
     Say("why", slotline::kNotFreedNoWrites);
     Say("why", slotline::kNotFreedUnreachable);
+
+    Say("form", kRefusesWritesLine);
+    Say("form", kTakesWritesAgainLine);
     return 0;
 }

@@ -177,6 +177,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
         const int got = _port->Read(header, kResponseHeaderSize);
+        std::memcpy(_lastAnswer, header, sizeof _lastAnswer);
         if (got != kResponseHeaderSize) {
             _port->Flush();
             QString text;

@@ -44,6 +44,13 @@ public:
     // answered without error. A write it refused, cut short or left
     // unanswered does not count.
     quint64 ConfigWritesTaken() const { return _configWritesTaken; }
+    // How the last configuration write the converter did not take ended:
+    // its status and the answer's header as read (zeros where none came).
+    struct WriteRefusal {
+        int status = kOK;
+        UByte answer[4] = {0, 0, 0, 0};
+    };
+    const WriteRefusal& LastWriteRefusal() const { return _lastWriteRefusal; }
 
     static QString CommandName(int code);
     static QString StatusName(int status);
@@ -177,6 +184,9 @@ private:
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
     quint64 _configWritesTaken = 0;
+    // The header the last response read brought, and the last refusal.
+    UByte _lastAnswer[4] = {0, 0, 0, 0};
+    WriteRefusal _lastWriteRefusal;
 };
 
 #endif

@@ -30,6 +30,9 @@ public:
         (void)index;
         return QString();
     }
+    // What names the open port as GetPortName named it; empty while none
+    // is open or when the port object cannot tell.
+    virtual QString OpenPortName() const { return QString(); }
 };
 
 #endif

@@ -28,6 +28,7 @@ public:
     bool HungUp() const override { return _hungUp; }
     // The path of the list entry; empty outside the list.
     QString GetPortName(int index) const override;
+    QString OpenPortName() const override { return IsOpen() ? _openName : QString(); }
 
     // A read gives up after this long without a byte.
     static constexpr int kReadIdleMs = 500;
@@ -48,6 +49,7 @@ private:
     bool _hungUp = false;
     QStringList _portList;
     QString _reservedKey;
+    QString _openName;
 };
 
 #endif
