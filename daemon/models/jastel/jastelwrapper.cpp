@@ -143,9 +143,12 @@ void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeSt
             break;
         case JastelParam::AudioSource:
             block.SetField(JastelField::_inputAudioSDISource, 0);
+            // Refused, the block keeps both for the refusal check's rewrite.
             if (WriteBlock()) {
                 block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
                 WriteBlock();
+            } else {
+                block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
             }
             break;
         case JastelParam::SlotName:

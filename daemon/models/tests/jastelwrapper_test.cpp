@@ -271,6 +271,26 @@ TEST_F(JastelTest, AudioSourceWritesTheBlockTwice)
     EXPECT_EQ(State().value(0x010B0011), Code(1));
 }
 
+// Its first write refused, the audio source waits whole in the block: the
+// refusal check's rewrite carries the SDI source and the channel source.
+TEST_F(JastelTest, AnAudioSourceWhoseFirstWriteIsRefusedIsCarriedWholeByTheCheck)
+{
+    Plug([](convsim::Personality& p) { p.fpgas.at(0).blocks.at(0).memory[7] = 0xA0; });
+    convsim::Fault refuse;
+    refuse.kind = convsim::Fault::Kind::ErrorStatus;
+    refuse.code = 0x8B;
+    refuse.times = 1;
+    Sim().AddFault(refuse);
+    _w->SetParam(0x010B0011, Code(1), LumoTimeStamp());
+    EXPECT_EQ(Sim().ConfigMemory(0, 0).at(7), 0xA0);
+    ASSERT_TRUE(_w->RefusalPending());
+    _w->RefusalTimer()->stop();
+    _w->CheckRefusal();
+    EXPECT_FALSE(_w->RefusesWrites());
+    EXPECT_EQ(Sim().ConfigMemory(0, 0).at(7), 0x81);
+    EXPECT_EQ(State().value(0x010B0011), Code(1));
+}
+
 // A configuration write the converter does not take waits in the block
 // for the refusal check, which writes it once more: taken then, the change
 // is the converter's and nothing is said. Refused again, the refusal
