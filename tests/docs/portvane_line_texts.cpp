@@ -11,6 +11,7 @@
 #include "devicefactorylines.h"
 #include "lossline.h"
 #include "slotlines.h"
+#include "writerefusal.h"
 
 namespace {
 
@@ -36,5 +37,7 @@ int main()
 
     for (const char* form : factoryline::kForms)
         Say("form", form);
+    Say("form", kRefusesWritesLine);
+    Say("form", kTakesWritesAgainLine);
     return 0;
 }

@@ -2,8 +2,9 @@
 // answer on one port never keeps a good one on another port out; one whose
 // module information cannot be read once is probed again and taken; one
 // that refuses its configuration writes is never taken for one that took
-// them: a refusal that lasts lets it go with a line that counts the sets it
-// never took, a passing one costs nothing.
+// them: a refusal that lasts is said at once and every set it never took
+// is counted, while the converter keeps its slot; a passing one costs
+// nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -118,7 +119,9 @@ std::vector<int> GivenUp(const std::string& log, const std::string& why)
 }
 
 const char kDelay[] = "eParamID_GenHDelay";
-const char kRefused[] = "the converter refused its configuration writes and was let go";
+const char kRefused[] = "the converter refuses its configuration writes";
+const char kRefuses[] = " refuses its configuration writes (";
+const char kAgain[] = " takes its configuration writes again";
 const char kLeft[] = "\"Rozo 0 (configid 1) left\"";
 
 struct Refusal {
@@ -129,22 +132,22 @@ struct Refusal {
 
 class RefusedWritesTest : public ::testing::TestWithParam<Refusal> {};
 
-// A drag of the genlock delay, about 30 sets a second for two seconds,
-// while the converter refuses its configuration writes. A lasting refusal
-// lets the converter go once the drag is over: one line counts the sets,
-// at most as many as were acknowledged; it is taken again, and its config
-// shows what it holds. A passing one costs nothing: kept, no line, and a
-// Portvane started afresh reads the drag's last value from the converter.
-TEST_P(RefusedWritesTest, ARefusalThatLastsLetsTheConverterGoAndCountsTheSets)
+// A drag of the genlock delay, about 30 sets a second, while the
+// converter refuses its configuration writes. A lasting refusal is said
+// while the drag goes on (the sets do not put it off), the converter keeps
+// its slot, every set is counted given up, each once, and its config shows
+// what it holds; after clearfaults the next set reaches it and one line
+// says so. A passing one costs nothing: kept, no line, and a Portvane
+// started afresh reads the drag's last value from the converter.
+TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
 {
     const Refusal& r = GetParam();
     PortvaneRig rig("tovik-refused");
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", kHestraType, {"--dump"}));
-    BoxWatch slot({1});
-    ASSERT_TRUE(slot.Ok());
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    const std::string refuses = "The converter on " + rig.Link("a") + kRefuses;
     // The horizontal delay the converter's configuration memory holds.
     const auto held = [&] {
         return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("a")->Output(), "config 0/0: ")).h;
@@ -154,40 +157,84 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsLetsTheConverterGoAndCountsTheSets)
     const int before = delay.Read();
     ASSERT_GE(before, 0);
 
+    const size_t faulted = rig.Converter("a")->Output().size();
     ASSERT_TRUE(rig.Tell("a", std::string("fault ") + r.fault));
     int acknowledged = 0;
     int last = before;
-    for (int i = 0; i < 60; ++i) {
-        last = 200 + i;
+    std::vector<int> values;
+    const auto drag = [&] {
+        last = 200 + acknowledged % 800;
         if (last == before)
-            last += 100;
-        ASSERT_EQ(delay.Set(last), "") << i;
+            last += 800;
         ++acknowledged;
+        values.push_back(last);
+        return delay.Set(last);
+    };
+    // The sets the converter took while the fault was on its way: up to the
+    // last whose value its memory showed (those before it folded into its
+    // write or were taken before it).
+    const auto takenSince = [&](size_t from) {
+        const std::string output = rig.Converter("a")->Output();
+        size_t taken = 0;
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto shows = [&](const std::vector<int>& bytes) { return tovik::test::DelaysOf(bytes).h == values[i]; };
+            if (tovik::test::FirstDumpWhere(output, from, "config 0/0: ", shows) != std::string::npos)
+                taken = i + 1;
+        }
+        return int(taken);
+    };
+    // Sixty sets, and on until the line while the refusal lasts.
+    const Clock::time_point dragged = Clock::now();
+    while (acknowledged < 60 || (r.lasting && CountOf(rig.DaemonLog(), refuses) == 0)) {
+        ASSERT_LT(MsSince(dragged), 60000) << acknowledged << " sets\n" << rig.DaemonLog();
+        ASSERT_EQ(drag(), "") << acknowledged;
         ::usleep(33000);
     }
     if (r.lasting) {
-        ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), kRefused).empty(); }, 30000))
-            << rig.DaemonLog();
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
-        const std::vector<int> counts = GivenUp(rig.DaemonLog(), kRefused);
-        ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
-        EXPECT_GE(counts[0], 1);
-        EXPECT_LE(counts[0], acknowledged);
-        // Probed again like any converter let go, and taken: its config
-        // shows what it holds, not the sets it never took (the first may
-        // have come before the fault).
+        // Every set acknowledged and not taken, given up once (lines of the
+        // second held before go out at its end).
+        const auto counted = [&] {
+            int sum = 0;
+            for (int count : GivenUp(rig.DaemonLog(), kRefused))
+                sum += count;
+            return sum;
+        };
+        const int notTaken = acknowledged - takenSince(faulted);
+        EXPECT_GT(notTaken, 0);
+        EXPECT_TRUE(WaitUntil([&] { return counted() >= notTaken; }, 30000)) << rig.DaemonLog();
+        EXPECT_EQ(counted(), notTaken) << rig.DaemonLog();
+        // Its config shows what it holds, not the sets it never took.
         const int kept = held();
         EXPECT_NE(kept, last);
-        ASSERT_TRUE(rig.Tell("a", "clearfaults"));
-        Clock::time_point added;
-        ASSERT_TRUE(slot.WaitFor(kHestraAdded, 30000, added, 2)) << rig.DaemonLog();
         EXPECT_TRUE(WaitUntil([&] { return delay.Read() == kept; }, 30000)) << delay.Read() << " for " << kept;
+
+        // Set on until it takes one: the sets before the fault went are
+        // refused, and counted.
+        ASSERT_TRUE(rig.Tell("a", "clearfaults"));
+        const int setsBefore = acknowledged;
+        const Clock::time_point cleared = Clock::now();
+        while (held() != last) {
+            ASSERT_LT(MsSince(cleared), 60000) << held() << " for " << last;
+            ASSERT_EQ(drag(), "");
+            WaitUntil([&] { return held() == last; }, 33);
+        }
+        // At most the sets before the one it took (some may have folded into
+        // its write).
+        EXPECT_LE(counted(), notTaken + (acknowledged - setsBefore - 1)) << rig.DaemonLog();
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kAgain) == 1; }, 30000)) << rig.DaemonLog();
+        const std::string log = rig.DaemonLog();
+        EXPECT_EQ(CountOf(log, refuses), 1) << log;
+        EXPECT_EQ(CountOf(log, kLeft), 0) << log;
+        EXPECT_EQ(CountOf(log, " is left out "), 0) << log;
+        EXPECT_EQ(CountOf(log, " added with config id "), 1) << log;
+        EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
         return;
     }
     // The stop gives the converter what waits and its timer's rewrite.
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), kLeft), 0) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), kRefuses), 0) << rig.DaemonLog();
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " added with config id ") == 1; }, 30000))
         << rig.DaemonLog();
@@ -198,11 +245,41 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsLetsTheConverterGoAndCountsTheSets)
 const Refusal kRefusals[] = {
     {"ErrorStatusLasting", "error,code=0x8b", true},
     {"GarbageLasting", "garbage,code=0x8b", true},
+    {"NoAnswerLasting", "silence,code=0x8b", true},
     {"NoAnswerToAChunkLasting", "silence,code=0x88", true},
     {"ErrorStatusPassing", "error,code=0x8b,times=1", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedWritesTest, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A converter that refuses every configuration write from the start, no
+// client touching it: the write after its take is refused, then its
+// rewrite; one line says so, and the converter stays in its slot, polled,
+// without another line.
+TEST(RefusedWritesIdleTest, OneLineThenQuiet)
+{
+    PortvaneRig rig("tovik-refusedidle");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("a", kHestraType, {"-v", "--fault", "error,code=0x8b"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    const std::string refuses = "The converter on " + rig.Link("a") + kRefuses;
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), refuses) == 1; }, 60000)) << rig.DaemonLog();
+    // Ten more status polls (0x9E, two reads each) and nothing more said.
+    const auto statusReads = [&] {
+        int reads = 0;
+        for (const tovik::test::SimCommand& c : tovik::test::SimCommands(rig.Converter("a")->Output()))
+            reads += c.code == 0x9E;
+        return reads;
+    };
+    const int readsThen = statusReads();
+    ASSERT_TRUE(WaitUntil([&] { return statusReads() >= readsThen + 20; }, 60000));
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, refuses), 1) << log;
+    EXPECT_EQ(CountOf(log, "acknowledged changes given up"), 0) << log;
+    EXPECT_EQ(CountOf(log, kLeft), 0) << log;
+    EXPECT_EQ(CountOf(log, " added with config id "), 1) << log;
+    EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/ccmdengine.h"
 #include "serial/cserialif.h"
 #include "stopsignals.h"
+#include "writerefusal.h"
 
 namespace {
 
@@ -37,10 +38,14 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
       _configReadFailed(false),
       _statusReadOk(false),
       _commErrorRaised(false),
-      _ran(false)
+      _ran(false),
+      _refusalTimer(new QTimer(this))
 {
     std::memset(_statusImage, 0, sizeof _statusImage);
     connect(_statusTimer, &QTimer::timeout, this, &DeviceWrapper::StatusTimer);
+    _refusalTimer->setSingleShot(true);
+    _refusalTimer->setTimerType(Qt::PreciseTimer);
+    connect(_refusalTimer, &QTimer::timeout, this, &DeviceWrapper::CheckRefusal);
 }
 
 DeviceWrapper::~DeviceWrapper()
@@ -155,6 +160,7 @@ void DeviceWrapper::ReadStatusBlock()
 void DeviceWrapper::StopDevice()
 {
     _statusTimer->stop();
+    _refusalTimer->stop();
     _commErrorRaised = true;
     emit CommError();
 }
@@ -166,12 +172,59 @@ quint64 DeviceWrapper::ChangesReached() const
     return _changesReached;
 }
 
-void DeviceWrapper::LetGoForRefusedWrites()
+QString DeviceWrapper::PortName() const
 {
-    NoteLoss(0);
-    _lossWritesRefused = !_lossHungUp;
-    DisconnectDevice();
+    CSerialIF* port = _engine ? _engine->GetSerialIF() : nullptr;
+    const QString name = port ? port->OpenPortName() : QString();
+    return name.isEmpty() ? QStringLiteral("its port") : name;
 }
+
+void DeviceWrapper::ConfigWriteTaken()
+{
+    _refusalTimer->stop();
+    if (_refusal == Refusal::Lasting)
+        qWarning("%s", qUtf8Printable(QString(kTakesWritesAgainLine).arg(PortName())));
+    _refusal = Refusal::None;
+    NoteChangesReached();
+}
+
+bool DeviceWrapper::ConfigWriteRefused()
+{
+    if (_engine)
+        _refusalAnswer = WriteRefusalText(_engine->GetCommProtocol().LastWriteRefusal());
+    switch (_refusal) {
+    case Refusal::None:
+        // Not restarted by the writes that follow: client changes do not
+        // put the check off.
+        _refusal = Refusal::Pending;
+        _refusalTimer->start(kRefusalCheckMs);
+        return false;
+    case Refusal::Pending:
+        return false;
+    case Refusal::Lasting:
+        break;
+    }
+    emit ChangesRefused();
+    return true;
+}
+
+void DeviceWrapper::CheckRefusal()
+{
+    if (_refusal != Refusal::Pending || _commErrorRaised || !EngineConnected())
+        return;
+    RewriteRefused();
+    // Taken: the refusal passed, and cost nothing.
+    if (_refusal != Refusal::Pending)
+        return;
+    _refusal = Refusal::Lasting;
+    qWarning("%s", qUtf8Printable(QString(kRefusesWritesLine).arg(PortName(), _refusalAnswer)));
+    emit ChangesRefused();
+    RefusalLasts();
+}
+
+void DeviceWrapper::RewriteRefused() {}
+
+void DeviceWrapper::RefusalLasts() {}
 
 bool DeviceWrapper::WaitsToDecodeStatus() const
 {
@@ -187,7 +240,7 @@ void DeviceWrapper::ApplyRun(const ParamChanges& run)
 {
     for (const ParamChange& change : run)
         SetParam(change.id, change.value, change.when);
-    if (!_commErrorRaised)
+    if (!_commErrorRaised && !RefusalPending())
         NoteChangesReached();
 }
 

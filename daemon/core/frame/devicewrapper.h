@@ -1,7 +1,12 @@
 // Base of the per-model device wrappers: holds what the device factory made
 // for one converter and the model's configuration block, brings the device
 // up, polls its 64-byte status image every second and answers the identity
-// questions of the device-slot manager.
+// questions of the device-slot manager. A configuration write the
+// converter does not take is checked once more 2000 ms later (the refusal
+// check, which clients' changes do not put off); refused again, the
+// converter refuses its writes: it is kept, one line says so, and what it
+// does not take is given up (ChangesRefused) until it takes a write again.
+// Main thread only.
 #ifndef PORTVANE_DEVICEWRAPPER_H
 #define PORTVANE_DEVICEWRAPPER_H
 
@@ -29,6 +34,9 @@ public:
     static constexpr int kStatusPeriodMs = 1000;
     // Type code published for module types without a model number of their own.
     static constexpr quint32 kOtherTypeCode = 23;
+    // A refused configuration write is written once more this long after
+    // it, whatever comes meanwhile; refused again, the refusal lasts.
+    static constexpr int kRefusalCheckMs = 2000;
 
     DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                   QObject* parent = nullptr);
@@ -67,13 +75,18 @@ public:
     // carries it (or it needed none). An answer that did not take it, a
     // refused or unanswered write, does not move it. The store connection
     // counts the sets handed over since it last moved as not reached. The
-    // base moves it after each run that did not lose the converter: a
-    // model that applies changes through SetParam has taken them to the
-    // converter by then, or let it go.
+    // base moves it after each run that did not lose the converter, unless
+    // a refused write waits for its rewrite: a model that applies changes
+    // through SetParam has taken them to the converter by then, or says
+    // that it did not (ConfigWriteRefused).
     virtual quint64 ChangesReached() const;
-    // Whether the converter was let go because it kept refusing its
-    // configuration writes.
-    bool LossWritesRefused() const { return _lossWritesRefused; }
+    // A refused configuration write waits for the refusal check's rewrite.
+    bool RefusalPending() const { return _refusal == Refusal::Pending; }
+    // The converter refuses its configuration writes: the refusal check's
+    // rewrite was refused too, and no write was taken since.
+    bool RefusesWrites() const { return _refusal == Refusal::Lasting; }
+    // The refusal check's single-shot timer.
+    QTimer* RefusalTimer() const { return _refusalTimer; }
     // The engine's result that ended the link once the loss is reported;
     // 0 when none was given.
     int LossResult() const { return _lossResult; }
@@ -87,6 +100,12 @@ signals:
     // Whether the wrapper takes clients' changes may have changed: the store
     // connection asks it again (TakesChanges).
     void TakesChangesChanged();
+    // The converter refuses its configuration writes: the sets handed over
+    // since the changes last reached it are given up (WritesRefused).
+    void ChangesRefused();
+    // The converter refused a new module name, the change of id: the sets
+    // it stands for are given up.
+    void ModuleNameRefused(quint32 id);
 
 public slots:
     virtual void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) = 0;
@@ -96,6 +115,11 @@ public slots:
     virtual void DisconnectDevice() = 0;
     virtual void StatusTimer();
     void StartStatusTimer();
+    // The refusal check: what waits is written once more (RewriteRefused).
+    // Taken, the refusal passed; refused, it lasts from now on: one line
+    // says so, what waited is given up and the wrapper rereads
+    // (RefusalLasts).
+    void CheckRefusal();
 
 public:
     // The kind of the model's ids' writes (changekind.h), by the rows that
@@ -134,9 +158,23 @@ protected:
     void NoteLoss(int result);
     // Everything handed over so far reached the converter (ChangesReached).
     void NoteChangesReached() { ++_changesReached; }
-    // The converter refused its configuration write once more: it is let
-    // go as one whose commands fail (as a lost one when its line hung up).
-    void LetGoForRefusedWrites();
+    // The converter took a configuration write: everything handed over so
+    // far reached it; when it refused its writes, one line says it takes
+    // them again.
+    void ConfigWriteTaken();
+    // The converter did not take a configuration write (the engine's
+    // protocol keeps what it answered). The first of a refusal starts the
+    // refusal check; while the refusal lasts, the sets it carried are
+    // given up at once (ChangesRefused) and the result is true: the
+    // wrapper drops what it refused and rereads the converter.
+    bool ConfigWriteRefused();
+    // The refusal check's write of what waits; nothing here.
+    virtual void RewriteRefused();
+    // The refusal lasts: the wrapper drops what the converter refused and
+    // rereads it. Nothing here.
+    virtual void RefusalLasts();
+    // What names the converter in a line: its port.
+    QString PortName() const;
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -155,8 +193,14 @@ protected:
     bool _ran;
     int _lossResult = 0;
     bool _lossHungUp = false;
-    bool _lossWritesRefused = false;
     quint64 _changesReached = 0;
+
+private:
+    enum class Refusal { None, Pending, Lasting };
+    Refusal _refusal = Refusal::None;
+    QTimer* _refusalTimer;
+    // What the converter answered to the last write it refused.
+    QString _refusalAnswer;
 };
 
 #endif

@@ -20,12 +20,10 @@ struct EndFacts {
     EndBy by = EndBy::HandlerGone;
     // The wrapper reported a loss (also one that came before the stop).
     bool lost = false;
-    // The engine's result that ended the link (0: none given), whether the
-    // line had hung up, whether the converter was let go for refusing its
-    // configuration writes.
+    // The engine's result that ended the link (0: none given) and whether
+    // the line had hung up.
     int lossResult = 0;
     bool hungUp = false;
-    bool writesRefused = false;
     // Changes wait in the delivery, and whether the wrapper takes them.
     bool changesWait = false;
     bool wrapperTakes = true;

@@ -78,7 +78,6 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
         facts.lost = wrapper->HasCommError();
         facts.lossResult = wrapper->LossResult();
         facts.hungUp = wrapper->LossHungUp();
-        facts.writesRefused = wrapper->LossWritesRefused();
     }
     facts.changesWait = delivery->Waiting() > 0;
     facts.wrapperTakes = delivery->WrapperTakes();

@@ -7,6 +7,8 @@ ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* pa
     : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
 {
     connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ChangeDelivery::TakesChangesChanged);
+    connect(wrapper, &DeviceWrapper::ChangesRefused, this, &ChangeDelivery::GiveUpUnreached);
+    connect(wrapper, &DeviceWrapper::ModuleNameRefused, this, &ChangeDelivery::GiveUpModuleName);
 }
 
 ChangeDelivery::~ChangeDelivery()
@@ -77,8 +79,12 @@ bool ChangeDelivery::DeliverRun()
     ParamChanges run;
     bool more = false;
     int sets = 0;
-    if (!_backlog.TakeRun(run, more, sets))
+    QVector<int> changeSets;
+    if (!_backlog.TakeRun(run, more, sets, &changeSets))
         return false;
+    _runSets.clear();
+    for (int i = 0; i < run.size(); ++i)
+        _runSets[run.at(i).id] += changeSets.at(i);
     SayDropped();
     _ledger.HandedOver(sets, _wrapper->ChangesReached());
     // Asked just before: the wrapper takes changes.
@@ -106,6 +112,18 @@ void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)
 {
     _ended = true;
     _ledger.Closing(cause, _wrapper ? _wrapper->ChangesReached() : 0, alsoGivenUp);
+}
+
+void ChangeDelivery::GiveUpUnreached()
+{
+    if (_wrapper)
+        _ledger.GiveUpUnreached(LossCause::WritesRefused, _wrapper->ChangesReached());
+}
+
+void ChangeDelivery::GiveUpModuleName(quint32 id)
+{
+    // A change the wrapper applied on its own (SetParam) is one set.
+    _ledger.GiveUpSets(LossCause::ModuleNameRefused, _runSets.value(id, 1));
 }
 
 void ChangeDelivery::TakesChangesChanged()

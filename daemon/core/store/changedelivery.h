@@ -63,6 +63,14 @@ public:
     // left is given up for cause (LossLedger::Closing), and nothing more is
     // handed over: what still waits is given up when the delivery goes.
     void Closing(LossCause cause, int alsoGivenUp = 0);
+    // The wrapper's converter is kept but refuses its configuration
+    // writes: the sets handed over since the changes last reached it are
+    // given up (LossLedger::GiveUpUnreached).
+    void GiveUpUnreached();
+    // The wrapper's converter refused a new module name, the change of id
+    // in the run it applies: the sets that change stands for are given up
+    // (LossLedger::GiveUpSets).
+    void GiveUpModuleName(quint32 id);
     DeviceWrapper* Wrapper() const { return _wrapper; }
     // Whether the wrapper takes changes now.
     bool WrapperTakes() const;
@@ -98,6 +106,8 @@ private:
     int _runsHandedOver = 0;
     // Main thread: the converter has gone (Closing).
     bool _ended = false;
+    // The sets each change of the run handed over last stands for, by id.
+    QHash<quint32, int> _runSets;
 };
 
 #endif

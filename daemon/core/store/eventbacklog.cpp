@@ -97,10 +97,12 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
     return TakeRun(run, more, sets);
 }
 
-bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets)
+bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets)
 {
     QMutexLocker lock(&_mutex);
     run.clear();
+    if (changeSets)
+        changeSets->clear();
     more = false;
     sets = 0;
     // Never empty while a wake-up is due: each take leaves it due only
@@ -124,6 +126,8 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets)
         }
         Forget(front->change.id);
         sets += front->sets;
+        if (changeSets)
+            changeSets->append(front->sets);
         run.append(std::move(front->change));
         _order.pop_front();
         if (acts)

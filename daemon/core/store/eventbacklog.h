@@ -83,8 +83,9 @@ public:
     // waits. more says whether changes still wait; once it is false (or
     // nothing was taken), the next Add wakes the taker again.
     bool TakeRun(ParamChanges& run, bool& more);
-    // The same; sets counts the clients' sets the run stands for.
-    bool TakeRun(ParamChanges& run, bool& more, int& sets);
+    // The same; sets counts the clients' sets the run stands for and,
+    // when given, changeSets those of each of its changes, in order.
+    bool TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets = nullptr);
     // Whether a change of the id waits.
     bool Holds(quint32 id) const;
     int Size() const;

@@ -30,6 +30,23 @@ void LossLedger::Closing(LossCause cause, quint64 reached, int alsoGivenUp)
     _unreached = 0;
 }
 
+void LossLedger::GiveUpUnreached(LossCause cause, quint64 reached)
+{
+    if (_closing || reached != _reachedAtHandOver || _unreached == 0)
+        return;
+    const int givenUp = _unreached;
+    _unreached = 0;
+    LossLine::For(_configId, cause).GaveUp(givenUp);
+}
+
+void LossLedger::GiveUpSets(LossCause cause, int sets)
+{
+    if (_closing || sets <= 0)
+        return;
+    _unreached -= qMin(sets, _unreached);
+    LossLine::For(_configId, cause).GaveUp(sets);
+}
+
 void LossLedger::Close(int waitingSets)
 {
     if (_closed)

@@ -6,6 +6,10 @@
 //   reached the converter (DeviceWrapper::ChangesReached: it took the
 //   write that carries them): given up when the converter is lost or let
 //   go before they did;
+// - the same sets, given up at once while the converter is kept, when it
+//   refuses its configuration writes;
+// - the sets of a change the converter refused on its own (a new module
+//   name), said at once;
 // - what still waits when the connection goes, with why it goes.
 // Invariant: _unreached counts the sets handed over since the changes last
 // reached the converter (_reachedAtHandOver, ChangesReached as it stood at
@@ -34,6 +38,13 @@ public:
     // cause (what never reached the wrapper's queue). Only the first call
     // counts.
     void Closing(LossCause cause, quint64 reached, int alsoGivenUp = 0);
+    // The converter is kept but does not take the changes: the runs handed
+    // over since they last reached it (reached: ChangesReached now) are
+    // given up for cause and said now.
+    void GiveUpUnreached(LossCause cause, quint64 reached);
+    // Sets of the runs handed over were refused on their own: given up for
+    // cause, said now, and no longer among the unreached.
+    void GiveUpSets(LossCause cause, int sets);
     // The connection goes: the sets that still wait and those Closing gave
     // up are said, with its cause (Stopped when none was given).
     void Close(int waitingSets);

@@ -38,7 +38,9 @@ QString LossWhy(LossCause cause)
     case LossCause::ConverterLost:
         return QString("the converter was lost (unplugged, or its link failed)");
     case LossCause::WritesRefused:
-        return QString("the converter refused its configuration writes and was let go");
+        return QString("the converter refuses its configuration writes");
+    case LossCause::ModuleNameRefused:
+        return QString("the converter refused the new module name");
     case LossCause::StopUnreadable:
         return QString("Portvane stopped while the converter's configuration could not be read");
     case LossCause::Stopped:

@@ -25,8 +25,10 @@ enum class LossCause {
     ConverterSilent,
     // The converter's link went (unplugged) or failed otherwise.
     ConverterLost,
-    // The converter kept refusing its configuration writes and was let go.
+    // The converter refuses its configuration writes; it is kept.
     WritesRefused,
+    // The converter refused a new module name.
+    ModuleNameRefused,
     // Portvane stopped while the converter's configuration could not be
     // read, so the wrapper took none of them.
     StopUnreadable,

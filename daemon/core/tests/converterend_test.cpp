@@ -12,39 +12,37 @@ struct EndCase {
     LossCause cause;
 };
 
-EndFacts Facts(EndBy by, bool lost, int result, bool hungUp, bool refused, bool waits, bool takes)
+EndFacts Facts(EndBy by, bool lost, int result, bool hungUp, bool waits, bool takes)
 {
     EndFacts f;
     f.by = by;
     f.lost = lost;
     f.lossResult = result;
     f.hungUp = hungUp;
-    f.writesRefused = refused;
     f.changesWait = waits;
     f.wrapperTakes = takes;
     return f;
 }
 
 const EndCase kEndCases[] = {
-    {"silent", Facts(EndBy::Loss, true, kEngineTimedOut, false, false, false, true), LossCause::ConverterSilent},
-    {"a read cut short by an unplug", Facts(EndBy::Loss, true, kEngineTimedOut, true, false, false, true),
+    {"silent", Facts(EndBy::Loss, true, kEngineTimedOut, false, false, true), LossCause::ConverterSilent},
+    {"a read cut short by an unplug", Facts(EndBy::Loss, true, kEngineTimedOut, true, false, true),
      LossCause::ConverterLost},
-    {"a failed write", Facts(EndBy::Loss, true, kEngineWriteFailed, false, false, false, true),
+    {"a failed write", Facts(EndBy::Loss, true, kEngineWriteFailed, false, false, true),
      LossCause::ConverterLost},
-    {"no result given", Facts(EndBy::Loss, true, 0, false, false, true, false), LossCause::ConverterLost},
-    {"its writes refused", Facts(EndBy::Loss, true, 0, false, true, false, true), LossCause::WritesRefused},
+    {"no result given", Facts(EndBy::Loss, true, 0, false, true, false), LossCause::ConverterLost},
     // Lost before the stop reached it: the loss's cause stays.
-    {"a stop of a silent converter", Facts(EndBy::Stop, true, kEngineTimedOut, false, false, true, false),
+    {"a stop of a silent converter", Facts(EndBy::Stop, true, kEngineTimedOut, false, true, false),
      LossCause::ConverterSilent},
-    {"a stop", Facts(EndBy::Stop, false, 0, false, false, false, true), LossCause::Stopped},
+    {"a stop", Facts(EndBy::Stop, false, 0, false, false, true), LossCause::Stopped},
     {"a stop while changes wait for a wrapper that takes them",
-     Facts(EndBy::Stop, false, 0, false, false, true, true), LossCause::Stopped},
-    {"a stop while the configuration cannot be read", Facts(EndBy::Stop, false, 0, false, false, true, false),
+     Facts(EndBy::Stop, false, 0, false, true, true), LossCause::Stopped},
+    {"a stop while the configuration cannot be read", Facts(EndBy::Stop, false, 0, false, true, false),
      LossCause::StopUnreadable},
-    {"a stop that takes none, nothing waiting", Facts(EndBy::Stop, false, 0, false, false, false, false),
+    {"a stop that takes none, nothing waiting", Facts(EndBy::Stop, false, 0, false, false, false),
      LossCause::Stopped},
-    {"the handler's own end", Facts(EndBy::HandlerGone, false, 0, false, false, false, true), LossCause::Stopped},
-    {"the handler's own end after a loss", Facts(EndBy::HandlerGone, true, kEngineTimedOut, false, false, false, true),
+    {"the handler's own end", Facts(EndBy::HandlerGone, false, 0, false, false, true), LossCause::Stopped},
+    {"the handler's own end after a loss", Facts(EndBy::HandlerGone, true, kEngineTimedOut, false, false, true),
      LossCause::ConverterSilent},
 };
 

@@ -414,7 +414,6 @@ TEST_F(LinkedWrapperTest, FatalConfigurationReadStopsTheDevice)
         w->ApplyConfigReadResult(result);
         EXPECT_EQ(lost.count(), 1);
         EXPECT_EQ(w->LossResult(), result) << "the cause of the loss";
-        EXPECT_FALSE(w->LossWritesRefused());
         EXPECT_FALSE(w->IsLinkUp());
         EXPECT_FALSE(w->Timer()->isActive());
         EXPECT_EQ(w->updateStatus, cycles);

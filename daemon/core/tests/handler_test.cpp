@@ -289,31 +289,39 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
 
 // Wherever acknowledged changes are given up, one line counts them and
 // says why: the changes still waiting when the converter is lost or the
-// daemon stops, and those handed to the wrapper since the changes last
-// reached the converter when it is lost or let go. None when nothing was
-// given up.
+// daemon stops, those handed to the wrapper since the changes last
+// reached the converter when it is lost or let go, or when it refuses its
+// writes (the converter kept), and a module name it refused. None when
+// nothing was given up.
 TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
 {
     const int kSets = 5;
+    struct Case {
+        enum Refusal { None, Writes, Name };
+    };
     const struct {
         const char* name;
         bool takes;      // the wrapper takes the changes as they come
         bool reached;    // they reached the converter after they were handed over
         int lossResult;  // the engine's result that lost the converter; 0: a stop
-        bool refused;    // let go for its refused configuration writes (after a loss result)
+        Case::Refusal refused; // the kept converter refuses
         int givenUp;
         LossCause cause;
     } cases[] = {
-        {"unplugged while changes wait", false, false, kEngineWriteFailed, false, kSets, LossCause::ConverterLost},
-        {"silent since the changes were handed over", true, false, kEngineTimedOut, false, kSets,
+        {"unplugged while changes wait", false, false, kEngineWriteFailed, Case::None, kSets,
+         LossCause::ConverterLost},
+        {"silent since the changes were handed over", true, false, kEngineTimedOut, Case::None, kSets,
          LossCause::ConverterSilent},
-        {"silent after they reached it", true, true, kEngineTimedOut, false, 0, LossCause::ConverterSilent},
-        {"its writes refused since the changes were handed over", true, false, 0, true, kSets,
+        {"silent after they reached it", true, true, kEngineTimedOut, Case::None, 0, LossCause::ConverterSilent},
+        {"its writes refused since the changes were handed over", true, false, 0, Case::Writes, kSets,
          LossCause::WritesRefused},
-        {"a stop while the configuration cannot be read", false, false, 0, false, kSets, LossCause::StopUnreadable},
-        {"a stop after every change reached the wrapper, none the converter", true, false, 0, false, kSets,
+        {"its writes refused after they reached it", true, true, 0, Case::Writes, 0, LossCause::WritesRefused},
+        {"a new module name refused", true, true, 0, Case::Name, 1, LossCause::ModuleNameRefused},
+        {"a stop while the configuration cannot be read", false, false, 0, Case::None, kSets,
+         LossCause::StopUnreadable},
+        {"a stop after every change reached the wrapper, none the converter", true, false, 0, Case::None, kSets,
          LossCause::Stopped},
-        {"a stop after they reached the converter", true, true, 0, false, 0, LossCause::Stopped},
+        {"a stop after they reached the converter", true, true, 0, Case::None, 0, LossCause::Stopped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,9 +345,12 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
         if (c.reached)
             ++wrapper->reached;
 
-        if (c.refused) {
-            wrapper->LoseForRefusedWrites();
-            ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
+        if (c.refused != Case::None) {
+            if (c.refused == Case::Writes)
+                wrapper->RefuseWrites();
+            else
+                wrapper->RefuseModuleName(kCxnStatus);
+            EXPECT_FALSE(handler.isNull()) << "the converter is kept";
         } else if (c.lossResult != 0) {
             wrapper->LoseWith(c.lossResult);
             ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
@@ -355,6 +366,13 @@ TEST_F(HandlerClientTest, ChangesGivenUpAreCountedInALineThatSaysWhy)
         } else {
             Spin(50);
             EXPECT_EQ(log.Count("acknowledged changes given up"), 0) << log.Lines().join('\n').toStdString();
+        }
+        // A kept converter's handler goes at a stop, with nothing more to give up.
+        if (!handler.isNull()) {
+            StopOne(handler, [&] { delete handler; });
+            LossLine::SayAllHeld();
+            EXPECT_EQ(log.Count("acknowledged changes given up"), c.givenUp > 0 ? 1 : 0)
+                << log.Lines().join('\n').toStdString();
         }
     }
 }

@@ -89,6 +89,41 @@ const LedgerCase kLedgerCases[] = {
          l.Close(64);
      },
      {Line(LossCause::ActionsOverBound, 136), Line(LossCause::StopUnreadable, 64)}},
+    {"refused while kept: the runs since it last took one, said at once and not again at the stop",
+     [](LossLedger& l) {
+         l.HandedOver(3, 1);
+         l.HandedOver(2, 1);
+         l.GiveUpUnreached(LossCause::WritesRefused, 1);
+         l.Closing(LossCause::Stopped, 1);
+         l.Close(4);
+     },
+     {Line(LossCause::WritesRefused, 5), Line(LossCause::Stopped, 4)}},
+    {"refused while kept after it took the last run: nothing",
+     [](LossLedger& l) {
+         l.HandedOver(3, 1);
+         l.GiveUpUnreached(LossCause::WritesRefused, 2);
+         l.Closing(LossCause::ConverterLost, 2);
+         l.Close(0);
+     },
+     {}},
+    {"refused again: only the runs since the last refusal",
+     [](LossLedger& l) {
+         l.HandedOver(3, 1);
+         l.GiveUpUnreached(LossCause::WritesRefused, 1);
+         l.GiveUpUnreached(LossCause::WritesRefused, 1);
+         l.HandedOver(1, 1);
+         l.Closing(LossCause::ConverterLost, 1);
+         l.Close(0);
+     },
+     {Line(LossCause::WritesRefused, 3), Line(LossCause::ConverterLost, 1)}},
+    {"a refused module name: its sets, not counted again with their run",
+     [](LossLedger& l) {
+         l.HandedOver(5, 1);
+         l.GiveUpSets(LossCause::ModuleNameRefused, 3);
+         l.Closing(LossCause::ConverterLost, 1);
+         l.Close(0);
+     },
+     {Line(LossCause::ModuleNameRefused, 3), Line(LossCause::ConverterLost, 2)}},
 };
 
 class LossLedgerTest : public ::testing::TestWithParam<LedgerCase> {};

@@ -25,8 +25,9 @@ TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
         {LossCause::ConverterLost, 7, 0,
          "\"Config 1: 7 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\""},
         {LossCause::WritesRefused, 12, 0,
-         "\"Config 1: 12 acknowledged changes given up: the converter refused its configuration writes and was "
-         "let go\""},
+         "\"Config 1: 12 acknowledged changes given up: the converter refuses its configuration writes\""},
+        {LossCause::ModuleNameRefused, 1, 0,
+         "\"Config 1: 1 acknowledged changes given up: the converter refused the new module name\""},
         {LossCause::StopUnreadable, 200, 0,
          "\"Config 1: 200 acknowledged changes given up: Portvane stopped while the converter's configuration "
          "could not be read\""},

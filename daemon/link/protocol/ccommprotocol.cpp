@@ -196,6 +196,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
         const int got = _port->Read(header, kResponseHeaderSize);
+        std::memcpy(_lastAnswer, header, sizeof _lastAnswer);
         // Any answer but a busy one ends a run of busy answers; a busy one to
         // another command does not.
         if (got != kResponseHeaderSize || header[3] != kBusyStatus) {

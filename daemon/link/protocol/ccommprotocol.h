@@ -59,6 +59,13 @@ public:
     // answered without error. A write it refused, cut short or left
     // unanswered does not count.
     quint64 ConfigWritesTaken() const { return _configWritesTaken; }
+    // How the last configuration write the converter did not take ended:
+    // its status and the answer's header as read (zeros where none came).
+    struct WriteRefusal {
+        int status = kOK;
+        UByte answer[4] = {0, 0, 0, 0};
+    };
+    const WriteRefusal& LastWriteRefusal() const { return _lastWriteRefusal; }
 
     static QString CommandName(int code);
     static QString StatusName(int status);
@@ -215,6 +222,9 @@ private:
     // sends the commands.
     qint64 _busySince = -1;
     bool _busySaid = false;
+    // The header the last response read brought, and the last refusal.
+    UByte _lastAnswer[4] = {0, 0, 0, 0};
+    WriteRefusal _lastWriteRefusal;
 };
 
 #endif

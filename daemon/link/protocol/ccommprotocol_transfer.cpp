@@ -238,13 +238,16 @@ int CCommProtocol::WriteConfigData(UByte fpgaId, UByte blockId, const UByte* dat
     UByte packet[7];
     BuildConfigDataPacket(packet, kWriteConfigDataCmd, fpgaId, blockId, length);
     UWord chunk = 0;
-    const int status = OpenTransfer(packet, sizeof(packet), true, kLengthSix, false, chunk);
-    if (status != kOK)
-        return status;
-    const int sent = SendData(data, length, chunk);
-    if (sent == kOK)
+    int status = OpenTransfer(packet, sizeof(packet), true, kLengthSix, false, chunk);
+    if (status == kOK)
+        status = SendData(data, length, chunk);
+    if (status == kOK) {
         ++_configWritesTaken;
-    return sent;
+    } else {
+        _lastWriteRefusal.status = status;
+        std::memcpy(_lastWriteRefusal.answer, _lastAnswer, sizeof _lastAnswer);
+    }
+    return status;
 }
 
 namespace {

@@ -116,6 +116,7 @@ bool LinSerialIF::Open(int index)
     if (!PortReservations::Acquire(key))
         return false;
     _reservedKey = key;
+    _openName = _portList.at(index);
 
     int error = 0;
     for (int attempt = 1;; ++attempt) {

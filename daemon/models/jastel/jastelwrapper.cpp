@@ -103,14 +103,26 @@ bool JastelWrapper::WriteBlock()
 {
     if (!_engine)
         return true;
-    // A write the converter does not take is not its: sent once more at
-    // once (no timer writes it later); refused again, the converter is let
-    // go as one whose commands fail.
-    for (int attempt = 0; attempt < 2; ++attempt)
-        if (_engine->WriteConfigBlockTaken(_configBlock->FPGAID(), _configBlock->BlockID()))
-            return true;
-    LetGoForRefusedWrites();
+    if (_engine->WriteConfigBlockTaken(_configBlock->FPGAID(), _configBlock->BlockID())) {
+        ConfigWriteTaken();
+        return true;
+    }
+    // While the refusal check waits, the block keeps what was refused (no
+    // reread): the check writes it once more.
+    ConfigWriteRefused();
     return false;
+}
+
+void JastelWrapper::RewriteRefused()
+{
+    // Taken: read again, as after every write taken.
+    if (WriteBlock())
+        ReadDeviceConfig();
+}
+
+void JastelWrapper::RefusalLasts()
+{
+    ReadDeviceConfig();
 }
 
 void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&)
@@ -131,9 +143,12 @@ void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeSt
             break;
         case JastelParam::AudioSource:
             block.SetField(JastelField::_inputAudioSDISource, 0);
+            // Refused, the block keeps both for the refusal check's rewrite.
             if (WriteBlock()) {
                 block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
                 WriteBlock();
+            } else {
+                block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
             }
             break;
         case JastelParam::SlotName:
@@ -141,8 +156,8 @@ void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeSt
             break;
         }
     }
-    // Not read again once let go.
-    if (!HasCommError())
+    // Not read again once lost, nor while a refused write waits in the block.
+    if (!HasCommError() && !RefusalPending())
         ReadDeviceConfig();
 }
 

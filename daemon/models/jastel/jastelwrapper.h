@@ -79,8 +79,12 @@ public slots:
 
 private:
     CJastel* Block() const;
-    // False when the converter refused it twice and was let go.
+    // False when the converter did not take it.
     bool WriteBlock();
+    // The refusal check writes the block, which kept what waits.
+    void RewriteRefused() override;
+    // What the converter refused is dropped: the block is read again.
+    void RefusalLasts() override;
     // False when a read failed; name "Slot Empty" for a sector without a table.
     bool ReadLutSlotName(int sector, QString& name);
     // The status values of one pass into the pending state.

@@ -271,47 +271,101 @@ TEST_F(JastelTest, AudioSourceWritesTheBlockTwice)
     EXPECT_EQ(State().value(0x010B0011), Code(1));
 }
 
-// A configuration write the converter does not take is written once more
-// at once: taken then, the change is the converter's and counts as
-// reached; refused again, the converter is let go and the change counts as
-// not reached. The offset byte 8 is set to 12.
-TEST_F(JastelTest, ARefusedWriteIsWrittenOnceMoreThenTheConverterIsLetGo)
+// Its first write refused, the audio source waits whole in the block: the
+// refusal check's rewrite carries the SDI source and the channel source.
+TEST_F(JastelTest, AnAudioSourceWhoseFirstWriteIsRefusedIsCarriedWholeByTheCheck)
+{
+    Plug([](convsim::Personality& p) { p.fpgas.at(0).blocks.at(0).memory[7] = 0xA0; });
+    convsim::Fault refuse;
+    refuse.kind = convsim::Fault::Kind::ErrorStatus;
+    refuse.code = 0x8B;
+    refuse.times = 1;
+    Sim().AddFault(refuse);
+    _w->SetParam(0x010B0011, Code(1), LumoTimeStamp());
+    EXPECT_EQ(Sim().ConfigMemory(0, 0).at(7), 0xA0);
+    ASSERT_TRUE(_w->RefusalPending());
+    _w->RefusalTimer()->stop();
+    _w->CheckRefusal();
+    EXPECT_FALSE(_w->RefusesWrites());
+    EXPECT_EQ(Sim().ConfigMemory(0, 0).at(7), 0x81);
+    EXPECT_EQ(State().value(0x010B0011), Code(1));
+}
+
+// A configuration write the converter does not take waits in the block
+// for the refusal check, which writes it once more: taken then, the change
+// is the converter's and nothing is said. Refused again, the refusal
+// lasts: one line says what the converter answers, the change is given up
+// and the block read again, the converter kept; each write refused from
+// then on gives up its change at once, without another line, until one is
+// taken: one line says so. The offset byte 8 is set to 12, then 20, 30.
+TEST_F(JastelTest, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheConverter)
 {
     using Kind = convsim::Fault::Kind;
+    const quint32 kOffset = 0x010B0014;
     const struct {
-        const char* name;
-        bool refused;
         Kind kind;
-        bool lasting;
-    } rows[] = {
-        {"taken", false, Kind::ErrorStatus, false},
-        {"error status, passing", true, Kind::ErrorStatus, false},
-        {"error status, lasting", true, Kind::ErrorStatus, true},
-        {"garbage, passing", true, Kind::Garbage, false},
-        {"garbage, lasting", true, Kind::Garbage, true},
-        {"no answer, passing", true, Kind::Silence, false},
-        {"no answer, lasting", true, Kind::Silence, true},
+        const char* answer;
+    } kinds[] = {
+        {Kind::ErrorStatus, "error status 0x01"},
+        {Kind::Garbage, "a garbled answer"},
+        {Kind::Silence, "no answer"},
+        {Kind::WrongCode, "a wrong reply"},
+        {Kind::UnknownCommand, "an unknown-command answer"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        Plug();
-        if (row.refused) {
+    // Writes refused: 1 the set's only, 2 the check's too, 0 every one.
+    for (unsigned refusals : {1u, 2u, 0u}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(testing::Message() << k.answer << ", writes refused: " << refusals);
+            const bool lasting = refusals != 1;
+            tovik::test::MessageLog log;
+            Plug();
+            SignalCount<> givenUp(_w, &DeviceWrapper::ChangesRefused);
             convsim::Fault refuse;
-            refuse.kind = row.kind;
+            refuse.kind = k.kind;
             refuse.code = 0x8B;
-            refuse.times = row.lasting ? 0 : 1;
+            refuse.times = refusals;
             Sim().AddFault(refuse);
+            const QString refusesLine = QStringLiteral("refuses its configuration writes (%1)").arg(k.answer);
+            const QString againLine = QStringLiteral("takes its configuration writes again");
+
+            const quint64 reached = _w->ChangesReached();
+            _w->ApplyRun(ParamChanges{ParamChange{kOffset, Code(12), LumoTimeStamp()}});
+            EXPECT_TRUE(_w->RefusalPending());
+            ASSERT_TRUE(_w->RefusalTimer()->isActive());
+            EXPECT_EQ(_w->RefusalTimer()->interval(), DeviceWrapper::kRefusalCheckMs);
+            EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), 0);
+            EXPECT_EQ(Block().Field(JastelField::_outputAudioDelay), 12) << "the block keeps what waits";
+            EXPECT_EQ(_w->ChangesReached(), reached) << "not reached";
+
+            // The check's time.
+            _w->RefusalTimer()->stop();
+            _w->CheckRefusal();
+            EXPECT_FALSE(_w->HasCommError()) << "kept";
+            EXPECT_TRUE(Timer()->isActive()) << "still polled";
+            EXPECT_FALSE(_w->RefusalPending());
+            EXPECT_EQ(_w->RefusesWrites(), lasting);
+            EXPECT_EQ(givenUp.count(), lasting ? 1 : 0);
+            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0) << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), lasting ? 0 : 12);
+            EXPECT_EQ(_w->ChangesReached() > reached, !lasting);
+            EXPECT_EQ(State().value(kOffset), Code(lasting ? 0 : 12)) << "what the converter holds";
+
+            _w->ApplyRun(ParamChanges{ParamChange{kOffset, Code(20), LumoTimeStamp()}});
+            const bool refusedStill = refusals == 0;
+            EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), refusedStill ? 0 : 20);
+            EXPECT_EQ(givenUp.count(), lasting ? (refusedStill ? 2 : 1) : 0) << "given up at once";
+            EXPECT_EQ(State().value(kOffset), Code(refusedStill ? 0 : 20));
+            EXPECT_FALSE(_w->RefusalPending()) << "no second check";
+            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0) << "said once";
+            EXPECT_EQ(log.Count(againLine), refusals == 2 ? 1 : 0);
+
+            Sim().ClearFaults();
+            _w->ApplyRun(ParamChanges{ParamChange{kOffset, Code(30), LumoTimeStamp()}});
+            EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), 30) << "the next set reaches it";
+            EXPECT_FALSE(_w->RefusesWrites());
+            EXPECT_EQ(log.Count(againLine), lasting ? 1 : 0);
+            EXPECT_FALSE(_w->HasCommError());
         }
-        const quint64 reached = _w->ChangesReached();
-        const size_t mark = Mark();
-        _w->ApplyRun(ParamChanges{ParamChange{0x010B0014, Code(12), LumoTimeStamp()}});
-        const std::vector<int> codes = CodesSince(Sim(), mark);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x8B), row.refused ? 2 : 1);
-        EXPECT_EQ(_w->HasCommError(), row.lasting);
-        EXPECT_EQ(_w->LossWritesRefused(), row.lasting);
-        EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), row.lasting ? 0 : 12);
-        EXPECT_EQ(_w->ChangesReached() > reached, !row.lasting);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x8C), row.lasting ? 0 : 1) << "no read once let go";
     }
 }
 

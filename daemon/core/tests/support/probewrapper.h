@@ -110,8 +110,10 @@ public:
         _lossResult = result;
         StopDevice();
     }
-    // Let go for refused configuration writes.
-    void LoseForRefusedWrites() { LetGoForRefusedWrites(); }
+    // The converter refuses its configuration writes, or a new module
+    // name, and is kept.
+    void RefuseWrites() { emit ChangesRefused(); }
+    void RefuseModuleName(quint32 id) { emit ModuleNameRefused(id); }
     void SetModuleNameForTest(const QString& name) { _engine->GetModuleType()._moduleName = name; }
 
     int initDevice = 0;

@@ -146,13 +146,41 @@ void RoiScalerWrapper::Written(const BlockImage& image, bool taken)
     if (taken) {
         _converterMemory = image;
         _unreached.reset();
-        NoteChangesReached();
+        ConfigWriteTaken();
         return;
     }
     _unreached = image;
-    // The configuration timer writes it once more.
-    if (_configTimer && !_configTimer->isActive())
-        StartConfigTimer();
+    // Refused for good: not kept in the block (the send restores the block
+    // after this), the converter is reread once the pass is over.
+    if (ConfigWriteRefused()) {
+        _unreached.reset();
+        _rereadDue = true;
+    }
+}
+
+void RoiScalerWrapper::RewriteRefused()
+{
+    if (_unreached)
+        WriteBlock();
+}
+
+void RoiScalerWrapper::RefusalLasts()
+{
+    _unreached.reset();
+    _rereadDue = true;
+    RereadIfRefused();
+}
+
+void RoiScalerWrapper::RereadIfRefused()
+{
+    if (!_rereadDue || _rereading)
+        return;
+    _rereadDue = false;
+    if (HasCommError() || !Connected())
+        return;
+    _rereading = true;
+    ReadDeviceConfig();
+    _rereading = false;
 }
 
 void RoiScalerWrapper::ReadFromConverter()
@@ -235,14 +263,10 @@ void RoiScalerWrapper::StartConfigTimer()
 
 void RoiScalerWrapper::UpdateConfig()
 {
-    const bool refusedBefore = _unreached.has_value();
-    if (refusedBefore || InputMeasured(BlockImage(*_block)))
+    if (_unreached || InputMeasured(BlockImage(*_block)))
         WriteBlock();
-    if (refusedBefore && _unreached) {
-        _configTimer->stop();
-        LetGoForRefusedWrites();
-        return;
-    }
+    // Its reread is this one.
+    _rereadDue = false;
     ReadDeviceConfig();
 }
 
@@ -279,6 +303,7 @@ void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
     // write still waits.
     if (!_unreached && !HasCommError())
         NoteChangesReached();
+    RereadIfRefused();
 }
 
 void RoiScalerWrapper::ChangesWait()
@@ -330,9 +355,9 @@ void RoiScalerWrapper::UpdateDeviceStatus()
     if (!Run(WatchInput, sample, ReleaseWatchesInput()))
         return;
     const bool inputProxyEnabled = _inProxy->IsEnabled();
-    if (!Run(UpdateInput, sample))
-        return;
-    Run(PublishPass, sample, inputProxyEnabled);
+    if (Run(UpdateInput, sample))
+        Run(PublishPass, sample, inputProxyEnabled);
+    RereadIfRefused();
 }
 
 bool RoiScalerWrapper::WaitsToDecodeStatus() const
@@ -381,8 +406,10 @@ void RoiScalerWrapper::WriteModuleName(const QString& name)
         PutS(_state, Id(Param::ModuleName), name);
         WriteBlock();
         emit ModuleNameChange();
-    } else if (_model.logsModuleNameFailure) {
-        qDebug() << "SetModuleName failed-result:" << result;
+    } else {
+        if (_model.logsModuleNameFailure)
+            qDebug() << "SetModuleName failed-result:" << result;
+        emit ModuleNameRefused(Id(Param::ModuleName));
     }
     StartConfigTimer();
 }

@@ -18,9 +18,13 @@
 // A configuration write the converter does not take (an error status,
 // garbage, a wrong reply, no answer) is not the converter's: its changes
 // stay unreached (ChangesReached does not move), the block keeps them
-// through rereads, and the configuration timer writes them once more,
-// whatever the input. When that write is not taken either, the converter
-// is let go as one whose commands fail (LossWritesRefused).
+// through rereads, and the refusal check writes them once more 2000 ms
+// after the first refused write, whatever comes meanwhile (the
+// configuration timer's rewrites too). When that write is not taken
+// either, the refusal lasts: what the converter refused is given up and
+// dropped, and the converter is reread, so that the config shows what it
+// holds; so for every write it refuses from then on, until it takes one.
+// The converter is kept, read and polled meanwhile.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 
@@ -99,8 +103,7 @@ public:
     void StartConfigTimer();
     // The timer's expiry: write the block once more (while an input is
     // measured, or while a write the converter refused waits), then reread
-    // the converter; when the write that waited is refused again, the
-    // converter is let go instead.
+    // the converter.
     void UpdateConfig();
     void SetInputControlsEnable(bool enable);
     void SetOutputControlsEnable(bool enable);
@@ -229,6 +232,13 @@ private:
     void ReadFromConverter();
     // The converter as the decisions take it: holding what it was sent.
     roiscaler::HeldConverter Held() const;
+    // The refusal check writes the block that waits.
+    void RewriteRefused() override;
+    // What the converter refused is dropped, and the converter reread.
+    void RefusalLasts() override;
+    // A write refused for good during a pass: the converter is reread once
+    // the pass is over (never while a reread of it runs).
+    void RereadIfRefused();
     // The identity as the engine knows it, published, for a read of the
     // converter or the block held.
     bool PublishIdentity(roiscaler::ReadbackOf of = roiscaler::ReadbackOf::ConverterRead);
@@ -252,6 +262,9 @@ private:
     // The image of the last configuration write the converter refused,
     // while no write was taken after it: what it is to hold.
     std::optional<roiscaler::BlockImage> _unreached;
+    // A refused write was given up: the converter is reread at the pass's end.
+    bool _rereadDue = false;
+    bool _rereading = false;
 };
 
 #endif

@@ -3,12 +3,14 @@
 // converter comes once per read the converter answers, however the sets
 // were grouped into runs, and a run applied in memory adds none for the
 // reads it replays; a refused module name is said once per write the
-// converter refuses.
+// converter refuses, and every set of it counted given up at warning.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "changedelivery.h"
+#include "lossline.h"
 #include "messagelog.h"
 #include "wrapperrig.h"
 
@@ -112,9 +114,25 @@ TEST_P(RoiWrapperJournal, AnOutputFormatSetIsNamedForItsReadOnly)
         << log.Lines().join('\n').toStdString();
 }
 
+// The sets the log's warnings give up because the converter refused a name.
+int NameSetsGivenUp(const MessageLog& log)
+{
+    const QRegularExpression line(
+        QStringLiteral("Config %1: (\\d+) acknowledged changes given up: the converter refused the new module name")
+            .arg(kConfigId));
+    int sets = 0;
+    for (const QString& text : log.Lines(QtWarningMsg)) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (m.hasMatch())
+            sets += m.captured(1).toInt();
+    }
+    return sets;
+}
+
 // Names the converter refuses, typed as a panel sends them, in runs: the
 // Hestra says each refused write once; the name's sets fold, so the
-// converter gets at most one write per run.
+// converter gets at most one write per run, and each of them is counted
+// given up.
 TEST_P(RoiWrapperJournal, ARefusedNameIsSaidOncePerWrite)
 {
     WrapperRig rig(GetParam());
@@ -124,6 +142,8 @@ TEST_P(RoiWrapperJournal, ARefusedNameIsSaidOncePerWrite)
     refuse.code = kWriteName;
     refuse.times = 1000;
     rig.Sim().AddFault(refuse);
+    // What an earlier case left held goes out before this case's log.
+    LossLine::SayAllHeld();
     MessageLog log;
     const uint64_t mark = rig.Mark();
     const QString typed = "studio";
@@ -140,6 +160,36 @@ TEST_P(RoiWrapperJournal, ARefusedNameIsSaidOncePerWrite)
     EXPECT_EQ(log.Lines(QtDebugMsg).filter("SetModuleName failed-result:").size(),
               rig.Model().logsModuleNameFailure ? writes : 0)
         << log.Lines().join('\n').toStdString();
+    LossLine::SayAllHeld();
+    EXPECT_EQ(NameSetsGivenUp(log), at) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(log.Count("acknowledged changes given up"), log.Count("the converter refused the new module name"));
+}
+
+// One rename refused: one line at warning counts it, beside the debug line.
+TEST_P(RoiWrapperJournal, ARefusedRenameIsCountedAtWarning)
+{
+    WrapperRig rig(GetParam());
+    ASSERT_NO_FATAL_FAILURE(Start(rig));
+    convsim::Fault refuse;
+    refuse.kind = convsim::Fault::Kind::ErrorStatus;
+    refuse.code = kWriteName;
+    refuse.times = 1;
+    rig.Sim().AddFault(refuse);
+    LossLine::SayAllHeld();
+    MessageLog log;
+    const uint64_t mark = rig.Mark();
+    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::ModuleName), QString("studio")));
+    ASSERT_TRUE(WaitFor([&] { return Count(rig.Since(mark), kWriteName) == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        LossLine::SayAllHeld();
+        return NameSetsGivenUp(log) > 0;
+    }));
+    EXPECT_EQ(log.Lines(QtWarningMsg).filter("acknowledged changes given up").size(), 1);
+    EXPECT_EQ(NameSetsGivenUp(log), 1);
+    EXPECT_EQ(log.Lines(QtDebugMsg).filter("SetModuleName failed-result: -11").size(),
+              rig.Model().logsModuleNameFailure ? 1 : 0)
+        << log.Lines().join('\n').toStdString();
+    EXPECT_FALSE(rig.W().HasCommError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RoiWrapperJournal, ::testing::ValuesIn(kScalerTypes),

@@ -1,13 +1,16 @@
 // A configuration write the converter does not take (an error status, an
 // unknown-command answer, a wrong code, garbage, no answer to the opening
 // command or to a chunk) is not the converter's: its changes stay
-// unreached, the block keeps them, and the configuration timer writes them
-// once more. Taken then, they reach the converter and nothing is lost; the
-// rewrite refused too, the converter is let go and one line counts the
-// sets it never took.
+// unreached, the block keeps them, and the refusal check writes them once
+// more. Taken then, they reach the converter and nothing is lost; the
+// rewrite refused too, the refusal lasts: one line says what the converter
+// answers, the sets it never took are given up with a line that counts
+// them, and the converter is kept and reread; until it takes a write
+// again, which one line says.
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QRegularExpression>
 
 #include <memory>
 #include <optional>
@@ -27,117 +30,175 @@ const int kSendData = 0x88;
 
 using Kind = convsim::Fault::Kind;
 
-TEST(RoiWrapperWrites, ARefusedWriteIsTriedAgainAndALastingRefusalLetsTheConverterGo)
+// A config of its own for each case: its loss lines are said at once, not
+// held by the second of an earlier case's line.
+int FreshConfigId()
+{
+    // Ids to 255; one comes again 50 cases later, its last line long said.
+    static int sCase = 0;
+    return 150 + sCase++ % 50;
+}
+
+// The sets the log's lines give up because the converter refuses its writes.
+int RefusedSets(const tovik::test::MessageLog& log, int configId)
+{
+    const QRegularExpression line(
+        QStringLiteral("Config %1: (\\d+) acknowledged changes given up: the converter refuses its configuration "
+                       "writes")
+            .arg(configId));
+    int sets = 0;
+    for (const QString& text : log.Lines(QtWarningMsg)) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (m.hasMatch())
+            sets += m.captured(1).toInt();
+    }
+    return sets;
+}
+
+TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheConverter)
 {
     const struct {
         const char* name;
-        std::optional<Kind> refusal; // none: every write is taken
+        Kind kind;
         int code;
-        bool lasting; // the timer's rewrite is refused too
-    } rows[] = {
-        {"taken", std::nullopt, kWriteConfig, false},
-        {"error status, passing", Kind::ErrorStatus, kWriteConfig, false},
-        {"error status, lasting", Kind::ErrorStatus, kWriteConfig, true},
-        {"unknown command, passing", Kind::UnknownCommand, kWriteConfig, false},
-        {"unknown command, lasting", Kind::UnknownCommand, kWriteConfig, true},
-        {"wrong code, passing", Kind::WrongCode, kWriteConfig, false},
-        {"wrong code, lasting", Kind::WrongCode, kWriteConfig, true},
-        {"garbage, passing", Kind::Garbage, kWriteConfig, false},
-        {"garbage, lasting", Kind::Garbage, kWriteConfig, true},
-        {"no answer, passing", Kind::Silence, kWriteConfig, false},
-        {"no answer, lasting", Kind::Silence, kWriteConfig, true},
-        {"a chunk refused, passing", Kind::ErrorStatus, kSendData, false},
-        {"a chunk refused, lasting", Kind::ErrorStatus, kSendData, true},
-        {"no answer to a chunk, lasting", Kind::Silence, kSendData, true},
+        const char* answer;
+    } kinds[] = {
+        {"error status", Kind::ErrorStatus, kWriteConfig, "error status 0x01"},
+        {"unknown command", Kind::UnknownCommand, kWriteConfig, "an unknown-command answer"},
+        {"wrong code", Kind::WrongCode, kWriteConfig, "a wrong reply"},
+        {"garbage", Kind::Garbage, kWriteConfig, "a garbled answer"},
+        {"no answer", Kind::Silence, kWriteConfig, "no answer"},
+        {"a chunk refused", Kind::ErrorStatus, kSendData, "error status 0x01"},
+        {"no answer to a chunk", Kind::Silence, kSendData, "no answer"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        // What an earlier row left held goes out first.
-        LossLine::SayAllHeld();
-        tovik::test::MessageLog log;
-        auto rig = std::make_unique<WrapperRig>(kHestra);
-        ASSERT_TRUE(rig->Start());
-        ASSERT_TRUE(rig->Bind(kConfigId));
-        RoiScalerWrapper& w = rig->W();
-        // As the converter's handler hears the loss.
-        QObject::connect(&w, &DeviceWrapper::CommError, [&] {
-            rig->Connection().Delivery()->Closing(w.LossWritesRefused() ? LossCause::WritesRefused
-                                                                        : LossCause::ConverterLost);
-        });
-        if (row.refusal) {
-            convsim::Fault refuse;
-            refuse.kind = *row.refusal;
-            refuse.code = row.code;
-            refuse.times = row.lasting ? 0 : 1;
-            rig->Sim().AddFault(refuse);
-        }
-        const quint64 reached = w.ChangesReached();
-        const quint32 smpte = rig->Id(Param::InRgbRange);
-        ASSERT_EQ(rig->MemoryField(RoiField::_isSmpte), 0);
+    // Writes refused: none, the set's only, the set's and the check's, every one.
+    const struct {
+        const char* name;
+        std::optional<unsigned> times;
+    } refusals[] = {{"taken", std::nullopt}, {"once", 1u}, {"twice", 2u}, {"lasting", 0u}};
+    for (const auto& k : kinds) {
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(std::string(k.name) + ", " + r.name);
+            const bool refused = r.times.has_value();
+            const bool lasting = refused && *r.times != 1;
+            // What an earlier row left held goes out first.
+            LossLine::SayAllHeld();
+            tovik::test::MessageLog log;
+            const int configId = FreshConfigId();
+            auto rig = std::make_unique<WrapperRig>(kHestra);
+            ASSERT_TRUE(rig->Start());
+            ASSERT_TRUE(rig->Bind(configId));
+            RoiScalerWrapper& w = rig->W();
+            ChangeDelivery& delivery = *rig->Connection().Delivery();
+            if (refused) {
+                convsim::Fault refuse;
+                refuse.kind = k.kind;
+                refuse.code = k.code;
+                refuse.times = *r.times;
+                rig->Sim().AddFault(refuse);
+            }
+            const QString refusesLine = QStringLiteral("refuses its configuration writes (%1)").arg(k.answer);
+            const QString againLine = QStringLiteral("takes its configuration writes again");
+            const quint64 reached = w.ChangesReached();
+            const quint32 smpte = rig->Id(Param::InRgbRange);
+            const quint32 flicker = rig->Id(Param::OutFlickerFiltering);
+            ASSERT_EQ(rig->MemoryField(RoiField::_isSmpte), 0);
 
-        ASSERT_TRUE(rig->ClientSet(smpte, 1u));
-        ASSERT_TRUE(WaitFor([&] { return rig->Connection().Delivery()->RunsHandedOver() == 1; }));
-        EXPECT_FALSE(w.HasCommError()) << "one refusal is no loss";
-        EXPECT_EQ(rig->Field(RoiField::_isSmpte), 1) << "the block keeps the change through the reread";
-        EXPECT_EQ(rig->U(Param::InRgbRange), 1u);
-        if (!row.refusal) {
-            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), 1);
-            EXPECT_GT(w.ChangesReached(), reached);
-            continue;
-        }
-        EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), 0) << "not the converter's";
-        EXPECT_EQ(w.ChangesReached(), reached) << "not reached";
-        ASSERT_TRUE(w.ConfigTimer()->isActive()) << "the rewrite is due";
+            ASSERT_TRUE(rig->ClientSet(smpte, 1u));
+            ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 1; }));
+            // The test says when the check and the configuration timer come.
+            w.RefusalTimer()->stop();
+            w.ConfigTimer()->stop();
+            EXPECT_FALSE(w.HasCommError()) << "one refusal is no loss";
+            EXPECT_EQ(rig->Field(RoiField::_isSmpte), 1) << "the block keeps the change through the reread";
+            EXPECT_EQ(rig->U(Param::InRgbRange), 1u);
+            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), refused ? 0 : 1);
+            EXPECT_EQ(w.ChangesReached() > reached, !refused);
+            EXPECT_EQ(w.RefusalPending(), refused);
 
-        w.ConfigTimer()->stop();
-        w.UpdateConfig();
-        if (row.lasting) {
-            EXPECT_TRUE(w.HasCommError()) << "let go";
-            EXPECT_TRUE(w.LossWritesRefused());
-            EXPECT_FALSE(w.ConfigTimer()->isActive());
-            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), 0);
-            EXPECT_EQ(w.ChangesReached(), reached);
-        } else {
+            w.CheckRefusal();
+            EXPECT_FALSE(w.HasCommError()) << "kept";
+            EXPECT_TRUE(w.StatusPollTimer()->isActive()) << "still polled";
+            EXPECT_EQ(w.RefusesWrites(), lasting);
+            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0) << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), lasting ? 0 : 1);
+            EXPECT_EQ(w.ChangesReached() > reached, !lasting);
+            // What the converter holds, in the wrapper and in the store.
+            EXPECT_EQ(rig->Field(RoiField::_isSmpte), lasting ? 0 : 1);
+            EXPECT_EQ(rig->U(Param::InRgbRange), lasting ? 0u : 1u);
+            EXPECT_TRUE(WaitFor([&] { return rig->ClientRead(smpte) == (lasting ? 0 : 1); }));
+            EXPECT_EQ(RefusedSets(log, configId), lasting ? 1 : 0) << "said at once";
+
+            // A set while it refuses: given up at once, the converter reread.
+            ASSERT_TRUE(rig->ClientSet(flicker, 1u));
+            ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 2; }));
+            const bool refusesStill = refused && *r.times == 0;
+            EXPECT_EQ(rig->MemoryField(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+            EXPECT_EQ(rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+            EXPECT_FALSE(w.RefusalPending()) << "no second check";
+            EXPECT_EQ(log.Count(againLine), *r.times == 2 && refused ? 1 : 0);
+            // The configuration timer's rewrite and reread say nothing more.
+            w.ConfigTimer()->stop();
+            w.UpdateConfig();
+            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0);
+            EXPECT_EQ(rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+
+            rig->Sim().ClearFaults();
+            ASSERT_TRUE(rig->ClientSet(rig->Id(Param::GenHDelay), 300u));
+            ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 3; }));
+            EXPECT_EQ(rig->MemoryField(RoiField::_horizontalDelay), 300) << "the next set reaches it";
+            EXPECT_FALSE(w.RefusesWrites());
+            EXPECT_EQ(log.Count(againLine), lasting ? 1 : 0);
             EXPECT_FALSE(w.HasCommError());
-            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), 1) << "the rewrite took it";
-            EXPECT_GT(w.ChangesReached(), reached);
-            EXPECT_EQ(rig->Field(RoiField::_isSmpte), 1);
+            rig.reset();
+            LossLine::SayAllHeld();
+            EXPECT_EQ(RefusedSets(log, configId), lasting ? (refusesStill ? 2 : 1) : 0) << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
+                      log.Count(QStringLiteral("the converter refuses its configuration writes\""))) << "no other loss";
         }
-        rig.reset();
-        LossLine::SayAllHeld();
-        const QString line = QStringLiteral("Config %1: 1 acknowledged changes given up: the converter refused its "
-                                            "configuration writes and was let go")
-                                 .arg(kConfigId);
-        EXPECT_EQ(log.Count(line), row.lasting ? 1 : 0) << log.Lines().join('\n').toStdString();
-        EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")), row.lasting ? 1 : 0);
     }
 }
 
 // While a refused write waits, the changes that come after it are applied
 // on the converter as it is to hold them, and the next write taken carries
-// them all: nothing is counted as lost.
+// them all: nothing is counted as lost. Also when a change of a run writes
+// nothing and the run rereads the converter in memory before the next one.
 TEST(RoiWrapperWrites, AWriteTakenAfterARefusalCarriesWhatWaited)
 {
-    WrapperRig rig(kHestra);
-    ASSERT_TRUE(rig.Start());
-    ASSERT_TRUE(rig.Bind(kConfigId));
-    RoiScalerWrapper& w = rig.W();
-    convsim::Fault refuse;
-    refuse.kind = Kind::ErrorStatus;
-    refuse.code = kWriteConfig;
-    refuse.times = 1;
-    rig.Sim().AddFault(refuse);
-    const quint64 reached = w.ChangesReached();
+    const struct {
+        const char* name;
+        bool readOnlyFirst; // a run: a set of a read-only value, then the flag
+    } rows[] = {{"a set", false}, {"a run that rereads before its write", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WrapperRig rig(kHestra);
+        ASSERT_TRUE(rig.Start());
+        ASSERT_TRUE(rig.Bind(kConfigId));
+        RoiScalerWrapper& w = rig.W();
+        convsim::Fault refuse;
+        refuse.kind = Kind::ErrorStatus;
+        refuse.code = kWriteConfig;
+        refuse.times = 1;
+        rig.Sim().AddFault(refuse);
+        const quint64 reached = w.ChangesReached();
 
-    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::InRgbRange), 1u));
-    ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 1; }));
-    ASSERT_EQ(w.ChangesReached(), reached);
-    ASSERT_TRUE(rig.ClientSet(rig.Id(Param::OutFlickerFiltering), 1u));
-    ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 2; }));
-    EXPECT_GT(w.ChangesReached(), reached);
-    EXPECT_EQ(rig.MemoryField(RoiField::_isSmpte), 1) << "the earlier change, carried";
-    EXPECT_EQ(rig.MemoryField(RoiField::_flickerFiltering), 1);
-    EXPECT_FALSE(w.HasCommError());
+        ASSERT_TRUE(rig.ClientSet(rig.Id(Param::InRgbRange), 1u));
+        ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 1; }));
+        ASSERT_EQ(w.ChangesReached(), reached);
+        if (row.readOnlyFirst) {
+            // As the store connection hands a run over.
+            w.ApplyRun(ParamChanges{ParamChange{rig.Id(Param::FpgaVersion), QString("9.9"), LumoTimeStamp()},
+                                    ParamChange{rig.Id(Param::OutFlickerFiltering), 1u, LumoTimeStamp()}});
+        } else {
+            ASSERT_TRUE(rig.ClientSet(rig.Id(Param::OutFlickerFiltering), 1u));
+            ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 2; }));
+        }
+        EXPECT_GT(w.ChangesReached(), reached);
+        EXPECT_EQ(rig.MemoryField(RoiField::_isSmpte), 1) << "the earlier change, carried";
+        EXPECT_EQ(rig.MemoryField(RoiField::_flickerFiltering), 1);
+        EXPECT_FALSE(w.RefusalPending()) << "the refusal passed";
+        EXPECT_FALSE(w.HasCommError());
+    }
 }
 
 } // namespace
