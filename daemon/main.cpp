@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "commandline.h"
 #include "configbacking.h"
 #include "daemonclock.h"
 #include "devicefactory.h"
@@ -26,6 +27,9 @@
 
 int main(int argc, char* argv[])
 {
+    const int concluded = ConcludeCommandLine(argc, argv);
+    if (concluded >= 0)
+        return concluded;
     JournalMessageHandler::InstallIfJournal();
     if (::getuid() == 0)
         qWarning("This application will not run properly as root.");

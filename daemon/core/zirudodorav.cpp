@@ -66,6 +66,8 @@ ZiruDodorav::~ZiruDodorav()
     // Clients' sets the store took before the refusal reach what waits, or
     // are counted with it.
     _config->EndChanges(std::chrono::milliseconds(kHearAtEndMs));
+    // The slot is empty now, as config 0 shows it; the other values stay.
+    _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), kNoDeviceStatus);
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;
