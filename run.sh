@@ -176,6 +176,14 @@ echo "Running: store, Portvane (pid $DAEMON) and converters on $PORTS."
 echo "Press Ctrl-C to stop. Meanwhile, from another terminal, try:"
 echo "  $BIN/knobctl -get eParamID_DeviceCount"
 echo "  echo dump | $BIN/knobctl --config 1"
+# The pages beside the programs: a build tree's man/, or an installed
+# tree's share/man/.
+for page in "$BIN/../man/Portvane.8" "$BIN/../share/man/man8/Portvane.8"; do
+    if [ -f "$page" ]; then
+        echo "  man -l $(cd "$(dirname "$page")" && pwd)/Portvane.8"
+        break
+    fi
+done
 
 if [ -n "$RUN_FOR" ]; then
     # Without the lock's descriptor: only the script and the programs hold

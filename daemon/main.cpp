@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "commandline.h"
+#include "configbacking.h"
 #include "daemonclock.h"
 #include "devicefactory.h"
 #include "heaptrimmer.h"
@@ -27,6 +29,9 @@ int main(int argc, char* argv[])
 {
     // A stop signal while the process starts waits for its handling.
     StopSignals::Hold();
+    const int concluded = ConcludeCommandLine(argc, argv);
+    if (concluded >= 0)
+        return concluded;
     JournalMessageHandler::InstallIfJournal();
     if (::getuid() == 0)
         qWarning("This application will not run properly as root.");

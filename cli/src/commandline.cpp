@@ -33,6 +33,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     const size_t argc = args.size();
     const std::string first = argc > 1 ? args[1] : std::string();
 
+    if (argc == 2 && first == "--version") {
+        result.action = Action::Version;
+        return result;
+    }
     if (argc == 2 && (Holds(first, "-?") || Holds(first, "-h"))) {
         result.action = Action::Usage;
         return result;

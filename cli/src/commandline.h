@@ -15,6 +15,7 @@ constexpr int kExitFailure = -1;
 struct CommandLine {
     enum class Action {
         Usage,          // print the usage text, status 0
+        Version,        // print the version line, status 0
         BadConfigID,    // the config id is out of range, status -22
         Mapped,         // after connecting: no mapper, status -1
         Get,            // one-shot get of name
@@ -33,7 +34,8 @@ struct CommandLine {
 
 // Options are found by substring search in the first argument, so "-h"
 // matches any first argument that contains it; "--config" counts only with
-// exactly one value after it.
+// exactly one value after it. "--version", alone and whole, asks for the
+// version.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 CommandLine ParseCommandLine(int argc, char** argv);
 

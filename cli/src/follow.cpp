@@ -9,9 +9,8 @@ void Knobctl::Follow(SlotFollower* follower, const std::string& modelName)
 {
     _follower = follower;
     _modelName = modelName;
+    _slotEmpty = follower && follower->LastModel() == 0;
 }
-
-bool Knobctl::AwaitingModel() const { return _slotEmpty.load() || FollowSlotPending(); }
 
 std::vector<std::string> Knobctl::WatchedNames()
 {

@@ -7,6 +7,7 @@
 #include "commandfiles.h"
 #include "paramlink/configlink.h"
 #include "paramlink/ctimeval.h"
+#include "slotfollower.h"
 #include "texthelpers.h"
 #include "tovikconfig/descriptors.h"
 
@@ -187,9 +188,21 @@ ParamDescriptor* Knobctl::SecondWordParam(const std::vector<std::string>& words,
 
 void Knobctl::SayRefusal(Config* config) const
 {
-    const std::string why = LastWriteRefusal(config);
+    std::string why = LastWriteRefusal(config);
+    if (why.empty() && config && !ConfigConnected(config))
+        why = "config " + std::to_string(config->GetConfigID()) + " is not connected; nothing was sent";
     if (!why.empty())
         std::fprintf(_err, "%s\n", why.c_str());
+}
+
+void Knobctl::SayNoSuchParam(const std::string& idName) const
+{
+    const SlotFollower* follower = _follower.load();
+    if (follower && _slotEmpty.load())
+        std::fprintf(_err, "no converter in slot %d\n", follower->Slot());
+    else
+        std::fprintf(_err, "config %d has no parameter %s\n", _config ? int(_config->GetConfigID()) : 0,
+                     idName.c_str());
 }
 
 void Knobctl::SetFailed()
@@ -230,8 +243,11 @@ int Knobctl::Set(const std::string& line)
         return 0;
     std::string name;
     ParamDescriptor* descriptor = SecondWordParam(words, "set", name);
-    if (!descriptor)
+    if (!descriptor) {
+        if (words.size() >= 2)
+            SayNoSuchParam(name);
         return 0;
+    }
     const bool isInteger = dynamic_cast<IntegerDescriptor*>(descriptor) != nullptr;
     const bool isData = dynamic_cast<DataDescriptor*>(descriptor) != nullptr;
     const bool isString = dynamic_cast<StringDescriptor*>(descriptor) != nullptr;
@@ -290,6 +306,7 @@ int Knobctl::SetData(const std::string& line)
     }
     if (!_config->SetDataValue(descriptor->GetParamID(), bytes)) {
         std::fprintf(_out, "setdata failed\n");
+        SayRefusal(_config);
         return 0;
     }
     std::fprintf(_out, "%d bytes saved to %s\n", int(bytes.size()), name.c_str());

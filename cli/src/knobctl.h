@@ -70,9 +70,8 @@ public:
     // Follows the device slot of a converter's config: when a converter
     // takes the slot, the table is filled again for its model; once the
     // slot has gone empty the last converter's table stays, as in the
-    // store, and events of parameters it lacks (the next converter's,
-    // before its model is known) are not told. follower is not owned; null
-    // for the box. modelName names the model the table was filled for.
+    // store. follower is not owned; null for the box. modelName names the
+    // model the table was filled for.
     void Follow(SlotFollower* follower, const std::string& modelName);
     const std::string& ModelName() const { return _modelName; }
     // On the main thread, between commands: when the slot's model changed,
@@ -81,10 +80,6 @@ public:
     bool FollowSlot();
     // A change of the followed slot's model waits for FollowSlot.
     bool FollowSlotPending() const;
-    // The followed slot's converter changed and the model the slot shows
-    // now is not taken in yet, or the slot went empty: an event of a
-    // parameter the table lacks is then the next converter's, and not told.
-    bool AwaitingModel() const;
 
     // Every command: first those help and completion list, in their order,
     // then those they leave out; ended by a row whose name is null.
@@ -100,7 +95,11 @@ public:
     FILE* Err() const override { return _err; }
     // The store's reason for config's last refused set, or that no answer
     // came, on a line of its own on Err; nothing when there is none.
+    // When the link is down and nothing was sent, says that instead.
     void SayRefusal(Config* config) const;
+    // Why a set named no parameter of the table, on Err: the followed slot
+    // is empty, or the config has no such parameter.
+    void SayNoSuchParam(const std::string& idName) const;
     const char* OutputFormat() const { return _outputFormat.load(); }
     const char* InputFormat() const { return _inputFormat.load(); }
     // An integer in the current output format.
@@ -170,7 +169,7 @@ private:
     // Set by Follow while events may already come.
     std::atomic<SlotFollower*> _follower{nullptr};
     std::string _modelName;
-    // The followed slot went empty since knobctl started.
+    // The followed slot is empty, as last taken in.
     std::atomic<bool> _slotEmpty{false};
     // Held by the event callbacks while they use a descriptor, and by
     // FollowSlot while it fills the table again (which frees them).

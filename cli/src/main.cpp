@@ -15,6 +15,7 @@
 #include "paramlink/configfactory.h"
 #include "shell.h"
 #include "slotfollower.h"
+#include "toolcli.h"
 
 namespace {
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv)
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.action == Action::Usage) {
         std::puts(UsageText());
+        return 0;
+    }
+    if (commandLine.action == Action::Version) {
+        std::puts(toolcli::VersionLine("knobctl").c_str());
         return 0;
     }
     if (commandLine.action == Action::BadConfigID) {

@@ -23,6 +23,7 @@ void SlotFollower::Read(tovikconfig::ViveRode_t& model, std::string& name)
 {
     _read = _changes.load();
     ReadSlotModel(_box, _type, model, name);
+    _lastModel = model;
 }
 
 int SlotFollower::IntegerChanged(eParam_t id, int, timeval)

@@ -27,6 +27,8 @@ public:
     void Read(tovikconfig::ViveRode_t& model, std::string& name);
     // A change was heard since the last Read; on any thread.
     bool Changed() const { return _changes.load() != _read.load(); }
+    // The model the last Read gave (0: the slot was empty).
+    tovikconfig::ViveRode_t LastModel() const { return _lastModel.load(); }
 
     int IntegerChanged(eParam_t id, int value, timeval when) override;
 
@@ -38,6 +40,7 @@ private:
     std::atomic<int> _changes{0};
     // Written by Read on the main thread: the changes counted then.
     std::atomic<int> _read{0};
+    std::atomic<tovikconfig::ViveRode_t> _lastModel{0};
 };
 
 #endif

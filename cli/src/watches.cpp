@@ -85,8 +85,7 @@ int Knobctl::IntegerChanged(eParam_t id, int value, timeval)
     std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        if (!AwaitingModel())
-            std::fprintf(_err, "event: param 0x%X = 0x%X (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), unsigned(value));
+        std::fprintf(_err, "event: param 0x%X = 0x%X (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), unsigned(value));
         return 0;
     }
     if (_watchedIds.Contains(id)) {
@@ -102,8 +101,7 @@ int Knobctl::StringChanged(eParam_t id, std::string& text, timeval)
     std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        if (!AwaitingModel())
-            std::fprintf(_err, "event: param 0x%X = %s (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), text.c_str());
+        std::fprintf(_err, "event: param 0x%X = %s (NO DESCRIPTOR FOUND!!!)\n", unsigned(id), text.c_str());
         return 0;
     }
     if (_watchedIds.Contains(id)) {
@@ -118,9 +116,8 @@ int Knobctl::DataChanged(eParam_t id, std::string& bytes, timeval)
     std::lock_guard<std::mutex> lock(_tableMutex);
     ParamDescriptor* descriptor = _config->GetParamDescriptor(id);
     if (!descriptor) {
-        if (!AwaitingModel())
-            std::fprintf(_err, "event: param 0x%X = %d bytes (NO DESCRIPTOR FOUND!!!)\n", unsigned(id),
-                         int(bytes.size()));
+        std::fprintf(_err, "event: param 0x%X = %d bytes (NO DESCRIPTOR FOUND!!!)\n", unsigned(id),
+                     int(bytes.size()));
         return 0;
     }
     if (_watchedIds.Contains(id))

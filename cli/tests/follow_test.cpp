@@ -1,8 +1,7 @@
 // The interpreter following its device slot, on in-process configs: the
 // box's config 0 says which model is in slot 1; knobctl's table for config
-// 1 follows it, keeps the watches the new model holds by name, and does not
-// tell events of parameters it lacks while the slot's new model is not
-// taken in yet.
+// 1 follows it and keeps the watches the new model holds by name; an event
+// of a parameter its table lacks is told whatever the slot's state.
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
@@ -79,21 +78,22 @@ TEST_F(FollowTest, TheTableFollowsTheSlotAndKeepsTheWatchesItHolds)
     ASSERT_EQ(_knobctl->ExecuteCommand("watch ModuleName"), 1);
     ASSERT_EQ(_knobctl->ExecuteCommand("watch CfgOutRotation"), 1);
     _out.Take();
-    EXPECT_EQ(Unknown(), "event: param 0xA0009FE = 0x7 (NO DESCRIPTOR FOUND!!!)\n") << "nothing changed yet";
+    const std::string unknown = "event: param 0xA0009FE = 0x7 (NO DESCRIPTOR FOUND!!!)\n";
+    EXPECT_EQ(Unknown(), unknown) << "nothing changed yet";
 
     // The Pendro leaves: its table stays, as the store keeps it.
     ASSERT_NO_FATAL_FAILURE(Show(0));
-    EXPECT_EQ(Unknown(), "") << "a change heard, not taken in yet";
+    EXPECT_EQ(Unknown(), unknown) << "a change heard, not taken in yet";
     ASSERT_EQ(_knobctl->ExecuteCommand("watches"), 1);
     EXPECT_EQ(_out.Take(), "config 1: the slot is empty; its last converter's parameters stay\n"
                            "watching eParamID_ModuleName\n"
                            "watching eParamID_CfgOutRotation\n");
     EXPECT_EQ(_knobctl->ModelName(), "Pendro");
-    EXPECT_EQ(Unknown(), "") << "the next converter's, while the slot is empty";
+    EXPECT_EQ(Unknown(), unknown) << "the next converter's, while the slot is empty";
 
     // A Hestra comes: its table, and the watches it holds by name.
     ASSERT_NO_FATAL_FAILURE(Show(6));
-    EXPECT_EQ(Unknown(), "");
+    EXPECT_EQ(Unknown(), unknown) << "the new model not taken in yet";
     EXPECT_TRUE(_knobctl->FollowSlot());
     EXPECT_FALSE(_knobctl->FollowSlot()) << "taken in once";
     EXPECT_EQ(_out.Take(), "config 1: the slot now holds Hestra (model 6); parameters reloaded\n"
@@ -107,7 +107,7 @@ TEST_F(FollowTest, TheTableFollowsTheSlotAndKeepsTheWatchesItHolds)
     for (const std::string& name : ParamNameList)
         listed = listed || name == "CfgOutRotation";
     EXPECT_FALSE(listed) << "completion offers the Hestra's names";
-    EXPECT_EQ(Unknown(), "event: param 0xA0009FE = 0x7 (NO DESCRIPTOR FOUND!!!)\n") << "the model is known";
+    EXPECT_EQ(Unknown(), unknown) << "the model is known";
 }
 
 } // namespace

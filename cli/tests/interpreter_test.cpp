@@ -95,7 +95,8 @@ TEST_F(CommandTest, SetReadsBackWhatTheStoreHolds)
         {"set Blob anything", 1, "", ""},
         {"set Blob", 1, "", ""},
         {"set Odd 1", 1, "Unknown Descriptor: eParamID_Odd\n", ""},
-        {"set Nope 1", 0, "Invalid paramID eParamID_Nope\n", ""},
+        {"set Nope 1", 0, "Invalid paramID eParamID_Nope\n",
+         "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
         {"foo set Level 1", 0, "", ""},
         {"set ", 0, "", "set: missing argument\n"},
         {"set Level", 0, "", "set: missing value for eParamID_Level\n"},
@@ -255,7 +256,8 @@ TEST_F(CommandTest, WordsOfAnyLength)
     const std::string name(5000, 'n');
     Table({
         {"get " + name, 0, "Invalid paramID eParamID_" + name + "\n", ""},
-        {"set " + name + " 1", 0, "Invalid paramID eParamID_" + name + "\n", ""},
+        {"set " + name + " 1", 0, "Invalid paramID eParamID_" + name + "\n",
+         "config " + std::to_string(_configID) + " has no parameter eParamID_" + name + "\n"},
         {"set Label " + name, 1, "eParamID_Label = \"" + name + "\"\n", ""},
         {"watch " + name, 0, "Invalid paramID eParamID_" + name + "\n", ""},
     });

@@ -384,6 +384,16 @@ TEST_F(NoStoreTest, ConnectionFailures)
     }
 }
 
+// The version needs no store.
+TEST_F(NoStoreTest, VersionConnectsToNothing)
+{
+    const ProgramResult r = Knobctl({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("knobctl (Tovik) ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(NoStoreTest, ConverterStoreUnreachable)
 {
     StartStore();

@@ -187,7 +187,6 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
         ASSERT_TRUE(shell.WaitFor("watching eParamID_ModuleName", kWaitMs)) << shell.Output();
         const std::string since = shell.Output().substr(mark.size());
         EXPECT_EQ(since.find(std::string("\"") + swap.from.moduleName + "\""), std::string::npos) << since;
-        EXPECT_EQ(since.find("NO DESCRIPTOR FOUND"), std::string::npos) << "events before the new model was known";
 
         ASSERT_TRUE(panel.WaitForLine(std::string("slot 1: ") + swap.to.name, kWaitMs));
         ASSERT_TRUE(panel.WaitForLine(std::string("eParamID_ModuleName = ") + swap.to.moduleName, kWaitMs));

@@ -119,9 +119,49 @@ else
     fail "the consumer does not build with find_package(Tovik)"
 fi
 
+# --- The panel client's builds as its README gives them, each run as
+# written: in the build tree, and with pkg-config against the installed tree
+# (c++ on PATH adds the consumer's flags). Built here, before the tree
+# moves, with the run path pkg-config gives and with one relative to a
+# program in the prefix's bin/.
+# recipe MARK [N]: the README's Nth (default first) indented command that
+# starts with MARK, its continued lines joined.
+recipe() {
+    sed -n 's/^    //p' "$SOURCE/../../examples/panelclient/README.md" |
+        awk -v mark="$1" -v nth="${2:-1}" '
+            !on && index($0, mark) == 1 { seen++; on = seen == nth }
+            on { print; if ($0 !~ /\\$/) exit }'
+}
+mkdir -p "$WORK/shim" "$WORK/panelbuild"
+printf '#!/bin/sh\nexec %s %s "$@"\n' "$(command -v c++)" "$CONSUMER_FLAGS" >"$WORK/shim/c++"
+chmod +x "$WORK/shim/c++"
+cp "$SOURCE/../../examples/panelclient/panelclient.cpp" "$WORK/panelbuild/"
+in_tree=$(recipe "cmake --build build ")
+[ -n "$in_tree" ] || fail "the panel client's README gives no build in the tree"
+# Its build folder is this test's.
+(cd "$WORK" && CMAKE="$CMAKE" BUILD="$BUILD" sh -c "$(echo "$in_tree" | sed 's|^cmake --build build |"$CMAKE" --build "$BUILD" |')") \
+    >"$WORK/panel-in-tree.log" 2>&1 || { cat "$WORK/panel-in-tree.log"; fail "the panel client's build in the tree"; }
+[ -x "$BUILD/bin/panelclient" ] || fail "the build in the tree made no bin/panelclient"
+by_pkg_config=$(recipe "c++ -std=c++17 panelclient.cpp")
+into_prefix=$(recipe "c++ -std=c++17 panelclient.cpp" 2 | sed "s|<prefix>|$PREFIX|")
+[ -n "$by_pkg_config" ] || fail "the panel client's README gives no pkg-config build"
+echo "$into_prefix" | grep -q "ORIGIN" || fail "the panel client's README gives no build into the prefix"
+pkg_build() {
+    (cd "$WORK/panelbuild" && PATH="$WORK/shim:$PATH" PKG_CONFIG_PATH="$PREFIX/$LIBDIR/pkgconfig" sh -c "$1") \
+        >"$WORK/panelbuild/build.log" 2>&1 || { cat "$WORK/panelbuild/build.log"; fail "$2"; }
+}
+pkg_build "$by_pkg_config" "the panel client's pkg-config build, before the move"
+mv "$WORK/panelbuild/panelclient" "$WORK/panelclient-before-move"
+pkg_build "$into_prefix" "the panel client built into the prefix's bin/"
+
 # --- The tree moved whole still runs; from here on, the moved copy.
 mv "$PREFIX" "$WORK/moved"
 PREFIX=$WORK/moved
+# A program whose run path pkg-config gave no longer finds the libraries,
+# as libparamlink's README says; one in the prefix's bin/ with a relative
+# run path moved with them.
+"$WORK/panelclient-before-move" 1 eParamID_CfgInMode >/dev/null 2>&1
+[ $? -eq 127 ] || fail "the panel client built before the move still found the libraries"
 mkdir -p "$RUN"
 (cd / && "$PREFIX/bin/knobctl" --help >"$RUN/knobctl.out" 2>&1) || fail "installed knobctl --help"
 grep -q "Usage: knobctl" "$RUN/knobctl.out" || fail "knobctl --help printed: $(cat "$RUN/knobctl.out")"
@@ -147,18 +187,13 @@ start_box "$PREFIX/bin"
 wait_for 20 sh -c "'$PREFIX/bin/tovik-storedump' 2>/dev/null | grep -q '^eParamID_DeviceCount=1$'" \
     || fail "store dump: $("$PREFIX/bin/tovik-storedump" 2>&1 | grep DeviceCount)"
 
-# The panel client, built against the moved tree as its first lines say,
-# against the box.
-# shellcheck disable=SC2086
-if c++ -std=c++17 $CONSUMER_FLAGS -o "$WORK/panelclient" "$SOURCE/../../examples/panelclient/panelclient.cpp" \
-       $(pc --cflags --libs tovikconfig) \
-       -Wl,-rpath,"$(pc --variable=libdir tovikconfig)" >"$WORK/panelclient.log" 2>&1; then
-    said=$("$WORK/panelclient" 1 eParamID_CfgInMode 1 2>&1) || fail "the panel client: $said"
-    echo "$said" | grep -qx "event: eParamID_CfgInMode = 1" || fail "the panel client printed: $said"
-else
-    cat "$WORK/panelclient.log"
-    fail "the panel client does not build with pkg-config"
-fi
+# The panel client, built against the moved tree as its README says,
+# against the box; and the one in the moved prefix's bin/.
+pkg_build "$by_pkg_config" "the panel client's pkg-config build"
+said=$("$WORK/panelbuild/panelclient" 1 eParamID_CfgInMode 1 2>&1) || fail "the panel client: $said"
+echo "$said" | grep -qx "event: eParamID_CfgInMode = 1" || fail "the panel client printed: $said"
+said=$("$PREFIX/bin/panelclient" 1 eParamID_CfgInMode 3 2>&1) || fail "the panel client in the moved bin/: $said"
+echo "$said" | grep -qx "event: eParamID_CfgInMode = 3" || fail "the panel client in the moved bin/ printed: $said"
 
 # With the store there: parameter names complete, and every command of
 # knobctl's shell is on its man page.

@@ -181,7 +181,7 @@ TEST_F(StopBoundTest, ClientsSetsAreRefusedFromTheSignalOn)
         30000))
         << _rig.DaemonLog();
     const auto box = _rig.Box();
-    EXPECT_EQ(refusal, "refused: no converter in slot 1");
+    EXPECT_EQ(refusal, "refused: Portvane is stopping") << "the converter is still there";
     EXPECT_EQ(box.at("eParamID_DeviceCount"), "4") << "refused once the converters were let go\n"
                                                      << _rig.DaemonLog();
     // Before the signals' thread has run, a set or two may still be taken

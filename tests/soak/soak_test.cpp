@@ -51,8 +51,9 @@ const int kDefaultSeconds = 180;
 const int kSetPauseMs = 50;
 const int kWatchersPerConverter = 4;
 const int kBoxWatchers = 2;
-// Delays every output format takes.
-const int kLargestValue = 250;
+// Delays every output format takes, within the tables' limits (the
+// vertical delay's 0..100): none is refused for its value.
+const int kLargestValue = 100;
 // Acknowledged sets each client makes once all is quiet again.
 const int kFinalSets = 10;
 // Generous: a loaded machine takes a converter back slowly.

@@ -87,6 +87,8 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
 ZiruDodorav::~ZiruDodorav()
 {
     End(EndBy::HandlerGone, std::chrono::milliseconds(kHearAtEndMs));
+    // The slot is empty now, as config 0 shows it; the other values stay.
+    _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), kNoDeviceStatus);
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;

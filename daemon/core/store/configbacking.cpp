@@ -22,10 +22,15 @@ std::string Refusal(int configId)
     return "no converter in slot " + std::to_string(configId);
 }
 
+std::string StopRefusal() { return "Portvane is stopping"; }
+
 void Back(int configId, bool backed)
 {
     std::lock_guard<std::mutex> lock(sMutex);
-    RefuseClientSets(eConfigID_t(configId), backed && !sClosed ? std::string() : Refusal(configId));
+    if (sClosed)
+        RefuseClientSets(eConfigID_t(configId), StopRefusal());
+    else
+        RefuseClientSets(eConfigID_t(configId), backed ? std::string() : Refusal(configId));
 }
 
 void Close()
@@ -33,7 +38,7 @@ void Close()
     std::lock_guard<std::mutex> lock(sMutex);
     sClosed = true;
     for (int configId = kFirstConfig; configId <= kLastConfig; ++configId)
-        RefuseClientSets(eConfigID_t(configId), Refusal(configId));
+        RefuseClientSets(eConfigID_t(configId), StopRefusal());
 }
 
 void Open()

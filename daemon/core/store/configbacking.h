@@ -3,7 +3,8 @@
 // does, the store refuses clients' sets of the config with a reason, so
 // none is acknowledged that nobody carries out. Reads go on showing the
 // last values, and the daemon's own writes are taken as ever. From a stop
-// signal on (Close), every config refuses them, whatever backs it.
+// signal on (Close), every config refuses them, whatever backs it, with a
+// reason that says so: the converters are still there.
 // Thread-safe.
 #ifndef PORTVANE_CONFIGBACKING_H
 #define PORTVANE_CONFIGBACKING_H
@@ -14,6 +15,8 @@ namespace ConfigBacking {
 
 // Why clients' sets of the config are refused while nothing backs it.
 std::string Refusal(int configId);
+// Why clients' sets are refused once the daemon stops.
+std::string StopRefusal();
 // Takes clients' sets of the config while backed, else refuses them;
 // refuses them once closed.
 void Back(int configId, bool backed);

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "paramlink/configlink.h"
 #include "paramlink/socketserver.h"
 
 using velora::stackline::config::access::SocketServer;
@@ -20,6 +21,11 @@ void ConfigServer::Start()
 {
     if (_server)
         return;
+    // A client's integer that a converter's table does not hold is refused
+    // with the reason, as the box's store does; what the converters report
+    // through the daemon's own writes is published as it is.
+    for (int configId = kFirstConfig; configId <= kLastConfig; ++configId)
+        HoldClientIntegersToTable(eConfigID_t(configId), true);
     _server = new SocketServer(kPort);
     if (!_server->Initialize() || !_server->Start()) {
         delete _server;

@@ -1,5 +1,6 @@
 // Serves this process's configs (the converters' configs 1 to 4) to other
-// processes over TCP.
+// processes over TCP; their clients' integers are held to the configs'
+// tables.
 #ifndef PORTVANE_CONFIGSERVER_H
 #define PORTVANE_CONFIGSERVER_H
 
@@ -19,6 +20,8 @@ class ConfigServer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPort = 43111;
+    static constexpr int kFirstConfig = 1;
+    static constexpr int kLastConfig = 4;
 
     explicit ConfigServer(QObject* parent = nullptr);
     ~ConfigServer() override;

@@ -287,6 +287,50 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
     EXPECT_EQ(wrapper->params, expected) << "each change once";
 }
 
+// What a client of the config reads and is told after each kind of end:
+// the slot's status says "No Device" once its handler has gone, as config
+// 0's does, and a set is refused with the reason that is true then.
+TEST_F(HandlerClientTest, EachEndSaysWhatIsTrue)
+{
+    const int kNoDevice = int(ZiruDodorav::kNoDeviceStatus);
+    const std::string noConverter = "no converter in slot 2";
+    const struct {
+        const char* name;
+        std::function<void(QPointer<ZiruDodorav>&, ProbeWrapper*)> end;
+        std::string refusalDuring;
+    } cases[] = {
+        {"the converter lost (unplugged, silent)",
+         [](QPointer<ZiruDodorav>& handler, ProbeWrapper* wrapper) {
+             wrapper->Lose();
+             ASSERT_TRUE(WaitFor([&] { return handler.isNull(); }));
+         },
+         noConverter},
+        {"the handler let go", [](QPointer<ZiruDodorav>& handler, ProbeWrapper*) { delete handler.data(); },
+         noConverter},
+        {"the daemon's stop",
+         [](QPointer<ZiruDodorav>& handler, ProbeWrapper*) {
+             ConfigBacking::Close();
+             StopOne(handler.data(), [&handler] { delete handler.data(); });
+         },
+         "Portvane is stopping"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigBacking::Open();
+        ProbeWrapper* wrapper = Wrapper();
+        QPointer<ZiruDodorav> handler = new ZiruDodorav(0, wrapper, kConfigId);
+        ASSERT_EQ(Set(4), "taken");
+        ASSERT_TRUE(WaitFor([&] { return !wrapper->params.isEmpty(); }));
+        EXPECT_EQ(_raw.Integer(kCxnStatus), 4);
+        c.end(handler, wrapper);
+        EXPECT_TRUE(handler.isNull());
+        EXPECT_EQ(_raw.Integer(kCxnStatus), kNoDevice);
+        EXPECT_EQ(Set(5), c.refusalDuring);
+        EXPECT_EQ(_raw.Integer(kCxnStatus), kNoDevice);
+    }
+    ConfigBacking::Open();
+}
+
 // Wherever acknowledged changes are given up, one line counts them and
 // says why: the changes still waiting when the converter is lost or the
 // daemon stops, those handed to the wrapper since the changes last

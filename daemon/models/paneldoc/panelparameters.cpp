@@ -23,7 +23,7 @@ struct Line {
     std::string write;
     std::string describe;
     std::string reach;
-    std::vector<unsigned> separators;
+    std::vector<int> separators;
 };
 
 // A write that reaches the converter: how it waits.
@@ -49,15 +49,16 @@ bool IsSeparator(const EnumValueDescriptor& item)
     return !item.name.empty() && item.name.find_first_not_of('-') == std::string::npos;
 }
 
-// The values of a list's separator items, in the list's order.
-std::vector<unsigned> Separators(ParamDescriptor* descriptor)
+// The values of a list's separator items, in the list's order, signed as
+// `describe` and the descriptors give them.
+std::vector<int> Separators(ParamDescriptor* descriptor)
 {
-    std::vector<unsigned> values;
+    std::vector<int> values;
     if (descriptor->GetParamType() != eCParam_EnumValue)
         return values;
     for (const EnumValueDescriptor& item : static_cast<EnumDescriptor*>(descriptor)->GetOrderedEnumValueDescriptors())
         if (IsSeparator(item))
-            values.push_back(item.value);
+            values.push_back(static_cast<int>(item.value));
     return values;
 }
 
@@ -186,24 +187,31 @@ of (the second column of each model's table):
 
 ## What a converter makes of a value
 
-A converter's config takes every integer a client sets: the set is
-acknowledged and its event brings the value as set. The converter's
-wrapper then keeps the value where the converter can hold it, and an event
-a moment later (0.1 to 0.2 s with a simulated converter) brings the value
-it kept: `eParamID_CfgInX` set to 5000 on a Hestra whose input region is
-960 wide in a 1920-wide input is acknowledged, and an event then says 960.
-A panel shows the value of the last event, not the one it set.
+A converter's config takes what its table can hold, as the box's store
+does: a client's set of an enumeration's value that is none of its items,
+or of an integer outside the limits `describe` gives, is refused with the
+store's reason (`99 is not a value of parameter eParamID_CfgInMode of
+config 1 (it holds 0, 1, 3 to 7, 9 to 14, -8, -2)`) and changes nothing;
+a parameter marked "do_not_validate" takes any value. What the converter
+itself reports is published as it is. A set taken is acknowledged and its
+event brings the value as set. The converter's wrapper then keeps the
+value where the converter can hold it, and an event a moment later (0.1
+to 0.2 s with a simulated converter) brings the value it kept:
+`eParamID_CfgInX` (no limits declared) set to 5000 on a Hestra whose input
+region is 960 wide in a 1920-wide input is acknowledged, and an event then
+says 960. A panel shows the value of the last event, not the one it set.
 
 `describe` (knobctl, or a client's descriptor) gives an integer's limits as
-min..max, where 0 stands for a limit the table leaves unset; a converter's
-config holds values to neither. Where a binding row says more, the last
-column gives where the converter's wrapper keeps a value, as the published
-values of other parameters bound it: `eParamID_GenVDelay`'s `describe`
-says 0..100, but a value up to `eParamID_GenVDelayMax` stays (500, say,
-on a converter whose output format allows it). A coordinate of the output
-window takes only while `eParamID_CfgOutMode` is "Variable". A delay lands
-at 0 while the output format allows none (no maximum published). Texts are
-taken up to the descriptor's length or 8,192 bytes, whichever is more.
+min..max; 0..0 stands for limits the table leaves unset, and the config
+then takes any integer. Where a binding row says more, the last column
+gives where the converter's wrapper keeps a value within those limits, as
+the published values of other parameters bound it: `eParamID_GenVDelay`'s
+`describe` says 0..100, and a value lands at most at
+`eParamID_GenVDelayMax` (which may be less on a converter whose output
+format allows less). A coordinate of the output window takes only while
+`eParamID_CfgOutMode` is "Variable". A delay lands at 0 while the output
+format allows none (no maximum published). Texts are taken up to the
+descriptor's length or 8,192 bytes, whichever is more.
 
 Some item lists hold separators, items whose text is all hyphens
 ("------------------------------------") and which only divide the list

@@ -164,4 +164,11 @@ PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& 
 // keeps no store for.
 PARAMLINK_EXPORT bool HoldIntegersToTable(eConfigID_t configID, bool hold);
 
+// HoldIntegersToTable for the sets of the socket server's clients only: a
+// client's integer that the descriptor does not hold is refused with the
+// same reason, while the process's own sets through its configs (what a
+// device reports, say) are taken as they come. False for a config id the
+// process keeps no store for.
+PARAMLINK_EXPORT bool HoldClientIntegersToTable(eConfigID_t configID, bool hold);
+
 #endif

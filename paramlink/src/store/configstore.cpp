@@ -99,8 +99,10 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     std::lock_guard<std::mutex> lock(_mutex);
     // Decided on the table as it is under the lock, so no value of a
     // parameter it dropped follows the TABLE of it.
+    const bool hold = _holdIntegers.load(std::memory_order_relaxed) ||
+                      (byClient && _holdClientIntegers.load(std::memory_order_relaxed));
     SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
-                              _holdIntegers.load(std::memory_order_relaxed) ? IntegerBound::Held : IntegerBound::Any);
+                              hold ? IntegerBound::Held : IntegerBound::Any);
     if (byClient && !_clientRefusal.empty()) {
         if (refusal)
             *refusal = _clientRefusal;
@@ -253,5 +255,14 @@ bool HoldIntegersToTable(eConfigID_t configID, bool hold)
     if (!store)
         return false;
     store->HoldIntegersToTable(hold);
+    return true;
+}
+
+bool HoldClientIntegersToTable(eConfigID_t configID, bool hold)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->HoldClientIntegersToTable(hold);
     return true;
 }

@@ -80,6 +80,9 @@ public:
     // not hold the value (HoldsInteger); off, as a store starts, any
     // integer is taken and the config's wrapper decides what to make of it.
     void HoldIntegersToTable(bool hold) { _holdIntegers.store(hold, std::memory_order_relaxed); }
+    // The same for its clients' sets only: the process's own sets are
+    // taken as they come.
+    void HoldClientIntegersToTable(bool hold) { _holdClientIntegers.store(hold, std::memory_order_relaxed); }
 
     // Calls fn under the store's lock with the number of changes made so
     // far: no change is made while it runs.
@@ -125,6 +128,7 @@ private:
     std::unordered_map<std::uint32_t, Held> _values;
     std::uint64_t _changes = 0;
     std::atomic<bool> _holdIntegers{false};
+    std::atomic<bool> _holdClientIntegers{false};
     // Why clients' sets are refused; empty while they are taken.
     std::string _clientRefusal;
     std::vector<EventSinkIF*> _sinks;

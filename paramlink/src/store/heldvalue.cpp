@@ -7,6 +7,9 @@ namespace paramlink {
 
 namespace {
 
+// An item as the descriptors and clients show it: signed.
+std::string ItemText(std::uint32_t value) { return std::to_string(static_cast<std::int32_t>(value)); }
+
 std::string Runs(const std::vector<std::uint32_t>& values)
 {
     std::string text;
@@ -19,9 +22,9 @@ std::string Runs(const std::vector<std::uint32_t>& values)
             return text + ", ...";
         if (runs++)
             text += ", ";
-        text += std::to_string(values[i]);
+        text += ItemText(values[i]);
         if (end >= i + 2) {
-            text += " to " + std::to_string(values[end]);
+            text += " to " + ItemText(values[end]);
         } else if (end == i + 1) {
             // Two in a row are two runs.
             i = end;
@@ -39,8 +42,8 @@ std::string HeldText(const DescriptorKindInfo& info)
     const std::uint32_t def = static_cast<std::uint32_t>(info.integerDefault);
     const HeldIntegers& held = info.held;
     if (held.rule == HeldIntegers::Rule::Range) {
-        std::string text = std::to_string(held.min) + " to " + std::to_string(held.max);
-        return def < held.min || def > held.max ? text + ", and " + std::to_string(def) : text;
+        std::string text = ItemText(held.min) + " to " + ItemText(held.max);
+        return def < held.min || def > held.max ? text + ", and " + ItemText(def) : text;
     }
     std::vector<std::uint32_t> values;
     if (held.rule == HeldIntegers::Rule::Items && held.items)

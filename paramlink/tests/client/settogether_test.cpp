@@ -107,6 +107,19 @@ TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
     }
     testing::internal::GetCapturedStderr();
 
+    // Two values refused: the refusal told is the first one's.
+    ASSERT_TRUE(HoldIntegersToTable(_id, true));
+    for (bool socket : {true, false}) {
+        SCOPED_TRACE(socket ? "socket" : "local");
+        ResetTestConfig(_id);
+        Config* config = socket ? client() : local();
+        ASSERT_NE(config, nullptr);
+        EXPECT_EQ(SetValuesTogether(config, {Integer(kIntId, 70), Integer(kEnumId, 7)}), Together::Refused);
+        const std::string first = "70 is not a value of parameter eParamID_TestInteger";
+        EXPECT_EQ(LastWriteRefusal(config).substr(0, first.size()), first) << LastWriteRefusal(config);
+    }
+    ASSERT_TRUE(HoldIntegersToTable(_id, false));
+
     // A value this process's table refuses sends none of them.
     Config* c = client();
     ASSERT_NE(c, nullptr);

@@ -29,6 +29,7 @@ protected:
         // The store outlives the test.
         RefuseClientSets(_id, "");
         HoldIntegersToTable(_id, false);
+        HoldClientIntegersToTable(_id, false);
         ServerFixture::TearDown();
     }
 };
@@ -181,6 +182,43 @@ TEST_F(ClientRefusalTest, NoSetIsTakenOnceTheRefusalHasReturned)
     EXPECT_EQ(taken, held);
     EXPECT_FALSE(takenAfterRefusal);
     EXPECT_EQ(serving->GetIntegerValue(kIntId), held);
+}
+
+// Held for clients only: a client's value the table does not hold is
+// refused with the same reason, the serving process's own (what a device
+// reports) is taken as it comes and clients hear it.
+TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn)
+{
+    Config* serving = local();
+    Config* c = client();
+    ASSERT_TRUE(serving && c);
+    ASSERT_TRUE(HoldClientIntegersToTable(_id, true));
+    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
+    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
+    const struct {
+        const char* name;
+        eParam_t id;
+        int value;
+        std::string refusal; // empty: taken
+    } sets[] = {
+        {"the range's end", kIntId, 10, ""},
+        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"an item", kEnumId, 1, ""},
+        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
+    };
+    for (const auto& s : sets) {
+        SCOPED_TRACE(s.name);
+        const int before = serving->GetIntegerValue(s.id);
+        EXPECT_EQ(c->SetIntegerValue(s.id, s.value), s.refusal.empty());
+        EXPECT_EQ(LastWriteRefusal(c), s.refusal);
+        EXPECT_EQ(serving->GetIntegerValue(s.id), s.refusal.empty() ? s.value : before);
+        EXPECT_TRUE(serving->SetIntegerValue(s.id, s.value)) << "the process's own set";
+        EXPECT_EQ(LastWriteRefusal(serving), "");
+        EXPECT_TRUE(WaitUntil([&] { return c->GetIntegerValue(s.id) == s.value; }, 10000));
+    }
+    ASSERT_TRUE(HoldClientIntegersToTable(_id, false));
+    EXPECT_TRUE(c->SetIntegerValue(kIntId, 12));
+    EXPECT_FALSE(HoldClientIntegersToTable(-1, true));
 }
 
 } // namespace

@@ -221,7 +221,9 @@ TEST(SetCheck, HeldValuesAreListedInShort)
         {"the default joins a run", items({2, 3}, 1), "1 to 3"},
         {"the default apart", items({0, 2, 3, 4, 9}, 7), "0, 2 to 4, 7, 9"},
         {"a dozen runs and more", items(evens, 0), "0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, ..."},
-        {"the largest values", items({0xFFFFFFFEu, 0xFFFFFFFFu}, -1), "4294967294, 4294967295"},
+        // Signed, as the descriptors and clients give them.
+        {"the largest values", items({0xFFFFFFFEu, 0xFFFFFFFFu}, -1), "-2, -1"},
+        {"separators after the settings", items({0, 1, 3, 0xFFFFFFF8u, 0xFFFFFFFEu}, 0), "0, 1, 3, -8, -2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,9 @@
-// Every tool we install, as a program: --help on standard output with a
-// first line saying what the tool is for, --version, misuse named on
-// standard error with status 2, option values after '=' or as the next
-// word, and failures that end non-zero.
+// Every tool we install, and the daemon, as a program: --help on standard
+// output with a first line saying what the tool is for, --version, misuse
+// named on standard error with status 2, option values after '=' or as the
+// next word, and failures that end non-zero. Portvane answers --help and
+// --version without starting: in a network namespace of its own, should it
+// start all the same.
 #include "childprocess.h"
 #include "tempdir.h"
 
@@ -23,7 +25,7 @@ const int kWaitMs = 20000;
 const std::vector<std::string>& Tools()
 {
     static const std::vector<std::string> tools = {"tovik-configstore", "tovik-storedump", "tovik-descdump",
-                                                   "tovik-convsim"};
+                                                   "tovik-convsim", "Portvane"};
     return tools;
 }
 
@@ -91,6 +93,8 @@ TEST(ToolCommandLines, MisuseIsNamedOnStandardErrorWithStatus2)
         {"tovik-convsim", {"--type", "5"}, "--link PATH is required"},
         {"tovik-convsim", {"--link=/tmp/x", "--type=256"}, "--type needs a number 0..255"},
         {"tovik-convsim", {"--link=/tmp/x", "--fault=boom"}, "bad value for --fault: boom"},
+        {"Portvane", {"--bogus"}, "unknown option '--bogus'"},
+        {"Portvane", {"now"}, "unexpected argument 'now'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool + " " + testing::PrintToString(c.args));

@@ -45,14 +45,6 @@ const int kShapedPerModel = 400;
 // sequence in every kShards-th: a case holds a loaded machine for seconds,
 // not minutes (ASan's allocator makes each sequence costly).
 const int kShards = 12;
-// Under AddressSanitizer a case plays one of every three sequences of its
-// share, the memory checks over the same code; the optimized build plays
-// them all.
-#if defined(__SANITIZE_ADDRESS__)
-const int kPlayedOneIn = 3;
-#else
-const int kPlayedOneIn = 1;
-#endif
 // More rereads than a wrapper needs to settle after any set.
 const int kSettleRounds = 8;
 
@@ -575,8 +567,7 @@ struct Tally {
 };
 
 // Every sequence is made (the seed gives the same ones to every shard), and
-// played on both sides only in its shard's case (under AddressSanitizer,
-// one in kPlayedOneIn of them).
+// played on both sides only in its shard's case.
 Tally Check(const RoiModel& model, int shard, const char* shape,
             Sequence (*make)(Random&, const std::vector<Target>&), int count, unsigned seed)
 {
@@ -592,7 +583,7 @@ Tally Check(const RoiModel& model, int shard, const char* shape,
         tally.folded += Flat(runs).size() < s.sets.size() ? 1 : 0;
         tally.batched += std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.size() > 1; }) ? 1 : 0;
         tally.fewerRuns += runs.size() < s.sets.size() ? 1 : 0;
-        if (n % kShards != shard || n / kShards % kPlayedOneIn != 0)
+        if (n % kShards != shard)
             continue;
         int sides = 0;
         const std::string difference = Differs(model, status, s, targets, readings, sides);

@@ -1,0 +1,336 @@
+// The recipes the pages give a script writer, run as written. knobctl(1)'s
+// SCRIPTING recipe is taken from the page itself, its shell's command and
+// its config changed row by row, and run in every state of a converter's
+// slot: whatever the state, a set that did not take is caught with its
+// reason, and one that took is not; a get and a watch are run alike.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "childprocess.h"
+#include "configbacking.h"
+#include "configserver.h"
+#include "paramlink/config.h"
+#include "paramlink/configfactory.h"
+#include "paramlink/descriptortable.h"
+#include "portvanerig.h"
+#include "testpaths.h"
+#include "tovikconfig/boxparamids.h"
+#include "tovikconfig/tovikconfig.h"
+
+namespace {
+
+using tovik::test::BuildProgram;
+using tovik::test::ChildProcess;
+using tovik::test::PortvaneRig;
+using tovik::test::ReadFile;
+using tovik::test::SourceDir;
+using tovik::test::WaitUntil;
+
+const int kWaitMs = 30000;
+const int kHestraType = 5;
+const int kHestraModel = 6;
+
+// What the page's recipe feeds its shell, and the config it opens.
+const char kPageCommand[] = "printf 'set CfgInMode 1\\n'";
+const char kPageConfig[] = "--config 1";
+
+// The page's recipe: its SCRIPTING section's lines from the one that runs
+// the shell to the one that tells a refusal.
+std::string PageRecipe()
+{
+    std::istringstream page(ReadFile(SourceDir() + "/dist/man/knobctl.pod"));
+    std::string line, recipe;
+    bool scripting = false;
+    while (std::getline(page, line)) {
+        if (line.rfind("=head1", 0) == 0)
+            scripting = line == "=head1 SCRIPTING";
+        if (!scripting)
+            continue;
+        if (recipe.empty() && line.find(kPageCommand) == std::string::npos)
+            continue;
+        recipe += line + "\n";
+        if (line.find("esac") != std::string::npos)
+            break;
+    }
+    return recipe;
+}
+
+// The recipe with the rows' command (from $COMMAND, once the file $GATE is
+// there when it is set) and config ($SLOT) in place of the page's.
+std::string RowScript(std::string recipe)
+{
+    const size_t command = recipe.find(kPageCommand);
+    const size_t config = recipe.find(kPageConfig);
+    if (command == std::string::npos || config == std::string::npos || recipe.find("case $out in") == std::string::npos)
+        return std::string();
+    recipe.replace(config, sizeof kPageConfig - 1, "--config \"$SLOT\"");
+    recipe.replace(recipe.find(kPageCommand), sizeof kPageCommand - 1, "feed");
+    return "feed() {\n"
+           "    if [ -n \"$GATE\" ]; then while [ ! -e \"$GATE\" ]; do sleep 0.05; done; fi\n"
+           "    printf '%s\\n' \"$COMMAND\"\n"
+           "}\n" +
+           recipe;
+}
+
+// Whether the process waits in a call on its standard input alone: a read
+// of descriptor 0 on the pipe, or a poll or select of descriptor 0 only
+// (the first argument 1), as readline waits for a line.
+bool WaitsOnStandardInput(pid_t pid)
+{
+    const std::string where = ReadFile("/proc/" + std::to_string(pid) + "/wchan");
+    std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
+    std::string number, first;
+    call >> number >> first;
+    const bool onInput = where.find("pipe") != std::string::npos && first == "0x0";
+    const bool polling =
+        (where.find("poll") != std::string::npos || where.find("select") != std::string::npos) && first == "0x1";
+    return onInput || polling;
+}
+
+// Whether a knobctl below the process root waits for a command on its
+// standard input (a pipe): it has opened its configs and filled its table.
+bool ShellWaitsForCommands(pid_t root)
+{
+    std::map<pid_t, pid_t> parents;
+    std::vector<pid_t> shells;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        // "pid (comm) state ppid ...": the name may hold blanks.
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parents[pid] = parent;
+        if (stat.substr(open + 1, close - open - 1) == "knobctl")
+            shells.push_back(pid);
+    }
+    ::closedir(proc);
+    for (pid_t shell : shells) {
+        pid_t up = shell;
+        while (up > 1 && up != root)
+            up = parents.count(up) ? parents[up] : 0;
+        if (up == root && WaitsOnStandardInput(shell))
+            return true;
+    }
+    return false;
+}
+
+// One row: the shell's command, the config, and what the recipe says.
+struct Row {
+    const char* state;
+    std::string command;
+    int slot;
+    bool caught;
+    // Each is in the recipe's output; for a row not caught, it is empty.
+    std::vector<std::string> said;
+};
+
+class RecipeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        _script = RowScript(PageRecipe());
+        ASSERT_FALSE(_script.empty()) << "knobctl(1)'s SCRIPTING holds no recipe with " << kPageCommand;
+    }
+
+    ChildProcess::Environment Environment(const Row& row, const std::string& gate) const
+    {
+        const char* path = std::getenv("PATH");
+        return {{"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")},
+                {"SLOT", std::to_string(row.slot)},
+                {"COMMAND", row.command},
+                {"GATE", gate},
+                {"TERM", "dumb"}};
+    }
+
+    // Runs the row's recipe; with between, its shell opens first, then
+    // between runs, then the command goes. What the recipe printed.
+    std::string Check(const Row& row, const std::string& dir, const std::function<void()>& between = nullptr)
+    {
+        std::string out;
+        CheckInto(row, dir, between, out);
+        return out;
+    }
+
+    void CheckInto(const Row& row, const std::string& dir, const std::function<void()>& between, std::string& out)
+    {
+        SCOPED_TRACE(std::string(row.state) + ": " + row.command + " on config " + std::to_string(row.slot));
+        const std::string gate = between ? dir + "/gate" : std::string();
+        ::unlink(gate.c_str());
+        // However the check ends, the commands go and the recipe ends.
+        struct Gate {
+            std::string path;
+            ~Gate()
+            {
+                if (!path.empty())
+                    std::ofstream(path).flush();
+            }
+        } opens{gate};
+        ChildProcess recipe;
+        ASSERT_TRUE(recipe.Start({"/bin/sh", "-c", _script}, dir + "/recipe.out", Environment(row, gate)));
+        if (between) {
+            ASSERT_TRUE(WaitUntil([&] { return ShellWaitsForCommands(recipe.Pid()); }, kWaitMs)) << "the shell opened";
+            between();
+            std::ofstream(gate).flush();
+        }
+        EXPECT_EQ(recipe.Wait(kWaitMs), 0);
+        out = recipe.Output();
+        EXPECT_EQ(out.rfind("refused: ", 0) == 0, row.caught) << out;
+        if (!row.caught) {
+            EXPECT_EQ(out, "");
+        }
+        for (const std::string& text : row.said)
+            EXPECT_NE(out.find(text), std::string::npos) << "'" << text << "' in:\n" << out;
+    }
+
+    std::string _script;
+};
+
+// The rows × set, get and watch, against Portvane and a simulated Hestra in
+// slot 1; slot 3 stays empty.
+TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
+{
+    PortvaneRig rig("tovik-recipe");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    const std::string dir = rig.Dir().Path();
+    const std::string notAValue =
+        "99 is not a value of parameter eParamID_CfgInMode of config 1 (it holds 0, 1, 3 to 7, 9 to 14, -8, -2)";
+
+    const std::vector<Row> rows = {
+        {"occupied", "set CfgInMode 1", 1, false, {}},
+        {"occupied", "get CfgInMode", 1, false, {}},
+        {"occupied", "watch CfgInMode", 1, false, {}},
+        {"a value outside the items", "set CfgInMode 99", 1, true, {"set failed", notAValue}},
+        {"a value outside the items", "set CfgInMode 2", 1, true, {"set failed", "2 is not a value of"}},
+        {"an unknown name", "set Nope 1", 1, true,
+         {"Invalid paramID eParamID_Nope", "config 1 has no parameter eParamID_Nope"}},
+        {"an unknown name", "get Nope", 1, true, {"Invalid paramID eParamID_Nope"}},
+        {"an unknown name", "watch Nope", 1, true, {"Invalid paramID eParamID_Nope"}},
+        {"empty at the start", "set CfgInMode 1", 3, true,
+         {"Invalid paramID eParamID_CfgInMode", "no converter in slot 3"}},
+        {"empty at the start", "get CfgInMode", 3, true, {"Invalid paramID eParamID_CfgInMode"}},
+        {"empty at the start", "watch CfgInMode", 3, true, {"Invalid paramID eParamID_CfgInMode"}},
+    };
+    for (const Row& row : rows)
+        Check(row, dir);
+
+    // The slot empties while the shell is open: the store refuses the set;
+    // a read shows the last converter's value, and a watch is kept.
+    const std::vector<Row> emptied = {
+        {"emptied after the shell opened", "set CfgInMode 1", 1, true, {"set failed", "no converter in slot 1"}},
+        {"emptied after the shell opened", "get CfgInMode", 1, false, {}},
+        {"emptied after the shell opened", "watch CfgInMode", 1, false, {}},
+    };
+    for (const Row& row : emptied) {
+        Check(row, dir, [&] {
+            rig.Unplug("ttyA");
+            ASSERT_TRUE(rig.WaitForDeviceCount(0, kWaitMs)) << rig.DaemonLog();
+        });
+        ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    }
+
+    // The store goes while the shell is open: a set is refused with the
+    // reason (the link's loss heard first, or the set's answer awaited in
+    // vain); the read prints what it always did and says on standard error
+    // that the value is unknown; the watch is kept for the store's return.
+    const std::vector<Row> gone = {
+        {"the store gone", "set CfgInMode 1", 1, true, {"set failed"}},
+        {"the store gone", "get CfgInMode", 1, false, {}},
+        {"the store gone", "watch CfgInMode", 1, false, {}},
+    };
+    for (const Row& row : gone) {
+        if (!rig.Daemon().Running()) {
+            ASSERT_TRUE(rig.StartDaemon());
+            ASSERT_TRUE(WaitUntil([&] { return rig.DaemonLog().find("added with config id 1") != std::string::npos; },
+                                  kWaitMs))
+                << rig.DaemonLog();
+        }
+        const std::string out = Check(row, dir, [&] { rig.Daemon().Stop(SIGKILL, kWaitMs); });
+        if (row.caught) {
+            EXPECT_TRUE(out.find("config 1 is not connected; nothing was sent") != std::string::npos ||
+                        out.find("no answer from the store: the value may or may not have been set") !=
+                            std::string::npos)
+                << out;
+        }
+    }
+    // A shell that cannot open its config counts as a failed set.
+    for (const char* command : {"set CfgInMode 1", "get CfgInMode", "watch CfgInMode"})
+        Check({"the store gone at the start", command, 1, true, {"Unable to connect to config # 1"}}, dir);
+}
+
+// The states Portvane passes through too quickly to hold for a test, with
+// the daemon's own config server and backing in this process: a converter
+// whose model the box has not told yet, and Portvane stopping.
+TEST_F(RecipeTest, ANewModelNotToldAndPortvaneStopping)
+{
+    PortvaneRig rig("tovik-recipe");
+    ASSERT_TRUE(rig.StartStore());
+    const std::string dir = rig.Dir().Path();
+    DescriptorTable* boxTable = DescriptorRegistry::GetDescriptorTable(0);
+    boxTable->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(boxTable, 1);
+    ConfigFactoryImpl* factory = ConfigFactoryImpl::GetInstance();
+    Config* box = factory->CreateConfig("socket://127.0.0.1:43110/caching=false&configid=0", "");
+    ASSERT_NE(box, nullptr);
+    ConfigServer server;
+    ASSERT_TRUE(server.IsRunning());
+    ConfigBacking::Open();
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(1);
+    table->clear();
+    ASSERT_TRUE(box->SetIntegerValue(tovikconfig::DeviceTypeParamID(1), 0));
+
+    // The shell opens on the empty slot; the Hestra's values come, its model
+    // not told yet.
+    const std::vector<Row> notTold = {
+        {"a new model not told yet", "set CfgInMode 1", 1, true,
+         {"Invalid paramID eParamID_CfgInMode", "no converter in slot 1"}},
+        {"a new model not told yet", "get CfgInMode", 1, true, {"Invalid paramID eParamID_CfgInMode"}},
+        {"a new model not told yet", "watch CfgInMode", 1, true, {"Invalid paramID eParamID_CfgInMode"}},
+    };
+    for (const Row& row : notTold) {
+        Check(row, dir, [&] {
+            tovikconfig::TovikConfig::AddParamDescriptors(table, kHestraModel);
+            ConfigBacking::Back(1, true);
+        });
+        table->clear();
+        ConfigBacking::Back(1, false);
+    }
+    tovikconfig::TovikConfig::AddParamDescriptors(table, kHestraModel);
+
+    // The Hestra told; Portvane then stops.
+    ASSERT_TRUE(box->SetIntegerValue(tovikconfig::DeviceTypeParamID(1), kHestraModel));
+    ConfigBacking::Back(1, true);
+    Check({"occupied", "set CfgInMode 1", 1, false, {}}, dir);
+    Check({"Portvane stopping", "set CfgInMode 3", 1, true, {"set failed", "Portvane is stopping"}}, dir,
+          [] { ConfigBacking::Close(); });
+    Check({"Portvane stopping", "get CfgInMode", 1, false, {}}, dir);
+    Check({"Portvane stopping", "watch CfgInMode", 1, false, {}}, dir);
+    ConfigBacking::Open();
+    factory->ReleaseConfig(box);
+}
+
+} // namespace
