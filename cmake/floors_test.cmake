@@ -1,19 +1,13 @@
-# The store library's floors hold (cmake -P, run as the test
-# paramlink_floors): with a floor's include path alone (VIEWS/<floor>, the
-# outside libraries' OUTSIDE beside it) each of the floor's headers
+# A library's floors hold (cmake -P, run as the tests core_floors and
+# paramlink_floors): with a floor's own include path (DIRS_<floor>, "|"
+# between its folders, as its build has it) each of the floor's headers
 # preprocesses, and a header of any floor its row does not name is not
-# found. ROWS: the floor rows of paramlink/CMakeLists.txt, "|" between
-# them; OUTSIDE: include directories, "|" between them; CXX: the compiler;
-# SRC: paramlink/src; WORK: an empty folder for the probe.
+# found. ROWS: the floor rows, "|" between them; CXX: the compiler; SRC:
+# the folder of the floors' folders; NAMED=floor when a header is included
+# by its floor's name ("wire/wireformat.h"), else by its own; WORK: an
+# empty folder for the probe.
 cmake_minimum_required(VERSION 3.18)
 string(REPLACE "|" ";" rows "${ROWS}")
-string(REPLACE "|" ";" outside "${OUTSIDE}")
-set(flags -x c++ -std=c++17 -E -o /dev/null)
-foreach(dir ${outside})
-  if(dir)
-    list(APPEND flags -I${dir})
-  endif()
-endforeach()
 set(floors "")
 foreach(row ${rows})
   separate_arguments(row)
@@ -26,9 +20,15 @@ set(passed 0)
 set(failed 0)
 # probe(floor header expectFound): includes header with floor's path.
 function(probe floor header found)
+  string(REPLACE "|" ";" dirs "${DIRS_${floor}}")
+  set(flags -x c++ -std=c++17 -fPIC -E -o /dev/null)
+  foreach(dir ${dirs})
+    if(dir)
+      list(APPEND flags -I${dir})
+    endif()
+  endforeach()
   file(WRITE ${WORK}/probe.cpp "#include \"${header}\"\n")
-  execute_process(COMMAND ${CXX} ${flags} -I${VIEWS}/${floor} ${WORK}/probe.cpp
-                  RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
+  execute_process(COMMAND ${CXX} ${flags} ${WORK}/probe.cpp RESULT_VARIABLE status ERROR_VARIABLE said OUTPUT_QUIET)
   if(found AND status EQUAL 0)
     math(EXPR passed "${passed} + 1")
   elseif(NOT found AND NOT status EQUAL 0 AND said MATCHES "${header}[^\n]*(No such file|not found)")
@@ -48,14 +48,21 @@ endfunction()
 foreach(row ${rows})
   separate_arguments(row)
   list(GET row 0 floor)
-  file(GLOB headers RELATIVE ${SRC} ${SRC}/${floor}/*.h)
+  file(GLOB headers RELATIVE ${SRC}/${floor} ${SRC}/${floor}/*.h)
+  if(NAMED STREQUAL "floor")
+    list(TRANSFORM headers PREPEND "${floor}/")
+  endif()
   foreach(header ${headers})
     probe(${floor} ${header} TRUE)
   endforeach()
   foreach(other ${floors})
     if(NOT other IN_LIST row)
-      # A floor without headers (factory/) offers nothing to include.
-      file(GLOB theirs RELATIVE ${SRC} ${SRC}/${other}/*.h)
+      file(GLOB theirs RELATIVE ${SRC}/${other} ${SRC}/${other}/*.h)
+      if(NAMED STREQUAL "floor")
+        list(TRANSFORM theirs PREPEND "${other}/")
+      endif()
+      # One of them tells: the floor's path holds the folder or not. A
+      # floor without headers offers nothing to include.
       if(theirs)
         list(SORT theirs)
         list(GET theirs 0 first)
