@@ -78,7 +78,12 @@ public:
     // The longest config 0's step waits for its store, its deadline not
     // reached.
     static constexpr qint64 kBoxWaitMs = 2000;
-    static constexpr qint64 kBoundMs = 10000;
+    // The whole stop: config 0's step, the last to wait, begun by kBoxMs
+    // and waiting at most kBoxWaitMs.
+    static constexpr qint64 kBoundMs = kBoxMs + kBoxWaitMs;
+    static_assert(kHearMs < kConvertersMs && kConvertersMs < kCommandsMs && kCommandsMs < kBoxMs
+                      && kBoxMs < kBoundMs,
+                  "the steps' deadlines follow the steps' order");
 
     enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };
 
