@@ -85,8 +85,6 @@ public:
                       && kBoxMs < kBoundMs,
                   "the steps' deadlines follow the steps' order");
 
-    enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };
-
     StopSequence(const DaemonClock& clock, qint64 signalledMs);
 
     // The stop's part at the signal itself (on the signals' thread, the
@@ -97,8 +95,8 @@ public:
 
     // The stop of these slots (the occupied ones) and of freed, slots left
     // already whose freeing in config 0 waits for the stop; board null:
-    // nothing to free in config 0. The steps taken, in order.
-    QVector<Step> Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board);
+    // nothing to free in config 0.
+    void Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board);
 
     // The line that names the slots left as they were in config 0.
     static QString SlotsLeftLine(const QVector<int>& freeing, Together outcome, bool reachable);
