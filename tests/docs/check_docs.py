@@ -366,9 +366,10 @@ def check_diagnostics_entries(root):
 
 
 def read_line_texts(lines):
-    """The program's lines ("form", "why", "part" and a text, tab apart)
-    as a list of forms, each with its reasons, and the parts."""
-    forms, parts = [], []
+    """The program's lines ("form", "why", "part" and a text, or "stop", a
+    deadline's name and its ms, tab apart) as a list of forms, each with its
+    reasons, the parts and the stop's deadlines by name."""
+    forms, parts, stops = [], [], {}
     for line in lines:
         kind, _, text = line.rstrip("\n").partition("\t")
         if kind == "form":
@@ -377,10 +378,72 @@ def read_line_texts(lines):
             forms[-1]["whys"].append(text)
         elif kind == "part":
             parts.append(text)
-    return forms, parts
+        elif kind == "stop":
+            name, _, ms = text.partition("\t")
+            stops[name] = int(ms)
+    return forms, parts, stops
 
 
-def check_line_texts(root, forms, parts):
+# Where SIGNALS gives each of the stop's deadlines, its figure in seconds
+# the group. A deadline not named here is one the page does not give.
+STOP_FIGURES = {
+    "kBoundMs": r"in (\d+) s at most from the signal",
+    "kConvertersMs": r"for up to (\d+) s after the signal",
+    "kCommandsMs": r"waits for an answer past (\d+) s\b",
+    "kBoxWaitMs": r"waiting (\d+) s at most for the box's store",
+    "kBoxMs": r"not past (\d+) s after the signal",
+}
+
+
+def pod_section(path, heading):
+    """The text of a page's =head1 section, its lines numbered: a list of
+    (number, line)."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    inside, section = False, []
+    for number, line in enumerate(lines, 1):
+        if line.startswith("=head1 "):
+            inside = line[len("=head1 "):].strip() == heading
+        elif inside:
+            section.append((number, line))
+    return section
+
+
+def check_stop_figures(path, stops):
+    section = pod_section(path, "SIGNALS")
+    if not section:
+        fault(path, 1, "no SIGNALS section to give the stop's deadlines")
+        return
+    # The section as one line, and the page's line each of its characters
+    # comes from.
+    text, where = "", []
+    for number, line in section:
+        words = re.sub(r"\s+", " ", line).strip()
+        if not words:
+            continue
+        if text:
+            text += " "
+            where.append(number)
+        text += words
+        where += [number] * len(words)
+    given = set()
+    for name, pattern in STOP_FIGURES.items():
+        if name not in stops:
+            continue
+        m = re.search(pattern, text)
+        if not m:
+            fault(path, section[0][0], "SIGNALS does not give the stop's %s (%d ms)" % (name, stops[name]))
+            continue
+        given.add(m.start(1))
+        if int(m.group(1)) * 1000 != stops[name]:
+            fault(path, where[m.start(1)], "SIGNALS says %s s where the code's %s is %d ms"
+                  % (m.group(1), name, stops[name]))
+    for m in re.finditer(r"\b(\d+) s\b", text):
+        if m.start(1) not in given:
+            fault(path, where[m.start(1)], "a figure of the stop no deadline of the code holds: %r" % m.group(0))
+
+
+def check_line_texts(root, forms, parts, stops=None):
     path = os.path.join(root, PORTVANE_PAGE)
     entries, spans = diagnostics(path)
     entry_forms = {canonical(pod_parts(f)) for e in entries if e["levels"] is not None for f, _ in e["forms"]}
@@ -414,6 +477,8 @@ def check_line_texts(root, forms, parts):
     for part in parts:
         if canonical(code_parts(part)) not in quoted:
             fault(path, 1, "DIAGNOSTICS does not quote %r" % part)
+    if stops:
+        check_stop_figures(path, stops)
 
 
 def check_lines_met(root, log_lines):
@@ -508,10 +573,29 @@ Routine.
 """
 DIAGNOSTICS_CODE = ["form\tRozo %1 added with config id %2", "form\tConfig %1: %2 acknowledged changes given up: %3",
                     "why\tthe converter was lost", "part\t (%1 more since the last line)", "form\tSlot %1 occupied"]
+SIGNALS_PAGE = DIAGNOSTICS_PAGE + """
+=head1 SIGNALS
+
+B<SIGTERM> stops it in
+10 s at most from the signal, waiting 2 s at most for the box's store.
+
+=head1 FILES
+"""
+STOPS_CODE = ["stop\tkHearMs\t1000", "stop\tkBoxWaitMs\t2000", "stop\tkBoundMs\t10000"]
 DIAGNOSTICS_CASES = [
-    ("the page and the code alike", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE,
+    ("the page and the code alike", SIGNALS_PAGE, DIAGNOSTICS_CODE + STOPS_CODE,
      ['<4>"Rozo 0 added with config id 1"', "<7>Slot 2 occupied",
       '<4>"Config 3: 2 acknowledged changes given up: the converter was lost"'], None),
+    ("a deadline of the stop the code changed", SIGNALS_PAGE,
+     DIAGNOSTICS_CODE + [c.replace("2000", "3000") for c in STOPS_CODE], [],
+     "SIGNALS says 2 s where the code's kBoxWaitMs is 3000 ms"),
+    ("the bound of the stop the page changed", SIGNALS_PAGE.replace("10 s at most", "12 s at most"),
+     DIAGNOSTICS_CODE + STOPS_CODE, [], "SIGNALS says 12 s where the code's kBoundMs is 10000 ms"),
+    ("a figure of the stop on the page alone", SIGNALS_PAGE.replace("box's store.", "box's store, then 1 s more."),
+     DIAGNOSTICS_CODE + STOPS_CODE, [], "no deadline of the code holds: '1 s'"),
+    ("a deadline of the stop the page does not give",
+     SIGNALS_PAGE.replace(", waiting 2 s at most for the box's store", ""),
+     DIAGNOSTICS_CODE + STOPS_CODE, [], "SIGNALS does not give the stop's kBoxWaitMs"),
     ("an entry says neither", DIAGNOSTICS_PAGE.replace("Routine.", "A slot."), DIAGNOSTICS_CODE, [],
      "says neither Routine nor Trouble"),
     ("a line of the code not on the page", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE + ["form\tRozo %1 (configid %2) left"],
@@ -588,8 +672,8 @@ def main():
         root = os.path.realpath(sys.argv[3])
         if sys.argv[1] == "--line-texts":
             printed = subprocess.run([sys.argv[2]], stdout=subprocess.PIPE, check=True, universal_newlines=True)
-            forms, parts = read_line_texts(printed.stdout.splitlines())
-            check_line_texts(root, forms, parts)
+            forms, parts, stops = read_line_texts(printed.stdout.splitlines())
+            check_line_texts(root, forms, parts, stops)
             what = "%d line forms" % len(forms)
         else:
             with open(sys.argv[2], encoding="utf-8", errors="replace") as f:

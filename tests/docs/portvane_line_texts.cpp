@@ -1,9 +1,11 @@
 // Prints the texts of the daemon's lines that Portvane(8) quotes (the
-// loss, slot and port lines), from the code that writes them, for check_docs.py --line-texts: one a line, its
+// loss, slot and port lines), from the code that writes them, and the stop's
+// deadlines its SIGNALS give, for check_docs.py --line-texts: one a line, its
 // kind and the text a tab apart.
 //   form  a line's form, %1, %2, ... where it is filled in
 //   why   a reason the form before it gives in its last %N
 //   part  a text a line may end with
+//   stop  a deadline of the stop: its name, a tab, its ms
 #include <QString>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "devicefactorylines.h"
 #include "lossline.h"
 #include "slotlines.h"
+#include "stopsequence.h"
 #include "writerefusal.h"
 
 namespace {
@@ -18,6 +21,11 @@ namespace {
 void Say(const char* kind, const QString& text)
 {
     std::printf("%s\t%s\n", kind, qUtf8Printable(text));
+}
+
+void SayStop(const char* name, qint64 ms)
+{
+    std::printf("stop\t%s\t%lld\n", name, static_cast<long long>(ms));
 }
 
 } // namespace
@@ -39,5 +47,12 @@ int main()
         Say("form", form);
     Say("form", kRefusesWritesLine);
     Say("form", kTakesWritesAgainLine);
+
+    SayStop("kHearMs", StopSequence::kHearMs);
+    SayStop("kConvertersMs", StopSequence::kConvertersMs);
+    SayStop("kCommandsMs", StopSequence::kCommandsMs);
+    SayStop("kBoxMs", StopSequence::kBoxMs);
+    SayStop("kBoxWaitMs", StopSequence::kBoxWaitMs);
+    SayStop("kBoundMs", StopSequence::kBoundMs);
     return 0;
 }

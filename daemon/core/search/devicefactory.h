@@ -1,18 +1,13 @@
 // Finds a converter on the USB serial ports, identifies it and builds the
 // device wrapper of its model through the model directory. Between searches
-// it remembers each port's outcome (probeschedule.h): a search that follows
-// a pause tries the ports that are due, a hot-plug scan every port no
-// wrapper holds, each once. A converter that went with its port's node
-// (unplugged, or plugged in again) is no failure: the port starts afresh,
-// and is searched at once; plugged in again, in a hot-plug scan. What a port's turn does
-// is decided step by step from one table (scanstep.h); a port whose pause
-// still runs is taken only when the probe verdict on its history says so.
-// No failure ends the search: a port whose converter gives no usable
-// answer, or whose module type cannot be read, is closed and paused, and
-// the next port gets its turn in the same search. A converter whose
-// hardware description on the box is missing or does not load waits,
-// without a slot, until the description files change (watched while it
-// waits, and looked at at each search), a hot-plug scan, or the next start.
+// it remembers each port's outcome (probeschedule.h). What a port's turn
+// does, and which ports a scan tries, is decided step by step from one
+// table; the rule is stated there (scanstep.h). A converter that went with
+// its port's node (unplugged, or plugged in again) is no failure: the port
+// starts afresh, and is searched at once; plugged in again, in a hot-plug
+// scan. A converter that waits for its hardware description waits until
+// the description files change (watched while it waits, and looked at at
+// each search), a hot-plug scan, or the next start.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 

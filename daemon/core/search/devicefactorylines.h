@@ -6,17 +6,29 @@
 
 namespace factoryline {
 
-// The port, and the probes since it went out that did not take its
-// converter; the first probe's lines for none.
-constexpr char kTakenAgain[] = "The converter on %1 is taken again after %2 further probes";
-constexpr char kTakenAtFirst[] = "The converter on %1 is taken again at its first probe";
-constexpr char kAnswersAgain[] = "The converter on %1 answers again after %2 further probes; its model has no wrapper";
-constexpr char kAnswersAtFirst[] = "The converter on %1 answers again at its first probe; its model has no wrapper";
-// The port whose converter went with its node.
-constexpr char kUnplugged[] = "The converter on %1 was unplugged; one plugged in there is taken as a new one";
+// Each line declared once here: its name and its form. kForms below lists
+// them from the same declarations.
+//   kTakenAgain, kAnswersAgain      the port, and the probes since it went
+//                                   out that did not take its converter
+//   kTakenAtFirst, kAnswersAtFirst  the port, the first probe taking it
+//   kUnplugged                      the port whose converter went with its
+//                                   node
+#define PORTVANE_FACTORY_LINES(LINE)                                                                       \
+    LINE(kTakenAgain, "The converter on %1 is taken again after %2 further probes")                       \
+    LINE(kTakenAtFirst, "The converter on %1 is taken again at its first probe")                          \
+    LINE(kAnswersAgain, "The converter on %1 answers again after %2 further probes; its model has no wrapper") \
+    LINE(kAnswersAtFirst, "The converter on %1 answers again at its first probe; its model has no wrapper") \
+    LINE(kUnplugged, "The converter on %1 was unplugged; one plugged in there is taken as a new one")
 
-// Every form above: a new line goes in here as well.
-constexpr const char* kForms[] = {kTakenAgain, kTakenAtFirst, kAnswersAgain, kAnswersAtFirst, kUnplugged};
+#define PORTVANE_FACTORY_LINE_DECLARED(name, form) constexpr char name[] = form;
+PORTVANE_FACTORY_LINES(PORTVANE_FACTORY_LINE_DECLARED)
+#undef PORTVANE_FACTORY_LINE_DECLARED
+
+// Every line declared above.
+#define PORTVANE_FACTORY_LINE_LISTED(name, form) name,
+constexpr const char* kForms[] = {PORTVANE_FACTORY_LINES(PORTVANE_FACTORY_LINE_LISTED)};
+#undef PORTVANE_FACTORY_LINE_LISTED
+#undef PORTVANE_FACTORY_LINES
 
 } // namespace factoryline
 

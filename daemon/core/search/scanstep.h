@@ -3,10 +3,16 @@
 // does with it (pass it over, open it, identify its converter, take it)
 // and what its schedule notes. The search does only the I/O a step names.
 //
-// No answer ends the search: a port that gives none is closed and passed
-// over (its pause runs from then on), and the ports after it get their
-// turn in the same search. A port still in its pause is passed over in any
-// scan but a hot-plug one.
+// The rule the table holds: a port a wrapper holds is passed over, and each
+// port is tried once a scan. A search that follows a pause tries the ports
+// that are due; a hot-plug scan every port no wrapper holds, and one whose
+// pause still runs is taken only when the probe verdict on its history says
+// so. No failure ends the search: a port whose converter gives no usable
+// answer, or whose module type cannot be read, is closed and passed over
+// (its pause runs from then on), and the ports after it get their turn in
+// the same search. A converter whose hardware description on the box is
+// missing or does not load waits, without a slot, until the description
+// files change.
 #ifndef PORTVANE_SCANSTEP_H
 #define PORTVANE_SCANSTEP_H
 

@@ -28,32 +28,21 @@ std::chrono::milliseconds StopSequence::LeftOf(qint64 afterSignalMs) const
     return std::chrono::milliseconds(_clock.LeftMs(_signalledMs + afterSignalMs));
 }
 
-QVector<StopSequence::Step> StopSequence::Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed,
-                                              StopBoard* board)
+void StopSequence::Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board)
 {
-    QVector<Step> steps;
-    steps << Step::Refuse;
     for (StopSlot* slot : occupied)
         slot->Refuse();
-    steps << Step::Hear;
     Hear(occupied);
-    steps << Step::HandOver;
     HandOver(occupied);
-    steps << Step::Finish;
     Finish(occupied);
-    steps << Step::LetGo;
     QVector<int> toFree = freed;
     for (StopSlot* slot : occupied) {
         toFree << slot->Slot();
         slot->LetGo();
     }
-    if (board) {
-        steps << Step::FreeSlots;
+    if (board)
         FreeSlots(toFree, *board);
-    }
-    steps << Step::Say;
     LossLine::SayAllHeld();
-    return steps;
 }
 
 void StopSequence::Hear(const QVector<StopSlot*>& occupied)

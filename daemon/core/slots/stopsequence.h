@@ -78,9 +78,12 @@ public:
     // The longest config 0's step waits for its store, its deadline not
     // reached.
     static constexpr qint64 kBoxWaitMs = 2000;
-    static constexpr qint64 kBoundMs = 10000;
-
-    enum class Step { Refuse, Hear, HandOver, Finish, LetGo, FreeSlots, Say };
+    // The whole stop: config 0's step, the last to wait, begun by kBoxMs
+    // and waiting at most kBoxWaitMs.
+    static constexpr qint64 kBoundMs = kBoxMs + kBoxWaitMs;
+    static_assert(kHearMs < kConvertersMs && kConvertersMs < kCommandsMs && kCommandsMs < kBoxMs
+                      && kBoxMs < kBoundMs,
+                  "the steps' deadlines follow the steps' order");
 
     StopSequence(const DaemonClock& clock, qint64 signalledMs);
 
@@ -92,8 +95,8 @@ public:
 
     // The stop of these slots (the occupied ones) and of freed, slots left
     // already whose freeing in config 0 waits for the stop; board null:
-    // nothing to free in config 0. The steps taken, in order.
-    QVector<Step> Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board);
+    // nothing to free in config 0.
+    void Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board);
 
     // The line that names the slots left as they were in config 0.
     static QString SlotsLeftLine(const QVector<int>& freeing, Together outcome, bool reachable);

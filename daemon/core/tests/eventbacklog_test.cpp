@@ -26,32 +26,36 @@ Changes TakeRun(EventBacklog& backlog, bool& more)
     return taken;
 }
 
+// Takes run after run until none waits: each with the clients' sets it
+// stands for.
+void Drain(EventBacklog& backlog, const std::function<void(const ParamChanges& run, int sets)>& each)
+{
+    bool more = true;
+    ParamChanges run;
+    int sets = 0;
+    while (more && backlog.TakeRun(run, more, sets))
+        each(run, sets);
+}
+
+// The runs of every waiting change, as (id, value) pairs.
+std::vector<Changes> TakeRuns(EventBacklog& backlog)
+{
+    std::vector<Changes> runs;
+    Drain(backlog, [&runs](const ParamChanges& run, int) {
+        runs.emplace_back();
+        for (const ParamChange& change : run)
+            runs.back().push_back({change.id, change.value.toInt()});
+    });
+    return runs;
+}
+
 // Every waiting change, run by run, in order.
 Changes TakeAll(EventBacklog& backlog)
 {
     Changes taken;
-    bool more = true;
-    while (more) {
-        const Changes run = TakeRun(backlog, more);
-        if (run.empty())
-            break;
+    for (const Changes& run : TakeRuns(backlog))
         taken.insert(taken.end(), run.begin(), run.end());
-    }
     return taken;
-}
-
-// The runs of every waiting change.
-std::vector<Changes> TakeRuns(EventBacklog& backlog)
-{
-    std::vector<Changes> runs;
-    bool more = true;
-    while (more) {
-        Changes run = TakeRun(backlog, more);
-        if (run.empty())
-            break;
-        runs.push_back(std::move(run));
-    }
-    return runs;
 }
 
 struct FoldCase {
@@ -339,11 +343,7 @@ TEST(EventBacklogTest, EverySetIsTakenDroppedOrWaiting)
         if (!script.runSets.empty()) {
             EXPECT_EQ(runSets, script.runSets);
         }
-        ParamChanges run;
-        bool more = true;
-        int sets = 0;
-        while (more && backlog.TakeRun(run, more, sets))
-            taken += sets;
+        Drain(backlog, [&taken](const ParamChanges&, int sets) { taken += sets; });
         EXPECT_EQ(backlog.SetsWaiting(), 0);
         EXPECT_EQ(taken + dropped, added);
     }
@@ -503,14 +503,12 @@ TEST(EventBacklogTest, NoChangeIsStrandedBetweenThreads)
             continue;
         }
         ++handled;
-        ParamChanges run;
-        bool more = true;
-        while (more && backlog.TakeRun(run, more)) {
+        Drain(backlog, [&](const ParamChanges& run, int) {
             for (const ParamChange& change : run) {
                 ordered = ordered && change.value.toInt() > last[change.id];
                 last[change.id] = change.value.toInt();
             }
-        }
+        });
     }
     writer.join();
     EXPECT_EQ(backlog.Size(), 0) << "a change waits and nobody was woken for it";
@@ -553,9 +551,7 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
             continue;
         }
         ++handled;
-        ParamChanges run;
-        bool more = true;
-        while (more && backlog.TakeRun(run, more)) {
+        Drain(backlog, [&](const ParamChanges& run, int) {
             for (const ParamChange& change : run) {
                 ordered = ordered && change.value.toInt() > last[change.id];
                 last[change.id] = change.value.toInt();
@@ -564,7 +560,7 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
                     alone = alone && run.size() == 1;
                 }
             }
-        }
+        });
         dropped += backlog.TakeDropped();
     }
     writer.join();

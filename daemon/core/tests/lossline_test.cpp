@@ -10,38 +10,37 @@
 
 namespace {
 
+// The line's form, by config, count and the lines held since the last one;
+// its reasons are on the operator's page, whose docs test holds them.
 TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
 {
+    const QString why = LossWhy(LossCause::ConverterLost);
     const struct {
-        LossCause cause;
+        int config;
         int count;
         int unsaid;
-        const char* line;
+        QString line;
     } rows[] = {
-        {LossCause::ActionsOverBound, 3, 0,
-         "\"Config 1: 3 acknowledged changes given up: more than 64 actions waited, the oldest were dropped\""},
-        {LossCause::ConverterSilent, 101, 0,
-         "\"Config 1: 101 acknowledged changes given up: the converter stopped answering and was let go\""},
-        {LossCause::ConverterLost, 7, 0,
-         "\"Config 1: 7 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\""},
-        {LossCause::WritesRefused, 12, 0,
-         "\"Config 1: 12 acknowledged changes given up: the converter refuses its configuration writes\""},
-        {LossCause::ModuleNameRefused, 1, 0,
-         "\"Config 1: 1 acknowledged changes given up: the converter refused the new module name\""},
-        {LossCause::StopUnreadable, 200, 0,
-         "\"Config 1: 200 acknowledged changes given up: Portvane stopped while the converter's configuration "
-         "could not be read\""},
-        {LossCause::Stopped, 1, 0,
-         "\"Config 1: 1 acknowledged changes given up: Portvane let the converter go before they reached it\""},
-        {LossCause::ActionsOverBound, 9, 4,
-         "\"Config 1: 9 acknowledged changes given up: more than 64 actions waited, the oldest were dropped\" "
-         "(4 more since the last line)"},
-        {LossCause::ConverterLost, 2, 1,
-         "\"Config 1: 2 acknowledged changes given up: the converter was lost (unplugged, or its link failed)\" "
-         "(1 more since the last line)"},
+        {1, 7, 0, "\"Config 1: 7 acknowledged changes given up: " + why + "\""},
+        {4, 1, 0, "\"Config 4: 1 acknowledged changes given up: " + why + "\""},
+        {2, 9, 4, "\"Config 2: 9 acknowledged changes given up: " + why + "\" (4 more since the last line)"},
+        {3, 2, 1, "\"Config 3: 2 acknowledged changes given up: " + why + "\" (1 more since the last line)"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(LossLineText(1, row.cause, row.count, row.unsaid).toStdString(), row.line);
+        EXPECT_EQ(LossLineText(row.config, LossCause::ConverterLost, row.count, row.unsaid), row.line);
+}
+
+// Each cause gives its own reason, and the line gives its cause's.
+TEST(LossLineTest, EachCauseItsOwnReason)
+{
+    QStringList whys;
+    for (int cause = 0; cause < kLossCauseCount; ++cause) {
+        const QString why = LossWhy(LossCause(cause));
+        EXPECT_FALSE(why.isEmpty()) << cause;
+        EXPECT_FALSE(whys.contains(why)) << cause << " gives " << qPrintable(why) << " as another does";
+        EXPECT_TRUE(LossLineText(1, LossCause(cause), 3, 0).endsWith(": " + why + "\"")) << cause;
+        whys << why;
+    }
 }
 
 TEST(LossLineTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)

@@ -22,7 +22,6 @@
 
 namespace {
 
-using Step = StopSequence::Step;
 using std::chrono::milliseconds;
 
 // What a converter's command costs when the converter answers, and when it
@@ -35,6 +34,8 @@ const qint64 kReplyTimeoutMs = 3000;
 
 struct Clock {
     qint64 now = 0;
+    // What the slots and config 0 were asked, in order, a step a name.
+    QStringList asked;
     DaemonClock Daemon()
     {
         return DaemonClock([this] { return now; });
@@ -74,9 +75,14 @@ public:
     }
 
     int Slot() const override { return _slot; }
-    void Refuse() override { refused = true; }
+    void Refuse() override
+    {
+        _clock.asked << "Refuse";
+        refused = true;
+    }
     void Hear(milliseconds within) override
     {
+        _clock.asked << "Hear";
         heardWithin = within;
         // A listener that never hears keeps the step to its deadline.
         if (_c.unheard > 0)
@@ -84,6 +90,7 @@ public:
     }
     bool HandOverRun() override
     {
+        _clock.asked << "HandOver";
         if (_lost || _c.unreadable || _c.runs == 0)
             return false;
         --_c.runs;
@@ -98,6 +105,7 @@ public:
     }
     void Finish() override
     {
+        _clock.asked << "Finish";
         ++finishes;
         if (_lost)
             return;
@@ -112,6 +120,7 @@ public:
     }
     void LetGo() override
     {
+        _clock.asked << "LetGo";
         const bool unread = _c.unreadable && _c.runs > 0;
         _ledger.Closing(unread ? LossCause::StopUnreadable : LossCause::Stopped, _reached, _c.unheard);
         _ledger.Close(_c.runs * _c.setsPerRun);
@@ -162,6 +171,7 @@ public:
 
     Together FreeSlots(const QVector<int>& freeing, milliseconds within) override
     {
+        _clock.asked << "FreeSlots";
         askedAt = _clock.now;
         given = within;
         asked = freeing;
@@ -431,11 +441,24 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
     FakeBoard board(c.store, clock);
     tovik::test::MessageLog log;
 
-    const QVector<Step> steps = StopSequence(clock.Daemon(), signalled).Run(occupied, c.leftBefore, &board);
+    StopSequence(clock.Daemon(), signalled).Run(occupied, c.leftBefore, &board);
     LossLine::UseClock(DaemonClock());
 
-    EXPECT_EQ(steps, (QVector<Step>{Step::Refuse, Step::Hear, Step::HandOver, Step::Finish, Step::LetGo,
-                                    Step::FreeSlots, Step::Say}));
+    // Each step asks every slot before the next begins; the converters
+    // finish (and take what waited for that) after their turns, while their
+    // time lasts.
+    QStringList steps;
+    for (QString step : clock.asked) {
+        if (step == "Finish")
+            step = "HandOver";
+        if (steps.isEmpty() || steps.back() != step)
+            steps << step;
+    }
+    EXPECT_EQ(steps, (QStringList{"Refuse", "Hear", "HandOver", "LetGo", "FreeSlots"}))
+        << qPrintable(clock.asked.join(' '));
+    if (clock.asked.contains("Finish")) {
+        EXPECT_LT(clock.asked.indexOf("HandOver"), clock.asked.indexOf("Finish")) << qPrintable(clock.asked.join(' '));
+    }
     for (const auto& fake : fakes) {
         EXPECT_TRUE(fake->refused);
         EXPECT_TRUE(fake->letGo);
