@@ -67,14 +67,14 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Fatal Connect result: -1") >= 2; }, kWait))
         << rig.DaemonLog();
     ASSERT_TRUE(rig.Tell("pendro", "clearfaults"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again after") == 1; }, kWait))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 1; }, kWait))
         << rig.DaemonLog();
 
     // Busy for 3 s on a status read: let go, then back.
     ASSERT_TRUE(rig.Tell("quastel", "fault busy,code=0x9e,times=1,count=60,gap=50"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "busy for more than 1000 ms") == 1; }, kWait))
         << rig.DaemonLog();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again after") == 2; }, kWait))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 2; }, kWait))
         << rig.DaemonLog();
 
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
