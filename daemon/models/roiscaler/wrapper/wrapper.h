@@ -65,9 +65,8 @@ public:
     // A change on its own: a run of one.
     void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
     // The run as it comes: one write of the block for its settings, or the
-    // one action. While the configuration cannot be read none is taken
-    // (the store connection keeps them meanwhile); one handed over all the
-    // same is given up with a line that says how many.
+    // one action. Only while the configuration can be read: the delivery
+    // (ChangeDelivery) keeps them meanwhile.
     void ApplyRun(const ParamChanges& run) override;
     // Changes wait for a reread that succeeds: it is due in 2000 ms unless
     // it is due already.

@@ -16,7 +16,6 @@
 #include "changedelivery.h"
 #include "converterstop.h"
 #include "daemonclock.h"
-#include "messagelog.h"
 #include "wrapperrig.h"
 
 using namespace roiscaler;
@@ -178,28 +177,6 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         ASSERT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_horizontalDelay) == int(last + 1); }))
             << rig.MemoryField(RoiField::_horizontalDelay);
     }
-}
-
-// A run handed to the wrapper while its configuration cannot be read (the
-// store connection hands none over then: it asks first) reaches neither the
-// block nor the converter, and a line says how many changes it gave up.
-TEST(RoiWrapperWaiting, ARunHandedOverWhileTheConfigurationCannotBeReadIsSaid)
-{
-    WrapperRig rig(kQuastel);
-    ASSERT_TRUE(rig.Start());
-    const int before = rig.Field(RoiField::_horizontalDelay);
-    ASSERT_NE(before, 300);
-    ASSERT_NO_FATAL_FAILURE(FailARead(rig));
-    tovik::test::MessageLog log;
-    const uint64_t mark = rig.Mark();
-    rig.W().ApplyRun(ParamChanges{{rig.Id(Param::GenHDelay), QVariant(300u), LumoTimeStamp()},
-                                  {rig.Id(Param::InRgbRange), QVariant(1u), LumoTimeStamp()}});
-    Spin(50);
-    EXPECT_TRUE(rig.Since(mark).empty());
-    EXPECT_EQ(rig.Field(RoiField::_horizontalDelay), before);
-    EXPECT_FALSE(rig.W().ConfigTimer()->isActive());
-    EXPECT_TRUE(log.Contains(QtWarningMsg, "\"Quastel: 2 client changes given up: its configuration could not be read\""))
-        << log.Lines().join('\n').toStdString();
 }
 
 // A region action and the settings around it wait in the clients' order:
