@@ -274,11 +274,6 @@ void RoiScalerWrapper::DisconnectDevice()
     StopDevice();
 }
 
-void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
-{
-    ApplyRun(ParamChanges{ParamChange{id, value, ts}});
-}
-
 void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
 {
     if (run.isEmpty())
@@ -292,7 +287,7 @@ void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
             Run(Dispatch, change.id, change.value);
         return;
     }
-    Run(roiscaler::ApplyRun, Held(), run);
+    Run(DecideRun, Held(), run);
     // A run that wrote nothing left nothing on its way, unless a refused
     // write still waits.
     if (!_unreached && !HasCommError())

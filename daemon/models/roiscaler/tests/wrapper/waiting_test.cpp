@@ -52,14 +52,13 @@ void FailARead(WrapperRig& rig)
 {
     RefuseReads(rig, kReadConfig, 1);
     rig.W().ReadDeviceConfig();
-    ASSERT_TRUE(rig.W().IsConfigReadFailed());
-    ASSERT_TRUE(rig.W().IsLinkUp());
     ASSERT_FALSE(rig.W().TakesChanges());
+    ASSERT_TRUE(rig.W().IsLinkUp());
     rig.W().ConfigTimer()->stop();
 }
 
-// A client's sets, each through the store; then until the store
-// connection holds the changes that wait and the wrapper heard that they
+// A client's sets, each through the store; then until the delivery
+// holds the changes that wait and the wrapper heard that they
 // do: its reread is due.
 void ClientSets(WrapperRig& rig, const std::vector<std::pair<quint32, QVariant>>& sets, int waiting)
 {
@@ -81,7 +80,7 @@ void TimerExpires(WrapperRig& rig)
 // change waits.
 bool Settled(WrapperRig& rig)
 {
-    return !rig.W().IsConfigReadFailed() && rig.Connection().Delivery()->Waiting() == 0;
+    return rig.W().TakesChanges() && rig.Connection().Delivery()->Waiting() == 0;
 }
 
 TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread)
@@ -110,7 +109,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     // period.
     RefuseReads(rig, kReadConfig, 1);
     TimerExpires(rig);
-    ASSERT_TRUE(rig.W().IsConfigReadFailed());
+    ASSERT_FALSE(rig.W().TakesChanges());
     ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
     EXPECT_EQ(rig.Connection().Delivery()->Waiting(), 2);
@@ -165,7 +164,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         // A reread that fails again makes the next one due while they wait.
         RefuseReads(rig, kReadConfig, 1);
         TimerExpires(rig);
-        ASSERT_TRUE(rig.W().IsConfigReadFailed());
+        ASSERT_FALSE(rig.W().TakesChanges());
         EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
         TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
@@ -275,7 +274,7 @@ TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{rig.Id(Param::InRgbRange), 1u}, {rig.Id(Param::GenHDelay), 300u}}, 2));
         if (c.rereadBefore) {
             TimerExpires(rig);
-            ASSERT_FALSE(rig.W().IsConfigReadFailed());
+            ASSERT_TRUE(rig.W().TakesChanges());
         }
         ASSERT_EQ(rig.Connection().Delivery()->Waiting(), 2);
         if (c.refusedAtStop)
