@@ -1,6 +1,6 @@
 // What a client's write of a parameter asks of the converter, as the
-// parameter's row says: the store connection keeps the writes that wait by
-// it, and the wrapper applies them by it.
+// parameter's row says: the delivery (ChangeDelivery) keeps the writes that
+// wait by it, and the wrapper applies them by it.
 #ifndef PORTVANE_CHANGEKIND_H
 #define PORTVANE_CHANGEKIND_H
 

@@ -1,5 +1,5 @@
-// A client's change of a parameter as the store connection hands it to the
-// device wrapper, and a run of them in the store's order
+// A client's change of a parameter as the delivery (ChangeDelivery) hands it
+// to the device wrapper, and a run of them in the store's order
 // (EventBacklog::TakeRun, DeviceWrapper::ApplyRun).
 #ifndef PORTVANE_PARAMCHANGE_H
 #define PORTVANE_PARAMCHANGE_H

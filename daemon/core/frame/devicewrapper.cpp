@@ -239,10 +239,17 @@ QHash<quint32, ChangeKind> DeviceWrapper::ChangeKinds() const
 void DeviceWrapper::ApplyRun(const ParamChanges& run)
 {
     for (const ParamChange& change : run)
-        SetParam(change.id, change.value, change.when);
+        ApplyChange(change);
     if (!_commErrorRaised && !RefusalPending())
         NoteChangesReached();
 }
+
+void DeviceWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
+{
+    ApplyRun(ParamChanges{ParamChange{id, value, ts}});
+}
+
+void DeviceWrapper::ApplyChange(const ParamChange&) {}
 
 bool DeviceWrapper::TakesChanges() const
 {

@@ -69,16 +69,15 @@ public:
     // status image and the converter was not lost: the converter ran.
     bool HasRun() const { return _ran; }
     bool IsLinkUp() const { return _connected; }
-    bool IsConfigReadFailed() const { return _configReadFailed; }
     // Moves each time everything handed to the wrapper so far has reached
     // the converter: the converter took the configuration write that
     // carries it (or it needed none). An answer that did not take it, a
-    // refused or unanswered write, does not move it. The store connection
-    // counts the sets handed over since it last moved as not reached. The
-    // base moves it after each run that did not lose the converter, unless
-    // a refused write waits for its rewrite: a model that applies changes
-    // through SetParam has taken them to the converter by then, or says
-    // that it did not (ConfigWriteRefused).
+    // refused or unanswered write, does not move it. The delivery
+    // (ChangeDelivery) counts the sets handed over since it last moved as
+    // not reached. The base moves it after each run that did not lose the
+    // converter, unless a refused write waits for its rewrite: a model that
+    // applies changes one by one (ApplyChange) has taken them to the
+    // converter by then, or says that it did not (ConfigWriteRefused).
     virtual quint64 ChangesReached() const;
     // A refused configuration write waits for the refusal check's rewrite.
     bool RefusalPending() const { return _refusal == Refusal::Pending; }
@@ -97,8 +96,8 @@ signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
     void CommError();
     void ModuleNameChange();
-    // Whether the wrapper takes clients' changes may have changed: the store
-    // connection asks it again (TakesChanges).
+    // Whether the wrapper takes clients' changes may have changed: the
+    // delivery (ChangeDelivery) asks it again (TakesChanges).
     void TakesChangesChanged();
     // The converter refuses its configuration writes: the sets handed over
     // since the changes last reached it are given up (WritesRefused).
@@ -108,7 +107,6 @@ signals:
     void ModuleNameRefused(quint32 id);
 
 public slots:
-    virtual void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) = 0;
     virtual void InitDevice() = 0;
     virtual void UpdateDevice() = 0;
     virtual void UpdateDeviceStatus() = 0;
@@ -126,13 +124,16 @@ public:
     // bind them; an id left out folds. None here.
     virtual QHash<quint32, ChangeKind> ChangeKinds() const;
     // A run of clients' changes (EventBacklog::TakeRun), in the store's
-    // order, handed over by the store connection while the wrapper takes
-    // changes: a wrapper may apply them as one. Here each goes to SetParam
-    // in turn, and they count as reached unless the converter was lost.
+    // order, handed over by the delivery (ChangeDelivery) while the
+    // wrapper takes changes: a wrapper may apply them as one. Here each
+    // goes to ApplyChange in turn, and they count as reached unless the
+    // converter was lost.
     virtual void ApplyRun(const ParamChanges& run);
+    // A change on its own: a run of one (ApplyRun).
+    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts);
     // Whether the wrapper takes clients' changes now; while it does not,
-    // they wait in the store connection's backlog, which asks again when
-    // the wrapper says so (TakesChangesChanged). Always here.
+    // they wait in the delivery's (ChangeDelivery's) backlog, which asks
+    // again when the wrapper says so (TakesChangesChanged). Always here.
     virtual bool TakesChanges() const;
     // Changes wait for the wrapper to take them again: when the first
     // comes, and whenever it says again that it takes none. Nothing here.
@@ -147,6 +148,9 @@ public:
     virtual void FinishBeforeStop();
 
 protected:
+    // One change of a run, as the base's ApplyRun applies them in turn;
+    // nothing here.
+    virtual void ApplyChange(const ParamChange& change);
     // True while the model waits for something before it decodes the
     // status image (its cycles then show nothing of the converter yet);
     // never here.
@@ -186,6 +190,8 @@ protected:
     QTimer* _statusTimer;
     UByte _statusImage[kStatusImageSize];
     QString _serialCache;
+    // The last configuration read failed (a model may take no changes
+    // meanwhile: TakesChanges).
     bool _configReadFailed;
     // Whether the last ReadStatusBlock filled the whole image.
     bool _statusReadOk;

@@ -46,7 +46,7 @@ private:
 }
 
 MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent, const DaemonClock& clock)
-    : QObject(parent), _scanner(platform, this), _source(source), _handlers(kSlotCount, nullptr),
+    : QObject(parent), _scanner(platform, this), _source(source), _handlers(SlotBoard::kSlotCount, nullptr),
       _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _clock(clock), _stopped(false)
 {
     _probeTimer->setSingleShot(true);
@@ -67,7 +67,7 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     // started) none is taken.
     if (!StopSignals::Came())
         ConfigBacking::Open();
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (int slot = 0; slot < SlotBoard::kSlotCount; ++slot)
         ConfigBacking::Back(slot + 1, false);
 
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(kBoxConfigId);

@@ -24,10 +24,6 @@ class ZiruDodorav;
 class MiniManager : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSlotCount = SlotBoard::kSlotCount;
-    // Connection status of a free slot ("No Device").
-    static constexpr quint32 kFreeSlotStatus = SlotBoard::kFreeSlotStatus;
-
     // The scanner relays the platform's hot-plug signals; the source finds
     // the converters. Both outlive the manager. The stop's deadlines are
     // read on clock.

@@ -59,6 +59,7 @@
 #include <deque>
 #include <list>
 
+#include "actionbound.h"
 #include "changekind.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
@@ -66,7 +67,7 @@
 class EventBacklog {
 public:
     // The most actions that wait; the next drops the oldest.
-    static constexpr int kMaxActions = 64;
+    static constexpr int kMaxActions = kMaxWaitingActions;
     // The most writes of settings that never fold that wait; the next makes
     // the oldest one fold with the settings around it.
     static constexpr int kMaxKept = 1024;

@@ -5,9 +5,9 @@
 #include <QPair>
 #include <QTimer>
 
+#include "actionbound.h"
 #include "base/quoteddebug.h"
 #include "engine/engineresults.h"
-#include "eventbacklog.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QString LossWhy(LossCause cause)
 {
     switch (cause) {
     case LossCause::ActionsOverBound:
-        return QString("more than %1 actions waited, the oldest were dropped").arg(EventBacklog::kMaxActions);
+        return QString("more than %1 actions waited, the oldest were dropped").arg(kMaxWaitingActions);
     case LossCause::ConverterSilent:
         return QString("the converter stopped answering and was let go");
     case LossCause::ConverterLost:

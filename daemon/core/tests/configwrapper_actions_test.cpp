@@ -83,7 +83,7 @@ public:
         onRun();
         DeviceWrapper::ApplyRun(run);
     }
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override { onChange(id, value); }
+    void ApplyChange(const ParamChange& change) override { onChange(change.id, change.value); }
     bool TakesChanges() const override { return takes; }
     QHash<quint32, ChangeKind> ChangeKinds() const override { return {{kAction, ChangeKind::Acts}}; }
     void ChangesWait() override { ++waits; }

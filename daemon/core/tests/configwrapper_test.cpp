@@ -63,9 +63,9 @@ public:
         ++runs;
         DeviceWrapper::ApplyRun(run);
     }
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override
+    void ApplyChange(const ParamChange& change) override
     {
-        events.append({id, value, ts, QThread::currentThread(), runs});
+        events.append({change.id, change.value, change.when, QThread::currentThread(), runs});
     }
     void InitDeviceDescriptors(int) override {}
     void InitDevice() override {}

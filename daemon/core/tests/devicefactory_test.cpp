@@ -52,7 +52,7 @@ public:
     }
     CCmdEngine* Engine() const { return _engine; }
     void InitDeviceDescriptors(int) override {}
-    void SetParam(quint32, const QVariant&, const LumoTimeStamp&) override {}
+    void ApplyChange(const ParamChange&) override {}
     void InitDevice() override {}
     void UpdateDevice() override {}
     void UpdateDeviceStatus() override {}

@@ -151,6 +151,21 @@ TEST(DeviceWrapperTest, ARunIsAppliedChangeByChangeInOrder)
     }
 }
 
+// A change on its own is a run of one: it reaches the model once, through
+// the one path of runs, and counts as reached like any run.
+TEST(DeviceWrapperTest, AChangeOnItsOwnIsARunOfOne)
+{
+    ProbeWrapper w(nullptr);
+    const quint64 before = w.DeviceWrapper::ChangesReached();
+    w.SetParam(7, QVariant(uint(3)), LumoTimeStamp(10, 1));
+    EXPECT_EQ(w.runs, QList<int>{1});
+    ASSERT_EQ(w.params.size(), 1);
+    EXPECT_EQ(w.params[0].first, 7u);
+    EXPECT_EQ(w.params[0].second, QVariant(uint(3)));
+    EXPECT_EQ(w.times[0].seconds, LumoTimeStamp(10, 1).seconds);
+    EXPECT_EQ(w.DeviceWrapper::ChangesReached(), before + 1);
+}
+
 TEST(DeviceWrapperTest, TypeCodeOfEachModuleType)
 {
     struct Case {
@@ -247,7 +262,7 @@ TEST_F(LinkedWrapperTest, StartsAndPollsTheStatusImageInTwoHalves)
     EXPECT_EQ(published.count(), 1);
     EXPECT_EQ(lost.count(), 0);
     EXPECT_TRUE(w->IsLinkUp());
-    EXPECT_FALSE(w->IsConfigReadFailed());
+    EXPECT_FALSE(w->ConfigReadFailed());
     EXPECT_TRUE(w->Timer()->isActive());
     EXPECT_EQ(w->Timer()->interval(), 1000);
 
@@ -364,7 +379,7 @@ TEST_F(LinkedWrapperTest, FailedConfigurationReadKeepsRunningWithItsFlag)
     w->StartDevice();
 
     EXPECT_GE(block->reads, 1);
-    EXPECT_TRUE(w->IsConfigReadFailed());
+    EXPECT_TRUE(w->ConfigReadFailed());
     EXPECT_TRUE(w->IsLinkUp());
     EXPECT_TRUE(w->Timer()->isActive());
     EXPECT_EQ(lost.count(), 0);
@@ -379,7 +394,7 @@ TEST_F(LinkedWrapperTest, GoodConfigurationReadClearsTheFlag)
     ProbeWrapper* w = Wrap(block);
     w->StartDevice();
     EXPECT_GE(block->reads, 1);
-    EXPECT_FALSE(w->IsConfigReadFailed());
+    EXPECT_FALSE(w->ConfigReadFailed());
     EXPECT_TRUE(w->IsLinkUp());
 }
 
@@ -397,7 +412,7 @@ TEST_F(LinkedWrapperTest, ConfigurationReadResults)
         SCOPED_TRACE(c.result);
         w->ApplyConfigReadResult(c.result);
         EXPECT_EQ(w->IsLinkUp(), c.running);
-        EXPECT_EQ(w->IsConfigReadFailed(), c.readFailed);
+        EXPECT_EQ(w->ConfigReadFailed(), c.readFailed);
         EXPECT_FALSE(w->HasCommError());
     }
 }

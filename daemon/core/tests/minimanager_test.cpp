@@ -18,6 +18,7 @@
 #include "paramlink/socketserver.h"
 #include "platform/linif.h"
 #include "qtwait.h"
+#include "slotboard.h"
 #include "slotlines.h"
 #include "stopsequence.h"
 #include "stopsignals.h"
@@ -203,12 +204,12 @@ TEST_F(MiniManagerTest, StartWithoutConverters)
     EXPECT_TRUE(_messages.Contains(QtWarningMsg, "\"Rozo deviceCount initialized to 0.\""));
     EXPECT_TRUE(_messages.Contains(QtDebugMsg, "Server started"));
     EXPECT_FALSE(_messages.Contains("Error connecting to main config"));
-    for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
+    for (int slot = 0; slot < SlotBoard::kSlotCount; ++slot)
         EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
 
     // No converter backs a slot's config: a client's set there is refused
     // with the reason.
-    for (int configId = 1; configId <= MiniManager::kSlotCount; ++configId) {
+    for (int configId = 1; configId <= SlotBoard::kSlotCount; ++configId) {
         SCOPED_TRACE(configId);
         // The client's side knows a converter's table.
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(configId);
@@ -450,7 +451,7 @@ TEST_F(MiniManagerTest, StopFreesEverySlotWithoutALine)
     emit _platform.DeviceAddedSignal();
     _manager->ScanMinis();
     EXPECT_EQ(sPlugged.size(), 1u) << "no converter was looked for";
-    for (int slot = 0; slot < MiniManager::kSlotCount; ++slot)
+    for (int slot = 0; slot < SlotBoard::kSlotCount; ++slot)
         EXPECT_EQ(_manager->HandlerAt(slot), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "connectresult.h"
 #include "devicewrapper.h"
 #include "minimanager.h"
+#include "slotboard.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/valuekind.h"
 #include "tovikconfig/boxparamids.h"
@@ -31,7 +32,7 @@ protected:
     // Held by the parameter of every slot.
     void expectHeld(eParam_t (*idOf)(int), quint32 value, const char* what) const
     {
-        for (int slot = 1; slot <= MiniManager::kSlotCount; ++slot)
+        for (int slot = 1; slot <= SlotBoard::kSlotCount; ++slot)
             EXPECT_TRUE(HoldsInteger(info(idOf(slot)), std::int32_t(value)))
                 << what << " " << value << " in slot " << slot;
     }
@@ -73,7 +74,7 @@ TEST_F(SlotValuesTest, EveryConnectResultShowsAnItemOfTheConnectionStatus)
         expectHeld(&DeviceCxnStatusParamID, ConnectResult::ConnectionStatusFor(result), "status");
     for (int result : {INT_MIN, INT_MAX})
         expectHeld(&DeviceCxnStatusParamID, ConnectResult::ConnectionStatusFor(result), "status");
-    expectHeld(&DeviceCxnStatusParamID, MiniManager::kFreeSlotStatus, "a free slot");
+    expectHeld(&DeviceCxnStatusParamID, SlotBoard::kFreeSlotStatus, "a free slot");
     // A handler's status before any result.
     expectHeld(&DeviceCxnStatusParamID, 0, "no result yet");
 }
@@ -81,9 +82,9 @@ TEST_F(SlotValuesTest, EveryConnectResultShowsAnItemOfTheConnectionStatus)
 TEST_F(SlotValuesTest, EveryCountOfOccupiedSlotsIsHeld)
 {
     const DescriptorKindInfo count = info(eParamID_DeviceCount);
-    for (int n = 0; n <= MiniManager::kSlotCount; ++n)
+    for (int n = 0; n <= SlotBoard::kSlotCount; ++n)
         EXPECT_TRUE(HoldsInteger(count, n)) << n;
-    EXPECT_FALSE(HoldsInteger(count, MiniManager::kSlotCount + 1));
+    EXPECT_FALSE(HoldsInteger(count, SlotBoard::kSlotCount + 1));
     EXPECT_FALSE(HoldsInteger(count, -1));
 }
 

@@ -125,34 +125,34 @@ void JastelWrapper::RefusalLasts()
     ReadDeviceConfig();
 }
 
-void JastelWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&)
+void JastelWrapper::ApplyChange(const ParamChange& change)
 {
-    const JastelParam* param = FindJastelParam(id);
+    const JastelParam* param = FindJastelParam(change.id);
     if (!param) {
-        DebugLine() << "Not a valid param - " << id;
+        DebugLine() << "Not a valid param - " << change.id;
     } else {
         CJastel& block = *Block();
         switch (param->binding) {
         case JastelParam::Field:
-            block.SetField(param->field, int(value.toUInt()));
+            block.SetField(param->field, int(change.value.toUInt()));
             WriteBlock();
             break;
         case JastelParam::AudioOffset:
-            block.SetField(param->field, value.toInt() & 0xFF);
+            block.SetField(param->field, change.value.toInt() & 0xFF);
             WriteBlock();
             break;
         case JastelParam::AudioSource:
             block.SetField(JastelField::_inputAudioSDISource, 0);
             // Refused, the block keeps both for the refusal check's rewrite.
             if (WriteBlock()) {
-                block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
+                block.SetField(JastelField::_inputAudioChannelSource, int(change.value.toUInt()));
                 WriteBlock();
             } else {
-                block.SetField(JastelField::_inputAudioChannelSource, int(value.toUInt()));
+                block.SetField(JastelField::_inputAudioChannelSource, int(change.value.toUInt()));
             }
             break;
         case JastelParam::SlotName:
-            UploadLutTableSingleThread(value.toString(), param->sector);
+            UploadLutTableSingleThread(change.value.toString(), param->sector);
             break;
         }
     }

@@ -64,7 +64,6 @@ public:
     static QString LutWorkFolder();
 
 public slots:
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
     void InitDevice() override;
     void UpdateDevice() override;
     void UpdateDeviceStatus() override;
@@ -76,6 +75,11 @@ public slots:
     // Erases the sector and writes the 32768-byte image into it; true only
     // when every step succeeded.
     bool UploadLUT(QByteArray data, int sector);
+
+protected:
+    // A change of a run: the block's field, written, or a LUT upload; then
+    // the converter is read again.
+    void ApplyChange(const ParamChange& change) override;
 
 private:
     CJastel* Block() const;

@@ -39,10 +39,10 @@ public:
 
     void InitDeviceDescriptors(int configId) override { FillModelDescriptors(configId, kModelNumber); }
 
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp&) override
+    void ApplyChange(const ParamChange& change) override
     {
         if (*SetParamLog != '\0')
-            DebugLine() << SetParamLog << id << "value " << value;
+            DebugLine() << SetParamLog << change.id << "value " << change.value;
     }
 
     void InitDevice() override {}

@@ -47,10 +47,10 @@ public:
     void InitDeviceDescriptors(int configId) override { descriptorsFor.append(configId); }
     QHash<quint32, ChangeKind> ChangeKinds() const override { return kinds; }
     quint64 ChangesReached() const override { return reached; }
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override
+    void ApplyChange(const ParamChange& change) override
     {
-        params.append(qMakePair(id, value));
-        times.append(ts);
+        params.append(qMakePair(change.id, change.value));
+        times.append(change.when);
     }
     // The base's, change by change, once counted.
     void ApplyRun(const ParamChanges& run) override
@@ -91,6 +91,9 @@ public:
     }
 
     using DeviceWrapper::ApplyConfigReadResult;
+    // The flag a model reads for whether it takes changes (a ROI scaler's
+    // TakesChanges).
+    bool ConfigReadFailed() const { return _configReadFailed; }
     QTimer* Timer() const { return _statusTimer; }
     void SetBusy(bool busy) { _busy = busy; }
     void SetImageByte(int index, UByte value) { _statusImage[index] = value; }

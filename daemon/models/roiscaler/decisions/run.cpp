@@ -204,8 +204,8 @@ RoiOutcome InMemory::End(RoiScene scene) const
 
 } // namespace
 
-RoiOutcome ApplyRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
-                    const ParamChanges& run)
+RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                     const ParamChanges& run)
 {
     if (run.empty())
         return RoiOutcome(std::move(scene));

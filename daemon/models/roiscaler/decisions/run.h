@@ -31,12 +31,12 @@ struct HeldConverter {
     bool releaseWatches;
 };
 
-// The changes in order on a linked converter, as the store connection hands
-// them over (their times go unused): one change is its Dispatch, whose
-// effects the wrapper takes as ever; more are applied in memory and their
-// effects come once. None leaves the scene.
-RoiOutcome ApplyRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
-                    const ParamChanges& run);
+// What a run of changes does, in order, on a linked converter, as the
+// delivery (ChangeDelivery) hands them over (their times go unused): one
+// change is its Dispatch, whose effects the wrapper takes as ever; more are
+// applied in memory and their effects come once. None leaves the scene.
+RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                     const ParamChanges& run);
 
 // The block a read of the converter gives: the fields of the image its
 // configuration memory holds, the others (the status mirrors) as the block

@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
                 run.push_back(
                     ParamChange{model.idBase | ((b + 7 * i) % 0x50), ValueOf(UByte(b >> 4) + i, b + i), LumoTimeStamp()});
             const HeldConverter held{scene.block, (a & 0x80) != 0};
-            scene = converter.Take(context, ApplyRun(context, std::move(scene), held, run));
+            scene = converter.Take(context, DecideRun(context, std::move(scene), held, run));
             break;
         }
         default:

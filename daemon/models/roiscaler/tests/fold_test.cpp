@@ -4,7 +4,7 @@
 // once as the event backlog hands them over: each id's newest value
 // between the writes that never fold, taken a run at a time (the main
 // thread taking some while others still come), each run applied as the
-// wrapper applies it (ApplyRun: in memory, the converter getting the block
+// wrapper applies it (DecideRun: in memory, the converter getting the block
 // once). Both end with the same block and the same published values. Beside
 // short random sequences come the shapes of a control panel: long drags of
 // one id, two ids set in turn, a selection changed in the middle of a drag.
@@ -213,7 +213,7 @@ struct Wrapper {
         for (const Set& set : run)
             changes.push_back(ParamChange{set.id, set.value, LumoTimeStamp()});
         const HeldConverter held{*converter.memory, true};
-        scene = converter.Take(context, ApplyRun(context, std::move(scene), held, changes));
+        scene = converter.Take(context, DecideRun(context, std::move(scene), held, changes));
         Settle();
     }
     // The configuration timer's rewrite and reread, with the status poll,

@@ -1,4 +1,4 @@
-// A run of clients' changes applied as one (ApplyRun), on byte images:
+// A run of clients' changes applied as one (DecideRun), on byte images:
 // what reaches the converter and in which order, the block it carries, and
 // what follows the run. That the scene ends as the changes one by one
 // would leave it is roiscaler_fold_tests' part.
@@ -47,7 +47,7 @@ TEST(RoiRun, OneChangeIsItsDispatch)
     for (const C& change : std::vector<C>{{Param::CfgInX, 300u}, {Param::GenHDelay, 40u}, {Param::InScreenProxy, kRegion},
                                           {Param::RoiAction, 2u}}) {
         SCOPED_TRACE(ParamName(change.param));
-        const RoiOutcome run = ApplyRun(c, scene, HeldConverter{scene.block, true}, RunOf(M, {change}));
+        const RoiOutcome run = DecideRun(c, scene, HeldConverter{scene.block, true}, RunOf(M, {change}));
         const RoiOutcome one = Dispatch(c, scene, M.Id(change.param), change.value);
         EXPECT_EQ(Actions(run), Actions(one));
         EXPECT_TRUE(run.scene.block == one.scene.block);
@@ -81,7 +81,7 @@ TEST(RoiRun, TheConverterGetsTheBlockOnceAndThenWhatTheLastChangeAsks)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const ParamChanges run = RunOf(M, k.changes);
-        const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true}, run);
+        const RoiOutcome o = DecideRun(c, scene, HeldConverter{scene.block, true}, run);
         std::string actions;
         for (const RoiEffect& e : o.effects)
             if (!std::holds_alternative<effect::Debug>(e) && !std::holds_alternative<effect::DebugNamed>(e))
@@ -99,7 +99,7 @@ TEST(RoiRun, TheBlockWrittenHoldsTheWholeRun)
     const Status status = Typical();
     const RoiContext c = Linked(M, status);
     const RoiScene scene = FreeScene(c);
-    const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true},
+    const RoiOutcome o = DecideRun(c, scene, HeldConverter{scene.block, true},
                                   RunOf(M, {{Param::CfgInX, 100u}, {Param::GenHDelay, 40u}, {Param::CfgInX, 300u},
                                             {Param::GenVDelay, 7u}}));
     const std::vector<BlockImage> writes = Writes(o);
@@ -118,10 +118,10 @@ TEST(RoiRun, ChangesApplyInOrder)
     const Status status = Typical();
     const RoiContext c = Linked(M, status);
     const RoiScene scene = FreeScene(c);
-    const RoiOutcome centred = ApplyRun(c, scene, HeldConverter{scene.block, true},
+    const RoiOutcome centred = DecideRun(c, scene, HeldConverter{scene.block, true},
                                         RunOf(M, {{Param::CfgInW, 640u}, {Param::RoiAction, 2u}}));
     EXPECT_EQ(centred.scene.block[F::_inputHStartOffset], (1920 - 640) / 2);
-    const RoiOutcome moved = ApplyRun(c, scene, HeldConverter{scene.block, true},
+    const RoiOutcome moved = DecideRun(c, scene, HeldConverter{scene.block, true},
                                       RunOf(M, {{Param::CfgInW, 640u}, {Param::RoiAction, 2u}, {Param::CfgInX, 8u}}));
     EXPECT_EQ(moved.scene.block[F::_inputHStartOffset], 8);
 }
@@ -153,7 +153,7 @@ TEST(RoiRun, ItsDebugLinesAreItsChangesOwn)
         SCOPED_TRACE(k.name);
         const RoiContext c = Linked(k.model, k.status);
         const RoiScene scene = FreeScene(c);
-        const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true}, RunOf(k.model, k.changes));
+        const RoiOutcome o = DecideRun(c, scene, HeldConverter{scene.block, true}, RunOf(k.model, k.changes));
         std::vector<QString> lines = DebugLines(o);
         for (const RoiEffect& e : o.effects)
             if (const auto* named = std::get_if<effect::DebugNamed>(&e))
@@ -165,7 +165,7 @@ TEST(RoiRun, ItsDebugLinesAreItsChangesOwn)
     // would on its own.
     const RoiContext c = Linked(Q, typical);
     const RoiScene scene = FreeScene(c);
-    const RoiOutcome o = ApplyRun(c, scene, HeldConverter{scene.block, true},
+    const RoiOutcome o = DecideRun(c, scene, HeldConverter{scene.block, true},
                                   RunOf(Q, {{Param::CfgInMode, 2u}, {Param::CfgInMode, 1u}, {Param::CfgInMode, 2u}}));
     int refits = 0, left = 0;
     for (const QString& line : DebugLines(o)) {

@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QTimer>
 
-#include "base/quoteddebug.h"
 #include "catalog/assemblyrecords.h"
 #include "catalog/cversion.h"
 #include "engine/ccmdengine.h"
@@ -275,30 +274,20 @@ void RoiScalerWrapper::DisconnectDevice()
     StopDevice();
 }
 
-void RoiScalerWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
-{
-    ApplyRun(ParamChanges{ParamChange{id, value, ts}});
-}
-
 void RoiScalerWrapper::ApplyRun(const ParamChanges& run)
 {
     if (run.isEmpty())
         return;
-    // The store connection hands none over while the configuration cannot
-    // be read; a run that comes all the same finds nothing to go on.
-    if (!TakesChanges()) {
-        WarnQuoted(QString("%1: %2 client changes given up: its configuration could not be read")
-                       .arg(_model.name)
-                       .arg(run.size()));
-        return;
-    }
+    // The delivery (ChangeDelivery) asks first: it hands none over while
+    // the configuration cannot be read.
+    Q_ASSERT_X(TakesChanges(), "RoiScalerWrapper::ApplyRun", "a run handed over while no changes are taken");
     // Without a link no change reaches the converter, nor is it reread.
     if (!Connected()) {
         for (const ParamChange& change : run)
             Run(Dispatch, change.id, change.value);
         return;
     }
-    Run(roiscaler::ApplyRun, Held(), run);
+    Run(DecideRun, Held(), run);
     // A run that wrote nothing left nothing on its way, unless a refused
     // write still waits.
     if (!_unreached && !HasCommError())

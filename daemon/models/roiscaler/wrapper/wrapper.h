@@ -7,10 +7,10 @@
 // converter 2000 ms after the last change, rereads, and publishes. The
 // model classes (HestraWrapper, ...) add only their named slots.
 //
-// Clients' changes come a run at a time from the store connection's
-// backlog, the one place where they wait, one call a run (ApplyRun): a run
-// of settings is applied in turn in memory and the converter gets the
-// block once (run.h); an action comes on its own. While the configuration
+// Clients' changes come a run at a time from the delivery's
+// (ChangeDelivery's) backlog, the one place where they wait, one call a
+// run (ApplyRun): a run of settings is applied in turn in memory and the
+// converter gets the block once (run.h); an action comes on its own. While the configuration
 // cannot be read, the wrapper takes no changes (TakesChanges): they wait
 // in the backlog, and the reread is due 2000 ms after the first of them or
 // after the last failed read, whatever changes come meanwhile.
@@ -62,12 +62,9 @@ public:
     QHash<quint32, ChangeKind> ChangeKinds() const override;
     // While the configuration can be read.
     bool TakesChanges() const override;
-    // A change on its own: a run of one.
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts) override;
     // The run as it comes: one write of the block for its settings, or the
-    // one action. While the configuration cannot be read none is taken
-    // (the store connection keeps them meanwhile); one handed over all the
-    // same is given up with a line that says how many.
+    // one action. Only while the configuration can be read: the delivery
+    // (ChangeDelivery) keeps them meanwhile.
     void ApplyRun(const ParamChanges& run) override;
     // Changes wait for a reread that succeeds: it is due in 2000 ms unless
     // it is due already.
@@ -81,7 +78,7 @@ public:
     void DisconnectDevice() override;
     // The daemon stops: a configuration that could not be read is read once
     // more, so that the changes waiting for it can still be taken (if it
-    // still cannot, the store connection gives them up with a line); else
+    // still cannot, the delivery gives them up with a line); else
     // the configuration timer's write and reread, if due, come now.
     void FinishBeforeStop() override;
 

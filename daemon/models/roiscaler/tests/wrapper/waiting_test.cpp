@@ -16,7 +16,6 @@
 #include "changedelivery.h"
 #include "converterstop.h"
 #include "daemonclock.h"
-#include "messagelog.h"
 #include "wrapperrig.h"
 
 using namespace roiscaler;
@@ -53,14 +52,13 @@ void FailARead(WrapperRig& rig)
 {
     RefuseReads(rig, kReadConfig, 1);
     rig.W().ReadDeviceConfig();
-    ASSERT_TRUE(rig.W().IsConfigReadFailed());
-    ASSERT_TRUE(rig.W().IsLinkUp());
     ASSERT_FALSE(rig.W().TakesChanges());
+    ASSERT_TRUE(rig.W().IsLinkUp());
     rig.W().ConfigTimer()->stop();
 }
 
-// A client's sets, each through the store; then until the store
-// connection holds the changes that wait and the wrapper heard that they
+// A client's sets, each through the store; then until the delivery
+// holds the changes that wait and the wrapper heard that they
 // do: its reread is due.
 void ClientSets(WrapperRig& rig, const std::vector<std::pair<quint32, QVariant>>& sets, int waiting)
 {
@@ -82,7 +80,7 @@ void TimerExpires(WrapperRig& rig)
 // change waits.
 bool Settled(WrapperRig& rig)
 {
-    return !rig.W().IsConfigReadFailed() && rig.Connection().Delivery()->Waiting() == 0;
+    return rig.W().TakesChanges() && rig.Connection().Delivery()->Waiting() == 0;
 }
 
 TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread)
@@ -111,7 +109,7 @@ TEST(RoiWrapperWaiting, ChangesWaitUnpublishedAndReachTheConverterAfterTheReread
     // period.
     RefuseReads(rig, kReadConfig, 1);
     TimerExpires(rig);
-    ASSERT_TRUE(rig.W().IsConfigReadFailed());
+    ASSERT_FALSE(rig.W().TakesChanges());
     ASSERT_TRUE(rig.W().ConfigTimer()->isActive());
     EXPECT_LE(rig.W().ConfigTimer()->remainingTime(), RoiScalerWrapper::kConfigTimerMs);
     EXPECT_EQ(rig.Connection().Delivery()->Waiting(), 2);
@@ -166,7 +164,7 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         // A reread that fails again makes the next one due while they wait.
         RefuseReads(rig, kReadConfig, 1);
         TimerExpires(rig);
-        ASSERT_TRUE(rig.W().IsConfigReadFailed());
+        ASSERT_FALSE(rig.W().TakesChanges());
         EXPECT_TRUE(rig.W().ConfigTimer()->isActive());
         TimerExpires(rig);
         ASSERT_TRUE(WaitFor([&] { return Settled(rig); }));
@@ -178,28 +176,6 @@ TEST(RoiWrapperWaiting, WhatWaitedReachesTheConverterBeforeWhatComesAfter)
         ASSERT_TRUE(WaitFor([&] { return rig.MemoryField(RoiField::_horizontalDelay) == int(last + 1); }))
             << rig.MemoryField(RoiField::_horizontalDelay);
     }
-}
-
-// A run handed to the wrapper while its configuration cannot be read (the
-// store connection hands none over then: it asks first) reaches neither the
-// block nor the converter, and a line says how many changes it gave up.
-TEST(RoiWrapperWaiting, ARunHandedOverWhileTheConfigurationCannotBeReadIsSaid)
-{
-    WrapperRig rig(kQuastel);
-    ASSERT_TRUE(rig.Start());
-    const int before = rig.Field(RoiField::_horizontalDelay);
-    ASSERT_NE(before, 300);
-    ASSERT_NO_FATAL_FAILURE(FailARead(rig));
-    tovik::test::MessageLog log;
-    const uint64_t mark = rig.Mark();
-    rig.W().ApplyRun(ParamChanges{{rig.Id(Param::GenHDelay), QVariant(300u), LumoTimeStamp()},
-                                  {rig.Id(Param::InRgbRange), QVariant(1u), LumoTimeStamp()}});
-    Spin(50);
-    EXPECT_TRUE(rig.Since(mark).empty());
-    EXPECT_EQ(rig.Field(RoiField::_horizontalDelay), before);
-    EXPECT_FALSE(rig.W().ConfigTimer()->isActive());
-    EXPECT_TRUE(log.Contains(QtWarningMsg, "\"Quastel: 2 client changes given up: its configuration could not be read\""))
-        << log.Lines().join('\n').toStdString();
 }
 
 // A region action and the settings around it wait in the clients' order:
@@ -298,7 +274,7 @@ TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
         ASSERT_NO_FATAL_FAILURE(ClientSets(rig, {{rig.Id(Param::InRgbRange), 1u}, {rig.Id(Param::GenHDelay), 300u}}, 2));
         if (c.rereadBefore) {
             TimerExpires(rig);
-            ASSERT_FALSE(rig.W().IsConfigReadFailed());
+            ASSERT_TRUE(rig.W().TakesChanges());
         }
         ASSERT_EQ(rig.Connection().Delivery()->Waiting(), 2);
         if (c.refusedAtStop)

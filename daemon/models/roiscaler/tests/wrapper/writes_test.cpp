@@ -186,7 +186,7 @@ TEST(RoiWrapperWrites, AWriteTakenAfterARefusalCarriesWhatWaited)
         ASSERT_TRUE(WaitFor([&] { return rig.Connection().Delivery()->RunsHandedOver() == 1; }));
         ASSERT_EQ(w.ChangesReached(), reached);
         if (row.readOnlyFirst) {
-            // As the store connection hands a run over.
+            // As the delivery hands a run over.
             w.ApplyRun(ParamChanges{ParamChange{rig.Id(Param::FpgaVersion), QString("9.9"), LumoTimeStamp()},
                                     ParamChange{rig.Id(Param::OutFlickerFiltering), 1u, LumoTimeStamp()}});
         } else {
