@@ -114,21 +114,6 @@ TEST_P(RoiWrapperJournal, AnOutputFormatSetIsNamedForItsReadOnly)
         << log.Lines().join('\n').toStdString();
 }
 
-// The sets the log's warnings give up because the converter refused a name.
-int NameSetsGivenUp(const MessageLog& log)
-{
-    const QRegularExpression line(
-        QStringLiteral("Config %1: (\\d+) acknowledged changes given up: the converter refused the new module name")
-            .arg(kConfigId));
-    int sets = 0;
-    for (const QString& text : log.Lines(QtWarningMsg)) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (m.hasMatch())
-            sets += m.captured(1).toInt();
-    }
-    return sets;
-}
-
 // Names the converter refuses, typed as a panel sends them, in runs: the
 // Hestra says each refused write once; the name's sets fold, so the
 // converter gets at most one write per run, and each of them is counted
@@ -161,7 +146,7 @@ TEST_P(RoiWrapperJournal, ARefusedNameIsSaidOncePerWrite)
               rig.Model().logsModuleNameFailure ? writes : 0)
         << log.Lines().join('\n').toStdString();
     LossLine::SayAllHeld();
-    EXPECT_EQ(NameSetsGivenUp(log), at) << log.Lines().join('\n').toStdString();
+    EXPECT_EQ(GivenUpIn(log, kConfigId, LossCause::ModuleNameRefused), at) << log.Lines().join('\n').toStdString();
     EXPECT_EQ(log.Count("acknowledged changes given up"), log.Count("the converter refused the new module name"));
 }
 
@@ -182,10 +167,10 @@ TEST_P(RoiWrapperJournal, ARefusedRenameIsCountedAtWarning)
     ASSERT_TRUE(WaitFor([&] { return Count(rig.Since(mark), kWriteName) == 1; }));
     ASSERT_TRUE(WaitFor([&] {
         LossLine::SayAllHeld();
-        return NameSetsGivenUp(log) > 0;
+        return GivenUpIn(log, kConfigId, LossCause::ModuleNameRefused) > 0;
     }));
     EXPECT_EQ(log.Lines(QtWarningMsg).filter("acknowledged changes given up").size(), 1);
-    EXPECT_EQ(NameSetsGivenUp(log), 1);
+    EXPECT_EQ(GivenUpIn(log, kConfigId, LossCause::ModuleNameRefused), 1);
     EXPECT_EQ(log.Lines(QtDebugMsg).filter("SetModuleName failed-result: -11").size(),
               rig.Model().logsModuleNameFailure ? 1 : 0)
         << log.Lines().join('\n').toStdString();

@@ -33,21 +33,6 @@ int FreshConfigId()
     return 200 + sCase++ % 50;
 }
 
-// The sets the log's lines give up because the converter refuses its writes.
-int RefusedSets(const tovik::test::MessageLog& log, int configId)
-{
-    const QRegularExpression line(
-        QStringLiteral("Config %1: (\\d+) acknowledged changes given up: the converter refuses its configuration writes")
-            .arg(configId));
-    int sets = 0;
-    for (const QString& text : log.Lines(QtWarningMsg)) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (m.hasMatch())
-            sets += m.captured(1).toInt();
-    }
-    return sets;
-}
-
 struct RefusalKind {
     Kind kind;
     const char* answer;
@@ -121,9 +106,9 @@ void PlayRows(const RefusalKind& k)
                 // Every set acknowledged so far given up, each once.
                 EXPECT_TRUE(WaitFor([&] {
                     LossLine::SayAllHeld();
-                    return RefusedSets(log, configId) >= sets;
+                    return GivenUpIn(log, configId, LossCause::WritesRefused) >= sets;
                 }));
-                EXPECT_EQ(RefusedSets(log, configId), sets) << log.Lines().join('\n').toStdString();
+                EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), sets) << log.Lines().join('\n').toStdString();
                 EXPECT_EQ(rig->MemoryField(RoiField::_horizontalDelay), held);
                 EXPECT_TRUE(WaitFor([&] { return rig->ClientRead(hDelay) == held; }))
                     << "the store shows what the converter holds, not " << rig->ClientRead(hDelay);
@@ -141,7 +126,7 @@ void PlayRows(const RefusalKind& k)
             rig.reset();
             LossLine::SayAllHeld();
             EXPECT_EQ(log.Count(againLine), lasting ? 1 : 0);
-            EXPECT_EQ(RefusedSets(log, configId), lasting ? sets - 1 : 0) << "the last set was taken";
+            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? sets - 1 : 0) << "the last set was taken";
             EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
                       log.Count(QStringLiteral("the converter refuses its configuration writes\"")))
                 << "no other loss";

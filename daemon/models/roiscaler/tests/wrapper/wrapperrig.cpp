@@ -1,5 +1,7 @@
 #include "wrapperrig.h"
 
+#include <QRegularExpression>
+
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "registry.h"
@@ -133,4 +135,19 @@ UByte WrapperRig::Live(int reg) const
 void WrapperRig::SetStatus(int reg, const std::vector<UByte>& bytes)
 {
     _sim->WriteRegisters(1, 0, uint32_t(reg), convsim::Bytes(bytes.begin(), bytes.end()));
+}
+
+int GivenUpIn(const tovik::test::MessageLog& log, int configId, LossCause cause)
+{
+    const QString text = QString(kLossLineForm).arg(configId).arg("#").arg(LossWhy(cause));
+    const int at = text.indexOf('#');
+    const QRegularExpression line(QRegularExpression::escape(text.left(at)) + "(\\d+)" +
+                                  QRegularExpression::escape(text.mid(at + 1)));
+    int sets = 0;
+    for (const QString& said : log.Lines(QtWarningMsg)) {
+        const QRegularExpressionMatch m = line.match(said);
+        if (m.hasMatch())
+            sets += m.captured(1).toInt();
+    }
+    return sets;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "configwrapper.h"
+#include "lossline.h"
+#include "messagelog.h"
 #include "convsim/simulator.h"
 #include "paramlink/config.h"
 #include "qtwait.h"
@@ -88,5 +90,8 @@ private:
     // Goes before the wrapper: no change is on its way to it then.
     std::unique_ptr<ConfigWrapper> _connection;
 };
+
+// The acknowledged sets of a config the log's warnings give up for cause.
+int GivenUpIn(const tovik::test::MessageLog& log, int configId, LossCause cause);
 
 #endif

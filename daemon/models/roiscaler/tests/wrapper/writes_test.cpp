@@ -39,22 +39,6 @@ int FreshConfigId()
     return 150 + sCase++ % 50;
 }
 
-// The sets the log's lines give up because the converter refuses its writes.
-int RefusedSets(const tovik::test::MessageLog& log, int configId)
-{
-    const QRegularExpression line(
-        QStringLiteral("Config %1: (\\d+) acknowledged changes given up: the converter refuses its configuration "
-                       "writes")
-            .arg(configId));
-    int sets = 0;
-    for (const QString& text : log.Lines(QtWarningMsg)) {
-        const QRegularExpressionMatch m = line.match(text);
-        if (m.hasMatch())
-            sets += m.captured(1).toInt();
-    }
-    return sets;
-}
-
 TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheConverter)
 {
     const struct {
@@ -127,7 +111,7 @@ TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheC
             EXPECT_EQ(rig->Field(RoiField::_isSmpte), lasting ? 0 : 1);
             EXPECT_EQ(rig->U(Param::InRgbRange), lasting ? 0u : 1u);
             EXPECT_TRUE(WaitFor([&] { return rig->ClientRead(smpte) == (lasting ? 0 : 1); }));
-            EXPECT_EQ(RefusedSets(log, configId), lasting ? 1 : 0) << "said at once";
+            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? 1 : 0) << "said at once";
 
             // A set while it refuses: given up at once, the converter reread.
             ASSERT_TRUE(rig->ClientSet(flicker, 1u));
@@ -152,7 +136,7 @@ TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheC
             EXPECT_FALSE(w.HasCommError());
             rig.reset();
             LossLine::SayAllHeld();
-            EXPECT_EQ(RefusedSets(log, configId), lasting ? (refusesStill ? 2 : 1) : 0) << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? (refusesStill ? 2 : 1) : 0) << log.Lines().join('\n').toStdString();
             EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
                       log.Count(QStringLiteral("the converter refuses its configuration writes\""))) << "no other loss";
         }
