@@ -71,7 +71,9 @@ TEST(ComeGoTest, AConverterPluggedInAgainOnANewNodeIsANewOne)
         ASSERT_TRUE(slot.Ok());
         ASSERT_TRUE(rig.StartDaemon(std::string(), true));
         ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
-        ASSERT_EQ(slot.Adds(6), 1);
+        // The watch hears config 0 on a connection of its own, maybe after
+        // the count was read.
+        ASSERT_TRUE(WaitUntil([&] { return slot.Adds(6) == 1; }, kWait)) << rig.DaemonLog();
 
         ASSERT_TRUE(c.replug(rig));
         ASSERT_TRUE(WaitUntil([&] { return slot.Adds(c.typeCode) == (c.typeCode == 6 ? 2 : 1); }, kWait))
