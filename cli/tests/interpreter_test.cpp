@@ -47,6 +47,9 @@ std::string NoMatch(const std::string& argument)
            "timing\tfactory\tclips\thelp\t\n";
 }
 
+const std::string kNotDecimal = "not a number (an integer in decimal, or in hexadecimal after 0x)";
+const std::string kOutOfRange = "out of range (-2147483648 to 4294967295)";
+
 using CommandTest = InterpreterTest;
 
 TEST_F(CommandTest, LinesWithoutAKeyword)
@@ -98,13 +101,14 @@ TEST_F(CommandTest, SetReadsBackWhatTheStoreHolds)
         {"set Nope 1", 0, "Invalid paramID eParamID_Nope\n",
          "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
         {"foo set Level 1", 0, "", ""},
-        {"set ", 0, "", "set: missing argument\n"},
-        {"set Level", 0, "", "set: missing value for eParamID_Level\n"},
-        {"set Label", 0, "", "set: missing value for eParamID_Label\n"},
-        {"set Level abc", 0, "", "set: invalid value abc\n"},
-        {"set Level 4294967296", 0, "", "set: invalid value 4294967296\n"},
+        {"set ", 0, "set failed\n", "set: missing argument\n"},
+        {"set Level", 0, "set failed\n", "set: missing value for eParamID_Level\n"},
+        {"set Label", 0, "set failed\n", "set: missing value for eParamID_Label\n"},
+        {"set Level abc", 0, "set failed\n", "set: invalid value abc: " + kNotDecimal + "\n"},
+        {"set Level 4294967296", 0, "set failed\n", "set: invalid value 4294967296: " + kOutOfRange + "\n"},
         {"set Level 4294967295", 1, "eParamID_Level = -1\n", ""},
-        {"set Level 12abc", 1, "eParamID_Level = 12\n", ""},
+        {"set Level 12abc", 0, "set failed\n", "set: invalid value 12abc: " + kNotDecimal + "\n"},
+        {"get Level", 1, "eParamID_Level == -1 \n", ""},
     });
 }
 
@@ -116,9 +120,11 @@ TEST_F(CommandTest, HexAndDecimalSwitchInputAndOutput)
         {"get Level", 1, "eParamID_Level == 0x2A \n", ""},
         {"set Level ff", 1, "eParamID_Level = 0xFF\n", ""},
         {"set Level 0x10", 1, "eParamID_Level = 0x10\n", ""},
+        {"set Level 011", 1, "eParamID_Level = 0x11\n", ""},
         {"set Level FFFFFFFF", 1, "eParamID_Level = 0xFFFFFFFF\n", ""},
-        {"set Level 1FFFFFFFF", 0, "", "set: invalid value 1FFFFFFFF\n"},
-        {"set Level zz", 0, "", "set: invalid value zz\n"},
+        {"set Level 1FFFFFFFF", 0, "set failed\n", "set: invalid value 1FFFFFFFF: " + kOutOfRange + "\n"},
+        {"set Level zz", 0, "set failed\n",
+         "set: invalid value zz: not a number (an integer in hexadecimal, 0x optional)\n"},
         {"get Mode", 1, "eParamID_Mode == 0x1 (Auto)\n", ""},
         {"decimal", 1, "", ""},
         {"get Level", 1, "eParamID_Level == -1 \n", ""},
