@@ -382,7 +382,11 @@ TEST_F(NoStoreTest, ConnectionFailures)
 {
     for (const OneShot& row : std::vector<OneShot>{
              {{"-get", "eParamID_DeviceCount"}, 234, "", "Unable to connect to config # 0\n"},
-             {{"--config", "1"}, 234, "", "Unable to connect to config # 1\n"},
+             // Config 1 is served by Portvane; its model is read from the box's store first.
+             {{"--config", "1"}, 234, "",
+              "Unable to connect to config # 1\n"
+              "config 1 itself was not tried: knobctl reads its converter's model from the box's store (config 0 on "
+              "port 43110) first, and that store cannot be reached\n"},
              // The missing mapper is reported before the missing connection.
              {{"--mapped"}, 255, "", "main: --mapped requested, no mapper available\n"},
          }) {
@@ -414,6 +418,7 @@ TEST_F(NoStoreTest, ConverterStoreUnreachable)
     EXPECT_EQ(r.status, 234);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Unable to connect to config # 2\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("itself was not tried"), std::string::npos) << "the box's store answered: " << r.err;
 }
 
 // Where a converter's config comes from: each backend serves config 1 on
