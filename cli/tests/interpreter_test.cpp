@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "interpreterfixture.h"
+#include "oneshot.h"
+#include "paramlink/configlink.h"
 #include "tempdir.h"
 
 namespace knobtest {
@@ -101,6 +103,8 @@ TEST_F(CommandTest, SetReadsBackWhatTheStoreHolds)
         {"set Nope 1", 0, "Invalid paramID eParamID_Nope\n",
          "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
         {"foo set Level 1", 0, "", ""},
+        {"set Nope", 0, "Invalid paramID eParamID_Nope\n",
+         "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
         {"set ", 0, "set failed\n", "set: missing argument\n"},
         {"set Level", 0, "set failed\n", "set: missing value for eParamID_Level\n"},
         {"set Label", 0, "set failed\n", "set: missing value for eParamID_Label\n"},
@@ -143,6 +147,28 @@ TEST_F(CommandTest, RefusedSetsFail)
         {"factory Blob", 0, "set failed\n", ""},
         {"get Level", 1, "eParamID_Level == 5 \n", ""},
     });
+}
+
+// A set the store refuses prints "set failed" (or "false") and, on a line
+// of its own on standard error, the store's reason.
+TEST_F(CommandTest, ARefusedSetSaysTheStoresReason)
+{
+    // On the store's own config, which keeps the reason of its last set.
+    Knobctl direct(0, nullptr, _local, nullptr, _out.File(), _err.File());
+    struct Hold {
+        eConfigID_t id;
+        ~Hold() { HoldIntegersToTable(id, false); }
+    } hold{_configID};
+    ASSERT_TRUE(HoldIntegersToTable(_configID, true));
+    const std::string why =
+        "3 is not a value of parameter eParamID_Mode of config " + std::to_string(_configID) + " (it holds 1, 2, 5)\n";
+    EXPECT_EQ(direct.ExecuteCommand("set Mode 3"), 0);
+    EXPECT_EQ(_out.Take(), "set failed\n");
+    EXPECT_EQ(_err.Take(), why);
+    EXPECT_EQ(OneShotSet(direct, "eParamID_Mode", "3"), kOneShotIntegerRefused);
+    EXPECT_EQ(_out.Take(), "false\n");
+    EXPECT_EQ(_err.Take(), "Set failed\n" + why);
+    EXPECT_EQ(_local->GetIntegerValue(kMode), 1);
 }
 
 TEST_F(CommandTest, FactoryRestoresDefaults)

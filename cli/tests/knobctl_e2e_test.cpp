@@ -553,6 +553,8 @@ TEST_P(ConverterConfigTest, AStoreThatRefusesTheSet)
     EXPECT_EQ(r.out.find("set CxnStatus 3\nset failed\n" + path + ":1: error: failed command set CxnStatus 3\n"),
               0u)
         << r.out;
+    // The store's reason, on a line of its own.
+    EXPECT_EQ(r.err, "config 1 has no parameter 0x00800000\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConverterConfigTest, ::testing::Values("TestServer"));
