@@ -50,6 +50,14 @@ PersistedValues::PersistedValues(const DescriptorTable& table, const std::vector
     }
 }
 
+std::vector<eParam_t> PersistedValues::Ids() const
+{
+    std::vector<eParam_t> ids;
+    for (std::uint32_t id : _ids)
+        ids.push_back(eParam_t(id));
+    return ids;
+}
+
 bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
 {
     out.clear();

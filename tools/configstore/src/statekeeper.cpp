@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "configstore/statefile.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 
 namespace configstate {
@@ -24,6 +25,14 @@ std::string Names(const std::vector<NamedLine>& values)
         out += (out.empty() ? "" : ", ") + v.idName + (v.line ? " (line " + std::to_string(v.line) + ")" : "");
     return out;
 }
+
+// Said after a failed write's reason, and after the first one that
+// succeeds again.
+const char kRefused[] = "; sets of the persisting parameters are refused until it can be written";
+const char kTakenAgain[] = "; sets of the persisting parameters are taken again";
+
+// A value whose text no line shows.
+const char kSecret[] = "eParamID_SystemPassword";
 
 std::string Files(const std::vector<std::string>& paths)
 {
@@ -55,9 +64,14 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
     // that fail, the writer says why and tries again.
     std::string why;
     const bool written = !load() || write(&why);
+    sayUnsavedMark();
+    if (!written)
+        refuseUnlessWritten(false, why);
+    // A line that is not a failure is the first write after failed ones.
     _writer.reset(new StateWriter([this](std::string* why) { return save(why); },
                                   [this](bool failed, const std::string& line) {
-                                      _log(failed, "state file " + _dir.FilePath() + ": " + line);
+                                      _log(failed,
+                                           "state file " + _dir.FilePath() + ": " + line + (failed ? "" : kTakenAgain));
                                   },
                                   pace));
     _listening = true;
@@ -73,6 +87,7 @@ void StateKeeper::Stop()
         return;
     // The last save may listen again; no callback comes once this removal
     // has returned.
+    _stopping = true;
     _writer->Stop();
     _config->RemoveEventListener(this);
     _writer.reset();
@@ -149,7 +164,88 @@ bool StateKeeper::save(std::string* error)
     if (!_listening.exchange(true))
         _config->AddEventListener(this);
     watch(SaveStep::Listening);
-    return write(error);
+    const bool written = write(error);
+    if (written)
+        refuseUnlessWritten(true, std::string());
+    else if (!_stopping) {
+        refuseUnlessWritten(false, *error);
+        *error += kRefused;
+    } else {
+        // The last write: what it could not write is lost, said now and
+        // at the next start.
+        const std::string lost = unsaved();
+        std::string line = "not written at the stop (" + *error + ")";
+        std::string why;
+        if (!lost.empty()) {
+            line += ": " + lost;
+            if (!_dir.IsOpen() || !_dir.MarkUnsaved(&why))
+                line += "; the next start cannot say so (" + (why.empty() ? "no state folder held" : why) + ")";
+        }
+        *error = line;
+    }
+    return written;
+}
+
+void StateKeeper::refuseUnlessWritten(bool written, const std::string& why)
+{
+    if (written && !_refusing)
+        return;
+    _refusing = !written;
+    const std::vector<eParam_t> ids = written ? std::vector<eParam_t>() : _persisted->Ids();
+    // A client's reason is short (a store cuts it at 255 bytes): the
+    // system's error, without the paths the log gives.
+    const size_t cause = why.rfind(": ");
+    RefuseClientSetsOf(_config->GetConfigID(), ids,
+                       written ? std::string()
+                               : "not kept: the box's store cannot write its state file (" +
+                                     (cause == std::string::npos ? why : why.substr(cause + 2)) +
+                                     "); sets of the persisting settings are refused until it can");
+}
+
+std::string StateKeeper::unsaved()
+{
+    std::vector<SavedValue> now;
+    if (!_persisted->Snapshot(_config, now))
+        return "the values acknowledged since the file was last written are lost";
+    const std::vector<SavedValue> file = ParseState(_inFile).values;
+    const auto named = [](const std::vector<SavedValue>& values, const std::string& idName) -> const SavedValue* {
+        for (const SavedValue& v : values)
+            if (v.idName == idName)
+                return &v;
+        return nullptr;
+    };
+    std::vector<std::string> lost;
+    for (const SavedValue& v : now) {
+        const SavedValue* held = named(file, v.idName);
+        if (held && held->integer == v.integer && held->intValue == v.intValue && held->bytes == v.bytes)
+            continue;
+        lost.push_back(v.idName == kSecret ? v.idName + " (its value not shown)" : FormatValue(v));
+    }
+    for (const SavedValue& v : file)
+        if (!named(now, v.idName))
+            lost.push_back(v.idName + " at its default");
+    if (lost.empty())
+        return std::string();
+    std::string out = std::to_string(lost.size()) + (lost.size() == 1 ? " acknowledged value is" : " acknowledged values are") +
+                      " lost, and the next start takes the file's older ones: ";
+    for (size_t i = 0; i < lost.size(); ++i)
+        out += (i ? ", " : "") + lost[i];
+    return out;
+}
+
+void StateKeeper::sayUnsavedMark()
+{
+    std::time_t when = 0;
+    if (!_dir.Unsaved(&when))
+        return;
+    struct tm utc;
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+    _log(true, "state file " + _dir.FilePath() + ": the store's stop at " + stamp +
+                   " UTC could not write values it had acknowledged, which its last line named: they start from this "
+                   "file's values; set them again");
+    _dir.ClearUnsaved();
 }
 
 bool StateKeeper::write(std::string* error)
@@ -188,7 +284,7 @@ bool StateKeeper::follow(std::string* error)
         _inFile.clear();
     }
     if (!_dir.Open(path, error)) {
-        *error = "cannot use the state folder: " + *error + "; values are kept in memory only until it can be used";
+        *error = "cannot use the state folder: " + *error;
         return false;
     }
     // A file found there is not written over unseen.

@@ -1,16 +1,20 @@
 // The keeper of config 0's persisting values in its folder: when it listens
 // to the store and what a change costs, what a damaged file gave said value
-// by value, and each write made where the next start will look, whatever
-// became of the folder meanwhile.
+// by value, each write made where the next start will look, whatever
+// became of the folder meanwhile, and nothing acknowledged lost unsaid:
+// while no write can be made, clients' persisting sets are refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +24,8 @@
 #include "configstore/statekeeper.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
+#include "paramlink/socketserver.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "tovikconfig/paramdescriptor.h"
@@ -318,11 +324,46 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
     }
 }
 
-// Where the path leads nowhere the values are kept in memory only, said
-// once, until the folder can be made there again.
-TEST_F(Keeper, WhereThePathLeadsNowhereValuesWaitInMemory)
+// A socket server of this process (it serves configs 0 to 10) and a
+// client of it: the clients' sets the keeper refuses.
+class KeeperAndClient : public Keeper {
+protected:
+    Config* client(eConfigID_t config)
+    {
+        if (!_server) {
+            _server.reset(new velora::stackline::config::access::SocketServer(0));
+            EXPECT_TRUE(_server->Initialize() && _server->Start());
+        }
+        _client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(_server->GetPort()) + "/caching=false&configid=" +
+                std::to_string(config),
+            "");
+        _refused = config;
+        return _client;
+    }
+    void TearDown() override
+    {
+        if (_client)
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_client);
+        // The store outlives the test.
+        if (_refused >= 0)
+            RefuseClientSetsOf(_refused, {}, "");
+        Keeper::TearDown();
+    }
+
+    std::unique_ptr<velora::stackline::config::access::SocketServer> _server;
+    Config* _client = nullptr;
+    eConfigID_t _refused = -1;
+};
+
+// Where the path leads nowhere no write can be made: clients' sets of the
+// persisting values are refused with the reason, said once, until the
+// folder can be made there again; the others' are taken meanwhile.
+TEST_F(KeeperAndClient, WhereThePathLeadsNowhereClientsSetsOfPersistingValuesAreRefused)
 {
-    open(16);
+    open(0);
+    Config* other = client(0);
+    ASSERT_NE(other, nullptr);
     tovik::test::TempDir top("statekeeper");
     ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
     const std::string path = top.File("a/state");
@@ -330,19 +371,117 @@ TEST_F(Keeper, WhereThePathLeadsNowhereValuesWaitInMemory)
     StateKeeper keeper(log());
     std::string error;
     ASSERT_TRUE(keeper.Start(path, _config, kQuick, &error)) << error;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_PresetName_2"), "taken"));
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_2 \"taken\""); }, 30000));
     ASSERT_EQ(::rename(top.File("a").c_str(), top.File("b").c_str()), 0);
+    // This process's own set comes first: its write is the one that fails.
     ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "waiting"));
-    const std::string memory = "E state file " + file + ": cannot use the state folder: cannot make " + path +
-                               ": No such file or directory; values are kept in memory only until it can be used";
-    ASSERT_TRUE(WaitUntil([&] { return said(memory) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    const std::string why = "cannot use the state folder: cannot make " + path + ": No such file or directory";
+    const std::string failed =
+        "E state file " + file + ": " + why + "; sets of the persisting parameters are refused until it can be written";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    const std::string before = text("eParamID_PresetName_1");
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+    EXPECT_EQ(LastWriteRefusal(other), "not kept: the box's store cannot write its state file (No such file or "
+                                       "directory); sets of the persisting settings are refused until it can");
+    EXPECT_EQ(text("eParamID_PresetName_1"), before);
+    EXPECT_TRUE(other->SetIntegerValue(id("eParamID_DeviceCount"), 2)) << "a value that does not persist";
     ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "also"));
     ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
     ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"also\""); }, 30000));
+    const std::string again =
+        "I state file " + file + ": written again; sets of the persisting parameters are taken again";
+    ASSERT_TRUE(WaitUntil([&] { return said(again) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(other->SetStringValue(id("eParamID_PresetName_3"), "taken again")) << LastWriteRefusal(other);
     keeper.Stop();
     EXPECT_TRUE(holds(file, "eParamID_SystemName \"waiting\"")) << ReadFile(file);
-    EXPECT_EQ(said(memory), 1u);
-    EXPECT_EQ(said("I state file " + file + ": written again"), 1u) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(holds(file, "eParamID_PresetName_3 \"taken again\"")) << ReadFile(file);
+    EXPECT_EQ(said(failed), 1u);
     EXPECT_EQ(said("is no longer the folder this store holds"), 1u);
+    EXPECT_EQ(lines().size(), 4u) << ::testing::PrintToString(lines());
+}
+
+// Passes every call to the system but the writes of the folder's files
+// while the disk is full.
+class FullDisk : public configstate::FileCalls {
+public:
+    std::atomic<bool> full{false};
+    ssize_t Write(int fd, const void* bytes, size_t count) override
+    {
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileCalls::Write(fd, bytes, count);
+    }
+};
+
+// Values acknowledged before the first write that failed, which the stop
+// cannot write either, are named at the stop (a password's value not
+// shown), and the next start says that they were lost; then nothing more.
+TEST_F(KeeperAndClient, WhatAStopCannotWriteIsNamedThenAndAtTheNextStart)
+{
+    open(1);
+    Config* other = client(1);
+    ASSERT_NE(other, nullptr);
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    const std::string p = "state file " + file;
+    FullDisk calls;
+    std::string error;
+    {
+        StateKeeper keeper(log(), nullptr, calls);
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+        ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "kept"));
+        ASSERT_TRUE(other->SetIntegerValue(id("eParamID_IPConfig"), 2));
+        ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
+        calls.full = true;
+        // Acknowledged as the disk fills: the write they start fails.
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "lost"));
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemPassword"), "secret"));
+        ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_IPConfig"), 1));
+        const std::string failed = "E " + p + ": cannot write " + file +
+                                   ".new: No space left on device; sets of the persisting parameters are refused "
+                                   "until it can be written";
+        ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
+        EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+        keeper.Stop();
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               "I no state file " + file + " yet: every value starts from its default",
+                               failed,
+                               "E " + p + ": not written at the stop (cannot write " + file +
+                                   ".new: No space left on device): 3 acknowledged values are lost, and the next "
+                                   "start takes the file's older ones: eParamID_SystemName \"lost\", "
+                                   "eParamID_SystemPassword (its value not shown), eParamID_IPConfig at its default",
+                           }));
+    }
+    EXPECT_EQ(ReadFile(file), "tovik-configstore state 1\n"
+                              "eParamID_IPConfig 2\n"
+                              "eParamID_SystemName \"kept\"\n"
+                              "end\n");
+    release();
+    open(1);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.clear();
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the next start" : "the one after it");
+        StateKeeper keeper(log());
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+        keeper.Stop();
+        EXPECT_EQ(text("eParamID_SystemName"), "kept");
+    }
+    const std::vector<std::string> said = lines();
+    ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "I took 2 saved values from " + file);
+    const std::string stop = "E " + p + ": the store's stop at ";
+    EXPECT_EQ(said[1].rfind(stop, 0), 0u) << said[1];
+    EXPECT_NE(said[1].find(" UTC could not write values it had acknowledged, which its last line named: they start "
+                           "from this file's values; set them again"),
+              std::string::npos)
+        << said[1];
+    EXPECT_EQ(said[2], said[0]);
 }
 
 } // namespace

@@ -33,6 +33,7 @@ public:
                              const std::vector<SettingGroup>& groups = BoxSettingGroups());
 
     bool Persists(eParam_t id) const { return _ids.count(std::uint32_t(id)) != 0; }
+    std::vector<eParam_t> Ids() const;
     size_t Count() const { return _ids.size(); }
 
     // The persisting values the config holds other than their factory

@@ -3,7 +3,8 @@
 // one write per gap (changes meanwhile go into that one write), so a value
 // is in the file within the gap and a write's time of its change, and a
 // burst of sets costs a few writes. A failed write is tried again after a
-// longer pause, and once more at Stop. save is given the whole job: it
+// longer pause, and once more at Stop; it is said when its reason changes,
+// and the failure of Stop's save always. save is given the whole job: it
 // reads the store's values itself, so a change whose event is late is
 // written all the same.
 #ifndef CONFIGSTORE_STATEWRITER_H
