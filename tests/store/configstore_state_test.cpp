@@ -4,15 +4,11 @@
 // file system that fills.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -20,6 +16,7 @@
 
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
+#include "smallfs.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "tovikconfig/paramdescriptor.h"
@@ -392,9 +389,9 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
                                         "directory); sets of the persisting settings are refused until it can";
             std::string stop = "configstore: state file @/parent/state/config0.state: not written at the stop "
                                "(cannot use the state folder: cannot make @/parent/state: No such file or "
-                               "directory): 2 acknowledged values are lost, and the next start takes the file's "
-                               "older ones: eParamID_SystemName \"before\", eParamID_PresetName_1 \"after\"; the "
-                               "next start cannot say so (no state folder held)\n";
+                               "directory): 2 acknowledged values are lost: the next start takes eParamID_SystemName "
+                               "\"velora-brisco-RXD000000\" instead of \"before\", eParamID_PresetName_1 \"Preset "
+                               "1\" instead of \"after\"; the next start cannot say so (no state folder held)\n";
             for (size_t at; (at = stop.find('@')) != std::string::npos;)
                 stop.replace(at, 1, top.Path());
             EXPECT_EQ(LastWriteRefusal(client()), refusal);
@@ -423,47 +420,38 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
 }
 
 // The state folder on a small file system that fills while the store
-// runs: the set whose write finds it full is the last one acknowledged;
-// from then on clients' sets of persisting values are refused with the
-// reason, the stop names what it could not write and the next start says
-// that it was lost; once there is room again sets are taken and kept.
-TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesPersistingSetsAndLosesNothingUnsaid)
+// runs: the set whose write finds it full is given up, said, and the
+// value goes back to the file's; from then on clients' sets of persisting
+// values are refused with the reason, and the store keeps what it shows:
+// the next start takes it. Once there is room again sets are taken and
+// kept.
+TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
 {
-    // In a mount namespace of this thread's own (the store inherits it), so
-    // the file system goes with the test whatever becomes of it.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace of its own (" << std::strerror(errno)
-                     << "): a small full file system needs root";
-    ASSERT_EQ(::mkdir(state().c_str(), 0700), 0);
-    if (::mount("tovik-full", state().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a 16 KB tmpfs on the state folder (" << std::strerror(errno) << ")";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{state()};
+    tovik::test::SmallFileSystem disk;
+    std::string why;
+    if (!disk.Mount(state(), 16, &why))
+        GTEST_SKIP() << "a full file system needs root: " << why;
     const std::string file = stateFile();
-    const std::string filler = state() + "/filler";
 
     ChildProcess store;
     ASSERT_TRUE(start(store));
     ASSERT_NE(client(), nullptr);
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "before"));
     ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"before\""); }, 30000));
-    // Every page of the file system taken.
-    {
-        std::ofstream fill(filler, std::ios::binary);
-        const std::string page(4096, 'x');
-        while (fill.write(page.data(), std::streamsize(page.size())) && fill.flush()) {
-        }
-    }
+    disk.Fill();
     // Acknowledged: no write has failed yet. Its write does.
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "after"));
     const std::string full = "cannot write " + file + ".new: No space left on device";
-    const std::string failed =
-        "configstore: state file " + file + ": " + full +
-        "; sets of the persisting parameters are refused until it can be written\n";
+    const std::string given = "configstore: state file " + file +
+                              ": 1 acknowledged value given up, as the file cannot be written (" + full +
+                              "): the store holds the file's again: eParamID_SystemName \"before\" instead of "
+                              "\"after\"\n";
+    const std::string failed = "configstore: state file " + file + ": " + full +
+                               "; sets of the persisting parameters are refused until it can be written\n";
     ASSERT_TRUE(WaitUntil([&] { return store.Output().find(failed) != std::string::npos; }, 30000))
         << store.Output();
+    EXPECT_NE(store.Output().find(given), std::string::npos) << store.Output();
+    EXPECT_TRUE(WaitUntil([&] { return text("eParamID_SystemName") == "before"; }, 30000));
     EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_1"), "refused"));
     EXPECT_EQ(LastWriteRefusal(client()), "not kept: the box's store cannot write its state file (No space left on "
                                           "device); sets of the persisting settings are refused until it can");
@@ -472,33 +460,24 @@ TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesPersistingSetsAndLosesNothing
     EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
     EXPECT_EQ(tovik::test::CountOf(store.Output(), failed), 1) << store.Output();
     EXPECT_NE(store.Output().find("configstore: state file " + file + ": not written at the stop (" + full +
-                                  "): 1 acknowledged value is lost, and the next start takes the file's older ones: "
-                                  "eParamID_SystemName \"after\"\n"),
+                                  "): nothing acknowledged is lost\n"),
               std::string::npos)
         << store.Output();
 
     ChildProcess again;
     ASSERT_TRUE(start(again, "again.log"));
-    const std::string output = again.Output();
-    EXPECT_NE(output.find("configstore: took 1 saved value from " + file + "\n"), std::string::npos) << output;
-    const size_t lost = output.find("configstore: state file " + file + ": the store's stop at ");
-    ASSERT_NE(lost, std::string::npos) << output;
-    EXPECT_NE(output.find(" UTC could not write values it had acknowledged, which its last line named: they start "
-                          "from this file's values; set them again\n",
-                          lost),
-              std::string::npos)
-        << output;
+    EXPECT_NE(again.Output().find("configstore: took 1 saved value from " + file + "\n"), std::string::npos)
+        << again.Output();
     EXPECT_EQ(text("eParamID_SystemName"), "before");
 
     // Room again: taken and kept.
-    ASSERT_EQ(::unlink(filler.c_str()), 0);
+    disk.Free();
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "again"));
     ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"again\""); }, 30000));
     EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
     ChildProcess third;
     ASSERT_TRUE(start(third, "third.log"));
     EXPECT_EQ(text("eParamID_SystemName"), "again");
-    EXPECT_EQ(third.Output().find("the store's stop at"), std::string::npos) << "said once: " << third.Output();
     EXPECT_EQ(third.Stop(SIGTERM, 10000), 0);
     EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
 }

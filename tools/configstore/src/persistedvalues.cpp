@@ -95,6 +95,40 @@ std::string PersistedValues::refusal(const SavedValue& v, eConfigID_t config, eP
     return std::string();
 }
 
+bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& file,
+                              std::vector<PersistedValues::UnsavedValue>& out) const
+{
+    out.clear();
+    std::vector<HeldParam> held;
+    if (!ListHeldParams(config, held))
+        return false;
+    for (HeldParam& p : held) {
+        DescriptorKindInfo info;
+        if (!Persists(p.id) || p.idName.empty() || !_table.LookupKind(p.id, info))
+            continue;
+        UnsavedValue u{p.id, p.kind, SavedValue(), SavedValue()};
+        u.held.idName = p.idName;
+        u.held.integer = p.kind == ValueKind::Integer;
+        u.held.intValue = p.intValue;
+        u.held.bytes = std::move(p.bytes);
+        u.saved.idName = p.idName;
+        u.saved.integer = u.held.integer;
+        u.saved.intValue = info.integerDefault;
+        u.saved.bytes = info.stringDefault;
+        for (const SavedValue& v : file)
+            if (v.idName == p.idName && v.integer == u.saved.integer)
+                u.saved = v;
+        if (u.held.integer ? u.held.intValue != u.saved.intValue : u.held.bytes != u.saved.bytes)
+            out.push_back(std::move(u));
+    }
+    return true;
+}
+
+bool PersistedValues::Revert(Config* config, const UnsavedValue& value) const
+{
+    return Set(config, value.id, value.kind, value.saved);
+}
+
 PersistedValues::Restored PersistedValues::Restore(Config* config, ParsedState& state) const
 {
     std::map<std::string, Given> given;

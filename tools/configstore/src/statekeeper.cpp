@@ -34,6 +34,16 @@ const char kTakenAgain[] = "; sets of the persisting parameters are taken again"
 // A value whose text no line shows.
 const char kSecret[] = "eParamID_SystemPassword";
 
+// The file's value and the one held: "eParamID_SystemName \"before\"
+// instead of \"after\"".
+std::string Described(const PersistedValues::UnsavedValue& v)
+{
+    if (v.held.idName == kSecret)
+        return v.held.idName + " (its values not shown)";
+    const std::string held = FormatValue(v.held);
+    return FormatValue(v.saved) + " instead of " + held.substr(v.held.idName.size() + 1);
+}
+
 std::string Files(const std::vector<std::string>& paths)
 {
     std::string out;
@@ -68,7 +78,7 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
     if (!written)
         refuseUnlessWritten(false, why);
     // A line that is not a failure is the first write after failed ones.
-    _writer.reset(new StateWriter([this](std::string* why) { return save(why); },
+    _writer.reset(new StateWriter([this](std::string* why, bool last) { return save(why, last); },
                                   [this](bool failed, const std::string& line) {
                                       _log(failed,
                                            "state file " + _dir.FilePath() + ": " + line + (failed ? "" : kTakenAgain));
@@ -87,7 +97,6 @@ void StateKeeper::Stop()
         return;
     // The last save may listen again; no callback comes once this removal
     // has returned.
-    _stopping = true;
     _writer->Stop();
     _config->RemoveEventListener(this);
     _writer.reset();
@@ -157,7 +166,7 @@ void StateKeeper::sayRemoved(const StateDir::KeptAside& kept)
         _log(true, "state folder " + _dir.Path() + ": cannot remove an older file kept aside: " + why);
 }
 
-bool StateKeeper::save(std::string* error)
+bool StateKeeper::save(std::string* error, bool last)
 {
     // Listening before the values are taken: a change after this is heard,
     // one before it is in them.
@@ -165,21 +174,37 @@ bool StateKeeper::save(std::string* error)
         _config->AddEventListener(this);
     watch(SaveStep::Listening);
     const bool written = write(error);
-    if (written)
+    size_t count = 0;
+    if (written) {
         refuseUnlessWritten(true, std::string());
-    else if (!_stopping) {
+    } else if (!last) {
         refuseUnlessWritten(false, *error);
+        // What was acknowledged since the last write goes back to the
+        // file's values, which the next start takes, where the folder is
+        // the one it reads.
+        if (_dir.IsOpen()) {
+            const std::string given = unsaved(true, &count);
+            if (count > 0)
+                _log(true, "state file " + _dir.FilePath() + ": " + Values(count, "acknowledged ") +
+                               " given up, as the file cannot be written (" + *error +
+                               "): the store holds the file's again: " + given);
+        }
         *error += kRefused;
     } else {
         // The last write: what it could not write is lost, said now and
         // at the next start.
-        const std::string lost = unsaved();
+        const std::string lost = unsaved(false, &count);
         std::string line = "not written at the stop (" + *error + ")";
         std::string why;
-        if (!lost.empty()) {
-            line += ": " + lost;
+        if (count > 0) {
+            line += ": " + Values(count, "acknowledged ") + (count == 1 ? " is" : " are") +
+                    " lost: the next start takes " + lost;
             if (!_dir.IsOpen() || !_dir.MarkUnsaved(&why))
                 line += "; the next start cannot say so (" + (why.empty() ? "no state folder held" : why) + ")";
+        } else if (lost.empty()) {
+            line += ": nothing acknowledged is lost";
+        } else {
+            line += ": " + lost;
         }
         *error = line;
     }
@@ -202,34 +227,19 @@ void StateKeeper::refuseUnlessWritten(bool written, const std::string& why)
                                      "); sets of the persisting settings are refused until it can");
 }
 
-std::string StateKeeper::unsaved()
+std::string StateKeeper::unsaved(bool revert, size_t* count)
 {
-    std::vector<SavedValue> now;
-    if (!_persisted->Snapshot(_config, now))
-        return "the values acknowledged since the file was last written are lost";
-    const std::vector<SavedValue> file = ParseState(_inFile).values;
-    const auto named = [](const std::vector<SavedValue>& values, const std::string& idName) -> const SavedValue* {
-        for (const SavedValue& v : values)
-            if (v.idName == idName)
-                return &v;
-        return nullptr;
-    };
-    std::vector<std::string> lost;
-    for (const SavedValue& v : now) {
-        const SavedValue* held = named(file, v.idName);
-        if (held && held->integer == v.integer && held->intValue == v.intValue && held->bytes == v.bytes)
+    *count = 0;
+    std::vector<PersistedValues::UnsavedValue> values;
+    if (!_persisted->Unsaved(_config, ParseState(_inFile).values, values))
+        return "the store's values cannot be listed";
+    std::string out;
+    for (const PersistedValues::UnsavedValue& v : values) {
+        if (revert && !_persisted->Revert(_config, v))
             continue;
-        lost.push_back(v.idName == kSecret ? v.idName + " (its value not shown)" : FormatValue(v));
+        ++*count;
+        out += (out.empty() ? "" : ", ") + Described(v);
     }
-    for (const SavedValue& v : file)
-        if (!named(now, v.idName))
-            lost.push_back(v.idName + " at its default");
-    if (lost.empty())
-        return std::string();
-    std::string out = std::to_string(lost.size()) + (lost.size() == 1 ? " acknowledged value is" : " acknowledged values are") +
-                      " lost, and the next start takes the file's older ones: ";
-    for (size_t i = 0; i < lost.size(); ++i)
-        out += (i ? ", " : "") + lost[i];
     return out;
 }
 
@@ -258,12 +268,15 @@ bool StateKeeper::write(std::string* error)
     watch(SaveStep::SnapshotTaken);
     std::string bytes = FormatState(values);
     // A folder moved while it was written is written again where the
-    // path leads now.
+    // path leads now. While writes fail, only one made tells that they
+    // can be made again.
+    bool force = _refusing;
     for (int round = 0; round < 2; ++round) {
         if (!follow(error))
             return false;
-        if (bytes == _inFile)
+        if (bytes == _inFile && !force)
             return true;
+        force = false;
         if (!_dir.Replace(bytes, error))
             return false;
         _inFile = bytes;

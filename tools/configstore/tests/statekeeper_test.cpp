@@ -416,47 +416,100 @@ public:
     }
 };
 
-// Values acknowledged before the first write that failed, which the stop
-// cannot write either, are named at the stop (a password's value not
-// shown), and the next start says that they were lost; then nothing more.
-TEST_F(KeeperAndClient, WhatAStopCannotWriteIsNamedThenAndAtTheNextStart)
+// A write that fails: what was acknowledged since the last write goes
+// back to the file's values, said in one line, and clients' sets of
+// persisting values are refused until a write succeeds again. The stop's
+// failed write loses nothing then, and says so.
+TEST_F(KeeperAndClient, WhatAFullDiskCannotTakeIsGivenUpSaidAndRefused)
 {
-    open(1);
-    Config* other = client(1);
+    open(0);
+    Config* other = client(0);
     ASSERT_NE(other, nullptr);
     tovik::test::TempDir dir("statekeeper");
     const std::string file = dir.File("config0.state");
     const std::string p = "state file " + file;
+    const std::string full = "cannot write " + file + ".new: No space left on device";
     FullDisk calls;
+    StateKeeper keeper(log(), nullptr, calls);
+    std::string error;
+    ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "kept"));
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
+    calls.full = true;
+    // Acknowledged: no write has failed yet. Its write does.
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "given up"));
+    const std::string given = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" + full +
+                              "): the store holds the file's again: eParamID_SystemName \"kept\" instead of "
+                              "\"given up\"";
+    const std::string failed = "E " + p + ": " + full + "; sets of the persisting parameters are refused until it "
+                                                        "can be written";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(text("eParamID_SystemName"), "kept");
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_SystemName"), "refused"));
+    EXPECT_EQ(LastWriteRefusal(other), "not kept: the box's store cannot write its state file (No space left on "
+                                       "device); sets of the persisting settings are refused until it can");
+    // Tried again while nothing changes: the refusal lasts.
+    const std::uint64_t tries = keeper.FileWrites();
+    ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_DeviceCount"), 3));
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+    calls.full = false;
+    const std::string again = "I " + p + ": written again; sets of the persisting parameters are taken again";
+    ASSERT_TRUE(WaitUntil([&] { return said(again) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(keeper.FileWrites(), tries + 1) << "the file written again, though it held the store's values";
+    EXPECT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "taken")) << LastWriteRefusal(other);
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"taken\""); }, 30000));
+    // Full again, and stopped while it refuses.
+    calls.full = true;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_PresetName_2"), "given up too"));
+    const std::string givenToo = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" +
+                                 full + "): the store holds the file's again: eParamID_PresetName_2 \"Preset 2\" "
+                                        "instead of \"given up too\"";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 2; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(text("eParamID_PresetName_2"), "Preset 2") << "its default, which the file holds";
+    keeper.Stop();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "I no state file " + file + " yet: every value starts from its default",
+                           given,
+                           failed,
+                           again,
+                           givenToo,
+                           failed,
+                           "E " + p + ": not written at the stop (" + full + "): nothing acknowledged is lost",
+                       }));
+}
+
+// Values acknowledged while the writer waits its gap, which the stop
+// cannot write, are named at the stop (a password's value not shown), and
+// the next start says that they were lost; the one after it, nothing.
+TEST_F(Keeper, WhatAStopCannotWriteIsNamedThenAndAtTheNextStart)
+{
+    open(1);
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    const std::string p = "state file " + file;
+    FullDisk calls;
+    // A gap no test waits for: the stop cuts it short.
+    const WritePace slow{milliseconds(3600000), milliseconds(3600000)};
     std::string error;
     {
         StateKeeper keeper(log(), nullptr, calls);
-        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
-        ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "kept"));
-        ASSERT_TRUE(other->SetIntegerValue(id("eParamID_IPConfig"), 2));
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, slow, &error)) << error;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "kept"));
         ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
         calls.full = true;
-        // Acknowledged as the disk fills: the write they start fails.
         ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "lost"));
         ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemPassword"), "secret"));
-        ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_IPConfig"), 1));
-        const std::string failed = "E " + p + ": cannot write " + file +
-                                   ".new: No space left on device; sets of the persisting parameters are refused "
-                                   "until it can be written";
-        ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
-        EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+        ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_IPConfig"), 2));
         keeper.Stop();
         EXPECT_EQ(lines(), (std::vector<std::string>{
                                "I no state file " + file + " yet: every value starts from its default",
-                               failed,
                                "E " + p + ": not written at the stop (cannot write " + file +
-                                   ".new: No space left on device): 3 acknowledged values are lost, and the next "
-                                   "start takes the file's older ones: eParamID_SystemName \"lost\", "
-                                   "eParamID_SystemPassword (its value not shown), eParamID_IPConfig at its default",
+                                   ".new: No space left on device): 3 acknowledged values are lost: the next start "
+                                   "takes eParamID_IPConfig 1 instead of 2, eParamID_SystemName \"kept\" instead of "
+                                   "\"lost\", eParamID_SystemPassword (its values not shown)",
                            }));
     }
     EXPECT_EQ(ReadFile(file), "tovik-configstore state 1\n"
-                              "eParamID_IPConfig 2\n"
                               "eParamID_SystemName \"kept\"\n"
                               "end\n");
     release();
@@ -474,7 +527,7 @@ TEST_F(KeeperAndClient, WhatAStopCannotWriteIsNamedThenAndAtTheNextStart)
     }
     const std::vector<std::string> said = lines();
     ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
-    EXPECT_EQ(said[0], "I took 2 saved values from " + file);
+    EXPECT_EQ(said[0], "I took 1 saved value from " + file);
     const std::string stop = "E " + p + ": the store's stop at ";
     EXPECT_EQ(said[1].rfind(stop, 0), 0u) << said[1];
     EXPECT_NE(said[1].find(" UTC could not write values it had acknowledged, which its last line named: they start "

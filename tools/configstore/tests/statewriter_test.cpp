@@ -71,7 +71,7 @@ struct FakeStore {
 
 StateWriter* NewWriter(FakeStore& store, WritePace pace)
 {
-    return new StateWriter([&store](std::string* e) { return store.Save(e); },
+    return new StateWriter([&store](std::string* e, bool) { return store.Save(e); },
                            [&store](bool failed, const std::string& line) { store.Say(failed, line); }, pace);
 }
 

@@ -41,6 +41,20 @@ public:
     // listed.
     bool Snapshot(Config* config, std::vector<SavedValue>& out) const;
 
+    // A persisting value the config holds that a file does not.
+    struct UnsavedValue {
+        eParam_t id;
+        ValueKind kind;
+        SavedValue held;
+        // The file's value, or the default where it has none.
+        SavedValue saved;
+    };
+    // The persisting values the config holds other than a file's values,
+    // in the table's order; false when the config cannot be listed.
+    bool Unsaved(Config* config, const std::vector<SavedValue>& file, std::vector<UnsavedValue>& out) const;
+    // Sets one back to the file's value.
+    bool Revert(Config* config, const UnsavedValue& value) const;
+
     struct Restored {
         // The values taken, in the file's order.
         std::vector<NamedLine> taken;

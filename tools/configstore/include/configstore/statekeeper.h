@@ -15,10 +15,10 @@
 //
 // What it acknowledges it keeps: while the file cannot be written (a full
 // disk, a folder it cannot use), clients' sets of the persisting values
-// are refused with the reason, until a write succeeds again. Values
-// acknowledged before the first failed write that a stop cannot write
-// either are named at the stop, and the next start says that they were
-// lost (a mark left in the folder).
+// are refused with the reason, until a write succeeds again, and the
+// values acknowledged since the last write go back to the file's, said.
+// What a stop cannot write is named at the stop, and the next start says
+// that it was lost (a mark left in the folder).
 #ifndef CONFIGSTORE_STATEKEEPER_H
 #define CONFIGSTORE_STATEKEEPER_H
 
@@ -78,14 +78,16 @@ private:
     // Says which older files kept aside were removed, or could not be.
     void sayRemoved(const StateDir::KeptAside& kept);
     // Listens again when deaf, then writes; refuses or takes again the
-    // clients' sets of the persisting values as the write went.
-    bool save(std::string* error);
+    // clients' sets of the persisting values as the write went. last: the
+    // stop's, the last one.
+    bool save(std::string* error, bool last);
     // Whether clients' sets of the persisting values are refused: from a
     // failed write (why) until one succeeds.
     void refuseUnlessWritten(bool written, const std::string& why);
-    // The values the store holds that the file does not, as the stop's
-    // line names them (a password's value not shown).
-    std::string unsaved();
+    // The values the store holds that the file does not, as a line names
+    // them (a password's value not shown), and their count; with revert,
+    // each set back to the file's value.
+    std::string unsaved(bool revert, size_t* count);
     // Says, at start, a mark that the last stop lost values.
     void sayUnsavedMark();
     // Writes the store's values when they differ from the file's.
@@ -115,8 +117,6 @@ private:
     // Whether the clients' sets of the persisting values are refused; the
     // writer's thread's once Start has returned.
     bool _refusing = false;
-    // Set by Stop: the next save is the last.
-    std::atomic<bool> _stopping{false};
 };
 
 } // namespace configstate

@@ -33,9 +33,10 @@ struct WritePace {
 class StateWriter {
 public:
     // save writes the file as the store holds it now, false with the reason
-    // in *error; say takes the lines about failed writes and the first one
-    // that succeeds after them.
-    using Save = std::function<bool(std::string* error)>;
+    // in *error; last tells Stop's save, after which none comes. say takes
+    // the lines about failed writes and the first one that succeeds after
+    // them.
+    using Save = std::function<bool(std::string* error, bool last)>;
     using Say = std::function<void(bool failed, const std::string& line)>;
 
     StateWriter(Save save, Say say, WritePace pace);
