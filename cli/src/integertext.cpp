@@ -10,17 +10,6 @@ namespace {
 // Past the largest magnitude taken, so the sum never overflows.
 const std::uint64_t kCap = std::uint64_t(1) << 33;
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Digits of base from p: their count, the magnitude (at most kCap).
@@ -28,8 +17,8 @@ size_t Digits(const char* p, int base, std::uint64_t& magnitude)
 {
     size_t n = 0;
     magnitude = 0;
-    for (; HexDigitValue(p[n]) < base; ++n) {
-        magnitude = magnitude * unsigned(base) + unsigned(HexDigitValue(p[n]));
+    for (; DigitValue(p[n]) < base; ++n) {
+        magnitude = magnitude * unsigned(base) + unsigned(DigitValue(p[n]));
         if (magnitude > kCap)
             magnitude = kCap;
     }
@@ -68,7 +57,7 @@ IntegerText ReadIntegerText(const std::string& text, const char* inputFormat, Pa
     bool negative = false;
     if (*p == '+' || *p == '-')
         negative = *p++ == '-';
-    const bool prefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) < 16;
+    const bool prefix = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16;
     int base = hex || prefix ? 16 : 10;
     if (prefix)
         p += 2;

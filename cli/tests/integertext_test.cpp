@@ -62,16 +62,22 @@ const std::vector<TextRow> kDecimalRows = {
     {"0x100000000", false, 0, kOutOfRange},
 };
 
-TEST(ReadIntegerTextTest, DecimalFormat)
+// Each row's text read in the format, for the descriptor.
+void ExpectReads(const std::vector<TextRow>& rows, const char* format, ParamDescriptor* descriptor = nullptr)
 {
-    for (const TextRow& row : kDecimalRows) {
+    for (const TextRow& row : rows) {
         SCOPED_TRACE(std::string("'") + row.text + "'");
-        const IntegerText read = ReadIntegerText(row.text, kDecimalFormat);
+        const IntegerText read = ReadIntegerText(row.text, format, descriptor);
         EXPECT_EQ(read.taken, row.taken);
         EXPECT_EQ(read.why, row.why);
         if (row.taken)
             EXPECT_EQ(read.value, row.value);
     }
+}
+
+TEST(ReadIntegerTextTest, DecimalFormat)
+{
+    ExpectReads(kDecimalRows, kDecimalFormat);
     // A blank before it (the shell's words have none), a NUL after it.
     EXPECT_EQ(ReadIntegerText(" 42", kDecimalFormat).why, kNotDecimal);
     EXPECT_FALSE(ReadIntegerText(std::string("12\0", 3), kDecimalFormat).taken);
@@ -90,14 +96,7 @@ TEST(ReadIntegerTextTest, HexadecimalFormat)
         {"12g", false, 0, kNotHex},
         {"", false, 0, kNotHex},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(std::string("'") + row.text + "'");
-        const IntegerText read = ReadIntegerText(row.text, kHexInputFormat);
-        EXPECT_EQ(read.taken, row.taken);
-        EXPECT_EQ(read.why, row.why);
-        if (row.taken)
-            EXPECT_EQ(read.value, row.value);
-    }
+    ExpectReads(rows, kHexInputFormat);
 }
 
 // The number may go on with its item's name, as completion writes it;
@@ -123,14 +122,7 @@ TEST(ReadIntegerTextTest, AnEnumerationsItemAfterItsNumber)
         {"1 Auto", false, 0, kNotDecimal},
         {"01 (Auto)", false, 0, kLeadingZero},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(std::string("'") + row.text + "'");
-        const IntegerText read = ReadIntegerText(row.text, kDecimalFormat, &mode);
-        EXPECT_EQ(read.taken, row.taken);
-        EXPECT_EQ(read.why, row.why);
-        if (row.taken)
-            EXPECT_EQ(read.value, row.value);
-    }
+    ExpectReads(rows, kDecimalFormat, &mode);
     EXPECT_EQ(ReadIntegerText("1 (Auto)", kDecimalFormat, &level).why, kNotDecimal);
     EXPECT_EQ(ReadIntegerText("1 (Auto)", kDecimalFormat).why, kNotDecimal);
 }

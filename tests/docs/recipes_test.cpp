@@ -177,6 +177,16 @@ bool ShellWaitsForCommands(pid_t root)
     return false;
 }
 
+// A recipe's environment: the built programs first on its PATH, a dumb
+// terminal, and more.
+ChildProcess::Environment RecipeEnvironment(ChildProcess::Environment more)
+{
+    const char* path = std::getenv("PATH");
+    more.push_back({"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")});
+    more.push_back({"TERM", "dumb"});
+    return more;
+}
+
 // One row: the shell's command, the config, and what the recipe says.
 struct Row {
     const char* state;
@@ -197,12 +207,7 @@ protected:
 
     ChildProcess::Environment Environment(const Row& row, const std::string& gate) const
     {
-        const char* path = std::getenv("PATH");
-        return {{"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")},
-                {"SLOT", std::to_string(row.slot)},
-                {"COMMAND", row.command},
-                {"GATE", gate},
-                {"TERM", "dumb"}};
+        return RecipeEnvironment({{"SLOT", std::to_string(row.slot)}, {"COMMAND", row.command}, {"GATE", gate}});
     }
 
     // Runs the row's recipe; with between, its shell opens first, then
@@ -248,15 +253,21 @@ protected:
     std::string _script;
 };
 
+// The store, a simulated Hestra and Portvane, the Hestra in slot 1.
+void StartWithAHestra(PortvaneRig& rig)
+{
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+}
+
 // The rows × set, get and watch, against Portvane and a simulated Hestra in
 // slot 1; slot 3 stays empty.
 TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
 {
     PortvaneRig rig("tovik-recipe");
-    ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
-    ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig));
     const std::string dir = rig.Dir().Path();
     const std::string notAValue =
         "99 is not a value of parameter eParamID_CfgInMode of config 1 (it holds 0, 1, 3 to 7, 9 to 14, -8, -2)";
@@ -401,15 +412,12 @@ std::string RunSetRow(const std::string& script, const SetRow& row, const std::s
 {
     SCOPED_TRACE(std::string(row.state) + ": " + row.name + " = '" + row.value + "' on config " +
                  std::to_string(row.slot));
-    const char* path = std::getenv("PATH");
     ChildProcess recipe;
     EXPECT_TRUE(recipe.Start({"/bin/sh", "-c", script}, dir + "/recipe.out",
-                             {{"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")},
-                              {"NAME", row.name},
-                              {"VALUE", row.value},
-                              {"SLOT", std::to_string(row.slot)},
-                              {"DIR", dir},
-                              {"TERM", "dumb"}}));
+                             RecipeEnvironment({{"NAME", row.name},
+                                                {"VALUE", row.value},
+                                                {"SLOT", std::to_string(row.slot)},
+                                                {"DIR", dir}})));
     EXPECT_EQ(recipe.Wait(kWaitMs), 0);
     const std::string out = recipe.Output();
     if (row.says.empty())
@@ -433,10 +441,7 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
     const std::string script = HoldScript();
     ASSERT_FALSE(script.empty()) << "knobctl(1)'s SCRIPTING holds no recipe from " << kHoldLine << " that waits";
     PortvaneRig rig("tovik-recipe");
-    ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
-    ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig));
     const std::string dir = rig.Dir().Path();
     const std::vector<SetRow> rows = {
         {"held", "CfgInMode", "1", 1, "", {}},

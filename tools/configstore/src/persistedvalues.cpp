@@ -58,26 +58,33 @@ std::vector<eParam_t> PersistedValues::Ids() const
     return ids;
 }
 
-bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
+bool PersistedValues::eachHeld(Config* config,
+                               const std::function<void(HeldParam&, const DescriptorKindInfo&)>& take) const
 {
-    out.clear();
     std::vector<HeldParam> held;
     if (!ListHeldParams(config, held))
         return false;
     for (HeldParam& p : held) {
         DescriptorKindInfo info;
-        if (!Persists(p.id) || p.idName.empty() || !_table.LookupKind(p.id, info))
-            continue;
+        if (Persists(p.id) && !p.idName.empty() && _table.LookupKind(p.id, info))
+            take(p, info);
+    }
+    return true;
+}
+
+bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
+{
+    out.clear();
+    return eachHeld(config, [&out](HeldParam& p, const DescriptorKindInfo& info) {
         SavedValue v;
         v.idName = std::move(p.idName);
         v.integer = p.kind == ValueKind::Integer;
         if (v.integer ? p.intValue == info.integerDefault : p.bytes == info.stringDefault)
-            continue;
+            return;
         v.intValue = p.intValue;
         v.bytes = std::move(p.bytes);
         out.push_back(std::move(v));
-    }
-    return true;
+    });
 }
 
 std::string PersistedValues::refusal(const SavedValue& v, eConfigID_t config, eParam_t* id, ValueKind* kind) const
@@ -99,13 +106,7 @@ bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& fil
                               std::vector<PersistedValues::UnsavedValue>& out) const
 {
     out.clear();
-    std::vector<HeldParam> held;
-    if (!ListHeldParams(config, held))
-        return false;
-    for (HeldParam& p : held) {
-        DescriptorKindInfo info;
-        if (!Persists(p.id) || p.idName.empty() || !_table.LookupKind(p.id, info))
-            continue;
+    return eachHeld(config, [&out, &file](HeldParam& p, const DescriptorKindInfo& info) {
         UnsavedValue u{p.id, p.kind, SavedValue(), SavedValue()};
         u.held.idName = p.idName;
         u.held.integer = p.kind == ValueKind::Integer;
@@ -120,8 +121,7 @@ bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& fil
                 u.saved = v;
         if (u.held.integer ? u.held.intValue != u.saved.intValue : u.held.bytes != u.saved.bytes)
             out.push_back(std::move(u));
-    }
-    return true;
+    });
 }
 
 bool PersistedValues::Revert(Config* config, const UnsavedValue& value) const

@@ -5,6 +5,7 @@
 #define CONFIGSTORE_PERSISTEDVALUES_H
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "configstore/settinggroups.h"
 #include "configstore/statefile.h"
 #include "paramlink/descriptortable.h"
+#include "paramlink/heldparams.h"
 
 class Config;
 
@@ -70,6 +72,10 @@ public:
     Restored Restore(Config* config, ParsedState& state) const;
 
 private:
+    // Calls take with each persisting parameter the config holds, with its
+    // table entry; false when the config cannot be listed.
+    bool eachHeld(Config* config,
+                  const std::function<void(HeldParam& held, const DescriptorKindInfo& info)>& take) const;
     // A value the table takes, and where it goes.
     struct Accepted {
         const SavedValue* value;
