@@ -81,6 +81,7 @@ QVariant RgbRange(const V& v) { return v.block[F::_isSmpte] ? 1u : 0u; }
 QVariant AudioInput(const V& v) { return quint32(AudioSelection(v.block, v.context.connected)); }
 QVariant AnalogMap(const V& v) { return quint32((v.block[F::_audioControl] >> 3) & 0x03); }
 QVariant AudioConversion(const V& v) { return quint32((v.block[F::_audioControl] >> 1) & 0x01); }
+QVariant EdidSource(const V& v) { return quint32(v.block[F::_edidSwitch] != 0); }
 
 // "Disabled" while the input is in sync mode or over the rate (models that
 // report both), else the name of the published output format.
@@ -482,7 +483,7 @@ constexpr Binding kBindings[] = {
     TextRow(Param::ImageOutEnabled).Gets(OutEnabled).Status(Always),
     FlagRow(Param::InConnected).Gets(InConnected).Status(Always),
     FlagRow(Param::OutConnected).Gets(OutConnected).Status(Always),
-    NumberRow(Param::EDIDFlowThru).Sets<SetEdid>(),
+    NumberRow(Param::EDIDFlowThru).Sets<SetEdid>().Gets(EdidSource).Readback(ChangedOrForced),
     TextRow(Param::EDIDNameStr),
     NumberRow(Param::CfgInFixedAspectMode).Sets<SelectFixedAspect>().NeverFolds().Default(0),
     NumberRow(Param::CfgInFixedSizeMode).Sets<SelectFixedSize>().NeverFolds().Default(0),
