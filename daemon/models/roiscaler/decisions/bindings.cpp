@@ -535,7 +535,23 @@ void Put(Kind kind, ParamValues& values, quint32 id, const QVariant& value)
     }
 }
 
-// Writes the row's value under the rule.
+// The type a kind's value is stored as (PutU, PutB, PutS).
+int StoredType(Kind kind)
+{
+    switch (kind) {
+    case Kind::U:
+        return QMetaType::UInt;
+    case Kind::B:
+        return QMetaType::Bool;
+    case Kind::S:
+        break;
+    }
+    return QMetaType::QString;
+}
+
+// Writes the row's value under the rule. An Always row whose value stands
+// already, equal and of its kind's type, is left as it is: the values come
+// out the same.
 void Publish(const Binding& row, Rule rule, const BindingView& view, ParamValues& values, bool force)
 {
     const quint32 id = view.context.model.Id(row.param);
@@ -544,8 +560,11 @@ void Publish(const Binding& row, Rule rule, const BindingView& view, ParamValues
     const QVariant value = row.get(view);
     if (!value.isValid())
         return;
-    const bool changed = Differs(row.kind, values.value(id), value);
-    if (rule == Rule::Always || changed || (rule == Rule::ChangedOrForced && force))
+    const auto stored = values.constFind(id);
+    const bool present = stored != values.constEnd();
+    const bool changed = Differs(row.kind, present ? *stored : QVariant(), value);
+    const bool stands = present && !changed && stored->userType() == StoredType(row.kind);
+    if (changed || (rule == Rule::ChangedOrForced && force) || (rule == Rule::Always && !stands))
         Put(row.kind, values, id, value);
 }
 
