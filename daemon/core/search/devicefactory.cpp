@@ -32,6 +32,8 @@ qint64 WrapperSource::NextProbeDelayMs()
     return -1;
 }
 
+void WrapperSource::EverySlotTaken(int) {}
+
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
                              const DaemonClock& clock, Stopping stopping)
     : _platform(platform), _errorReport(errorReport), _models(models), _clock(clock),
@@ -141,6 +143,25 @@ qint64 DeviceFactory::NextProbeDelayMs()
     return _schedule.NextDueIn(_clock.NowMs());
 }
 
+void DeviceFactory::EverySlotTaken(int slotCount)
+{
+    std::unique_ptr<CSerialIF> port(_platform->CreateSerialIF());
+    port->EnumeratePorts();
+    QSet<QString> present;
+    for (int i = 0; i < port->GetPortCount(); ++i) {
+        const QString key = PortKey(*port, i);
+        present.insert(key);
+        // A port plugged in anew since it was left alone is new.
+        const bool leftAlone = _schedule.LeftAlone(key) && !_schedule.Moved(key, PortNode::Of(key));
+        if (_bound.contains(key) || leftAlone || _waitingForSlot.contains(key))
+            continue;
+        _waitingForSlot.insert(key);
+        qWarning("%s", qUtf8Printable(QString(factoryline::kWaitsForSlot).arg(key).arg(slotCount)));
+    }
+    // A converter gone waits no more.
+    _waitingForSlot.intersect(present);
+}
+
 QString DeviceFactory::TypesDir() const
 {
     return DescriptionPaths::TypesDir(_platform->GetResourceDir());
@@ -201,6 +222,8 @@ struct DeviceFactory::Turn {
     WrapperMaker make = nullptr;
     ProbeVerdict::PortHistory history;
     ProbeVerdict::Verdict verdict;
+    // The port was said to wait for a slot.
+    bool waitedForSlot = false;
 };
 
 QStringList DeviceFactory::BeginSearch(CSerialIF& port)
@@ -262,6 +285,8 @@ DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn&
 {
     DeviceWrapper* wrapper =
         turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), parent);
+    if (turn.waitedForSlot)
+        qWarning("%s", qUtf8Printable(QString(factoryline::kSlotCameFree).arg(key)));
     PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
     if (wrapper->HasCommError())
         PortLost(key, wrapper->HasRun());
@@ -280,8 +305,11 @@ DeviceWrapper* DeviceFactory::TakeTurn(int index, const QString& key, Probe& pro
         const ScanStep::Step step = ScanStep::Next(turn.facts);
         switch (step.action) {
         case ScanStep::Action::Open:
-            // Once per scan, also when a later slot asks again.
+            // Once per scan, also when a later slot asks again. A port
+            // looked at waits for a slot no more: what its turn finds is
+            // said.
             _tried.insert(key);
+            turn.waitedForSlot = _waitingForSlot.remove(key);
             port->Open(index);
             turn.facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
             if (port->IsOpen())

@@ -44,6 +44,11 @@ public:
     void BeginScan(Scan scan) override;
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
     qint64 NextProbeDelayMs() override;
+    // Each converter on a port that a search would look at (there, not
+    // held, not left alone for want of a model wrapper or of a hardware
+    // description) waits for a slot: one line says so, once, and one more
+    // when it is taken in a slot that came free.
+    void EverySlotTaken(int slotCount) override;
 
     const ProbeSchedule& Schedule() const { return _schedule; }
     // Whether the description files are watched: while a converter waits
@@ -97,6 +102,8 @@ private:
     // The scan under way, and the ports it tried.
     Scan _scan = Scan::Due;
     QSet<QString> _tried;
+    // The ports said to wait for a slot, until a search looks at them.
+    QSet<QString> _waitingForSlot;
     DaemonClock _clock;
     Stopping _stopping;
     // Ends the loss connections when the factory goes.

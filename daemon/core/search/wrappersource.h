@@ -27,6 +27,9 @@ public:
     // Milliseconds until a port whose converter failed is due for another
     // look (0: now); -1 when none waits.
     virtual qint64 NextProbeDelayMs();
+    // A search ended with every slot (of slotCount) taken: no port is probed
+    // until one is free. Nothing here.
+    virtual void EverySlotTaken(int slotCount);
     // Runs when a port that waits for something on the box may be taken
     // now (a hardware description changed): the slots are searched again.
     // Null: nobody is told.

@@ -1,7 +1,11 @@
 // The daemon's connection to one config of the parameter store. Values go
 // out through typed setters, or several as one (WriteTogether). A cache of
 // the store's value per id, kept in the store's order of changes, drops
-// unchanged writes. The store says who wrote each change: the echoes of
+// unchanged writes. The bound wrapper's state (SetConfigState) is written
+// only where it moved, or where the store no longer holds it: an id whose
+// value is the one last published, while the cache still holds that value,
+// costs no conversion and no write (another writer's value in the cache,
+// a set the converter did not take for one, is written over). The store says who wrote each change: the echoes of
 // the daemon's own writes are not passed on; other writers' changes go to
 // the bound wrapper's delivery (changedelivery.h), where they wait for it.
 // A value the device wrapper publishes for an id whose newer change by
@@ -172,6 +176,14 @@ private:
     // Per id, the origin of the last change the listeners heard (the
     // daemon's own echoes and others' changes alike).
     QHash<uint, EventOrigin> _heard;
+
+    // Per id, the bound wrapper's value as SetConfigState last wrote it and
+    // its store form. Main thread only.
+    struct Published {
+        QVariant value;
+        QVariant stored;
+    };
+    QHash<uint, Published> _published;
 };
 
 #endif

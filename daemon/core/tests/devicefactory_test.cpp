@@ -265,6 +265,67 @@ size_t Asked(SimRig& rig, size_t index)
 
 const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
 
+// Every slot taken, each converter a search would look at waits for one:
+// one line says so per port, whatever it went through before (never
+// probed, or lost and promised a probe), and one more when it is taken in
+// a slot that came free. A converter held, or left alone for want of a
+// wrapper, does not wait; one unplugged while it waits waits no more.
+TEST_F(DeviceFactoryTest, AConverterWaitingForASlotIsSaidOnceAndWhenServed)
+{
+    _models.withWrapper = {5};
+    sStart = Start::Runs;
+    Plug({Converter(7), Converter(5), Converter(5), Converter(5)});
+    MessageLog messages;
+    const auto port = [&](size_t index) { return QString::fromStdString(_rig->Link(index)); };
+    const auto waits = [&](size_t index) {
+        return messages.Count(
+            QStringLiteral("The converter on %1 waits for a slot: all 1 are taken; it is probed when one is free")
+                .arg(port(index)));
+    };
+    const auto served = [&](size_t index) {
+        return messages.Count(
+            QStringLiteral("The converter on %1, which waited for a slot, is taken in one that came free")
+                .arg(port(index)));
+    };
+    // One slot: the first converter with a wrapper takes it; the one
+    // without is left alone.
+    quint32 status = 0;
+    std::unique_ptr<DeviceWrapper> first(Search(&status));
+    ASSERT_NE(first, nullptr);
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(0), 0) << "left alone";
+    EXPECT_EQ(waits(1), 0) << "held";
+    EXPECT_EQ(waits(2), 1);
+    EXPECT_EQ(waits(3), 1);
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(2), 1) << "said once";
+
+    // Unplugged while it waits, it waits no more; back, it waits anew.
+    _rig->Sim(3).Stop();
+    _factory.EverySlotTaken(1);
+    ASSERT_TRUE(_rig->Sim(3).Start(_rig->Link(3)));
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(3), 2);
+
+    // The held converter is lost after it ran, and promised a probe at the
+    // end of its pause; its slot comes free and the next search takes the
+    // first converter that waited.
+    first->DisconnectDevice();
+    first.reset();
+    ASSERT_TRUE(messages.Contains(QtWarningMsg, QStringLiteral("The converter on %1 is left out (lost after it "
+                                                               "ran); probing it again in 2 s, then at pauses "
+                                                               "growing to 30 s")
+                                                    .arg(port(1))));
+    std::unique_ptr<DeviceWrapper> second(Search(&status));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(served(2), 1);
+    EXPECT_EQ(served(3), 0);
+    // The slot is taken again: the probe promised waits, and says so.
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(1), 1);
+    EXPECT_EQ(waits(3), 2);
+}
+
 // A search after a pause leaves a converter without a wrapper alone; a
 // hot-plug scan asks every port no wrapper holds, once however many slots
 // it searches for.

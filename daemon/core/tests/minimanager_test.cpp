@@ -52,12 +52,15 @@ std::deque<Converter> sPlugged;
 // What the source says of ports that failed, and the scans it was told of.
 qint64 sNextProbeMs = -1;
 std::vector<WrapperSource::Scan> sScans;
+// The slot counts the source was told were all taken.
+std::vector<int> sSlotsTaken;
 
 class PluggedSource : public WrapperSource {
 public:
     DeviceWrapper* CreateDeviceWrapper(quint32* code, QObject* parent) override;
     void BeginScan(Scan scan) override { sScans.push_back(scan); }
     qint64 NextProbeDelayMs() override { return sNextProbeMs; }
+    void EverySlotTaken(int slotCount) override { sSlotsTaken.push_back(slotCount); }
 };
 
 DeviceWrapper* PluggedSource::CreateDeviceWrapper(quint32* code, QObject* parent)
@@ -132,6 +135,7 @@ protected:
         sPlugged.clear();
         sNextProbeMs = -1;
         sScans.clear();
+        sSlotsTaken.clear();
         // The box's store serves the whole process: each test starts from
         // its whole table at the factory defaults, whatever earlier tests
         // left.
@@ -408,14 +412,21 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     for (WrapperSource::Scan scan : sScans)
         EXPECT_EQ(scan, WrapperSource::Scan::Due) << "no hot-plug";
 
-    // With every slot taken nothing is scanned, whatever is due.
+    // With every slot taken nothing is scanned, whatever is due: the
+    // source is told, at the end of the scan that took the last slot and
+    // of each scan after it.
+    EXPECT_TRUE(sSlotsTaken.empty());
     sPlugged = {{0, 14, "SIM14001", "MARDEX"}, {0, 18, "SIM18001", "PENDRO"}, {0, 19, "SIM19001", "QUASTEL"}};
     _manager->ScanMinis();
     ASSERT_TRUE(CountIs(4));
+    EXPECT_EQ(sSlotsTaken, std::vector<int>{4});
     sPlugged = {{0, 7, "SIM07001", "ESTROW"}};
     const int scans = _messages.Count(QStringLiteral("\"Slot 0 occupied\""));
     Spin(300);
     EXPECT_EQ(_messages.Count(QStringLiteral("\"Slot 0 occupied\"")), scans);
+    EXPECT_EQ(sPlugged.size(), 1u);
+    emit _platform.DeviceAddedSignal();
+    EXPECT_EQ(sSlotsTaken, (std::vector<int>{4, 4}));
     EXPECT_EQ(sPlugged.size(), 1u);
 }
 
