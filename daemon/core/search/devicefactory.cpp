@@ -127,12 +127,6 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 void DeviceFactory::BeginScan(Scan scan)
 {
     _scan = scan;
-    // A node there anew on a port whose converter was unplugged is a
-    // hot-plug, whose event's scan may have passed the port over while its
-    // wrapper held it.
-    for (const QString& port : _schedule.UnpluggedPorts())
-        if (PortNode::Of(port) != PortNode())
-            _scan = Scan::HotPlug;
     _tried.clear();
 }
 
@@ -214,6 +208,13 @@ QStringList DeviceFactory::BeginSearch(CSerialIF& port)
     QStringList keys;
     for (int i = 0; i < port.GetPortCount(); ++i)
         keys.append(PortKey(port, i));
+    // A port whose converter was unplugged, listed with a node again, is a
+    // hot-plug, whose event's scan may have passed the port over while its
+    // wrapper held it: the scan is one from this search on. Decided on the
+    // list the search tries, never on an earlier look.
+    for (const QString& unplugged : _schedule.UnpluggedPorts())
+        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode())
+            _scan = Scan::HotPlug;
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
         _descriptions.Stop();
