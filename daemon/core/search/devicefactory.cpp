@@ -149,7 +149,7 @@ void DeviceFactory::PortWaitsForBox(const QString& key, const CCmdEngine& engine
                  "when a file under %s changes",
                  qUtf8Printable(key), qUtf8Printable(missing.path), qUtf8Printable(missing.why),
                  qUtf8Printable(TypesDir()));
-    _descriptions.Watch(TypesDir(), [this] { Wake(); });
+    _descriptions.Watch(TypesDir(), _boxState, [this] { Wake(); });
 }
 
 void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,

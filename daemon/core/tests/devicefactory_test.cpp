@@ -908,6 +908,22 @@ namespace {
 using tovik::test::CopyShippedTypes;
 using tovik::test::TestPlatform;
 
+// A platform with a step of the test run once, as the engine has
+// identified a converter: after it read the description files, before the
+// search goes on.
+class IdentifyingPlatform : public TestPlatform {
+public:
+    using TestPlatform::TestPlatform;
+    void NotifyNewConnection() override
+    {
+        TestPlatform::NotifyNewConnection();
+        if (std::function<void()> step = std::exchange(atIdentified, nullptr))
+            step();
+    }
+
+    std::function<void()> atIdentified;
+};
+
 // A factory reading the description files of a folder of its own, with the
 // Hestra's as shipped until a test changes them.
 class DescriptionWaitTest : public DeviceFactoryTest {
@@ -937,7 +953,7 @@ protected:
     }
 
     QTemporaryDir _resources;
-    TestPlatform _ownPlatform{_resources.path()};
+    IdentifyingPlatform _ownPlatform{_resources.path()};
     QString _moduleTypeFile;
     QByteArray _shipped;
     DeviceFactory _own{&_ownPlatform, &_errors, &_models, DaemonClock([this] { return _now; })};
@@ -1041,6 +1057,25 @@ TEST_F(DescriptionWaitTest, AChangedFileWakesTheSearch)
     WriteModuleType(_shipped);
     const int before = wakes;
     EXPECT_TRUE(WaitFor([&] { return wakes > before; }, 30000)) << "written";
+    sStart = Start::Runs;
+    std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
+    ASSERT_NE(wrapper, nullptr);
+}
+
+// A file mended after the search read the files and before it began to
+// watch them sends the watch no event: the search's own look tells the
+// watch, which wakes the search all the same.
+TEST_F(DescriptionWaitTest, AFileMendedBeforeTheWatchBeganWakesTheSearch)
+{
+    Plug({Converter(5)});
+    int wakes = 0;
+    _own.SetWake([&wakes] { ++wakes; });
+    WriteModuleType("<cut");
+    _ownPlatform.atIdentified = [this] { WriteModuleType(_shipped); };
+    quint32 status = 99;
+    EXPECT_EQ(SearchHere(&status), nullptr) << "the cut file was read";
+    EXPECT_TRUE(_own.WatchesDescriptions());
+    EXPECT_TRUE(WaitFor([&] { return wakes > 0; }, 30000)) << "mended before the watch";
     sStart = Start::Runs;
     std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
     ASSERT_NE(wrapper, nullptr);
