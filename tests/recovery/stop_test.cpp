@@ -198,12 +198,12 @@ TEST(StopTest, ASignalBeforeItsHandlingIsInPlaceWaitsForIt)
     // It waits in that write, or it has ended: no bound of its own, the
     // test's time-out guards a hang.
     const bool writing = WaitUntil([&] { return WritingTo(daemon.Pid(), STDERR_FILENO) || !daemon.Running(); },
-                                   tovik::test::kCaseTimeOutMs);
+                                   tovik::test::CaseLeftMs());
     const bool held = writing && daemon.Running();
     if (held)
         daemon.Signal(SIGTERM);
     readAll();
-    const int status = daemon.Wait(tovik::test::kCaseTimeOutMs);
+    const int status = daemon.Wait(tovik::test::CaseLeftMs());
     reader.join();
     ::close(err[0]);
     ASSERT_TRUE(held) << said;
