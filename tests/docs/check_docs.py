@@ -404,12 +404,11 @@ TIME_FIGURES = {
 }
 
 
-def check_time_figures(path, times):
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
-    # The page as one line, and the page's line each character comes from.
+def as_one_line(numbered):
+    """Numbered lines ((number, line) pairs) as one line of their words,
+    and the number of the line each of its characters comes from."""
     text, where = "", []
-    for number, line in enumerate(lines, 1):
+    for number, line in numbered:
         words = re.sub(r"\s+", " ", line).strip()
         if not words:
             continue
@@ -418,6 +417,12 @@ def check_time_figures(path, times):
             where.append(number)
         text += words
         where += [number] * len(words)
+    return text, where
+
+
+def check_time_figures(path, times):
+    with open(path, encoding="utf-8") as f:
+        text, where = as_one_line(enumerate(f.read().split("\n"), 1))
     for name, patterns in TIME_FIGURES.items():
         if name not in times:
             continue
@@ -450,18 +455,7 @@ def check_stop_figures(path, stops):
     if not section:
         fault(path, 1, "no SIGNALS section to give the stop's deadlines")
         return
-    # The section as one line, and the page's line each of its characters
-    # comes from.
-    text, where = "", []
-    for number, line in section:
-        words = re.sub(r"\s+", " ", line).strip()
-        if not words:
-            continue
-        if text:
-            text += " "
-            where.append(number)
-        text += words
-        where += [number] * len(words)
+    text, where = as_one_line(section)
     given = set()
     for name, pattern in STOP_FIGURES.items():
         if name not in stops:
