@@ -195,8 +195,11 @@ def select(tests, regexes, cases):
 
 def run(argv, **kwargs):
     """Runs a command in a process group of its own, which goes whole when
-    this script is stopped."""
-    child = subprocess.Popen(argv, start_new_session=True, **kwargs)
+    this script is stopped. It stays in this session: the scheduler shares
+    the cores among a session's processes one by one, and among sessions
+    as wholes, so that tests in a session of their own would have half the
+    cores whatever the busy loops beside them."""
+    child = subprocess.Popen(argv, preexec_fn=os.setpgrp, **kwargs)
     try:
         return child.wait()
     except BaseException:
