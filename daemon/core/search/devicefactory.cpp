@@ -129,12 +129,6 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 void DeviceFactory::BeginScan(Scan scan)
 {
     _scan = scan;
-    // A node there anew on a port whose converter was unplugged is a
-    // hot-plug, whose event's scan may have passed the port over while its
-    // wrapper held it.
-    for (const QString& port : _schedule.UnpluggedPorts())
-        if (PortNode::Of(port) != PortNode())
-            _scan = Scan::HotPlug;
     _tried.clear();
 }
 
@@ -176,7 +170,7 @@ void DeviceFactory::PortWaitsForBox(const QString& key, const CCmdEngine& engine
                  "when a file under %s changes",
                  qUtf8Printable(key), qUtf8Printable(missing.path), qUtf8Printable(missing.why),
                  qUtf8Printable(TypesDir()));
-    _descriptions.Watch(TypesDir(), [this] { Wake(); });
+    _descriptions.Watch(TypesDir(), _boxState, [this] { Wake(); });
 }
 
 void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
@@ -237,6 +231,13 @@ QStringList DeviceFactory::BeginSearch(CSerialIF& port)
     QStringList keys;
     for (int i = 0; i < port.GetPortCount(); ++i)
         keys.append(PortKey(port, i));
+    // A port whose converter was unplugged, listed with a node again, is a
+    // hot-plug, whose event's scan may have passed the port over while its
+    // wrapper held it: the scan is one from this search on. Decided on the
+    // list the search tries, never on an earlier look.
+    for (const QString& unplugged : _schedule.UnpluggedPorts())
+        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode())
+            _scan = Scan::HotPlug;
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
         _descriptions.Stop();

@@ -62,7 +62,8 @@ private:
     static QString PortKey(const CSerialIF& port, int index);
     static QString ModuleTypeName(int moduleType);
     // The ports of the search, their schedules kept and the description
-    // watch stopped when nothing waits for it.
+    // watch stopped when nothing waits for it; from a list that shows an
+    // unplugged port back, the scan is a hot-plug one.
     QStringList BeginSearch(CSerialIF& port);
     // What is known of the port before its turn.
     ScanStep::Facts FactsOf(const QString& key);

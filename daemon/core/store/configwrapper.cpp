@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/quoteddebug.h"
 #include "changedelivery.h"
@@ -468,8 +469,21 @@ int ConfigWrapper::EndChanges(std::chrono::milliseconds hearWithin)
     return WaitHeard(std::chrono::milliseconds(0));
 }
 
+namespace {
+
+ConfigWrapper::HearingWatch sHearingWatch;
+
+}
+
+void ConfigWrapper::WatchHearing(HearingWatch watch)
+{
+    sHearingWatch = std::move(watch);
+}
+
 int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)
 {
+    if (sHearingWatch)
+        sHearingWatch(_configId, within);
     int unheard = 0;
     if (_config)
         WaitListenersHeard(_config, within, &unheard);

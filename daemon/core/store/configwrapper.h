@@ -34,6 +34,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <functional>
 
 #include "configdevicestate.h"
 #include "paramlink/config.h"
@@ -101,13 +102,18 @@ public:
     // change the store took; the changes by other writers they have not
     // heard by then (WaitListenersHeard). 0 without a connection.
     int WaitHeard(std::chrono::milliseconds within);
+    // Sees each connection's wait to hear as it begins (its config id and
+    // bound), as a test holds them to the stop's time; null: none.
+    using HearingWatch = std::function<void(int configId, std::chrono::milliseconds within)>;
+    static void WatchHearing(HearingWatch watch);
     // The bound wrapper's changes end (its converter goes, clients' sets
     // refused): what the store took reaches the delivery within hearWithin,
     // and nothing comes in afterwards. The changes by other writers the
     // listener has not heard by then, for the caller to give up; a change
     // the listener is being handed at that moment is not among them: the
-    // count falls short rather than count one twice.
-    int EndChanges(std::chrono::milliseconds hearWithin);
+    // count falls short rather than count one twice. Called once a
+    // converter, by its end (tests count the calls).
+    virtual int EndChanges(std::chrono::milliseconds hearWithin);
 
     // Store callbacks, on the store library's thread.
     int IntegerChanged(eParam_t id, int value, timeval when) override;

@@ -2,8 +2,12 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <deque>
+#include <map>
+#include <vector>
 
 #include "configwrapper.h"
 #include "base/quoteddebug.h"
@@ -525,6 +529,34 @@ TEST_F(MiniManagerTest, AStopWithNoTimeLeftForConfigZeroLeavesItsSlotsWhole)
     ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
     EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
     _box->RemoveEventListener(&changes);
+}
+
+// The stop hears each converter's config until kHearMs after the signal
+// and no longer: its hearing step, and each converter's end at its let-go
+// (the stop's own, after which the handler goes without waiting again),
+// end by then on the stop's clock, however long ago the signal came.
+TEST_F(MiniManagerTest, NoConverterIsHeardPastTheStopsTimeToHear)
+{
+    const qint64 now = 1000000;
+    for (qint64 ago : {qint64(0), StopSequence::kHearMs / 2, StopSequence::kHearMs, StopSequence::kBoundMs}) {
+        SCOPED_TRACE(::testing::Message() << "signalled " << ago << " ms before the stop");
+        sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+        Start(DaemonClock([now] { return now; }));
+        ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+        // Each wait's end on the stop's clock, by config.
+        std::map<int, std::vector<qint64>> heardUntil;
+        ConfigWrapper::WatchHearing([&](int configId, std::chrono::milliseconds within) {
+            heardUntil[configId].push_back(now + within.count());
+        });
+        const qint64 signalled = now - ago;
+        _manager->Stop(signalled);
+        ConfigWrapper::WatchHearing(nullptr);
+        EXPECT_EQ(heardUntil.count(1) + heardUntil.count(2), 2u) << "both converters heard";
+        for (const auto& config : heardUntil)
+            for (qint64 until : config.second)
+                EXPECT_LE(until, std::max(now, signalled + StopSequence::kHearMs)) << "config " << config.first;
+        _manager.reset();
+    }
 }
 
 TEST_F(MiniManagerTest, UnknownObjectLeavingChangesNoSlot)
