@@ -36,6 +36,7 @@ namespace {
 
 using tovik::test::BuildProgram;
 using tovik::test::ChildProcess;
+using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::ReadFile;
 using tovik::test::SourceDir;
@@ -254,10 +255,10 @@ protected:
 };
 
 // The store, a simulated Hestra and Portvane, the Hestra in slot 1.
-void StartWithAHestra(PortvaneRig& rig)
+void StartWithAHestra(PortvaneRig& rig, const std::vector<std::string>& simArgs = {})
 {
     ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType, simArgs));
     ASSERT_TRUE(rig.StartDaemon());
     ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
 }
@@ -441,7 +442,8 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
     const std::string script = HoldScript();
     ASSERT_FALSE(script.empty()) << "knobctl(1)'s SCRIPTING holds no recipe from " << kHoldLine << " that waits";
     PortvaneRig rig("tovik-recipe");
-    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig));
+    // The simulator prints each command it answers (-v).
+    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig, {"-v"}));
     const std::string dir = rig.Dir().Path();
     const std::vector<SetRow> rows = {
         {"held", "CfgInMode", "1", 1, "", {}},
@@ -461,6 +463,18 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
     };
     for (const SetRow& row : rows)
         RunSetRow(script, row, dir);
+    // A converter that refuses its configuration writes: the value read
+    // back is the one it holds, not the one set.
+    RunSetRow(script, {"held", "CfgInX", "100", 1, "", {}}, dir);
+    ASSERT_TRUE(rig.Tell("ttyA", "fault error,code=0x8b"));
+    // The fault holds from the simulator's next turn on: the second command
+    // it answers after the line is written comes after that turn.
+    const auto answered = [&] { return CountOf(rig.Converter("ttyA")->Output(), " -> "); };
+    const int before = answered();
+    ASSERT_TRUE(WaitUntil([&] { return answered() >= before + 2; }, kWaitMs));
+    RunSetRow(script, {"a converter that refuses its writes", "CfgInX", "200", 1, kNotHeld, {"eParamID_CfgInX == 100 "}},
+              dir);
+    ASSERT_TRUE(rig.Tell("ttyA", "clearfaults"));
     rig.Daemon().Stop(SIGKILL, kWaitMs);
     RunSetRow(script, {"Portvane gone", "CfgInMode", "1", 1, kRefused, {"Unable to connect to config # 1"}}, dir);
 }
