@@ -1,0 +1,367 @@
+#include "fiber/strand.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <poll.h>
+
+#include "base/monotonicms.h"
+#include "fiber/fiber.h"
+#include "fiber/wait.h"
+
+namespace fiber {
+
+namespace {
+
+// Every strand alive, for a drive; main thread only.
+std::vector<Strand*>& Live()
+{
+    static std::vector<Strand*> live;
+    return live;
+}
+
+// Fibers between tasks, kept with their stacks.
+constexpr std::size_t kFibersKept = 8;
+std::vector<std::unique_ptr<Fiber>>& Kept()
+{
+    // Never destroyed: no fiber is switched into once the process ends.
+    static auto* kept = new std::vector<std::unique_ptr<Fiber>>;
+    return *kept;
+}
+
+std::unique_ptr<Fiber> TakeFiber()
+{
+    if (Kept().empty())
+        return std::make_unique<Fiber>();
+    std::unique_ptr<Fiber> fiber = std::move(Kept().back());
+    Kept().pop_back();
+    return fiber;
+}
+
+void GiveFiber(std::unique_ptr<Fiber> fiber)
+{
+    if (Kept().size() < kFibersKept)
+        Kept().push_back(std::move(fiber));
+}
+
+// What is there now on fd: poll() without waiting.
+int ReadyNow(int fd, short events)
+{
+    if (fd < 0)
+        return 0;
+    struct pollfd ready = {fd, events, 0};
+    return ::poll(&ready, 1, 0) > 0 ? ready.revents : 0;
+}
+
+} // namespace
+
+// Resumes the strands from the event loop: a notifier per descriptor and
+// kind of readiness, a timer per wait. It lives as long as the process;
+// the strands tell it when they go.
+class Pump : public QObject {
+public:
+    static Pump& Get()
+    {
+        static Pump* pump = new Pump;
+        return *pump;
+    }
+
+    int StartTimer(Strand* strand, long long ms)
+    {
+        const int id = startTimer(int(std::min<long long>(ms, 24LL * 3600 * 1000)), Qt::PreciseTimer);
+        _timers.insert(id, strand);
+        return id;
+    }
+    void StopTimer(int id)
+    {
+        killTimer(id);
+        _timers.remove(id);
+    }
+    void Watch(Strand* strand, int fd, short events)
+    {
+        const Key key = KeyOf(fd, events);
+        QSocketNotifier*& notifier = _notifiers[key];
+        if (!notifier) {
+            const QSocketNotifier::Type type = (events & POLLOUT) ? QSocketNotifier::Write : QSocketNotifier::Read;
+            notifier = new QSocketNotifier(fd, type, this);
+            connect(notifier, &QSocketNotifier::activated, this, [this, key] { Came(key); });
+        }
+        _watchers.insert(key, strand);
+        notifier->setEnabled(true);
+    }
+    void Unwatch(int fd, short events)
+    {
+        const Key key = KeyOf(fd, events);
+        if (QSocketNotifier* notifier = _notifiers.value(key))
+            notifier->setEnabled(false);
+        _watchers.remove(key);
+    }
+    // The strand goes: nothing of it stays armed.
+    void Forget(Strand* strand)
+    {
+        for (auto it = _timers.begin(); it != _timers.end();)
+            it = it.value() == strand ? (killTimer(it.key()), _timers.erase(it)) : it + 1;
+        for (auto it = _watchers.begin(); it != _watchers.end();) {
+            if (it.value() != strand) {
+                ++it;
+                continue;
+            }
+            if (QSocketNotifier* notifier = _notifiers.value(it.key()))
+                notifier->setEnabled(false);
+            it = _watchers.erase(it);
+        }
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        Strand* strand = _timers.value(event->timerId());
+        if (!strand)
+            return;
+        if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
+            held->Resume(ReadyNow(held->_armedFd, held->_armedEvents));
+    }
+
+private:
+    using Key = qint64;
+    static Key KeyOf(int fd, short events) { return (Key(fd) << 1) | ((events & POLLOUT) ? 1 : 0); }
+    void Came(Key key)
+    {
+        Strand* strand = _watchers.value(key);
+        if (!strand)
+            return;
+        if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
+            held->Resume((key & 1) ? POLLOUT : POLLIN);
+    }
+
+    QHash<int, Strand*> _timers;
+    QHash<Key, QSocketNotifier*> _notifiers;
+    QHash<Key, Strand*> _watchers;
+};
+
+std::shared_ptr<Strand> Strand::Make()
+{
+    return std::shared_ptr<Strand>(new Strand);
+}
+
+Strand::Strand()
+{
+    Live().push_back(this);
+}
+
+Strand::~Strand()
+{
+    // A task left inside would keep what it holds on its stack: it ends,
+    // every wait at once.
+    Q_ASSERT_X(!_fiber || InFiber(), "Strand", "a strand goes with a task inside");
+    if (_fiber && !InFiber()) {
+        _fiber->SetCancelled(true);
+        while (_fiber->Suspended())
+            _fiber->Resume(0);
+    }
+    if (_timerId || _armedFd >= 0)
+        Pump::Get().Forget(this);
+    Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+}
+
+bool Strand::InFiber()
+{
+    return Fiber::Current() != nullptr;
+}
+
+bool Strand::Idle() const
+{
+    return !_fiber && _tasks.empty();
+}
+
+bool Strand::IsCurrent() const
+{
+    return _fiber && Fiber::Current() == _fiber.get();
+}
+
+void Strand::Post(Task task)
+{
+    _tasks.push_back(std::move(task));
+    // A task inside: the next in turn once it returned.
+    if (_fiber)
+        return;
+    if (InFiber())
+        QueueRun();
+    else
+        Run();
+}
+
+void Strand::QueueRun()
+{
+    if (_runQueued)
+        return;
+    _runQueued = true;
+    std::weak_ptr<Strand> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        &Pump::Get(),
+        [weak] {
+            if (std::shared_ptr<Strand> strand = weak.lock()) {
+                strand->_runQueued = false;
+                if (!strand->_fiber)
+                    strand->Run();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Strand::Run()
+{
+    Q_ASSERT(!InFiber());
+    std::shared_ptr<Strand> held = shared_from_this();
+    while (!_fiber || !_fiber->Suspended()) {
+        if (_tasks.empty()) {
+            if (_fiber)
+                GiveFiber(std::move(_fiber));
+            return;
+        }
+        Task task = std::move(_tasks.front());
+        _tasks.pop_front();
+        if (!_fiber)
+            _fiber = TakeFiber();
+        _fiber->SetCancelled(_cancelled);
+        if (!_fiber->Run(std::move(task))) {
+            Arm();
+            return;
+        }
+    }
+}
+
+void Strand::Resume(int revents)
+{
+    Q_ASSERT(!InFiber() && _fiber && _fiber->Suspended());
+    std::shared_ptr<Strand> held = shared_from_this();
+    Disarm();
+    if (!_fiber->Resume(revents)) {
+        Arm();
+        return;
+    }
+    Run();
+}
+
+long long Strand::DeadlineMs() const
+{
+    const Wait& wait = _fiber->Waiting();
+    const long long end = ReadsEndMs();
+    if (wait.read && end >= 0 && (wait.deadlineMs < 0 || end < wait.deadlineMs))
+        return end;
+    return wait.deadlineMs;
+}
+
+void Strand::Arm()
+{
+    ++_waits;
+    const Wait& wait = _fiber->Waiting();
+    Pump& pump = Pump::Get();
+    if (wait.fd >= 0) {
+        pump.Watch(this, wait.fd, wait.events);
+        _armedFd = wait.fd;
+        _armedEvents = wait.events;
+    }
+    const long long deadline = DeadlineMs();
+    if (deadline >= 0)
+        _timerId = pump.StartTimer(this, std::max(0LL, deadline - MonotonicMs()));
+}
+
+void Strand::Disarm()
+{
+    Pump& pump = Pump::Get();
+    if (_armedFd >= 0)
+        pump.Unwatch(_armedFd, _armedEvents);
+    _armedFd = -1;
+    if (_timerId)
+        pump.StopTimer(_timerId);
+    _timerId = 0;
+}
+
+void Strand::Drain()
+{
+    if (IsCurrent())
+        return;
+    Q_ASSERT_X(!InFiber(), "Strand::Drain", "drained from another strand's task");
+    if (InFiber() || Idle())
+        return;
+    DriveUntil([this] { return Idle(); });
+}
+
+void Strand::Cancel()
+{
+    _cancelled = true;
+    if (!_fiber)
+        return;
+    _fiber->SetCancelled(true);
+    if (_fiber->Suspended() && !InFiber())
+        Resume(ReadyNow(_armedFd, _armedEvents));
+}
+
+bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
+{
+    if (InFiber())
+        return done();
+    struct Polled {
+        std::shared_ptr<Strand> strand;
+        unsigned wait;
+        int index;
+        long long deadline;
+    };
+    for (;;) {
+        if (done())
+            return true;
+        std::vector<std::shared_ptr<Strand>> live;
+        for (Strand* strand : Live())
+            if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
+                live.push_back(std::move(held));
+        for (const std::shared_ptr<Strand>& strand : live)
+            if (!strand->_fiber && !strand->_tasks.empty())
+                strand->Run();
+        if (done())
+            return true;
+
+        std::vector<struct pollfd> fds;
+        std::vector<Polled> polled;
+        long long now = MonotonicMs();
+        long long first = deadlineMs;
+        for (const std::shared_ptr<Strand>& strand : live) {
+            if (!strand->_fiber || !strand->_fiber->Suspended())
+                continue;
+            const Wait& wait = strand->_fiber->Waiting();
+            Polled p{strand, strand->_waits, -1, strand->_cancelled ? now : strand->DeadlineMs()};
+            if (wait.fd >= 0) {
+                p.index = int(fds.size());
+                fds.push_back({wait.fd, wait.events, 0});
+            }
+            if (p.deadline >= 0 && (first < 0 || p.deadline < first))
+                first = p.deadline;
+            polled.push_back(std::move(p));
+        }
+        if (polled.empty())
+            return done();
+        const int timeout = first < 0 ? -1 : int(std::min<long long>(std::max(0LL, first - now), 3600000));
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+            return done();
+        now = MonotonicMs();
+        for (Polled& p : polled) {
+            Strand& strand = *p.strand;
+            if (strand._waits != p.wait || !strand._fiber || !strand._fiber->Suspended())
+                continue;
+            const int revents = p.index >= 0 ? fds[std::size_t(p.index)].revents : 0;
+            if (revents || (p.deadline >= 0 && now >= p.deadline))
+                strand.Resume(revents);
+        }
+        if (deadlineMs >= 0 && now >= deadlineMs)
+            return done();
+    }
+}
+
+} // namespace fiber
