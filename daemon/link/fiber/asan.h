@@ -14,6 +14,7 @@
 #endif
 
 #ifdef PORTVANE_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -41,6 +42,18 @@ inline void FinishSwitch(void* fakeStack, const void** bottomOld, std::size_t* s
     (void)fakeStack;
     (void)bottomOld;
     (void)sizeOld;
+#endif
+}
+
+// A stack's memory, mapped anew where an earlier one was: none of what the
+// earlier one's frames left poisoned holds.
+inline void Unpoison(void* base, std::size_t size)
+{
+#ifdef PORTVANE_FIBER_ASAN
+    __asan_unpoison_memory_region(base, size);
+#else
+    (void)base;
+    (void)size;
 #endif
 }
 

@@ -4,10 +4,9 @@
 
 #include <exception>
 
-#include <ucontext.h>
-
 #include "fiber/asan.h"
 #include "fiber/stack.h"
+#include "fiber/switch.h"
 
 namespace fiber {
 
@@ -21,8 +20,8 @@ Fiber* sStarting = nullptr;
 
 struct Fiber::Context {
     Stack stack;
-    ucontext_t fiber;
-    ucontext_t caller;
+    Parked fiber;
+    Parked caller;
     bool started = false;
     // AddressSanitizer's: the fake stack of each side while the other
     // runs, and the stack of the side that switched in.
@@ -35,12 +34,7 @@ struct Fiber::Context {
 Fiber::Fiber() : _context(new Context)
 {
     Context& c = *_context;
-    if (::getcontext(&c.fiber) != 0)
-        qFatal("Cannot make a fiber's context");
-    c.fiber.uc_stack.ss_sp = c.stack.Base();
-    c.fiber.uc_stack.ss_size = c.stack.Size();
-    c.fiber.uc_link = nullptr;
-    ::makecontext(&c.fiber, &Fiber::Entry, 0);
+    Prepare(c.fiber, c.stack.Base(), c.stack.Size(), &Fiber::Entry);
 }
 
 Fiber::~Fiber()
@@ -92,7 +86,7 @@ bool Fiber::SwitchIn()
     _suspended = false;
     sCurrent = this;
     StartSwitch(&c.callerFake, c.stack.Base(), c.stack.Size());
-    ::swapcontext(&c.caller, &c.fiber);
+    Switch(c.caller, c.fiber);
     FinishSwitch(c.callerFake, nullptr, nullptr);
     sCurrent = nullptr;
     return !_suspended;
@@ -102,7 +96,7 @@ void Fiber::SwitchOut()
 {
     Context& c = *_context;
     StartSwitch(&c.fiberFake, c.callerBottom, c.callerSize);
-    ::swapcontext(&c.fiber, &c.caller);
+    Switch(c.fiber, c.caller);
     FinishSwitch(c.fiberFake, &c.callerBottom, &c.callerSize);
 }
 
@@ -125,9 +119,9 @@ void Fiber::Entry()
         }
         self->SwitchOut();
     }
-    // Its fake stack goes with it.
+    // Its fake stack goes with it; nothing switches back.
     StartSwitch(nullptr, c.callerBottom, c.callerSize);
-    ::setcontext(&c.caller);
+    Switch(c.fiber, c.caller);
 }
 
 } // namespace fiber

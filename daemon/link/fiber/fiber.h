@@ -2,8 +2,8 @@
 // and may give the thread back where it would block (Suspend, from Ready in
 // wait.h); whoever ran it takes the thread back then, and resumes the task
 // where it stopped once what it waits for came. Between tasks a fiber waits
-// for the next one, its stack kept. Switching tells AddressSanitizer which
-// stack runs.
+// for the next one, its stack kept. Switching (switch.h) tells
+// AddressSanitizer which stack runs.
 #ifndef PORTVANE_FIBER_H
 #define PORTVANE_FIBER_H
 

@@ -24,10 +24,12 @@ Stack::Stack()
     if (_mapping == MAP_FAILED || ::mprotect(_mapping, guard, PROT_NONE) != 0)
         qFatal("Cannot map a stack of %zu bytes for a fiber", kSize);
     _base = static_cast<char*>(_mapping) + guard;
+    Unpoison(_base, kSize);
 }
 
 Stack::~Stack()
 {
+    Unpoison(_base, kSize);
     ::munmap(_mapping, kSize + PageSize());
 }
 
