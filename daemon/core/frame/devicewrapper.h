@@ -6,7 +6,10 @@
 // check, which clients' changes do not put off); refused again, the
 // converter refuses its writes: it is kept, one line says so, and what it
 // does not take is given up (ChangesRefused) until it takes a write again.
-// Main thread only.
+// Main thread only. What talks to the converter runs on its strand (the
+// engine's, fiber/strand.h): the timers post their work there, and so does
+// whoever else starts converter work from the event loop; whoever acts on
+// the wrapper from outside while work may run drains it first.
 #ifndef PORTVANE_DEVICEWRAPPER_H
 #define PORTVANE_DEVICEWRAPPER_H
 
@@ -14,6 +17,9 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <memory>
 
 #include "changekind.h"
 #include "configdevicestate.h"
@@ -26,6 +32,10 @@ class CCmdEngine;
 class CConfigBlockIF;
 class CModuleType;
 class QTimer;
+
+namespace fiber {
+class Strand;
+}
 
 class DeviceWrapper : public QObject {
     Q_OBJECT
@@ -54,6 +64,9 @@ public:
     virtual QString GetFirmwareVersion();
     virtual QString GetReleaseVersion();
     virtual void InitDeviceDescriptors(int configId) = 0;
+
+    // What runs the converter's work in turn: its engine's strand.
+    fiber::Strand& Strand() const { return *_strand; }
 
     // (status image[index] & mask) >> shift; 0 past the image or for a
     // shift of 8 or more.
@@ -179,6 +192,9 @@ protected:
     virtual void RefusalLasts();
     // What names the converter in a line: its port.
     QString PortName() const;
+    // A timer's work, posted to the strand unless one waits there already
+    // (due says so until it starts); nothing once the converter is lost.
+    void PostOnce(bool& due, std::function<void()> work);
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -202,6 +218,10 @@ protected:
     quint64 _changesReached = 0;
 
 private:
+    std::shared_ptr<fiber::Strand> _strand;
+    // A status poll or a refusal check waits on the strand.
+    bool _pollDue = false;
+    bool _checkDue = false;
     enum class Refusal { None, Pending, Lasting };
     Refusal _refusal = Refusal::None;
     QTimer* _refusalTimer;

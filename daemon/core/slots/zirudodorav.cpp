@@ -4,6 +4,7 @@
 #include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
+#include "fiber/strand.h"
 #include "tovikconfig/boxparamids.h"
 #include "wrappersource.h"
 
@@ -61,6 +62,11 @@ void ZiruDodorav::ConverterLost()
 
 void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
 {
+    // The converter's work that runs or waits ends first, here and now (in
+    // that work itself nothing else runs): nothing of the wrapper is read
+    // or let go while it is inside.
+    if (_wrapper)
+        _wrapper->Strand().Drain();
     if (_ended)
         return;
     _ended = true;

@@ -51,6 +51,9 @@ void GiveFiber(std::unique_ptr<Fiber> fiber)
         Kept().push_back(std::move(fiber));
 }
 
+// Synchronous guards alive.
+int sSynchronous = 0;
+
 // What is there now on fd: poll() without waiting.
 int ReadyNow(int fd, short events)
 {
@@ -176,9 +179,19 @@ bool Strand::InFiber()
     return Fiber::Current() != nullptr;
 }
 
+Strand::Synchronous::Synchronous()
+{
+    ++sSynchronous;
+}
+
+Strand::Synchronous::~Synchronous()
+{
+    --sSynchronous;
+}
+
 bool Strand::Idle() const
 {
-    return !_fiber && _tasks.empty();
+    return !_fiber && !_runningHere && _tasks.empty();
 }
 
 bool Strand::IsCurrent() const
@@ -190,8 +203,19 @@ void Strand::Post(Task task)
 {
     _tasks.push_back(std::move(task));
     // A task inside: the next in turn once it returned.
-    if (_fiber)
+    if (_fiber || _runningHere)
         return;
+    if (sSynchronous > 0 && !InFiber()) {
+        std::shared_ptr<Strand> held = shared_from_this();
+        _runningHere = true;
+        while (!_tasks.empty()) {
+            Task next = std::move(_tasks.front());
+            _tasks.pop_front();
+            next();
+        }
+        _runningHere = false;
+        return;
+    }
     if (InFiber())
         QueueRun();
     else

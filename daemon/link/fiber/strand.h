@@ -40,6 +40,8 @@ public:
     void Post(Task task);
     // Nothing runs, waits or waits to start.
     bool Idle() const;
+    // A task is inside: it runs or waits.
+    bool TaskInside() const { return _fiber != nullptr; }
     // The caller runs in one of its tasks.
     bool IsCurrent() const;
     // Tasks posted that have not started.
@@ -53,6 +55,18 @@ public:
     bool Cancelled() const { return _cancelled; }
 
     static bool InFiber();
+
+    // While one lives, a task posted outside a fiber runs at once on the
+    // caller's stack, its waits blocking, as converter work ran before
+    // strands (what a task posts meanwhile runs after it): for tests that
+    // drive a wrapper by direct calls between their timers' work.
+    class Synchronous {
+    public:
+        Synchronous();
+        ~Synchronous();
+        Synchronous(const Synchronous&) = delete;
+        Synchronous& operator=(const Synchronous&) = delete;
+    };
     // Outside a fiber: runs every strand's tasks, blocking in poll() on
     // their waits, until done() or the deadline (monotonic ms; -1: none)
     // or nothing runs or waits any more; whether done().
@@ -73,6 +87,8 @@ private:
     void QueueRun();
 
     std::deque<Task> _tasks;
+    // A task runs on the caller's stack (Synchronous).
+    bool _runningHere = false;
     // Held while a task is inside (running or waiting).
     std::unique_ptr<Fiber> _fiber;
     bool _cancelled = false;

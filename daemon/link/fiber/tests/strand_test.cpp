@@ -177,4 +177,25 @@ TEST(StrandTest, AStrandLetGoAtTheEndOfItsOwnTaskLivesUntilTheTaskReturned)
     EXPECT_TRUE(ended) << "alive to the task's end";
 }
 
+TEST(StrandTest, UnderASynchronousGuardATaskRunsAtOnceToItsEnd)
+{
+    Pipe line;
+    std::string log;
+    auto strand = Strand::Make();
+    {
+        Strand::Synchronous synchronous;
+        strand->Post([&] {
+            strand->Post([&] { log += "after "; });
+            log += fiber::Ready(line.In(), POLLIN, 30) == 0 ? "waited " : "? ";
+        });
+        EXPECT_EQ(log, "waited after ") << "what it posted ran after it";
+        EXPECT_TRUE(strand->Idle());
+    }
+    strand->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == POLLIN ? "fiber " : "? "; });
+    EXPECT_FALSE(strand->Idle()) << "in a fiber again once the guard went";
+    line.Put();
+    ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
+    EXPECT_EQ(log, "waited after fiber ");
+}
+
 } // namespace
