@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "catalog/assemblyrecords.h"
@@ -13,6 +15,7 @@
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
+#include "fiber/strand.h"
 #include "modeldirectory.h"
 #include "probeverdict.h"
 #include "stopsignals.h"
@@ -32,11 +35,51 @@ qint64 WrapperSource::NextProbeDelayMs()
     return -1;
 }
 
+void WrapperSource::Stop() {}
+
+bool WrapperSource::Searching() const
+{
+    return false;
+}
+
+// One port's probe: the engine that identifies the converter (and its
+// strand, which the probe runs on and the wrapper keeps), what it made for
+// the converter, and how it ended.
+struct DeviceFactory::Probe {
+    QString key;
+    qint64 startedMs = 0;
+    std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
+    std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
+    std::unique_ptr<CCmdEngine> engine;
+    std::shared_ptr<fiber::Strand> strand;
+    // Ended; with the wrapper made (until it is handed over).
+    bool done = false;
+    DeviceWrapper* wrapper = nullptr;
+    // Its identification's result code, once it identified.
+    quint32 status = 0;
+    // Its task waited: its end wakes the search.
+    bool waited = false;
+};
+
+// What a port's turn found out so far.
+struct DeviceFactory::Turn {
+    ScanStep::Facts facts;
+    int result = 0;
+    WrapperMaker make = nullptr;
+    ProbeVerdict::PortHistory history;
+    ProbeVerdict::Verdict verdict;
+};
+
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
                              const DaemonClock& clock, Stopping stopping)
     : _platform(platform), _errorReport(errorReport), _models(models), _clock(clock),
       _stopping(stopping ? std::move(stopping) : Stopping(&StopSignals::Came))
 {
+}
+
+DeviceFactory::~DeviceFactory()
+{
+    Stop();
 }
 
 QString DeviceFactory::ModuleTypeName(int moduleType)
@@ -126,6 +169,11 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
 
 void DeviceFactory::BeginScan(Scan scan)
 {
+    _asked = 0;
+    // A hot-plug scan whose probes run goes on: the ports it has not tried
+    // yet are tried as slots are asked for, also early.
+    if (scan == Scan::Due && _scan == Scan::HotPlug && _hotPlugLeft && Probing() > 0)
+        return;
     _scan = scan;
     // A node there anew on a port whose converter was unplugged is a
     // hot-plug, whose event's scan may have passed the port over while its
@@ -133,12 +181,42 @@ void DeviceFactory::BeginScan(Scan scan)
     for (const QString& port : _schedule.UnpluggedPorts())
         if (PortNode::Of(port) != PortNode())
             _scan = Scan::HotPlug;
+    _hotPlugLeft = _scan == Scan::HotPlug;
     _tried.clear();
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
 {
-    return _schedule.NextDueIn(_clock.NowMs());
+    QSet<QString> probing;
+    for (const std::unique_ptr<Probe>& probe : _probes)
+        if (!probe->done)
+            probing.insert(probe->key);
+    return _schedule.NextDueIn(_clock.NowMs(), probing);
+}
+
+int DeviceFactory::Probing() const
+{
+    return int(std::count_if(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) { return !p->done; }));
+}
+
+void DeviceFactory::Stop()
+{
+    _stopped = true;
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->done)
+            continue;
+        probe->strand->Cancel();
+        probe->strand->Drain();
+    }
+    // Wrappers made that no slot took go, their converters' work first.
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (!probe->wrapper)
+            continue;
+        probe->wrapper->Strand().Drain();
+        delete probe->wrapper;
+        probe->wrapper = nullptr;
+    }
+    _probes.clear();
 }
 
 QString DeviceFactory::TypesDir() const
@@ -186,23 +264,6 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     }
 }
 
-// The engine a search identifies converters with, and what it made for the
-// converter on the port whose turn it is. A wrapper built takes them over.
-struct DeviceFactory::Probe {
-    std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
-    std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
-    std::unique_ptr<CCmdEngine> engine;
-};
-
-// What a port's turn found out so far.
-struct DeviceFactory::Turn {
-    ScanStep::Facts facts;
-    int result = 0;
-    WrapperMaker make = nullptr;
-    ProbeVerdict::PortHistory history;
-    ProbeVerdict::Verdict verdict;
-};
-
 QStringList DeviceFactory::BeginSearch(CSerialIF& port)
 {
     // Taken before any description is read: a change while the converters
@@ -241,6 +302,8 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
     turn.result = engine.Open(QString());
     if (connectionStatus)
         *connectionStatus = ConnectResult::ConnectionStatusFor(turn.result);
+    _lastStatus = ConnectResult::ConnectionStatusFor(turn.result);
+    _identified = true;
     const bool fatal = ConnectResult::IsFatal(turn.result);
     if (fatal)
         WarnQuoted(QString("Fatal Connect result: %1").arg(turn.result));
@@ -258,60 +321,160 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
     facts.take = turn.verdict.take;
 }
 
-DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn, QObject* parent)
+DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn)
 {
     DeviceWrapper* wrapper =
-        turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), parent);
+        turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), nullptr);
     PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
-    if (wrapper->HasCommError())
+    if (wrapper->HasCommError()) {
         PortLost(key, wrapper->HasRun());
-    else
-        WatchForLoss(wrapper, key);
+        // Its work is this probe's: it has nothing else on its strand.
+        delete wrapper;
+        return nullptr;
+    }
+    WatchForLoss(wrapper, key);
     return wrapper;
 }
 
-DeviceWrapper* DeviceFactory::TakeTurn(int index, const QString& key, Probe& probe, quint32* connectionStatus,
-                                       QObject* parent)
+void DeviceFactory::TakeTurn(Probe& probe, Turn turn)
 {
-    Turn turn;
-    turn.facts = FactsOf(key);
     CSerialIF* port = probe.engine->GetSerialIF();
     for (;;) {
         const ScanStep::Step step = ScanStep::Next(turn.facts);
         switch (step.action) {
-        case ScanStep::Action::Open:
-            // Once per scan, also when a later slot asks again.
-            _tried.insert(key);
-            port->Open(index);
+        case ScanStep::Action::Open: {
+            // The port's place in the list as this probe's port finds it.
+            port->EnumeratePorts();
+            int index = -1;
+            for (int i = 0; i < port->GetPortCount() && index < 0; ++i)
+                if (PortKey(*port, i) == probe.key)
+                    index = i;
+            if (index >= 0)
+                port->Open(index);
             turn.facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
             if (port->IsOpen())
-                _schedule.OpenedOn(key, PortNode::Of(key));
+                _schedule.OpenedOn(probe.key, PortNode::Of(probe.key));
             break;
+        }
         case ScanStep::Action::Identify:
-            Identify(key, *probe.engine, turn, connectionStatus);
+            Identify(probe.key, *probe.engine, turn, &probe.status);
             break;
         case ScanStep::Action::Take:
-            return Take(key, probe, turn, parent);
+            // A probe the stop gave up takes nothing.
+            if (!_stopped)
+                probe.wrapper = Take(probe.key, probe, turn);
+            return;
         case ScanStep::Action::Pass:
-            Note(step.note, key, turn.result, *probe.engine, turn.history);
+            // Nor does the port's schedule note what it saw.
+            if (!_stopped)
+                Note(step.note, probe.key, turn.result, *probe.engine, turn.history);
             if (step.closeLink)
                 probe.engine->CloseLink();
-            return nullptr;
+            return;
         }
     }
 }
 
+bool DeviceFactory::StartNextProbe()
+{
+    std::unique_ptr<CSerialIF> list(_platform->CreateSerialIF());
+    const QStringList keys = BeginSearch(*list);
+    for (const QString& key : keys) {
+        const bool probing = std::any_of(_probes.begin(), _probes.end(),
+                                         [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
+        if (probing)
+            continue;
+        Turn turn;
+        turn.facts = FactsOf(key);
+        // Passed over without a look at the port.
+        if (ScanStep::Next(turn.facts).action != ScanStep::Action::Open)
+            continue;
+        // Once per scan, also when a later slot asks again.
+        _tried.insert(key);
+        _probes.push_back(std::make_unique<Probe>());
+        Probe& probe = *_probes.back();
+        probe.key = key;
+        probe.startedMs = _clock.NowMs();
+        // The engine owns the port.
+        probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
+        probe.strand = probe.engine->GetStrand();
+        Probe* running = &probe;
+        probe.strand->Post([this, running, turn] {
+            TakeTurn(*running, turn);
+            // What it opened goes now, on its strand.
+            running->engine.reset();
+            running->done = true;
+            if (running->waited)
+                QMetaObject::invokeMethod(&_lossWatch, [this] { Wake(); }, Qt::QueuedConnection);
+        });
+        probe.waited = !probe.done;
+        return true;
+    }
+    // Every port was tried: the hot-plug scan is over.
+    if (_scan == Scan::HotPlug)
+        _hotPlugLeft = false;
+    return false;
+}
+
+void DeviceFactory::DropFailed()
+{
+    // A wrapper whose converter was lost before a slot took it goes as a
+    // failed probe does.
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->wrapper && probe->wrapper->HasCommError()) {
+            probe->wrapper->Strand().Drain();
+            delete probe->wrapper;
+            probe->wrapper = nullptr;
+        }
+    }
+    _probes.erase(std::remove_if(_probes.begin(), _probes.end(),
+                                 [](const std::unique_ptr<Probe>& p) { return p->done && !p->wrapper; }),
+                  _probes.end());
+}
+
+DeviceFactory::Probe* DeviceFactory::NextReady()
+{
+    DropFailed();
+    const qint64 now = _clock.NowMs();
+    qint64 holdsFor = -1;
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->done)
+            return probe.get();
+        // A probe that began earlier goes out first while it is young.
+        const qint64 left = probe->startedMs + kInOrderMs - now;
+        if (left > 0) {
+            holdsFor = left;
+            break;
+        }
+    }
+    if (holdsFor >= 0 && std::any_of(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) {
+            return p->done;
+        }))
+        QTimer::singleShot(int(holdsFor), &_lossWatch, [this] { Wake(); });
+    return nullptr;
+}
+
 DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
 {
-    std::unique_ptr<CSerialIF> port(_platform->CreateSerialIF());
-    const QStringList keys = BeginSearch(*port);
-    Probe probe;
-    // The engine owns the port.
-    probe.engine = std::make_unique<CCmdEngine>(port.release(), _errorReport, _platform, 0, nullptr);
-    // No port's failure ends the search: each is passed over in turn.
-    for (int i = 0; i < keys.size(); ++i) {
-        if (DeviceWrapper* wrapper = TakeTurn(i, keys.at(i), probe, connectionStatus, parent))
+    ++_asked;
+    _identified = false;
+    for (;;) {
+        if (_stopped || _stopping())
+            break;
+        if (Probe* ready = NextReady()) {
+            DeviceWrapper* wrapper = ready->wrapper;
+            if (connectionStatus)
+                *connectionStatus = ready->status;
+            ready->wrapper = nullptr;
+            DropFailed();
+            wrapper->setParent(parent);
             return wrapper;
+        }
+        // A probe that runs holds a free slot.
+        if (Probing() >= _asked || !StartNextProbe())
+            break;
     }
+    if (_identified && connectionStatus)
+        *connectionStatus = _lastStatus;
     return nullptr;
 }

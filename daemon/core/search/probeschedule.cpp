@@ -183,11 +183,12 @@ void ProbeSchedule::KeepOnly(const QStringList& kept)
     }
 }
 
-qint64 ProbeSchedule::NextDueIn(qint64 now) const
+qint64 ProbeSchedule::NextDueIn(qint64 now, const QSet<QString>& busy) const
 {
     qint64 next = -1;
-    for (const Entry& entry : _ports) {
-        if (entry.settled || (entry.failures == 0 && !entry.anew))
+    for (auto it = _ports.constBegin(); it != _ports.constEnd(); ++it) {
+        const Entry& entry = it.value();
+        if (entry.settled || (entry.failures == 0 && !entry.anew) || busy.contains(it.key()))
             continue;
         const qint64 in = std::max<qint64>(entry.dueAt - now, 0);
         if (next < 0 || in < next)

@@ -18,6 +18,7 @@
 #define PORTVANE_PROBESCHEDULE_H
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -104,8 +105,8 @@ public:
 
     // Milliseconds until the first failed port is due, 0 when one is due
     // now or a port was unplugged since the last search met it; -1 when
-    // no failed port waits.
-    qint64 NextDueIn(qint64 now) const;
+    // no failed port waits. Ports being probed now (busy) are left out.
+    qint64 NextDueIn(qint64 now, const QSet<QString>& busy = QSet<QString>()) const;
 
 private:
     struct Entry {
