@@ -168,6 +168,11 @@ void DeviceWrapper::StopDevice()
 {
     _statusTimer->stop();
     _refusalTimer->stop();
+    // What the converter last gave, whichever road reported the loss.
+    if (!_commErrorRaised && _engine) {
+        _lossUnanswered = _engine->GetCommProtocol().LastUnanswered();
+        _lossHungUp = _lossHungUp || (_engine->GetSerialIF() && _engine->GetSerialIF()->HungUp());
+    }
     _commErrorRaised = true;
     emit CommError();
 }

@@ -25,6 +25,7 @@
 #include "configdevicestate.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
+#include "protocol/ccommprotocol.h"
 #include "tovikconfig/paramtypes.h"
 
 class AssemblyRecords;
@@ -104,6 +105,9 @@ public:
     int LossResult() const { return _lossResult; }
     // Whether the converter's line had hung up when the loss was reported.
     bool LossHungUp() const { return _lossHungUp; }
+    // How the converter's last unanswered command ended when the loss was
+    // reported (busy answers, an answer that trickled, nothing).
+    CCommProtocol::Unanswered LossUnanswered() const { return _lossUnanswered; }
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -215,6 +219,7 @@ protected:
     bool _ran;
     int _lossResult = 0;
     bool _lossHungUp = false;
+    CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
     quint64 _changesReached = 0;
 
 private:

@@ -95,9 +95,34 @@ QString DeviceFactory::PortKey(const CSerialIF& port, int index)
     return name.isEmpty() ? QStringLiteral("#%1").arg(index) : name;
 }
 
-void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why)
+ProbeSchedule::Failure DeviceFactory::AnsweringFailure(CCommProtocol::Unanswered unanswered)
 {
-    if (step.wentOut)
+    switch (unanswered) {
+    case CCommProtocol::Unanswered::Busy:
+        return ProbeSchedule::Failure::Busy;
+    case CCommProtocol::Unanswered::Trickle:
+        return ProbeSchedule::Failure::Slow;
+    default:
+        return ProbeSchedule::Failure::NotOpened;
+    }
+}
+
+QString DeviceFactory::Answering(ProbeSchedule::Failure failure)
+{
+    return failure == ProbeSchedule::Failure::Busy
+               ? QStringLiteral("it answers busy for more than %1 ms").arg(CCommProtocol::kBusyBoundMs)
+               : QStringLiteral("its answers trickle in too slowly to be used");
+}
+
+void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why,
+                              ProbeSchedule::Failure failure)
+{
+    if (!step.wentOut)
+        return;
+    if (failure == ProbeSchedule::Failure::Busy || failure == ProbeSchedule::Failure::Slow)
+        qWarning("The converter on %s is left out (%s); probing it again every %lld s until it answers in time",
+                 qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000));
+    else
         qWarning("The converter on %s is left out (%s); probing it again in %lld s, then at pauses growing to %lld s",
                  qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000),
                  static_cast<long long>(ProbeSchedule::kLongestPauseMs / 1000));
@@ -105,7 +130,7 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
 
 void DeviceFactory::PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why)
 {
-    ReportOut(key, _schedule.Failed(key, failure, _clock.NowMs()), why);
+    ReportOut(key, _schedule.Failed(key, failure, _clock.NowMs()), why, failure);
 }
 
 void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict,
@@ -120,7 +145,7 @@ void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict
     qWarning("%s", qUtf8Printable(line));
 }
 
-void DeviceFactory::PortLost(const QString& key, bool ran)
+void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered)
 {
     const PortNode node = PortNode::Of(key);
     if (_schedule.Moved(key, node)) {
@@ -128,10 +153,16 @@ void DeviceFactory::PortLost(const QString& key, bool ran)
         qInfo("%s", qUtf8Printable(QString(factoryline::kUnplugged).arg(key)));
         return;
     }
-    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock.NowMs());
+    const ProbeSchedule::Failure answering = AnsweringFailure(unanswered);
+    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock.NowMs(), answering);
     // Nothing is probed once the daemon stops.
-    if (!_stopping())
-        ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
+    if (_stopping())
+        return;
+    if (answering != ProbeSchedule::Failure::NotOpened)
+        ReportOut(key, step, Answering(answering), answering);
+    else
+        ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"),
+                  answering);
 }
 
 void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType)
@@ -157,7 +188,7 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     auto reported = std::make_shared<bool>(false);
     QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, reported, wrapper] {
         if (!*reported)
-            PortLost(key, wrapper->HasRun());
+            PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered());
         *reported = true;
     });
     // Its slot is free again only once it is gone.
@@ -245,9 +276,15 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     case ScanStep::Note::NotOpened:
         _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock.NowMs());
         break;
-    case ScanStep::Note::NoAnswer:
-        PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
+    case ScanStep::Note::NoAnswer: {
+        // A converter that answered busy or too slowly is there.
+        const ProbeSchedule::Failure answering = AnsweringFailure(engine.GetCommProtocol().LastUnanswered());
+        if (answering != ProbeSchedule::Failure::NotOpened)
+            PortFailed(key, answering, Answering(answering));
+        else
+            PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
         break;
+    }
     case ScanStep::Note::NoModuleType:
         PortFailed(key, ProbeSchedule::Failure::NoModuleInfo,
                    QStringLiteral("no module information: result %1").arg(result));
@@ -323,17 +360,37 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
 
 DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn)
 {
+    CCmdEngine* engine = probe.engine.get();
     DeviceWrapper* wrapper =
         turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), nullptr);
-    PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
     if (wrapper->HasCommError()) {
-        PortLost(key, wrapper->HasRun());
+        ProbeLost(key, turn.result, wrapper->LossUnanswered());
         // Its work is this probe's: it has nothing else on its strand.
         delete wrapper;
         return nullptr;
     }
+    PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
     WatchForLoss(wrapper, key);
+    // Taken: a fault that comes later is said anew.
+    engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::None);
     return wrapper;
+}
+
+void DeviceFactory::ProbeLost(const QString& key, int result, CCommProtocol::Unanswered unanswered)
+{
+    const PortNode node = PortNode::Of(key);
+    if (_schedule.Moved(key, node)) {
+        _schedule.Unplugged(key, node);
+        qInfo("%s", qUtf8Printable(QString(factoryline::kUnplugged).arg(key)));
+        return;
+    }
+    const ProbeSchedule::Failure answering = AnsweringFailure(unanswered);
+    const ProbeSchedule::Step step = _schedule.LostWhileTaken(key, result, _clock.NowMs(), answering);
+    if (!_stopping())
+        ReportOut(key, step,
+                  answering != ProbeSchedule::Failure::NotOpened ? Answering(answering)
+                                                                 : QStringLiteral("lost before it ran"),
+                  answering);
 }
 
 void DeviceFactory::TakeTurn(Probe& probe, Turn turn)
@@ -398,6 +455,13 @@ bool DeviceFactory::StartNextProbe()
         // The engine owns the port.
         probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
         probe.strand = probe.engine->GetStrand();
+        // What the converter showed at the port's last probe or loss was
+        // said then: not again while it goes on.
+        const ProbeSchedule::Failure last = _schedule.LastFailure(key);
+        if (last == ProbeSchedule::Failure::Busy)
+            probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Busy);
+        else if (last == ProbeSchedule::Failure::Slow)
+            probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Trickle);
         Probe* running = &probe;
         probe.strand->Post([this, running, turn] {
             TakeTurn(*running, turn);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "daemonclock.h"
+#include "protocol/ccommprotocol.h"
 #include "descriptionwatch.h"
 #include "probeschedule.h"
 #include "scanstep.h"
@@ -107,8 +108,18 @@ private:
     void PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why);
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     // The converter taken on the port was lost: it went with the port's
-    // node (unplugged, or plugged in again), or it failed on its port.
-    void PortLost(const QString& key, bool ran);
+    // node (unplugged, or plugged in again), or it failed on its port (how
+    // its last unanswered command ended says whether it answered busy or
+    // too slowly).
+    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered);
+    // The converter taken with the result was lost while its wrapper was
+    // brought up: a failed probe (it went with its port's node, or failed
+    // on its port).
+    void ProbeLost(const QString& key, int result, CCommProtocol::Unanswered unanswered);
+    // The failure of a converter that answered busy or too slowly, else
+    // NotOpened; and why, as the line says it.
+    static ProbeSchedule::Failure AnsweringFailure(CCommProtocol::Unanswered unanswered);
+    static QString Answering(ProbeSchedule::Failure failure);
     // A converter of a model without a wrapper, said once per port node.
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType);
     // The converter cannot run for want of the description the engine names.
@@ -117,8 +128,9 @@ private:
     void Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
               const ProbeVerdict::PortHistory& history);
     QString TypesDir() const;
-    // Says when a port goes out.
-    void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why);
+    // Says when a port goes out, for the failure.
+    void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why,
+                   ProbeSchedule::Failure failure);
     // The port is bound until the wrapper goes; the loss of its converter
     // counts as a failure of the port.
     void WatchForLoss(DeviceWrapper* wrapper, const QString& key);

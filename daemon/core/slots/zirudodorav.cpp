@@ -84,6 +84,7 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
         facts.lost = wrapper->HasCommError();
         facts.lossResult = wrapper->LossResult();
         facts.hungUp = wrapper->LossHungUp();
+        facts.unanswered = wrapper->LossUnanswered();
     }
     facts.changesWait = delivery->Waiting() > 0;
     facts.wrapperTakes = delivery->WrapperTakes();

@@ -397,6 +397,8 @@ TEST_F(MiniManagerTest, AConverterFoundLaterWakesTheSearch)
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
     EXPECT_TRUE(_messages.Contains(QtDebugMsg, "\"No mini found for pos 1\""));
     EXPECT_TRUE(CountIs(1));
+    // The manager goes before the source it was given.
+    _manager.reset();
 }
 
 TEST_F(MiniManagerTest, PlatformHotPlugEventsRunAScan)

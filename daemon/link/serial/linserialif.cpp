@@ -7,6 +7,7 @@
 #include "serial/portreservations.h"
 #include "serial/readdeadline.h"
 
+#include "base/monotonicms.h"
 #include "fiber/wait.h"
 #include "serial/simulatedports.h"
 
@@ -15,6 +16,7 @@
 
 #include <libudev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -221,6 +223,11 @@ void LinSerialIF::CloseDescriptor()
 
 int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
 {
+    return ReadBy(buffer, length, -1);
+}
+
+int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs)
+{
     if (!IsOpen() || length == 0)
         return 0;
     if (!buffer)
@@ -244,7 +251,10 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
             _hungUp = _hungUp || errno == EIO;
             return -1;
         }
-        const int r = fiber::Ready(_fd, POLLIN, serial::ReadWaitMs(kReadIdleMs), true);
+        int wait = serial::ReadWaitMs(kReadIdleMs);
+        if (byMs >= 0)
+            wait = int(std::max(0LL, std::min<long long>(wait, byMs - MonotonicMs())));
+        const int r = fiber::Ready(_fd, POLLIN, wait, true);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
