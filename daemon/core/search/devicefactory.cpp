@@ -145,7 +145,8 @@ void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict
     qWarning("%s", qUtf8Printable(line));
 }
 
-void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered)
+void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+                             std::optional<int> takenWith)
 {
     const PortNode node = PortNode::Of(key);
     if (_schedule.Moved(key, node)) {
@@ -154,7 +155,8 @@ void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unansw
         return;
     }
     const ProbeSchedule::Failure answering = AnsweringFailure(unanswered);
-    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock.NowMs(), answering);
+    const ProbeSchedule::Step step = takenWith ? _schedule.LostWhileTaken(key, *takenWith, _clock.NowMs(), answering)
+                                               : _schedule.Lost(key, ran, _clock.NowMs(), answering);
     // Nothing is probed once the daemon stops.
     if (_stopping())
         return;
@@ -198,9 +200,25 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     });
 }
 
+void DeviceFactory::WakeSoon()
+{
+    // One search for every probe that ends before it runs.
+    if (_wakeDue)
+        return;
+    _wakeDue = true;
+    QMetaObject::invokeMethod(
+        &_lossWatch,
+        [this] {
+            _wakeDue = false;
+            Wake();
+        },
+        Qt::QueuedConnection);
+}
+
 void DeviceFactory::BeginScan(Scan scan)
 {
     _asked = 0;
+    _searched = false;
     // A hot-plug scan whose probes run goes on: the ports it has not tried
     // yet are tried as slots are asked for, also early.
     if (scan == Scan::Due && _scan == Scan::HotPlug && _hotPlugLeft && Probing() > 0)
@@ -364,7 +382,7 @@ DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn&
     DeviceWrapper* wrapper =
         turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), nullptr);
     if (wrapper->HasCommError()) {
-        ProbeLost(key, turn.result, wrapper->LossUnanswered());
+        PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered(), turn.result);
         // Its work is this probe's: it has nothing else on its strand.
         delete wrapper;
         return nullptr;
@@ -376,22 +394,6 @@ DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn&
     return wrapper;
 }
 
-void DeviceFactory::ProbeLost(const QString& key, int result, CCommProtocol::Unanswered unanswered)
-{
-    const PortNode node = PortNode::Of(key);
-    if (_schedule.Moved(key, node)) {
-        _schedule.Unplugged(key, node);
-        qInfo("%s", qUtf8Printable(QString(factoryline::kUnplugged).arg(key)));
-        return;
-    }
-    const ProbeSchedule::Failure answering = AnsweringFailure(unanswered);
-    const ProbeSchedule::Step step = _schedule.LostWhileTaken(key, result, _clock.NowMs(), answering);
-    if (!_stopping())
-        ReportOut(key, step,
-                  answering != ProbeSchedule::Failure::NotOpened ? Answering(answering)
-                                                                 : QStringLiteral("lost before it ran"),
-                  answering);
-}
 
 void DeviceFactory::TakeTurn(Probe& probe, Turn turn)
 {
@@ -434,9 +436,13 @@ void DeviceFactory::TakeTurn(Probe& probe, Turn turn)
 
 bool DeviceFactory::StartNextProbe()
 {
-    std::unique_ptr<CSerialIF> list(_platform->CreateSerialIF());
-    const QStringList keys = BeginSearch(*list);
-    for (const QString& key : keys) {
+    // The ports as the scan's first search for a free slot found them.
+    if (!_searched) {
+        std::unique_ptr<CSerialIF> list(_platform->CreateSerialIF());
+        _keys = BeginSearch(*list);
+        _searched = true;
+    }
+    for (const QString& key : _keys) {
         const bool probing = std::any_of(_probes.begin(), _probes.end(),
                                          [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
         if (probing)
@@ -469,7 +475,7 @@ bool DeviceFactory::StartNextProbe()
             running->engine.reset();
             running->done = true;
             if (running->waited)
-                QMetaObject::invokeMethod(&_lossWatch, [this] { Wake(); }, Qt::QueuedConnection);
+                WakeSoon();
         });
         probe.waited = !probe.done;
         return true;
@@ -514,7 +520,7 @@ DeviceFactory::Probe* DeviceFactory::NextReady()
     if (holdsFor >= 0 && std::any_of(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) {
             return p->done;
         }))
-        QTimer::singleShot(int(holdsFor), &_lossWatch, [this] { Wake(); });
+        QTimer::singleShot(int(holdsFor), &_lossWatch, [this] { WakeSoon(); });
     return nullptr;
 }
 

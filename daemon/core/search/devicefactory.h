@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "daemonclock.h"
@@ -91,6 +92,8 @@ private:
     // Starts the probe of the next port the scan tries; false when none is
     // left to try.
     bool StartNextProbe();
+    // The search runs again soon (Wake), once for what comes meanwhile.
+    void WakeSoon();
     // The probe that ended with a wrapper which may go out now, if any.
     Probe* NextReady();
     // Forgets the probes that ended without a wrapper.
@@ -110,12 +113,10 @@ private:
     // The converter taken on the port was lost: it went with the port's
     // node (unplugged, or plugged in again), or it failed on its port (how
     // its last unanswered command ended says whether it answered busy or
-    // too slowly).
-    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered);
-    // The converter taken with the result was lost while its wrapper was
-    // brought up: a failed probe (it went with its port's node, or failed
-    // on its port).
-    void ProbeLost(const QString& key, int result, CCommProtocol::Unanswered unanswered);
+    // too slowly). Lost while its wrapper was brought up (taken with that
+    // result), it is a failed probe of the port.
+    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+                  std::optional<int> takenWith = std::nullopt);
     // The failure of a converter that answered busy or too slowly, else
     // NotOpened; and why, as the line says it.
     static ProbeSchedule::Failure AnsweringFailure(CCommProtocol::Unanswered unanswered);
@@ -152,8 +153,12 @@ private:
     // The probes of the search, running or ended with a wrapper, in the
     // order they began.
     Probes _probes;
-    // The free slots the scan asked for so far.
+    // The free slots the scan asked for so far, and the ports as the scan
+    // found them (once it searched).
     int _asked = 0;
+    bool _searched = false;
+    QStringList _keys;
+    bool _wakeDue = false;
     // A hot-plug scan has ports left to try: a scan that begins while its
     // probes run goes on with it.
     bool _hotPlugLeft = false;

@@ -66,8 +66,10 @@ int ReadyNow(int fd, short events)
 } // namespace
 
 // Resumes the strands from the event loop: a notifier per descriptor and
-// kind of readiness, a timer per wait. It lives as long as the process;
-// the strands tell it when they go.
+// kind of readiness, kept on between waits (a wait costs the event loop no
+// registration), and one timer at the earliest deadline of the waits,
+// left running when a wait ends sooner. It lives as long as the process;
+// the strands tell it when they go, the descriptors when they close.
 class Pump : public QObject {
 public:
     static Pump& Get()
@@ -76,17 +78,6 @@ public:
         return *pump;
     }
 
-    int StartTimer(Strand* strand, long long ms)
-    {
-        const int id = startTimer(int(std::min<long long>(ms, 24LL * 3600 * 1000)), Qt::PreciseTimer);
-        _timers.insert(id, strand);
-        return id;
-    }
-    void StopTimer(int id)
-    {
-        killTimer(id);
-        _timers.remove(id);
-    }
     void Watch(Strand* strand, int fd, short events)
     {
         const Key key = KeyOf(fd, events);
@@ -95,59 +86,101 @@ public:
             const QSocketNotifier::Type type = (events & POLLOUT) ? QSocketNotifier::Write : QSocketNotifier::Read;
             notifier = new QSocketNotifier(fd, type, this);
             connect(notifier, &QSocketNotifier::activated, this, [this, key] { Came(key); });
+        } else if (!notifier->isEnabled()) {
+            notifier->setEnabled(true);
         }
         _watchers.insert(key, strand);
-        notifier->setEnabled(true);
     }
-    void Unwatch(int fd, short events)
+    void Unwatch(int fd, short events) { _watchers.remove(KeyOf(fd, events)); }
+    // The descriptor closes: its notifiers go first.
+    void Closing(int fd)
     {
-        const Key key = KeyOf(fd, events);
-        if (QSocketNotifier* notifier = _notifiers.value(key))
-            notifier->setEnabled(false);
-        _watchers.remove(key);
+        for (Key key : {KeyOf(fd, POLLIN), KeyOf(fd, POLLOUT)}) {
+            _watchers.remove(key);
+            if (QSocketNotifier* notifier = _notifiers.take(key)) {
+                notifier->setEnabled(false);
+                notifier->deleteLater();
+            }
+        }
     }
+    // The strand waits until deadline (monotonic ms).
+    void Deadline(Strand* strand, long long deadline)
+    {
+        _deadlines.insert(strand, deadline);
+        if (_timerId == 0 || deadline < _timerDue)
+            StartTimer(deadline);
+    }
+    void NoDeadline(Strand* strand) { _deadlines.remove(strand); }
     // The strand goes: nothing of it stays armed.
     void Forget(Strand* strand)
     {
-        for (auto it = _timers.begin(); it != _timers.end();)
-            it = it.value() == strand ? (killTimer(it.key()), _timers.erase(it)) : it + 1;
-        for (auto it = _watchers.begin(); it != _watchers.end();) {
-            if (it.value() != strand) {
-                ++it;
-                continue;
-            }
-            if (QSocketNotifier* notifier = _notifiers.value(it.key()))
-                notifier->setEnabled(false);
-            it = _watchers.erase(it);
-        }
+        _deadlines.remove(strand);
+        for (auto it = _watchers.begin(); it != _watchers.end();)
+            it = it.value() == strand ? _watchers.erase(it) : it + 1;
     }
 
 protected:
-    void timerEvent(QTimerEvent* event) override
+    void timerEvent(QTimerEvent*) override
     {
-        Strand* strand = _timers.value(event->timerId());
-        if (!strand)
-            return;
-        if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
-            held->Resume(ReadyNow(held->_armedFd, held->_armedEvents));
+        StopTimer();
+        const long long now = MonotonicMs();
+        std::vector<std::weak_ptr<Strand>> due;
+        for (auto it = _deadlines.constBegin(); it != _deadlines.constEnd(); ++it)
+            if (it.value() <= now)
+                due.push_back(it.key()->weak_from_this());
+        for (const std::weak_ptr<Strand>& weak : due)
+            if (std::shared_ptr<Strand> held = weak.lock())
+                if (held->_fiber && held->_fiber->Suspended() && held->DeadlineMs() <= now)
+                    held->Resume(ReadyNow(held->_armedFd, held->_armedEvents));
+        // The earliest of what waits now, the waits the resumed tasks began
+        // among them.
+        if (!_deadlines.isEmpty())
+            StartTimer(*std::min_element(_deadlines.constBegin(), _deadlines.constEnd()));
+        else if (_timerId != 0)
+            StopTimer();
     }
 
 private:
     using Key = qint64;
     static Key KeyOf(int fd, short events) { return (Key(fd) << 1) | ((events & POLLOUT) ? 1 : 0); }
+    void StopTimer()
+    {
+        killTimer(_timerId);
+        _timerId = 0;
+    }
+    void StartTimer(long long deadline)
+    {
+        if (_timerId != 0)
+            killTimer(_timerId);
+        const long long ms = std::min<long long>(std::max(0LL, deadline - MonotonicMs()), 24LL * 3600 * 1000);
+        _timerId = startTimer(int(ms), Qt::PreciseTimer);
+        _timerDue = deadline;
+    }
     void Came(Key key)
     {
         Strand* strand = _watchers.value(key);
-        if (!strand)
+        // Bytes nobody waits for: nothing is said until a wait comes.
+        if (!strand) {
+            if (QSocketNotifier* notifier = _notifiers.value(key))
+                notifier->setEnabled(false);
             return;
+        }
         if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
             held->Resume((key & 1) ? POLLOUT : POLLIN);
     }
 
-    QHash<int, Strand*> _timers;
     QHash<Key, QSocketNotifier*> _notifiers;
     QHash<Key, Strand*> _watchers;
+    QHash<Strand*, long long> _deadlines;
+    int _timerId = 0;
+    long long _timerDue = 0;
 };
+
+void Closing(int fd)
+{
+    if (QCoreApplication::instance())
+        Pump::Get().Closing(fd);
+}
 
 std::shared_ptr<Strand> Strand::Make()
 {
@@ -169,7 +202,7 @@ Strand::~Strand()
         while (_fiber->Suspended())
             _fiber->Resume(0);
     }
-    if (_timerId || _armedFd >= 0)
+    if (_armed)
         Pump::Get().Forget(this);
     Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
 }
@@ -286,6 +319,7 @@ long long Strand::DeadlineMs() const
 void Strand::Arm()
 {
     ++_waits;
+    _armed = true;
     const Wait& wait = _fiber->Waiting();
     Pump& pump = Pump::Get();
     if (wait.fd >= 0) {
@@ -295,18 +329,19 @@ void Strand::Arm()
     }
     const long long deadline = DeadlineMs();
     if (deadline >= 0)
-        _timerId = pump.StartTimer(this, std::max(0LL, deadline - MonotonicMs()));
+        pump.Deadline(this, deadline);
 }
 
 void Strand::Disarm()
 {
+    if (!_armed)
+        return;
+    _armed = false;
     Pump& pump = Pump::Get();
     if (_armedFd >= 0)
         pump.Unwatch(_armedFd, _armedEvents);
     _armedFd = -1;
-    if (_timerId)
-        pump.StopTimer(_timerId);
-    _timerId = 0;
+    pump.NoDeadline(this);
 }
 
 void Strand::Drain()

@@ -94,7 +94,7 @@ private:
     bool _cancelled = false;
     bool _runQueued = false;
     // The wait armed with the event loop.
-    int _timerId = 0;
+    bool _armed = false;
     int _armedFd = -1;
     short _armedEvents = 0;
     // Counts the waits, so that a drive resumes only the wait it polled.

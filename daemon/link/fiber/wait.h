@@ -15,6 +15,9 @@ namespace fiber {
 int Ready(int fd, short events, int timeoutMs, bool read = false);
 // Waits ms.
 void Pause(int ms);
+// The descriptor is about to close: what the event loop watches of it for
+// the waits goes (strand.h).
+void Closing(int fd);
 
 // The time (monotonic ms) by which every read's wait ends, set once, from
 // any thread (also at a signal); -1 lifts it. A wait begun before it was

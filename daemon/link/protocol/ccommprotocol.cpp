@@ -195,7 +195,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
     for (;;) {
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
-        const int got = ReadAnswer(header, kResponseHeaderSize);
+        const int got = _port->ReadBy(header, kResponseHeaderSize, _answerBy, kAnswerStartMs);
         std::memcpy(_lastAnswer, header, sizeof _lastAnswer);
         // A busy answer to another command comes from a converter still
         // busy with an earlier one: a sign of life as a busy answer of its

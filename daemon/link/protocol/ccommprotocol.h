@@ -42,6 +42,12 @@ public:
     // takes a write after 2 s of busy answers is served. Past it each
     // command that meets them ends as unanswered (kTimedOut).
     static const int kBusyBoundMs = 5000;
+    // A converter starts its answer (the first byte of its header) within
+    // this long of the command or of its last busy answer; once it
+    // answers, its bytes come less than the port's idle read
+    // (LinSerialIF::kReadIdleMs) apart. The wait costs the others nothing:
+    // a converter slow to begin is served, one silent this long is not.
+    static const int kAnswerStartMs = 1000;
     // An answer is whole within this long after it was due (the command
     // written, or the last busy answer), its wire time twice over aside;
     // one whose bytes trickle in slower ends there, as unanswered

@@ -18,10 +18,12 @@ public:
     // Bytes received (1..length), 0 on time-out, -1 on error.
     virtual int Read(unsigned char* buffer, std::uint32_t length) = 0;
     // Read that also ends by byMs (monotonic ms; -1: as Read), with what
-    // came by then. Here as Read.
-    virtual int ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs)
+    // came by then, and waits firstByteMs (-1: as Read) for its first
+    // byte. Here as Read.
+    virtual int ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs = -1)
     {
         (void)byMs;
+        (void)firstByteMs;
         return Read(buffer, length);
     }
     // True only when all length bytes were written.

@@ -216,6 +216,7 @@ void LinSerialIF::CloseDescriptor()
             qDebug("Error resetting tty attributes - %s(%d).", std::strerror(err), err);
         }
     }
+    fiber::Closing(_fd);
     ::close(_fd);
     _fd = -1;
     _haveSavedAttributes = false;
@@ -226,7 +227,7 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
     return ReadBy(buffer, length, -1);
 }
 
-int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs)
+int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs)
 {
     if (!IsOpen() || length == 0)
         return 0;
@@ -251,7 +252,7 @@ int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long b
             _hungUp = _hungUp || errno == EIO;
             return -1;
         }
-        int wait = serial::ReadWaitMs(kReadIdleMs);
+        int wait = serial::ReadWaitMs(received == 0 && firstByteMs >= 0 ? firstByteMs : kReadIdleMs);
         if (byMs >= 0)
             wait = int(std::max(0LL, std::min<long long>(wait, byMs - MonotonicMs())));
         const int r = fiber::Ready(_fd, POLLIN, wait, true);

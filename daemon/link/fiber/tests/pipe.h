@@ -7,10 +7,14 @@
 
 #include <unistd.h>
 
+#include "fiber/wait.h"
+
 struct Pipe {
     Pipe() { EXPECT_EQ(::pipe(fd), 0); }
     ~Pipe()
     {
+        fiber::Closing(fd[0]);
+        fiber::Closing(fd[1]);
         ::close(fd[0]);
         ::close(fd[1]);
     }

@@ -308,10 +308,10 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              return f;
          },
          ProtocolVersionProbe, kOK, 0},
-        {"delay past the read limit",
+        {"delay past the answer's start",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Delay, code);
-             f.delayMs = 900;
+             f.delayMs = CCommProtocol::kAnswerStartMs + 400;
              return f;
          },
          SerialProbe, kTimedOut, 0},
@@ -436,7 +436,9 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         {"bytes 100 ms apart", fault(Fault::Kind::Split, 100), kTimedOut, Unanswered::Trickle,
          CCommProtocol::kAnswerBoundMs, true},
         {"400 ms late", fault(Fault::Kind::Delay, 400), kOK, Unanswered::None, 400, false},
-        {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, LinSerialIF::kReadIdleMs, false},
+        {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerStartMs,
+         false},
+        {"900 ms late", fault(Fault::Kind::Delay, 900), kOK, Unanswered::None, 900, false},
         {"busy past its bound", fault(Fault::Kind::Busy, 50, 2 * CCommProtocol::kBusyBoundMs / 50), kTimedOut,
          Unanswered::Busy, CCommProtocol::kBusyBoundMs, true},
     };
