@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -232,8 +233,10 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     ASSERT_TRUE(
         WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") == 1; }, kWait))
         << rig.DaemonLog();
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count(),
-              kBackMs);
+    const long long back =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count();
+    std::printf("taken again %lld ms after its last busy answer\n", back);
+    EXPECT_LE(back, kBackMs);
     EXPECT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
 
     const std::string log = rig.DaemonLog();

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -197,6 +198,7 @@ TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHe
 
     EXPECT_TRUE(WaitUntil([&] { return Held("h1") == last; }, kWait)) << Held("h1") << " for " << last;
     const long long lag = MsSince(lastAt);
+    std::printf("the neighbour's converter held the drag's last set %lld ms after it\n", lag);
     EXPECT_LE(lag, kNeighbourLagMs) << "the neighbour's converter behind the drag's last set";
     const auto pendroShown = [&] {
         std::map<std::string, std::string> box = _rig.Box();
@@ -206,6 +208,7 @@ TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHe
         return false;
     };
     EXPECT_TRUE(WaitUntil(pendroShown, kWait)) << _rig.DaemonLog();
+    std::printf("the Pendro's slot %lld ms after its plug\n", MsSince(plugged));
     EXPECT_LE(MsSince(plugged), kPlugMs) << "the Pendro's slot after its plug";
 
     if (row.fate == Fate::Kept) {
@@ -262,6 +265,7 @@ TEST_P(SlowConverterTest, AStopCountsEachConvertersSetsUnderItsOwnCause)
             << _rig.DaemonLog();
     const Clock::time_point stopped = Clock::now();
     ASSERT_EQ(_rig.Daemon().Stop(SIGTERM, kWait), 0) << _rig.DaemonLog();
+    std::printf("stopped %lld ms after the signal\n", MsSince(stopped));
     EXPECT_LE(MsSince(stopped), StopSequence::kBoundMs);
     const std::string log = _rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;

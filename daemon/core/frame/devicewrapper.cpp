@@ -184,19 +184,9 @@ quint64 DeviceWrapper::ChangesReached() const
     return _changesReached;
 }
 
-void DeviceWrapper::PostOnce(bool& due, std::function<void()> work)
+void DeviceWrapper::PostToStrand(std::function<void()> task)
 {
-    if (due || _commErrorRaised)
-        return;
-    due = true;
-    QPointer<DeviceWrapper> self(this);
-    _strand->Post([self, &due, work = std::move(work)] {
-        if (!self)
-            return;
-        due = false;
-        if (!self->_commErrorRaised)
-            work();
-    });
+    _strand->Post(std::move(task));
 }
 
 QString DeviceWrapper::PortName() const

@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -198,7 +199,21 @@ protected:
     QString PortName() const;
     // A timer's work, posted to the strand unless one waits there already
     // (due says so until it starts); nothing once the converter is lost.
-    void PostOnce(bool& due, std::function<void()> work);
+    template <typename Work>
+    void PostOnce(bool& due, Work work)
+    {
+        if (due || _commErrorRaised)
+            return;
+        due = true;
+        PostToStrand([self = QPointer<DeviceWrapper>(this), &due, work] {
+            if (!self)
+                return;
+            due = false;
+            if (!self->_commErrorRaised)
+                work();
+        });
+    }
+    void PostToStrand(std::function<void()> task);
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;

@@ -83,9 +83,7 @@ public:
         const Key key = KeyOf(fd, events);
         QSocketNotifier*& notifier = _notifiers[key];
         if (!notifier) {
-            const QSocketNotifier::Type type = (events & POLLOUT) ? QSocketNotifier::Write : QSocketNotifier::Read;
-            notifier = new QSocketNotifier(fd, type, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this, key] { Came(key); });
+            notifier = new Notifier(fd, events, key, *this);
         } else if (!notifier->isEnabled()) {
             notifier->setEnabled(true);
         }
@@ -143,6 +141,28 @@ protected:
 private:
     using Key = qint64;
     static Key KeyOf(int fd, short events) { return (Key(fd) << 1) | ((events & POLLOUT) ? 1 : 0); }
+    // A descriptor's readiness goes straight to the pump, not through a
+    // signal.
+    class Notifier : public QSocketNotifier {
+    public:
+        Notifier(int fd, short events, Key key, Pump& pump)
+            : QSocketNotifier(fd, (events & POLLOUT) ? Write : Read, &pump), _key(key), _pump(pump)
+        {
+        }
+
+    protected:
+        bool event(QEvent* event) override
+        {
+            if (event->type() != QEvent::SockAct)
+                return QSocketNotifier::event(event);
+            _pump.Came(_key);
+            return true;
+        }
+
+    private:
+        const Key _key;
+        Pump& _pump;
+    };
     void StopTimer()
     {
         killTimer(_timerId);
