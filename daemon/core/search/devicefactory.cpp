@@ -510,9 +510,11 @@ DeviceFactory::Probe* DeviceFactory::NextReady()
     for (const std::unique_ptr<Probe>& probe : _probes) {
         if (probe->done)
             return probe.get();
-        // A probe that began earlier goes out first while it is young.
+        // A probe that began earlier goes out first while it is young and
+        // its converter answers (or its wrapper is being brought up).
+        const bool answers = !probe->engine || probe->engine->GetCommProtocol().AnswersTaken() > 0;
         const qint64 left = probe->startedMs + kInOrderMs - now;
-        if (left > 0) {
+        if (answers && left > 0) {
             holdsFor = left;
             break;
         }

@@ -16,7 +16,7 @@
 // one more probe when fewer run than free slots asked for in the scan; a
 // probe that ends later wakes the search (Wake). Wrappers go out in the
 // order of their ports, unless an earlier port's probe has run longer than
-// kInOrderMs. A converter lost while its wrapper is brought up is a failed
+// kInOrderMs or its converter has not answered yet. A converter lost while its wrapper is brought up is a failed
 // probe: it never shows in a slot.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H

@@ -226,54 +226,6 @@ TEST_F(DeviceFactoryTest, SearchResults)
     }
 }
 
-// Each port's probe runs on its own, beside the others: a converter slow to
-// answer its identification holds no other probe. A later port's wrapper
-// goes out once the earlier port's probe has run kInOrderMs on the
-// factory's clock, or ended; a probe that ends wakes the search.
-TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
-{
-    _synchronous.reset();
-    _models.withWrapper = {5, 14};
-    Plug({Converter(5), Converter(14)});
-    convsim::Fault late;
-    late.kind = convsim::Fault::Kind::Delay;
-    late.delayMs = 300;
-    _rig->Sim(0).AddFault(late);
-    int wakes = 0;
-    _factory.SetWake([&] { ++wakes; });
-    const auto next = [&] {
-        _factory.BeginScan(WrapperSource::Scan::Due);
-        quint32 status = 99;
-        return std::unique_ptr<DeviceWrapper>(_factory.CreateDeviceWrapper(&status, nullptr));
-    };
-    const auto typeOf = [](const std::unique_ptr<DeviceWrapper>& w) {
-        return static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID;
-    };
-
-    // Two free slots: a probe each, both under way.
-    _factory.BeginScan(WrapperSource::Scan::Due);
-    quint32 status = 99;
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-    EXPECT_EQ(_factory.Probing(), 2);
-    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; })) << "the quick one ended first";
-    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young";
-
-    _now += DeviceFactory::kInOrderMs;
-    std::unique_ptr<DeviceWrapper> quick = next();
-    ASSERT_NE(quick, nullptr);
-    EXPECT_EQ(typeOf(quick), 14);
-    EXPECT_EQ(_factory.Probing(), 1) << "the slow one's goes on";
-
-    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && wakes >= 2; })) << _factory.Probing() << " " << wakes;
-    std::unique_ptr<DeviceWrapper> slow = next();
-    ASSERT_NE(slow, nullptr);
-    EXPECT_EQ(typeOf(slow), 5);
-    EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
-    for (DeviceWrapper* w : {quick.get(), slow.get()})
-        w->Strand().Drain();
-}
-
 TEST_F(DeviceFactoryTest, ModelWithAMakerGetsItsWrapper)
 {
     _models.withWrapper = {14};
@@ -316,6 +268,80 @@ size_t Asked(SimRig& rig, size_t index)
 }
 
 const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
+
+// Each port's probe runs on its own, beside the others: a converter slow to
+// answer its identification holds no other probe. A later port's wrapper
+// goes out once the earlier port's probe, whose converter answers, has run
+// kInOrderMs on the factory's clock, or ended; an earlier port silent so
+// far holds nothing. A probe that ends wakes the search.
+TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
+{
+    _synchronous.reset();
+    _models.withWrapper = {5, 14};
+    const auto slowFrom = [](unsigned delayMs) {
+        // It answers its first command at once, then each of three more
+        // this late.
+        convsim::Fault late;
+        late.kind = convsim::Fault::Kind::Delay;
+        late.code = 0x81;
+        late.moreCodes = {0x9B, 0x95};
+        late.delayMs = delayMs;
+        return late;
+    };
+    int wakes = 0;
+    _factory.SetWake([&] { ++wakes; });
+    const auto next = [&] {
+        _factory.BeginScan(WrapperSource::Scan::Due);
+        quint32 status = 99;
+        return std::unique_ptr<DeviceWrapper>(_factory.CreateDeviceWrapper(&status, nullptr));
+    };
+    const auto typeOf = [](const std::unique_ptr<DeviceWrapper>& w) {
+        return static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID;
+    };
+    // Two free slots: a probe each, both under way.
+    const auto twoProbes = [&] {
+        _factory.BeginScan(WrapperSource::Scan::Due);
+        quint32 status = 99;
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_EQ(_factory.Probing(), 2);
+    };
+
+    Plug({Converter(5), Converter(14)});
+    _rig->Sim(0).AddFault(slowFrom(300));
+    twoProbes();
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; })) << "the quick one ended first";
+    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young and its converter answers";
+
+    _now += DeviceFactory::kInOrderMs;
+    std::unique_ptr<DeviceWrapper> quick = next();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(typeOf(quick), 14);
+    EXPECT_EQ(_factory.Probing(), 1) << "the slow one's goes on";
+
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && wakes >= 2; })) << _factory.Probing() << " " << wakes;
+    std::unique_ptr<DeviceWrapper> slow = next();
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(typeOf(slow), 5);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
+    for (DeviceWrapper* w : {quick.get(), slow.get()})
+        w->Strand().Drain();
+    quick.reset();
+    slow.reset();
+
+    // Silent so far, the earlier port holds nothing back.
+    Plug({Converter(5), Converter(14)});
+    _rig->Sim(0).AddFault(Silence());
+    wakes = 0;
+    twoProbes();
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; }));
+    quick = next();
+    ASSERT_NE(quick, nullptr) << "while the silent port's probe runs";
+    EXPECT_EQ(typeOf(quick), 14);
+    quick->Strand().Drain();
+    quick.reset();
+    _factory.Stop();
+}
 
 // A search after a pause leaves a converter without a wrapper alone; a
 // hot-plug scan asks every port no wrapper holds, once however many slots
