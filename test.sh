@@ -100,8 +100,9 @@ stage_fuzz() {
         echo "== Fuzz targets skipped: clang is not installed"
         return
     fi
-    echo "== Fuzz targets, ${TOVIK_FUZZ_SECONDS:-5} s each ($BUILD-fuzz/)"
+    echo "== Fuzz targets, ${TOVIK_FUZZ_SECONDS:-5} s each, and the tests' sources each on its own ($BUILD-fuzz/)"
     build_tree fuzz
+    tests/stages/alone.py "$BUILD-fuzz" "$JOBS" </dev/null
     ctest --test-dir "$BUILD-fuzz" --output-on-failure -j "$JOBS" -L fuzz </dev/null
 }
 

@@ -28,6 +28,9 @@ function(tovik_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A case's own time-out, for the waits that have no bound of their own
+  # (tests/support/casebound.h).
+  target_compile_definitions(${T_NAME} PRIVATE TOVIK_CASE_TIMEOUT_S=${T_TIMEOUT})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()

@@ -181,12 +181,17 @@ EOF
             [ $i -lt 600 ] || { tail -n 20 "$OUT/portvane.log" >&2; fail "the four scalers were not bound"; }
             sleep 0.1
         done
+        # A scaler lost changes the figure, also one taken back within the
+        # run (its probes and its binding are counted): its slot's
+        # departure line says it (a smoke run, beside the tests, only says
+        # so).
+        left_before=$(grep -c '(configid [0-9]*) left' "$OUT/portvane.log" || true)
         sleep "$1"
-        # A scaler lost changes the figure (a smoke run, beside the tests,
-        # only says so).
-        if ! "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4'; then
+        left=$(($(grep -c '(configid [0-9]*) left' "$OUT/portvane.log" || true) - left_before))
+        if [ "$left" != 0 ] || ! "$BIN/tovik-storedump" | grep -q '^eParamID_DeviceCount=4'; then
             tail -n 20 "$OUT/portvane.log" >&2
-            echo "instructions: a scaler was lost while idle (Portvane under valgrind too slow for its polls?)" >&2
+            echo "instructions: a scaler was lost while idle ($left slot departures in the $1 s; Portvane under" \
+                "valgrind too slow for its polls?)" >&2
             [ "$SMOKE" = 1 ] || exit 1
         fi
         kill -TERM "$daemon"

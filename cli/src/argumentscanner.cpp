@@ -11,6 +11,8 @@ namespace {
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+} // namespace
+
 int DigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -21,8 +23,6 @@ int DigitValue(char c)
         return c - 'A' + 10;
     return 99;
 }
-
-} // namespace
 
 bool ArgumentScanner::Literal(const char* literal)
 {

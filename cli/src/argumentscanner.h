@@ -38,6 +38,10 @@ private:
 // follows.
 bool ScanArgumentWord(const std::string& line, const char* keyword, std::string& word);
 
+// A digit's value in any base up to 36 ('a' and 'A' are 10); 99 for a
+// character that is no digit.
+int DigitValue(char c);
+
 // strtol's reading (leading white space, sign, base 10, 16 with an optional
 // "0x", or 0 for C notation) into 64 bits on every machine. *end is set to
 // the characters read (0 when there is no digit). False when no digit or the

@@ -44,8 +44,15 @@ DescriptorTable* FillTable(int configID, tovikconfig::ViveRode_t model)
     return table;
 }
 
+std::string BoxAwayLine(int configID)
+{
+    return "config " + std::to_string(configID) +
+           " itself was not tried: knobctl reads its converter's model from the box's store (config 0 on port "
+           "43110) first, and that store cannot be reached";
+}
+
 bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table, Config*& config,
-                   Config*& eventsConfig, SlotFollower** follower)
+                   Config*& eventsConfig, SlotFollower** follower, bool* boxAway)
 {
     tovikconfig::ViveRode_t model = kBoxModel;
     if (configID == 0) {
@@ -57,8 +64,11 @@ bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table
         Config* box = nullptr;
         Config* boxEvents = nullptr;
         ConnectConfig(0, boxName, boxTable, box, boxEvents);
-        if (!box)
+        if (!box) {
+            if (boxAway)
+                *boxAway = true;
             return false;
+        }
         ParamDescriptor* type = box->GetParamDescriptor(tovikconfig::DeviceTypeParamID(configID));
         if (!type) {
             std::fprintf(stderr, "GetParamDescriptor() returned null.\n");

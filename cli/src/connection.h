@@ -16,13 +16,18 @@ class SlotFollower;
 std::string ConfigURL(int configID);
 
 // Fills the config's descriptor table for its model and connects. False
-// when the box's store cannot be reached for a converter's model, or the
-// box table lacks the slot's type; a true result may still leave config
-// null when the config's own store cannot be reached. With follower given,
-// a converter's config gets one (listening to the box's store, which stays
-// open for it) that tells when the slot's model changes.
+// when the box's store cannot be reached for a converter's model (then
+// *boxAway is set), or the box table lacks the slot's type; a true result
+// may still leave config null when the config's own store cannot be
+// reached. With follower given, a converter's config gets one (listening
+// to the box's store, which stays open for it) that tells when the slot's
+// model changes.
 bool ConnectConfig(int configID, std::string& modelName, DescriptorTable*& table, Config*& config,
-                   Config*& eventsConfig, SlotFollower** follower = nullptr);
+                   Config*& eventsConfig, SlotFollower** follower = nullptr, bool* boxAway = nullptr);
+
+// Why a converter's config was not connected when the box's store could
+// not be reached: the line that follows "Unable to connect to config # N".
+std::string BoxAwayLine(int configID);
 
 // The slot's model as the box's type descriptor of it shows it: the value
 // of an enumeration and the name of its item; a descriptor of another

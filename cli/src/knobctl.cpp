@@ -5,6 +5,7 @@
 
 #include "argumentscanner.h"
 #include "commandfiles.h"
+#include "integertext.h"
 #include "paramlink/configlink.h"
 #include "paramlink/ctimeval.h"
 #include "slotfollower.h"
@@ -246,6 +247,8 @@ int Knobctl::Set(const std::string& line)
     if (!descriptor) {
         if (words.size() >= 2)
             SayNoSuchParam(name);
+        else
+            std::fprintf(_out, "set failed\n");
         return 0;
     }
     const bool isInteger = dynamic_cast<IntegerDescriptor*>(descriptor) != nullptr;
@@ -257,19 +260,25 @@ int Knobctl::Set(const std::string& line)
     }
     if (isData)
         return 1;
-    if (words.size() < 3) {
-        std::fprintf(_err, "set: missing value for %s\n", name.c_str());
-        return 0;
-    }
+    if (words.size() < 3)
+        return NotSent("missing value for " + name);
     if (!isInteger)
         return AssignString(descriptor, words[2]);
-    std::int32_t value = 0;
-    ArgumentScanner scanner(words[2]);
-    if (!scanner.Integer(_inputFormat.load(), value)) {
-        std::fprintf(_err, "set: invalid value %s\n", words[2].c_str());
-        return 0;
-    }
-    return AssignInteger(descriptor, value);
+    // The rest of the line, as completion writes an item ("1 (Variable)").
+    std::string text = words[2];
+    for (size_t i = 3; i < words.size(); ++i)
+        text += " " + words[i];
+    const IntegerText number = ReadIntegerText(text, _inputFormat.load(), descriptor);
+    if (!number.taken)
+        return NotSent("invalid value " + text + ": " + number.why);
+    return AssignInteger(descriptor, number.value);
+}
+
+int Knobctl::NotSent(const std::string& why)
+{
+    std::fprintf(_out, "set failed\n");
+    std::fprintf(_err, "set: %s\n", why.c_str());
+    return 0;
 }
 
 int Knobctl::Get(const std::string& line)

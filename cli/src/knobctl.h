@@ -157,6 +157,8 @@ private:
     ParamDescriptor* SecondWordParam(const std::vector<std::string>& words, const char* command, std::string& name);
     // "set failed", and the store's reason on err when it gave one.
     void SetFailed();
+    // "set failed", and on err why nothing was sent; returns 0.
+    int NotSent(const std::string& why);
     // Sets the value and prints what the store then holds; "set failed"
     // and 0 when the store refuses it.
     int AssignInteger(ParamDescriptor* descriptor, int value);

@@ -82,8 +82,9 @@ int main(int argc, char** argv)
     // The shell follows a converter's slot as its converter changes.
     std::unique_ptr<SlotFollower> follower;
     SlotFollower* made = nullptr;
+    bool boxAway = false;
     const bool requested = ConnectConfig(commandLine.configID, modelName, table, config, eventsConfig,
-                                         commandLine.action == Action::Interactive ? &made : nullptr);
+                                         commandLine.action == Action::Interactive ? &made : nullptr, &boxAway);
     follower.reset(made);
     if (requested && commandLine.action == Action::Mapped) {
         std::fprintf(stderr, "main: --mapped requested, no mapper available\n");
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     }
     if (!requested || !config || !eventsConfig) {
         std::fprintf(stderr, "Unable to connect to config # %d\n", commandLine.configID);
+        if (boxAway)
+            std::fprintf(stderr, "%s\n", BoxAwayLine(commandLine.configID).c_str());
         return kExitBadConfig;
     }
 

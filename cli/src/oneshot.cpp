@@ -3,16 +3,34 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "argumentscanner.h"
+#include "integertext.h"
 #include "knobctl.h"
 #include "tovikconfig/paramdescriptor.h"
+
+namespace {
+
+// "false" on standard output; on standard error what failed and, on a
+// line of its own, why.
+int Failed(Knobctl& knobctl, const char* what, const std::string& why, int status)
+{
+    std::fprintf(knobctl.Err(), "%s\n%s\n", what, why.c_str());
+    std::fprintf(knobctl.Out(), "false\n");
+    return status;
+}
+
+std::string NoParameter(Knobctl& knobctl, const std::string& idName)
+{
+    return "no parameter " + idName + " in config " + std::to_string(knobctl.GetConfig()->GetConfigID());
+}
+
+} // namespace
 
 int OneShotGet(Knobctl& knobctl, std::string idName)
 {
     Config* config = knobctl.GetConfig();
     ParamDescriptor* descriptor = config->GetParamDescriptor(idName);
     if (!descriptor)
-        return kOneShotNoSuchParam;
+        return Failed(knobctl, "Get failed", NoParameter(knobctl, idName), kOneShotNoSuchParam);
     const eParam_t id = descriptor->GetParamID();
     if (descriptor->GetParamType() == eCParam_StringValue) {
         std::string value;
@@ -29,21 +47,20 @@ int OneShotSet(Knobctl& knobctl, std::string idName, std::string value)
     Config* config = knobctl.GetConfig();
     ParamDescriptor* descriptor = config->GetParamDescriptor(idName);
     if (!descriptor)
-        return kOneShotNoSuchParam;
+        return Failed(knobctl, "Set failed", NoParameter(knobctl, idName), kOneShotNoSuchParam);
     const eParam_t id = descriptor->GetParamID();
     const bool isString = descriptor->GetParamType() == eCParam_StringValue;
     bool accepted = false;
     if (isString) {
         accepted = config->SetStringValue(id, value);
     } else {
-        std::int64_t number = 0;
-        std::int32_t bits = 0;
-        if (!ReadNumber(value.c_str(), 0, number) || !ToInt32Bits(number, bits)) {
-            std::fprintf(knobctl.Err(), "Invalid value %s\n", value.c_str());
+        const IntegerText number = ReadIntegerText(value, knobctl.InputFormat(), descriptor);
+        if (!number.taken) {
+            std::fprintf(knobctl.Err(), "Invalid value %s: %s\n", value.c_str(), number.why.c_str());
             std::fprintf(knobctl.Out(), "false\n");
             return kOneShotIntegerRefused;
         }
-        accepted = config->SetIntegerValue(id, bits);
+        accepted = config->SetIntegerValue(id, number.value);
     }
     if (accepted) {
         std::fprintf(knobctl.Out(), "true\n");

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "interpreterfixture.h"
+#include "oneshot.h"
+#include "paramlink/configlink.h"
 #include "tempdir.h"
 
 namespace knobtest {
@@ -46,6 +48,9 @@ std::string NoMatch(const std::string& argument)
            "iswatched\twatches\tparams\tsource\thex\tdecimal\t\n"
            "timing\tfactory\tclips\thelp\t\n";
 }
+
+const std::string kNotDecimal = "not a number (an integer in decimal, or in hexadecimal after 0x)";
+const std::string kOutOfRange = "out of range (-2147483648 to 4294967295)";
 
 using CommandTest = InterpreterTest;
 
@@ -98,13 +103,16 @@ TEST_F(CommandTest, SetReadsBackWhatTheStoreHolds)
         {"set Nope 1", 0, "Invalid paramID eParamID_Nope\n",
          "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
         {"foo set Level 1", 0, "", ""},
-        {"set ", 0, "", "set: missing argument\n"},
-        {"set Level", 0, "", "set: missing value for eParamID_Level\n"},
-        {"set Label", 0, "", "set: missing value for eParamID_Label\n"},
-        {"set Level abc", 0, "", "set: invalid value abc\n"},
-        {"set Level 4294967296", 0, "", "set: invalid value 4294967296\n"},
+        {"set Nope", 0, "Invalid paramID eParamID_Nope\n",
+         "config " + std::to_string(_configID) + " has no parameter eParamID_Nope\n"},
+        {"set ", 0, "set failed\n", "set: missing argument\n"},
+        {"set Level", 0, "set failed\n", "set: missing value for eParamID_Level\n"},
+        {"set Label", 0, "set failed\n", "set: missing value for eParamID_Label\n"},
+        {"set Level abc", 0, "set failed\n", "set: invalid value abc: " + kNotDecimal + "\n"},
+        {"set Level 4294967296", 0, "set failed\n", "set: invalid value 4294967296: " + kOutOfRange + "\n"},
         {"set Level 4294967295", 1, "eParamID_Level = -1\n", ""},
-        {"set Level 12abc", 1, "eParamID_Level = 12\n", ""},
+        {"set Level 12abc", 0, "set failed\n", "set: invalid value 12abc: " + kNotDecimal + "\n"},
+        {"get Level", 1, "eParamID_Level == -1 \n", ""},
     });
 }
 
@@ -116,9 +124,11 @@ TEST_F(CommandTest, HexAndDecimalSwitchInputAndOutput)
         {"get Level", 1, "eParamID_Level == 0x2A \n", ""},
         {"set Level ff", 1, "eParamID_Level = 0xFF\n", ""},
         {"set Level 0x10", 1, "eParamID_Level = 0x10\n", ""},
+        {"set Level 011", 1, "eParamID_Level = 0x11\n", ""},
         {"set Level FFFFFFFF", 1, "eParamID_Level = 0xFFFFFFFF\n", ""},
-        {"set Level 1FFFFFFFF", 0, "", "set: invalid value 1FFFFFFFF\n"},
-        {"set Level zz", 0, "", "set: invalid value zz\n"},
+        {"set Level 1FFFFFFFF", 0, "set failed\n", "set: invalid value 1FFFFFFFF: " + kOutOfRange + "\n"},
+        {"set Level zz", 0, "set failed\n",
+         "set: invalid value zz: not a number (an integer in hexadecimal, 0x optional)\n"},
         {"get Mode", 1, "eParamID_Mode == 0x1 (Auto)\n", ""},
         {"decimal", 1, "", ""},
         {"get Level", 1, "eParamID_Level == -1 \n", ""},
@@ -137,6 +147,28 @@ TEST_F(CommandTest, RefusedSetsFail)
         {"factory Blob", 0, "set failed\n", ""},
         {"get Level", 1, "eParamID_Level == 5 \n", ""},
     });
+}
+
+// A set the store refuses prints "set failed" (or "false") and, on a line
+// of its own on standard error, the store's reason.
+TEST_F(CommandTest, ARefusedSetSaysTheStoresReason)
+{
+    // On the store's own config, which keeps the reason of its last set.
+    Knobctl direct(0, nullptr, _local, nullptr, _out.File(), _err.File());
+    struct Hold {
+        eConfigID_t id;
+        ~Hold() { HoldIntegersToTable(id, false); }
+    } hold{_configID};
+    ASSERT_TRUE(HoldIntegersToTable(_configID, true));
+    const std::string why =
+        "3 is not a value of parameter eParamID_Mode of config " + std::to_string(_configID) + " (it holds 1, 2, 5)\n";
+    EXPECT_EQ(direct.ExecuteCommand("set Mode 3"), 0);
+    EXPECT_EQ(_out.Take(), "set failed\n");
+    EXPECT_EQ(_err.Take(), why);
+    EXPECT_EQ(OneShotSet(direct, "eParamID_Mode", "3"), kOneShotIntegerRefused);
+    EXPECT_EQ(_out.Take(), "false\n");
+    EXPECT_EQ(_err.Take(), "Set failed\n" + why);
+    EXPECT_EQ(_local->GetIntegerValue(kMode), 1);
 }
 
 TEST_F(CommandTest, FactoryRestoresDefaults)

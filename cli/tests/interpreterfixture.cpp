@@ -131,16 +131,19 @@ std::list<eParam_t>& ScriptedConfig::GetParamIDList()
 
 bool ScriptedConfig::SetIntegerValue(eParam_t id, int value)
 {
+    ++sets;
     return !refuseSets && _inner->SetIntegerValue(id, value);
 }
 
 bool ScriptedConfig::SetStringValue(eParam_t id, std::string value)
 {
+    ++sets;
     return !refuseSets && _inner->SetStringValue(id, value);
 }
 
 bool ScriptedConfig::SetDataValue(eParam_t id, std::string bytes)
 {
+    ++sets;
     return !refuseSets && _inner->SetDataValue(id, bytes);
 }
 

@@ -49,13 +49,15 @@ private:
     size_t _taken = 0;
 };
 
-// A config in front of another that can refuse every set, list ids that
-// have no descriptor, and hide descriptors.
+// A config in front of another that can refuse every set, counts the sets
+// asked for, lists ids that have no descriptor, and hides descriptors.
 class ScriptedConfig : public Config {
 public:
     explicit ScriptedConfig(Config* inner) : _inner(inner) {}
 
     bool refuseSets = false;
+    // The sets asked for, refused or not.
+    int sets = 0;
     std::set<eParam_t> hidden;
     std::list<eParam_t> extraIds;
 

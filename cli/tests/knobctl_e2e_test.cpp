@@ -52,6 +52,10 @@ const std::string kUsage =
     "  --mapped                          Use mapping config (only available on Culmen)\n"
     "  --config  <config_id>             Connect to subconfig of attached Podunit\n";
 
+const std::string kNotANumber = "not a number (an integer in decimal, or in hexadecimal after 0x)";
+const std::string kLeadingZero =
+    "a leading 0 could mean octal or decimal: write the number without it, or in hexadecimal after 0x";
+
 struct OneShot {
     std::vector<std::string> args;
     int status;
@@ -169,7 +173,8 @@ TEST_F(BoxSystemTest, OneShotTable)
 {
     Table({
         {{"-get", "eParamID_DeviceCount"}, 0, "0\n", ""},
-        {{"-get", "DeviceCount"}, 1, "", ""},
+        {{"-get", "DeviceCount"}, 1, "false\n", "Get failed\nno parameter DeviceCount in config 0\n"},
+        {{"-get", "eParamID_Bogus"}, 1, "false\n", "Get failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get", "eParamID_Device_1_CxnStatus"}, 0, "1\n", ""},
         {{"-get", "eParamID_IPAddress"}, 0, "192.168.0.2\n", ""},
         {{"-set", "eParamID_IPConfig", "0x2"}, 0, "true\n", ""},
@@ -177,10 +182,15 @@ TEST_F(BoxSystemTest, OneShotTable)
         {{"-dump", "eParamID_IPConfig"}, 0, "eParamID_IPConfig == 2 (Static Addr)\n", ""},
         {{"-set", "eParamID_SystemName", "box a"}, 0, "true\n", ""},
         {{"-get", "eParamID_SystemName"}, 0, "box a\n", ""},
-        {{"-set", "eParamID_IPConfig", "01"}, 0, "true\n", ""},
+        // Only a whole number in a form the shell reads alike is sent.
+        {{"-set", "eParamID_IPConfig", "01"}, 2, "false\n", "Invalid value 01: " + kLeadingZero + "\n"},
+        {{"-set", "eParamID_IPConfig", "2abc"}, 2, "false\n", "Invalid value 2abc: " + kNotANumber + "\n"},
+        {{"-set", "eParamID_IPConfig", "1.5"}, 2, "false\n", "Invalid value 1.5: " + kNotANumber + "\n"},
+        {{"-get", "eParamID_IPConfig"}, 0, "2\n", ""},
+        {{"-set", "eParamID_IPConfig", "1 (DHCP)"}, 0, "true\n", ""},
         {{"-get", "eParamID_IPConfig"}, 0, "1\n", ""},
         // 8, which the box's table does not hold: refused with the reason.
-        {{"-set", "eParamID_IPConfig", "010"}, 2, "false\n",
+        {{"-set", "eParamID_IPConfig", "8"}, 2, "false\n",
          "Set failed\n8 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)\n"},
         {{"-get", "eParamID_IPConfig"}, 0, "1\n", ""},
         // A preset recall is marked do_not_validate: taken past its range;
@@ -189,8 +199,9 @@ TEST_F(BoxSystemTest, OneShotTable)
         {{"-get", "eParamID_RegisterRecall"}, 0, "11\n", ""},
         {{"-set", "eParamID_RegisterSave", "11"}, 2, "false\n",
          "Set failed\n11 is not a value of parameter eParamID_RegisterSave of config 0 (it holds 1 to 10)\n"},
-        {{"-set", "eParamID_IPConfig", "twelve"}, 2, "false\n", "Invalid value twelve\n"},
-        {{"-set", "IPConfig", "1"}, 1, "", ""},
+        {{"-set", "eParamID_IPConfig", "twelve"}, 2, "false\n", "Invalid value twelve: " + kNotANumber + "\n"},
+        {{"-set", "IPConfig", "1"}, 1, "false\n", "Set failed\nno parameter IPConfig in config 0\n"},
+        {{"-set", "eParamID_Bogus", "1"}, 1, "false\n", "Set failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get"}, 255, "", ""},
         {{"-get", "a", "b"}, 255, "", ""},
         {{"-set", "eParamID_IPConfig"}, 255, "", ""},
@@ -371,7 +382,11 @@ TEST_F(NoStoreTest, ConnectionFailures)
 {
     for (const OneShot& row : std::vector<OneShot>{
              {{"-get", "eParamID_DeviceCount"}, 234, "", "Unable to connect to config # 0\n"},
-             {{"--config", "1"}, 234, "", "Unable to connect to config # 1\n"},
+             // Config 1 is served by Portvane; its model is read from the box's store first.
+             {{"--config", "1"}, 234, "",
+              "Unable to connect to config # 1\n"
+              "config 1 itself was not tried: knobctl reads its converter's model from the box's store (config 0 on "
+              "port 43110) first, and that store cannot be reached\n"},
              // The missing mapper is reported before the missing connection.
              {{"--mapped"}, 255, "", "main: --mapped requested, no mapper available\n"},
          }) {
@@ -403,6 +418,7 @@ TEST_F(NoStoreTest, ConverterStoreUnreachable)
     EXPECT_EQ(r.status, 234);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Unable to connect to config # 2\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("itself was not tried"), std::string::npos) << "the box's store answered: " << r.err;
 }
 
 // Where a converter's config comes from: each backend serves config 1 on
@@ -537,6 +553,8 @@ TEST_P(ConverterConfigTest, AStoreThatRefusesTheSet)
     EXPECT_EQ(r.out.find("set CxnStatus 3\nset failed\n" + path + ":1: error: failed command set CxnStatus 3\n"),
               0u)
         << r.out;
+    // The store's reason, on a line of its own.
+    EXPECT_EQ(r.err, "config 1 has no parameter 0x00800000\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConverterConfigTest, ::testing::Values("TestServer"));

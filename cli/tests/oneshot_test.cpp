@@ -13,18 +13,21 @@ TEST_F(InterpreterTest, OneShotGet)
         const char* name;
         int status;
         const char* out;
+        std::string err;
     } cases[] = {
-        {"eParamID_Level", 0, "5\n"},
-        {"eParamID_Mode", 0, "1\n"},
-        {"eParamID_Label", 0, "abc\n"},
-        {"Level", 1, ""},
-        {"eParamID_Nope", 1, ""},
+        {"eParamID_Level", 0, "5\n", ""},
+        {"eParamID_Mode", 0, "1\n", ""},
+        {"eParamID_Label", 0, "abc\n", ""},
+        // No such name: what a failed set prints.
+        {"Level", 1, "false\n", "Get failed\nno parameter Level in config " + std::to_string(_configID) + "\n"},
+        {"eParamID_Nope", 1, "false\n",
+         "Get failed\nno parameter eParamID_Nope in config " + std::to_string(_configID) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OneShotGet(*_knobctl, c.name), c.status);
         EXPECT_EQ(_out.Take(), c.out);
-        EXPECT_EQ(_err.Take(), "");
+        EXPECT_EQ(_err.Take(), c.err);
     }
     Run("hex");
     EXPECT_EQ(OneShotGet(*_knobctl, "eParamID_Level"), 0);
@@ -38,19 +41,28 @@ TEST_F(InterpreterTest, OneShotSet)
         const char* value;
         int status;
         const char* out;
-        const char* err;
+        std::string err;
         const char* after;  // the one-shot get afterwards
     } cases[] = {
         {"eParamID_Level", "42", 0, "true\n", "", "42\n"},
         {"eParamID_Level", "0x1F", 0, "true\n", "", "31\n"},
-        {"eParamID_Level", "010", 0, "true\n", "", "8\n"},
         {"eParamID_Level", "-3", 0, "true\n", "", "-3\n"},
         {"eParamID_Level", "0xFFFFFFFF", 0, "true\n", "", "-1\n"},
-        {"eParamID_Level", "12abc", 0, "true\n", "", "12\n"},
-        {"eParamID_Level", "0x100000000", 2, "false\n", "Invalid value 0x100000000\n", "12\n"},
-        {"eParamID_Level", "abc", 2, "false\n", "Invalid value abc\n", "12\n"},
+        {"eParamID_Level", "12", 0, "true\n", "", "12\n"},
+        // Read as the shell reads it, or not sent (ReadIntegerText's cases).
+        {"eParamID_Level", "010", 2, "false\n",
+         "Invalid value 010: a leading 0 could mean octal or decimal: write the number without it, or in "
+         "hexadecimal after 0x\n",
+         "12\n"},
+        {"eParamID_Level", "12abc", 2, "false\n",
+         "Invalid value 12abc: not a number (an integer in decimal, or in hexadecimal after 0x)\n", "12\n"},
+        {"eParamID_Level", "0x100000000", 2, "false\n",
+         "Invalid value 0x100000000: out of range (-2147483648 to 4294967295)\n", "12\n"},
+        {"eParamID_Level", "abc", 2, "false\n",
+         "Invalid value abc: not a number (an integer in decimal, or in hexadecimal after 0x)\n", "12\n"},
         {"eParamID_Label", "two words", 0, "true\n", "", "two words\n"},
-        {"Level", "1", 1, "", "", "12\n"},
+        {"Level", "1", 1, "false\n", "Set failed\nno parameter Level in config " + std::to_string(_configID) + "\n",
+         "12\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.value);

@@ -20,7 +20,8 @@ And, given what they check:
   and slot lines and the reasons they give, printed by the program
   portvane_line_texts) stand in DIAGNOSTICS, and every such line the page
   quotes, in an example or in an entry's list of reasons, gives a reason
-  the code has;
+  the code has; the stop's deadlines SIGNALS gives and the refusal
+  check's time the page gives are the code's;
 - every line of a log of Portvane (as the journal takes it, "<N>" its
   level in front) is one of DIAGNOSTICS' forms, at a level its entry names.
 
@@ -378,7 +379,7 @@ def read_line_texts(lines):
             forms[-1]["whys"].append(text)
         elif kind == "part":
             parts.append(text)
-        elif kind == "stop":
+        elif kind in ("stop", "time"):
             name, _, ms = text.partition("\t")
             stops[name] = int(ms)
     return forms, parts, stops
@@ -393,6 +394,46 @@ STOP_FIGURES = {
     "kBoxWaitMs": r"waiting (\d+) s at most for the box's store",
     "kBoxMs": r"not past (\d+) s after the signal",
 }
+
+
+# Where the page gives each of the other times, its figure in seconds the
+# group; each place must be there, and say the code's time.
+TIME_FIGURES = {
+    "kRefusalCheckMs": [r"writes them once more (\d+) s after the first refused write",
+                        r"its rewrite (\d+) s later"],
+}
+
+
+def as_one_line(numbered):
+    """Numbered lines ((number, line) pairs) as one line of their words,
+    and the number of the line each of its characters comes from."""
+    text, where = "", []
+    for number, line in numbered:
+        words = re.sub(r"\s+", " ", line).strip()
+        if not words:
+            continue
+        if text:
+            text += " "
+            where.append(number)
+        text += words
+        where += [number] * len(words)
+    return text, where
+
+
+def check_time_figures(path, times):
+    with open(path, encoding="utf-8") as f:
+        text, where = as_one_line(enumerate(f.read().split("\n"), 1))
+    for name, patterns in TIME_FIGURES.items():
+        if name not in times:
+            continue
+        for pattern in patterns:
+            found = list(re.finditer(pattern, text))
+            if not found:
+                fault(path, 1, "the page does not give %s (%d ms) where it says %r" % (name, times[name], pattern))
+            for m in found:
+                if int(m.group(1)) * 1000 != times[name]:
+                    fault(path, where[m.start(1)], "the page says %s s where the code's %s is %d ms"
+                          % (m.group(1), name, times[name]))
 
 
 def pod_section(path, heading):
@@ -414,18 +455,7 @@ def check_stop_figures(path, stops):
     if not section:
         fault(path, 1, "no SIGNALS section to give the stop's deadlines")
         return
-    # The section as one line, and the page's line each of its characters
-    # comes from.
-    text, where = "", []
-    for number, line in section:
-        words = re.sub(r"\s+", " ", line).strip()
-        if not words:
-            continue
-        if text:
-            text += " "
-            where.append(number)
-        text += words
-        where += [number] * len(words)
+    text, where = as_one_line(section)
     given = set()
     for name, pattern in STOP_FIGURES.items():
         if name not in stops:
@@ -478,7 +508,8 @@ def check_line_texts(root, forms, parts, stops=None):
         if canonical(code_parts(part)) not in quoted:
             fault(path, 1, "DIAGNOSTICS does not quote %r" % part)
     if stops:
-        check_stop_figures(path, stops)
+        check_stop_figures(path, {n: ms for n, ms in stops.items() if n in STOP_FIGURES})
+        check_time_figures(path, stops)
 
 
 def check_lines_met(root, log_lines):
@@ -582,6 +613,13 @@ B<SIGTERM> stops it in
 =head1 FILES
 """
 STOPS_CODE = ["stop\tkHearMs\t1000", "stop\tkBoxWaitMs\t2000", "stop\tkBoundMs\t10000"]
+REFUSAL_PAGE = SIGNALS_PAGE.replace("=head1 FILES", """=head1 REFUSALS
+
+Portvane writes them once more 2 s after the first refused write.
+
+=head1 FILES""").replace("Routine: a converter took a slot.",
+                         "Routine: a converter took a slot; its rewrite 2 s later was taken.")
+REFUSAL_CODE = ["time\tkRefusalCheckMs\t2000"]
 DIAGNOSTICS_CASES = [
     ("the page and the code alike", SIGNALS_PAGE, DIAGNOSTICS_CODE + STOPS_CODE,
      ['<4>"Rozo 0 added with config id 1"', "<7>Slot 2 occupied",
@@ -596,6 +634,12 @@ DIAGNOSTICS_CASES = [
     ("a deadline of the stop the page does not give",
      SIGNALS_PAGE.replace(", waiting 2 s at most for the box's store", ""),
      DIAGNOSTICS_CODE + STOPS_CODE, [], "SIGNALS does not give the stop's kBoxWaitMs"),
+    ("the refusal check's time alike", REFUSAL_PAGE, DIAGNOSTICS_CODE + STOPS_CODE + REFUSAL_CODE, [], None),
+    ("the refusal check's time the code changed", REFUSAL_PAGE,
+     DIAGNOSTICS_CODE + STOPS_CODE + ["time\tkRefusalCheckMs\t1000"], [],
+     "the page says 2 s where the code's kRefusalCheckMs is 1000 ms"),
+    ("the refusal check's time the page does not give", REFUSAL_PAGE.replace("its rewrite 2 s later", "its rewrite"),
+     DIAGNOSTICS_CODE + STOPS_CODE + REFUSAL_CODE, [], "the page does not give kRefusalCheckMs"),
     ("an entry says neither", DIAGNOSTICS_PAGE.replace("Routine.", "A slot."), DIAGNOSTICS_CODE, [],
      "says neither Routine nor Trouble"),
     ("a line of the code not on the page", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE + ["form\tRozo %1 (configid %2) left"],

@@ -1,16 +1,19 @@
 // Prints the texts of the daemon's lines that Portvane(8) quotes (the
-// loss, slot and port lines), from the code that writes them, and the stop's
-// deadlines its SIGNALS give, for check_docs.py --line-texts: one a line, its
+// loss, slot and port lines), from the code that writes them, the stop's
+// deadlines its SIGNALS give and the other times it gives (the refusal
+// check's), for check_docs.py --line-texts: one a line, its
 // kind and the text a tab apart.
 //   form  a line's form, %1, %2, ... where it is filled in
 //   why   a reason the form before it gives in its last %N
 //   part  a text a line may end with
 //   stop  a deadline of the stop: its name, a tab, its ms
+//   time  another time the page gives: its name, a tab, its ms
 #include <QString>
 
 #include <cstdio>
 
 #include "devicefactorylines.h"
+#include "devicewrapper.h"
 #include "lossline.h"
 #include "slotlines.h"
 #include "stopsequence.h"
@@ -26,6 +29,11 @@ void Say(const char* kind, const QString& text)
 void SayStop(const char* name, qint64 ms)
 {
     std::printf("stop\t%s\t%lld\n", name, static_cast<long long>(ms));
+}
+
+void SayTime(const char* name, qint64 ms)
+{
+    std::printf("time\t%s\t%lld\n", name, static_cast<long long>(ms));
 }
 
 } // namespace
@@ -54,5 +62,6 @@ int main()
     SayStop("kBoxMs", StopSequence::kBoxMs);
     SayStop("kBoxWaitMs", StopSequence::kBoxWaitMs);
     SayStop("kBoundMs", StopSequence::kBoundMs);
+    SayTime("kRefusalCheckMs", DeviceWrapper::kRefusalCheckMs);
     return 0;
 }

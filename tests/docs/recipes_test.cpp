@@ -1,8 +1,11 @@
 // The recipes the pages give a script writer, run as written. knobctl(1)'s
-// SCRIPTING recipe is taken from the page itself, its shell's command and
-// its config changed row by row, and run in every state of a converter's
-// slot: whatever the state, a set that did not take is caught with its
-// reason, and one that took is not; a get and a watch are run alike.
+// SCRIPTING recipes are taken from the page itself, their commands (or
+// names and values) and configs changed row by row: the shell's, run in
+// every state of a converter's slot (whatever the state, a set that did
+// not take is caught with its reason, and one that took is not; a get and
+// a watch are run alike); the one that reads a value back once the
+// converter has had it, which catches a value the converter does not hold
+// too; the one-shot's; and both on a box whose state folder fills.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,6 +26,8 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "portvanerig.h"
+#include "smallfs.h"
+#include "tempdir.h"
 #include "testpaths.h"
 #include "tovikconfig/boxparamids.h"
 #include "tovikconfig/tovikconfig.h"
@@ -44,9 +49,10 @@ const int kHestraModel = 6;
 const char kPageCommand[] = "printf 'set CfgInMode 1\\n'";
 const char kPageConfig[] = "--config 1";
 
-// The page's recipe: its SCRIPTING section's lines from the one that runs
-// the shell to the one that tells a refusal.
-std::string PageRecipe()
+// Lines of the page's SCRIPTING section: from the first that holds first
+// to the next that ends it (holds last; with whole, is last but for the
+// page's indent).
+std::string PageLines(const std::string& first, const std::string& last, bool whole)
 {
     std::istringstream page(ReadFile(SourceDir() + "/dist/man/knobctl.pod"));
     std::string line, recipe;
@@ -56,13 +62,49 @@ std::string PageRecipe()
             scripting = line == "=head1 SCRIPTING";
         if (!scripting)
             continue;
-        if (recipe.empty() && line.find(kPageCommand) == std::string::npos)
+        if (recipe.empty() && line.find(first) == std::string::npos)
             continue;
         recipe += line + "\n";
-        if (line.find("esac") != std::string::npos)
-            break;
+        if (whole ? line == "    " + last : line.find(last) != std::string::npos)
+            return recipe;
     }
-    return recipe;
+    return std::string();
+}
+
+// The page's recipe: from the line that runs the shell to the one that
+// tells a refusal.
+std::string PageRecipe() { return PageLines(kPageCommand, "esac", false); }
+
+// Replaces every text in script; empty when there is none.
+std::string Replaced(std::string script, const std::string& text, const std::string& by)
+{
+    size_t at = script.find(text);
+    if (at == std::string::npos)
+        return std::string();
+    for (; at != std::string::npos; at = script.find(text, at + by.size()))
+        script.replace(at, text.size(), by);
+    return script;
+}
+
+// The page's recipe that tells whether the converter holds a value, with
+// the row's name, value ($NAME, $VALUE) and config ($SLOT).
+const char kHoldLine[] = "name=CfgInX value=5000";
+std::string HoldScript()
+{
+    const std::string recipe = PageLines(kHoldLine, "esac", true);
+    if (recipe.find("sleep") == std::string::npos)
+        return std::string();
+    return Replaced(Replaced(recipe, kHoldLine, "name=$NAME value=$VALUE"), "--config 1", "--config \"$SLOT\"");
+}
+
+// The page's one-shot recipe, with the row's name and value, run in $DIR
+// (it leaves a file there).
+const char kOneShotLine[] = "knobctl -set eParamID_SystemName \"studio box\"";
+std::string OneShotScript()
+{
+    const std::string recipe = Replaced(PageLines(kOneShotLine, "fi", true), "eParamID_SystemName \"studio box\"",
+                                        "\"$NAME\" \"$VALUE\"");
+    return recipe.empty() ? recipe : "cd \"$DIR\"\n" + recipe;
 }
 
 // The recipe with the rows' command (from $COMMAND, once the file $GATE is
@@ -135,6 +177,16 @@ bool ShellWaitsForCommands(pid_t root)
     return false;
 }
 
+// A recipe's environment: the built programs first on its PATH, a dumb
+// terminal, and more.
+ChildProcess::Environment RecipeEnvironment(ChildProcess::Environment more)
+{
+    const char* path = std::getenv("PATH");
+    more.push_back({"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")});
+    more.push_back({"TERM", "dumb"});
+    return more;
+}
+
 // One row: the shell's command, the config, and what the recipe says.
 struct Row {
     const char* state;
@@ -155,12 +207,7 @@ protected:
 
     ChildProcess::Environment Environment(const Row& row, const std::string& gate) const
     {
-        const char* path = std::getenv("PATH");
-        return {{"PATH", BuildProgram("") + ":" + (path ? path : "/usr/bin:/bin")},
-                {"SLOT", std::to_string(row.slot)},
-                {"COMMAND", row.command},
-                {"GATE", gate},
-                {"TERM", "dumb"}};
+        return RecipeEnvironment({{"SLOT", std::to_string(row.slot)}, {"COMMAND", row.command}, {"GATE", gate}});
     }
 
     // Runs the row's recipe; with between, its shell opens first, then
@@ -206,15 +253,21 @@ protected:
     std::string _script;
 };
 
+// The store, a simulated Hestra and Portvane, the Hestra in slot 1.
+void StartWithAHestra(PortvaneRig& rig)
+{
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+}
+
 // The rows × set, get and watch, against Portvane and a simulated Hestra in
 // slot 1; slot 3 stays empty.
 TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
 {
     PortvaneRig rig("tovik-recipe");
-    ASSERT_TRUE(rig.StartStore());
-    ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
-    ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig));
     const std::string dir = rig.Dir().Path();
     const std::string notAValue =
         "99 is not a value of parameter eParamID_CfgInMode of config 1 (it holds 0, 1, 3 to 7, 9 to 14, -8, -2)";
@@ -225,6 +278,15 @@ TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
         {"occupied", "watch CfgInMode", 1, false, {}},
         {"a value outside the items", "set CfgInMode 99", 1, true, {"set failed", notAValue}},
         {"a value outside the items", "set CfgInMode 2", 1, true, {"set failed", "2 is not a value of"}},
+        // Sent only when the whole text is one number, read as the one-shot reads it.
+        {"a hexadecimal value", "set GenHDelay 0x20", 1, false, {}},
+        {"no whole number", "set GenHDelay 12abc", 1, true, {"set failed", "set: invalid value 12abc: not a number"}},
+        {"no whole number", "set GenHDelay 1e3", 1, true, {"set failed", "set: invalid value 1e3: not a number"}},
+        {"no whole number", "set GenHDelay 12.5", 1, true, {"set failed", "set: invalid value 12.5: not a number"}},
+        {"a leading 0", "set GenHDelay 010", 1, true, {"set failed", "set: invalid value 010: a leading 0"}},
+        {"an item's name", "set CfgInMode Variable", 1, true, {"set failed", "set: invalid value Variable"}},
+        {"an item's name", "set CfgInMode abc", 1, true, {"set failed", "set: invalid value abc"}},
+        {"no value", "set GenHDelay", 1, true, {"set failed", "set: missing value for eParamID_GenHDelay"}},
         {"an unknown name", "set Nope 1", 1, true,
          {"Invalid paramID eParamID_Nope", "config 1 has no parameter eParamID_Nope"}},
         {"an unknown name", "get Nope", 1, true, {"Invalid paramID eParamID_Nope"}},
@@ -331,6 +393,137 @@ TEST_F(RecipeTest, ANewModelNotToldAndPortvaneStopping)
     Check({"Portvane stopping", "watch CfgInMode", 1, false, {}}, dir);
     ConfigBacking::Open();
     factory->ReleaseConfig(box);
+}
+
+// A row of the recipes that set a name to a value: the config, and what
+// the recipe says: nothing, or a line that begins with says and holds
+// each of said.
+struct SetRow {
+    const char* state;
+    std::string name;
+    std::string value;
+    int slot;
+    std::string says;
+    std::vector<std::string> said;
+};
+
+// Runs a recipe's script for the row in dir; what it printed.
+std::string RunSetRow(const std::string& script, const SetRow& row, const std::string& dir)
+{
+    SCOPED_TRACE(std::string(row.state) + ": " + row.name + " = '" + row.value + "' on config " +
+                 std::to_string(row.slot));
+    ChildProcess recipe;
+    EXPECT_TRUE(recipe.Start({"/bin/sh", "-c", script}, dir + "/recipe.out",
+                             RecipeEnvironment({{"NAME", row.name},
+                                                {"VALUE", row.value},
+                                                {"SLOT", std::to_string(row.slot)},
+                                                {"DIR", dir}})));
+    EXPECT_EQ(recipe.Wait(kWaitMs), 0);
+    const std::string out = recipe.Output();
+    if (row.says.empty())
+        EXPECT_EQ(out, "");
+    else
+        EXPECT_EQ(out.rfind(row.says, 0), 0u) << out;
+    for (const std::string& text : row.said)
+        EXPECT_NE(out.find(text), std::string::npos) << "'" << text << "' in:\n" << out;
+    return out;
+}
+
+const char kRefused[] = "refused: ";
+const char kNotHeld[] = "not held: ";
+
+// The page's recipe that reads a value back once the converter has had it:
+// what the converter holds, what it keeps where it cannot hold what was
+// set, and every set that did not take, against Portvane and a simulated
+// Hestra in slot 1 (slot 3 empty), and the box's store.
+TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
+{
+    const std::string script = HoldScript();
+    ASSERT_FALSE(script.empty()) << "knobctl(1)'s SCRIPTING holds no recipe from " << kHoldLine << " that waits";
+    PortvaneRig rig("tovik-recipe");
+    ASSERT_NO_FATAL_FAILURE(StartWithAHestra(rig));
+    const std::string dir = rig.Dir().Path();
+    const std::vector<SetRow> rows = {
+        {"held", "CfgInMode", "1", 1, "", {}},
+        {"a coordinate within its live range", "CfgInX", "100", 1, "", {}},
+        // Kept within the input; the value read says where.
+        {"a coordinate past its live range", "CfgInX", "5000", 1, kNotHeld, {"eParamID_CfgInX == "}},
+        {"a value outside the items", "CfgInMode", "99", 1, kRefused, {"99 is not a value of"}},
+        {"no whole number", "GenHDelay", "12abc", 1, kRefused, {"set failed", "invalid value 12abc: not a number"}},
+        {"no whole number", "GenHDelay", "1e3", 1, kRefused, {"invalid value 1e3: not a number"}},
+        {"no whole number", "GenHDelay", "12.5", 1, kRefused, {"invalid value 12.5: not a number"}},
+        {"a leading 0", "GenHDelay", "010", 1, kRefused, {"invalid value 010: a leading 0"}},
+        {"an item's name", "CfgInMode", "Variable", 1, kRefused, {"invalid value Variable: not a number"}},
+        {"no value", "GenHDelay", "", 1, kRefused, {"set failed"}},
+        {"an unknown name", "Bogus", "1", 1, kRefused, {"Invalid paramID eParamID_Bogus"}},
+        {"an empty slot", "CfgInMode", "1", 3, kRefused, {"no converter in slot 3"}},
+        {"the box", "SystemName", "studio box", 0, "", {}},
+    };
+    for (const SetRow& row : rows)
+        RunSetRow(script, row, dir);
+    rig.Daemon().Stop(SIGKILL, kWaitMs);
+    RunSetRow(script, {"Portvane gone", "CfgInMode", "1", 1, kRefused, {"Unable to connect to config # 1"}}, dir);
+}
+
+// The one-shot recipe on the box: a value taken, and each that is not,
+// with the reason.
+TEST_F(RecipeTest, TheOneShotRecipeOnTheBox)
+{
+    const std::string script = OneShotScript();
+    ASSERT_FALSE(script.empty()) << "knobctl(1)'s SCRIPTING holds no recipe with " << kOneShotLine;
+    PortvaneRig rig("tovik-recipe");
+    ASSERT_TRUE(rig.StartStore());
+    const std::string dir = rig.Dir().Path();
+    const std::string kNotANumber = "not a number (an integer in decimal, or in hexadecimal after 0x)";
+    const std::vector<SetRow> rows = {
+        {"taken", "eParamID_SystemName", "studio box", 0, "", {}},
+        {"taken", "eParamID_IPConfig", "2", 0, "", {}},
+        {"no whole number", "eParamID_IPConfig", "2abc", 0, "not set: Invalid value 2abc: " + kNotANumber, {}},
+        {"no whole number", "eParamID_IPConfig", "1.5", 0, "not set: Invalid value 1.5: " + kNotANumber, {}},
+        {"a leading 0", "eParamID_IPConfig", "010", 0, "not set: Invalid value 010: a leading 0", {}},
+        {"a value outside the items", "eParamID_IPConfig", "8", 0,
+         "not set: 8 is not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)", {}},
+        {"an unknown name", "eParamID_Bogus", "1", 0, "not set: no parameter eParamID_Bogus in config 0", {}},
+    };
+    for (const SetRow& row : rows)
+        RunSetRow(script, row, dir);
+}
+
+// The box's state folder on a file system that fills: the set whose write
+// finds it full is read back as the file's value, and every later set of
+// a persisting setting is refused, through both recipes.
+TEST_F(RecipeTest, AFullDiskThroughBothRecipes)
+{
+    const std::string hold = HoldScript();
+    const std::string oneShot = OneShotScript();
+    ASSERT_FALSE(hold.empty() || oneShot.empty());
+    tovik::test::TempDir top("tovik-recipe");
+    const std::string state = top.File("state");
+    tovik::test::SmallFileSystem disk;
+    std::string why;
+    if (!disk.Mount(state, 16, &why))
+        GTEST_SKIP() << "a full file system needs root: " << why;
+    ChildProcess store;
+    ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", state}, top.File("store.log")));
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, kWaitMs));
+    const std::string dir = top.Path();
+    RunSetRow(hold, {"room", "SystemName", "before", 0, "", {}}, dir);
+    disk.Fill();
+    RunSetRow(hold, {"the set that finds it full", "SystemName", "after", 0, kNotHeld,
+                     {"eParamID_SystemName == \"before\""}},
+              dir);
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("refused until it can be written") != std::string::npos; },
+                          kWaitMs))
+        << store.Output();
+    const std::string notKept = "not kept: the box's store cannot write its state file (No space left on device)";
+    RunSetRow(hold, {"full", "PresetName_2", "wide", 0, kRefused, {"set failed", notKept}}, dir);
+    RunSetRow(oneShot, {"full", "eParamID_PresetName_2", "wide", 0, "not set: " + notKept, {}}, dir);
+    // Taken again once a write succeeds, which the store tries every 5 s.
+    disk.Free();
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("written again") != std::string::npos; }, kWaitMs))
+        << store.Output();
+    RunSetRow(hold, {"room again", "SystemName", "again", 0, "", {}}, dir);
+    EXPECT_EQ(store.Stop(SIGTERM, kWaitMs), 0);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -28,6 +29,7 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::DumpAt;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -40,8 +42,6 @@ const int kRounds = 10;
 const int kSpareRounds = 10;
 // Sets of the genlock delay the wrapper is busy with when the button comes.
 const int kBurst = 30;
-// Generous: the wrapper takes a burst set by set when nothing folds.
-const int kSettleMs = 60000;
 
 // The fits of eParamID_CfgOutMode.
 const int kScaleAspect = 1;
@@ -172,10 +172,12 @@ protected:
 
     // The converter in its slot, a client of its config, and a free
     // selection mapped by the fit (the output window its own under the
-    // variable fit).
+    // variable fit). After a loss, the converter is back once a probe at
+    // the end of a pause finds it answering: on a loaded machine that may
+    // take more than the longest pause.
     void Bind()
     {
-        ASSERT_TRUE(_rig.WaitForDeviceCount(1, 30000)) << _rig.DaemonLog();
+        ASSERT_TRUE(_rig.WaitForDeviceCount(1, CaseLeftMs())) << _rig.DaemonLog();
         _client.reset();
         _client.reset(new Client);
         ASSERT_TRUE(_client->Ok());
@@ -199,14 +201,14 @@ protected:
                 const Memory m = Now();
                 return m.ok && holds(m);
             },
-            kSettleMs);
+            CaseLeftMs());
         return shown && !left;
     }
     // The fit, once published.
     bool Fit(int fit)
     {
         return _client->Set("eParamID_CfgOutMode", fit)
-               && WaitUntil([&] { return _client->Get("eParamID_CfgOutMode") == fit; }, kSettleMs);
+               && WaitUntil([&] { return _client->Get("eParamID_CfgOutMode") == fit; }, CaseLeftMs());
     }
 
     // The region off the target, narrower than the picture and near its
@@ -261,7 +263,7 @@ protected:
         if (!(got == want))
             return Round::Unchanged;
         // What a client reads is the converter's region.
-        EXPECT_TRUE(WaitUntil([&] { return _client->Published(side) == want; }, kSettleMs))
+        EXPECT_TRUE(WaitUntil([&] { return _client->Published(side) == want; }, CaseLeftMs()))
             << _client->Published(side);
         return Round::Changed;
     }

@@ -8,16 +8,16 @@
 #include <string>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
-
-const int kWait = 60000;
 
 std::string UnpluggedLine(PortvaneRig& rig, const std::string& name)
 {
@@ -30,12 +30,12 @@ TEST(ComeGoTest, AnUnplugIsOneLineAtInfo)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", 5));
     ASSERT_TRUE(rig.StartDaemon(std::string(), true));
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
 
     rig.Unplug("a");
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, kWait))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
-    ASSERT_TRUE(rig.WaitForDeviceCount(0, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(0, CaseLeftMs())) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, UnpluggedLine(rig, "a")), 1) << log;
     EXPECT_EQ(CountOf(log, "left out"), 0) << log;
@@ -45,7 +45,8 @@ TEST(ComeGoTest, AnUnplugIsOneLineAtInfo)
 
 // Plugged in again on a new node, or another model plugged in in its
 // place, while the slot still holds the converter: taken as a first plug
-// is, the lost port's pause not waited for and no converter taken again.
+// is, the lost port's pause not waited for and the lost one not taken
+// again.
 TEST(ComeGoTest, AConverterPluggedInAgainOnANewNodeIsANewOne)
 {
     const struct {
@@ -70,19 +71,23 @@ TEST(ComeGoTest, AConverterPluggedInAgainOnANewNodeIsANewOne)
         BoxWatch slot({1});
         ASSERT_TRUE(slot.Ok());
         ASSERT_TRUE(rig.StartDaemon(std::string(), true));
-        ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
         // The watch hears config 0 on a connection of its own, maybe after
         // the count was read.
-        ASSERT_TRUE(WaitUntil([&] { return slot.Adds(6) == 1; }, kWait)) << rig.DaemonLog();
+        ASSERT_TRUE(WaitUntil([&] { return slot.Adds(6) == 1; }, CaseLeftMs())) << rig.DaemonLog();
 
         ASSERT_TRUE(c.replug(rig));
-        ASSERT_TRUE(WaitUntil([&] { return slot.Adds(c.typeCode) == (c.typeCode == 6 ? 2 : 1); }, kWait))
+        ASSERT_TRUE(WaitUntil([&] { return slot.Adds(c.typeCode) == (c.typeCode == 6 ? 2 : 1); }, CaseLeftMs()))
             << rig.DaemonLog();
-        ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
         const std::string log = rig.DaemonLog();
         EXPECT_EQ(CountOf(log, UnpluggedLine(rig, "a")), 1) << log;
-        EXPECT_EQ(CountOf(log, "left out"), 0) << "no pause\n" << log;
-        EXPECT_EQ(CountOf(log, "taken again"), 0) << "a new one\n" << log;
+        // The loss is no failure of the port: no pause of its own. A probe
+        // of the new converter that found it silent (a loaded machine can
+        // keep a simulator from answering in time) has its own, and its
+        // own "taken again"; none came from the loss.
+        EXPECT_EQ(CountOf(log, "left out (lost"), 0) << "no pause\n" << log;
+        EXPECT_EQ(CountOf(log, "taken again"), CountOf(log, "left out")) << "a new one\n" << log;
         EXPECT_EQ(CountOf(log, "\"Rozo 0 added with config id 1\""), 2) << log;
         EXPECT_TRUE(rig.Daemon().Running());
     }

@@ -6,34 +6,68 @@
 #include <chrono>
 #include <map>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
+#include "heaptrimmer.h"
 #include "portvanerig.h"
 #include "procstatus.h"
+#include "simlog.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
-// Both converters bound in their slots for two seconds in a row.
-bool SettledBound(PortvaneRig& rig, int waitMs)
+// Both converters bound in their slots.
+bool Bound(PortvaneRig& rig)
 {
-    auto since = std::chrono::steady_clock::now();
     return WaitUntil(
         [&] {
             std::map<std::string, std::string> box = rig.Box();
-            const bool bound = box["eParamID_DeviceCount"] == "2" && box["eParamID_Device_1_Type"] == "6" &&
-                               box["eParamID_Device_2_Type"] == "20";
-            const auto now = std::chrono::steady_clock::now();
-            if (!bound)
-                since = now;
-            return bound && now - since >= std::chrono::seconds(2);
+            return box["eParamID_DeviceCount"] == "2" && box["eParamID_Device_1_Type"] == "6" &&
+                   box["eParamID_Device_2_Type"] == "20";
         },
-        waitMs);
+        CaseLeftMs());
+}
+
+// Until the daemon's heap trimmer has looked since the converter's
+// simulator saw `from` commands: the daemon's status reads (its own timer)
+// went on for HeapTrimmer::kCheckMs on the simulator's clock, so a check
+// of the trimmer fell due in that time, and one more read came after: the
+// event loop had handled that check, due before it.
+bool TrimmerLooked(PortvaneRig& rig, const std::string& converter, size_t from)
+{
+    const int kStatusRead = 0x9E;
+    return WaitUntil(
+        [&] {
+            const std::vector<tovik::test::SimCommand> commands =
+                tovik::test::SimCommands(rig.Converter(converter)->Output());
+            long long first = -1;
+            bool due = false;
+            for (size_t i = from; i < commands.size(); ++i) {
+                if (commands[i].code != kStatusRead)
+                    continue;
+                if (due)
+                    return true;
+                if (first < 0)
+                    first = commands[i].atMs;
+                due = commands[i].atMs >= first + HeapTrimmer::kCheckMs;
+            }
+            return false;
+        },
+        CaseLeftMs());
+}
+
+size_t CommandsSeen(PortvaneRig& rig, const std::string& converter)
+{
+    return tovik::test::SimCommands(rig.Converter(converter)->Output()).size();
 }
 
 TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
@@ -41,17 +75,21 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
     PortvaneRig rig("tovik-replug");
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", 5));
-    ASSERT_TRUE(rig.Plug("ttyB", 19));
+    // Its status reads are the daemon's timer as the converter sees it.
+    ASSERT_TRUE(rig.Plug("ttyB", 19, {"-v"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     const pid_t pid = rig.Daemon().Pid();
 
-    // One round first, so that what a cycle allocates for good is there.
+    // One round first, so that what a cycle allocates for good is there:
+    // the converter of the new plug taken, its slot shown, and what the
+    // round freed given back (the trimmer looked since).
     ASSERT_TRUE(rig.Tell("ttyA", "replug 300"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 added with config id 1\"") == 2; }, 15000))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 added with config id 1\"") == 2; },
+                          CaseLeftMs()))
         << rig.DaemonLog();
-    ASSERT_TRUE(SettledBound(rig, 15000)) << rig.DaemonLog();
-    ASSERT_TRUE(tovik::test::WaitUntilIdle(pid, 1000, 10000));
+    ASSERT_TRUE(Bound(rig)) << rig.DaemonLog();
+    ASSERT_TRUE(TrimmerLooked(rig, "ttyB", CommandsSeen(rig, "ttyB"))) << rig.DaemonLog();
     const long rssBefore = tovik::test::StatusKiB(pid, "VmRSS");
     const int descriptorsBefore = tovik::test::OpenDescriptors(pid);
 
@@ -75,19 +113,22 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
                     return CountOf(rig.DaemonLog(), added) > addedBefore &&
                            rig.Box()["eParamID_Device_1_Type"] == "6";
                 },
-                30000))
+                CaseLeftMs()))
                 << "cycle " << cycle << "\n" << rig.DaemonLog();
         } else {
             ASSERT_TRUE(rig.Tell("ttyA", "replug 40"));
             std::this_thread::sleep_for(std::chrono::milliseconds(cycle % 2 ? 120 : 300));
         }
     }
-    ASSERT_TRUE(SettledBound(rig, 30000)) << rig.DaemonLog();
+    // The last cycle's plug is the one the daemon took: nothing more
+    // comes.
+    ASSERT_TRUE(Bound(rig)) << rig.DaemonLog();
     const int losses = CountOf(rig.DaemonLog(), "(configid 1) left") - leftBefore;
     std::printf("the daemon let the converter go %d times in 50 cycles\n", losses);
 
     // Memory and descriptors go back to what they were, once the daemon
     // has given freed heap back (its trimmer looks every few seconds).
+    ASSERT_TRUE(TrimmerLooked(rig, "ttyB", CommandsSeen(rig, "ttyB"))) << rig.DaemonLog();
     long rssAfter = 0;
     int descriptorsAfter = 0;
     const bool flat = WaitUntil(
@@ -102,7 +143,7 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
             return descriptorsAfter == descriptorsBefore && rssAfter <= rssBefore + 1024;
 #endif
         },
-        30000);
+        CaseLeftMs());
     std::printf("resident %ld -> %ld kB, descriptors %d -> %d\n", rssBefore, rssAfter, descriptorsBefore,
                 descriptorsAfter);
     EXPECT_TRUE(flat);
@@ -112,7 +153,7 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
         changes += change + " ";
     EXPECT_TRUE(changes.empty()) << changes << "\n" << rig.DaemonLog();
 
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << rig.DaemonLog();
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
 }
 
 } // namespace

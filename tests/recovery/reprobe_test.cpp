@@ -12,13 +12,18 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
+#include "probeschedule.h"
+#include "simlog.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::StoreValues;
@@ -93,20 +98,44 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
     EXPECT_TRUE(rig.Daemon().Running());
 }
 
-// The daemon's pause after the n-th failure of one kind in a row (n from 1).
-const int kPausesMs[] = {2000, 4000, 8000, 16000, 30000};
+// What a converter's simulator saw of the daemon's probes, on its own
+// clock: each identification (its first command) and whether it took the
+// converter (the wrapper's status reads followed before the next one),
+// and when the last command before the next identification came (a
+// converter that was lost: no command came after its loss).
+struct SimProbe {
+    long long at = 0;
+    bool taken = false;
+    long long lastAt = 0;
+};
+
+std::vector<SimProbe> SimProbes(const std::string& output)
+{
+    const int kIdentify = 0x80;
+    const int kStatusRead = 0x9E;
+    std::vector<SimProbe> probes;
+    for (const tovik::test::SimCommand& c : tovik::test::SimCommands(output)) {
+        if (c.code == kIdentify)
+            probes.push_back(SimProbe{c.atMs, false, c.atMs});
+        if (probes.empty())
+            continue;
+        probes.back().taken = probes.back().taken || c.code == kStatusRead;
+        probes.back().lastAt = c.atMs;
+    }
+    return probes;
+}
 
 // A scaler whose configuration reads are refused answers identification
 // cleanly and is dropped by its wrapper at its first reread, before it
-// ran. It is taken again at the end of each pause, the pause doubling
-// with each loss. A scaler on another port, unplugged and plugged in again
-// three times while the refused one's pause runs, comes back each time:
-// the hot-plug scans that take it try the refused one's port too and leave
-// it out. A machine too slow for three replugs within one pause gets the
-// next, twice as long.
+// ran. It is taken again only at the end of each pause, the pause
+// doubling with each loss: on the simulator's clock each take begins a
+// pause or more after the last command of the take before it. A scaler
+// on another port, unplugged and plugged in again three times while the
+// refused one's pause runs, comes back each time: the hot-plug scans that
+// take it try the refused one's port too and leave it out. A machine too
+// slow for one of the three within the pause gets the next, twice as long.
 TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPortsReplug)
 {
-    using Clock = std::chrono::steady_clock;
     PortvaneRig rig("tovik-settles");
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("refused", 5, {"-v", "--fault", "error,code=0x8c"}));
@@ -116,30 +145,16 @@ TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPo
     ASSERT_TRUE(rig.StartDaemon());
     const std::string lost = "The converter on " + rig.Link("refused") + " is left out (lost before it ran)";
     const auto losses = [&] { return CountOf(rig.DaemonLog(), lost); };
-    // Its identifications: one per probe, and one per hot-plug scan.
-    const auto probes = [&] { return CountOf(rig.Converter("refused")->Output(), " 0x80:"); };
+    const auto probes = [&] { return SimProbes(rig.Converter("refused")->Output()); };
 
     int replugs = 0;
-    bool conclusive = false;
-    for (int loss = 3; loss <= 5 && !conclusive; ++loss) {
+    // Whether a hot-plug scan tried the port while its pause ran.
+    bool triedWhilePaused = false;
+    for (int loss = 3; loss <= 5 && !triedWhilePaused; ++loss) {
         SCOPED_TRACE(loss);
-        Clock::time_point notYet = Clock::now();
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                if (losses() >= loss)
-                    return true;
-                notYet = Clock::now();
-                return false;
-            },
-            90000))
-            << rig.DaemonLog();
+        ASSERT_TRUE(WaitUntil([&] { return losses() >= loss; }, CaseLeftMs())) << rig.DaemonLog();
         EXPECT_EQ(losses(), loss) << rig.DaemonLog();
-        EXPECT_EQ(slots.Adds(6), loss) << "taken at the end of each pause";
-        // Lost after notYet: not due before then, and the pause after.
-        const Clock::time_point due =
-            notYet + std::chrono::milliseconds(kPausesMs[loss - 1]) - std::chrono::milliseconds(100);
-        const int addsBefore = slots.Adds(6);
-        const int probesBefore = probes();
+        const size_t probesBefore = probes().size();
         for (int round = 1; round <= 3; ++round) {
             SCOPED_TRACE(round);
             ++replugs;
@@ -147,22 +162,37 @@ TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPo
             // return takes it.
             ASSERT_TRUE(rig.Tell("other", "replug 1200"));
             ASSERT_TRUE(WaitUntil(
-                [&] { return slots.Adds(15) == 1 + replugs && rig.Box()["eParamID_DeviceCount"] == "1"; }, 30000))
+                [&] { return slots.Adds(15) == 1 + replugs && rig.Box()["eParamID_DeviceCount"] == "1"; },
+                CaseLeftMs()))
                 << rig.DaemonLog();
         }
-        conclusive = Clock::now() < due;
-        if (conclusive) {
-            EXPECT_EQ(slots.Adds(6), addsBefore) << "taken for another port's replug\n" << rig.DaemonLog();
-            EXPECT_GE(probes(), probesBefore + 3) << "each hot-plug scan tries the port";
-        } else {
-            std::printf("three replugs outlasted the pause after loss %d; trying the next\n", loss);
+        const std::vector<SimProbe> seen = probes();
+        EXPECT_GE(seen.size(), probesBefore + 3) << "each hot-plug scan tries the port";
+        // The pauses run from the takes' last commands, in order.
+        int lossesSeen = 0;
+        long long pauseEnds = 0;
+        for (const SimProbe& p : seen) {
+            if (!p.taken && lossesSeen > 0 && p.at < pauseEnds)
+                triedWhilePaused = true;
+            if (p.taken) {
+                if (lossesSeen > 0)
+                    EXPECT_GE(p.at, pauseEnds) << "taken " << pauseEnds - p.at << " ms before its pause ended, for "
+                                               << "another port's replug\n" << rig.DaemonLog();
+                ++lossesSeen;
+                // Both clocks are read in whole ms, each up to one short.
+                pauseEnds = p.lastAt + ProbeSchedule::PauseAfter(lossesSeen) - 1;
+            }
         }
+        if (!triedWhilePaused)
+            std::printf("three replugs outlasted the pause after loss %d; trying the next\n", loss);
     }
-    EXPECT_TRUE(conclusive);
+    EXPECT_TRUE(triedWhilePaused);
+    int takes = 0;
+    for (const SimProbe& p : probes())
+        takes += p.taken ? 1 : 0;
+    EXPECT_EQ(slots.Adds(6), takes);
     const std::string log = rig.DaemonLog();
-    EXPECT_EQ(CountOf(log, "The converter on " + rig.Link("refused") + " is taken again "),
-              slots.Adds(6) - 1)
-        << log;
+    EXPECT_EQ(CountOf(log, "The converter on " + rig.Link("refused") + " is taken again "), takes - 1) << log;
     EXPECT_TRUE(rig.Daemon().Running());
 }
 

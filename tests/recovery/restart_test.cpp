@@ -1,6 +1,6 @@
 // Portvane killed with SIGKILL while converters are bound: the ports keep
 // the line settings of the dead process, and a new Portvane takes every
-// converter back at once.
+// converter back at once: in its first search, none left out for a pause.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <map>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -29,18 +31,20 @@ TEST(RestartTest, KilledDaemonsSuccessorTakesBackEveryConverter)
     for (int type : kTypes)
         ASSERT_TRUE(rig.Plug("tty" + std::to_string(type), type));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(4, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(4, CaseLeftMs())) << rig.DaemonLog();
 
     // Twice, as a supervisor would restart it.
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_EQ(rig.Daemon().Stop(SIGKILL, 5000), 128 + SIGKILL);
+        ASSERT_EQ(rig.Daemon().Stop(SIGKILL, CaseLeftMs()), 128 + SIGKILL);
         const Clock::time_point started = Clock::now();
         ASSERT_TRUE(rig.StartDaemon());
         // The store still shows what the killed daemon published: the new
-        // one's own lines count.
-        ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " added with config id ") == 4; }, 10000))
+        // one's own lines count. Four identifications one after the other
+        // take what they take on a loaded machine; none is put off.
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " added with config id ") == 4; }, CaseLeftMs()))
             << rig.DaemonLog();
+        EXPECT_EQ(CountOf(rig.DaemonLog(), "left out"), 0) << rig.DaemonLog();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
         std::printf("round %d: all four bound %lld ms after the start\n", round, static_cast<long long>(took));
 
@@ -53,7 +57,7 @@ TEST(RestartTest, KilledDaemonsSuccessorTakesBackEveryConverter)
         }
         EXPECT_EQ(rig.DaemonLog().find("Error setting tty attributes"), std::string::npos) << rig.DaemonLog();
     }
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << rig.DaemonLog();
+    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
 }
 
 } // namespace

@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
+#include "testpaths.h"
 
 namespace {
 
@@ -134,6 +143,76 @@ TEST(StopTest, ASignalAtTheStartStopsItInOrder)
     std::string why;
     const std::map<std::string, std::string> box = rig.Box();
     EXPECT_TRUE(tovik::test::SlotsWhole(box, occupied, why)) << why;
+    EXPECT_EQ(occupied, 0);
+}
+
+// Whether the process waits in a write to its descriptor fd.
+bool WritingTo(pid_t pid, int fd)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string first;
+    file >> number >> first;
+    std::ostringstream wanted;
+    wanted << "0x" << std::hex << fd;
+    return number == SYS_write && first == wanted.str();
+}
+
+// A SIGTERM that comes once Portvane has begun, before its handling of stop
+// signals is in place, waits for it: Portvane stops in order, exits 0 and
+// leaves config 0 whole. It is caught there at its first line (run as
+// root, it warns that it should not be), written to a standard error that
+// is a full pipe until the signal has come.
+TEST(StopTest, ASignalBeforeItsHandlingIsInPlaceWaitsForIt)
+{
+    ASSERT_EQ(::getuid(), 0u) << "the line this test holds Portvane at is the one it says as root";
+    PortvaneRig rig("tovik-stopfirst");
+    ASSERT_TRUE(rig.StartStore());
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    // Filled: Portvane's first write waits for the reader.
+    ASSERT_EQ(::fcntl(err[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filling(4096, '.');
+    while (::write(err[1], filling.data(), filling.size()) > 0) {
+    }
+    ASSERT_EQ(::fcntl(err[1], F_SETFL, 0), 0);
+    tovik::test::ChildProcess daemon;
+    tovik::test::ChildProcess::Streams streams;
+    streams.out = rig.Dir().File("portvane.log");
+    streams.errFd = err[1];
+    std::ofstream(streams.out).flush();
+    const bool started = daemon.Spawn({tovik::test::BuildProgram("Portvane")},
+                                      {{"PORTVANE_SERIAL_PORTS", rig.Dir().File("ttyNONE")}}, streams);
+    ::close(err[1]);
+    std::string said;
+    std::thread reader;
+    const auto readAll = [&] {
+        reader = std::thread([&] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(err[0], buffer, sizeof buffer)) > 0)
+                said.append(buffer, size_t(got));
+        });
+    };
+    ASSERT_TRUE(started);
+    // It waits in that write, or it has ended: no bound of its own, the
+    // test's time-out guards a hang.
+    const bool writing = WaitUntil([&] { return WritingTo(daemon.Pid(), STDERR_FILENO) || !daemon.Running(); },
+                                   tovik::test::CaseLeftMs());
+    const bool held = writing && daemon.Running();
+    if (held)
+        daemon.Signal(SIGTERM);
+    readAll();
+    const int status = daemon.Wait(tovik::test::CaseLeftMs());
+    reader.join();
+    ::close(err[0]);
+    ASSERT_TRUE(held) << said;
+    EXPECT_EQ(status, 0) << "128 + " << SIGTERM << ": ended by the signal\n" << said;
+    EXPECT_EQ(CountOf(said, "This application will not run properly as root."), 1) << said;
+    EXPECT_EQ(CountOf(said, "Rozo deviceCount initialized to 0."), 1) << said;
+    int occupied = -1;
+    std::string why;
+    EXPECT_TRUE(tovik::test::SlotsWhole(rig.Box(), occupied, why)) << why;
     EXPECT_EQ(occupied, 0);
 }
 

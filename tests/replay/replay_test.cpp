@@ -15,8 +15,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -26,6 +28,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
+#include "paramlink/listenersheard.h"
 #include "paramlink/valuekind.h"
 #include "replayscript.h"
 #include "tempdir.h"
@@ -123,6 +126,72 @@ Values ParseDump(const std::string& text)
     return values;
 }
 
+// Lines of a text from an offset on that start with a prefix, or hold a
+// part.
+std::vector<std::string> LinesFrom(const std::string& text, size_t from, const std::string& prefix,
+                                   const std::string& part = std::string())
+{
+    std::vector<std::string> found;
+    std::istringstream lines(from < text.size() ? text.substr(from) : std::string());
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.compare(0, prefix.size(), prefix) == 0 && (part.empty() || line.find(part) != std::string::npos))
+            found.push_back(line);
+    return found;
+}
+
+// What a client of a config hears of the ids whose names match, in order.
+class Heard : public ConfigEventListener {
+public:
+    Heard(const DescriptorTable* table, std::vector<std::string> patterns)
+        : _table(table), _patterns(std::move(patterns))
+    {
+    }
+
+    int IntegerChanged(eParam_t id, int value, timeval) override
+    {
+        Note(id, std::to_string(value));
+        return 0;
+    }
+    int StringChanged(eParam_t id, std::string& value, timeval) override
+    {
+        Note(id, value);
+        return 0;
+    }
+    int DataChanged(eParam_t id, std::string& bytes, timeval) override
+    {
+        Note(id, bytes);
+        return 0;
+    }
+
+    // The "idname=value" lines heard since the last call.
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        std::vector<std::string> lines;
+        lines.swap(_lines);
+        return lines;
+    }
+
+private:
+    void Note(eParam_t id, const std::string& value)
+    {
+        const std::string name = _table->GetParamIDName(id);
+        bool wanted = false;
+        for (const std::string& pattern : _patterns)
+            wanted = wanted || replay::NameMatches(pattern, name);
+        if (!wanted)
+            return;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.push_back(name + "=" + value);
+    }
+
+    const DescriptorTable* _table;
+    const std::vector<std::string> _patterns;
+    std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
 class ReplayTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
@@ -132,6 +201,7 @@ protected:
 
     void TearDown() override
     {
+        StopWatching();
         if (_daemon.Pid() > 0)
             _daemon.Stop(SIGKILL, 5000);
         for (auto& c : _converters)
@@ -144,6 +214,8 @@ protected:
     struct Converter {
         std::vector<std::string> options;
         std::unique_ptr<ChildProcess> process;
+        // Where its output stood when the watch began or was last heard.
+        size_t watched = 0;
     };
 
     std::string Link(const std::string& name) const { return _dir + "/" + name; }
@@ -171,8 +243,11 @@ protected:
         if (!options.empty())
             c.options = options;
         c.process.reset(new ChildProcess);
+        c.watched = 0;
+        // Every command and every change of its configuration memory, for
+        // wait-reads and heard.
         std::vector<std::string> argv = {BuildProgram("tovik-convsim"), "--link", Link(name), "--control",
-                                         ControlPipe(name)};
+                                         ControlPipe(name), "--verbose", "--dump"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         if (!c.process->Start(argv, _dir + "/" + name + ".log"))
             return ::testing::AssertionFailure() << "cannot start the simulator of " << name;
@@ -266,17 +341,23 @@ protected:
         return ParseDump(out);
     }
 
+    // This process's descriptor table of a config, filled for the model.
+    static DescriptorTable* FilledTable(int config, int model)
+    {
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(eConfigID_t(config));
+        table->clear();
+        tovikconfig::ViveRode_t number = tovikconfig::ViveRode_t(model);
+        tovikconfig::TovikConfig::AddParamDescriptors(table, number);
+        return table;
+    }
+
     ::testing::AssertionResult Set(const replay::Step& step)
     {
         const int model = ModelOf(step.config);
         Config* config = ConfigFactoryImpl::GetInstance()->CreateConfig(Url(step.config), "");
         if (!config)
             return ::testing::AssertionFailure() << "cannot connect to config " << step.config;
-        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(config->GetConfigID());
-        table->clear();
-        tovikconfig::ViveRode_t number = tovikconfig::ViveRode_t(model);
-        tovikconfig::TovikConfig::AddParamDescriptors(table, number);
-        ParamDescriptor* descriptor = table->GetDescriptor(step.name);
+        ParamDescriptor* descriptor = FilledTable(step.config, model)->GetDescriptor(step.name);
         bool done = false;
         if (descriptor) {
             const eParam_t id = descriptor->GetParamID();
@@ -319,6 +400,86 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // A client of the config records what it hears of the matching ids,
+    // and the converters' reads and writes count from now.
+    ::testing::AssertionResult Watch(const replay::Step& step)
+    {
+        StopWatching();
+        DescriptorTable* table = FilledTable(step.config, ModelOf(step.config));
+        _watch = ConfigFactoryImpl::GetInstance()->CreateConfig(Url(step.config), "");
+        if (!_watch)
+            return ::testing::AssertionFailure() << "cannot connect to config " << step.config;
+        _watchedConfig = step.config;
+        _heard.reset(new Heard(table, step.args));
+        _watch->AddEventListener(_heard.get());
+        MarkConverters();
+        return ::testing::AssertionSuccess();
+    }
+
+    void StopWatching()
+    {
+        if (!_watch)
+            return;
+        _watch->RemoveEventListener(_heard.get());
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(_watch);
+        _watch = nullptr;
+    }
+
+    void MarkConverters()
+    {
+        for (auto& c : _converters)
+            c.second.watched = c.second.process ? c.second.process->Output().size() : 0;
+    }
+
+    // The configuration reads (command 0x8c) the converter answered since
+    // the watch began or was last heard.
+    size_t Reads(const std::string& name)
+    {
+        const Converter& c = _converters[name];
+        return c.process ? LinesFrom(c.process->Output(), c.watched, "#", " 0x8c:").size() : 0;
+    }
+
+    ::testing::AssertionResult WaitForReads(const replay::Step& step)
+    {
+        if (!WaitUntil([&] { return Reads(step.name) >= size_t(step.count); }, kWaitMs))
+            return ::testing::AssertionFailure() << step.name << " was read " << Reads(step.name) << " times, not "
+                                                 << step.count;
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the watch heard, by id name (each id's values in the order
+    // heard: the daemon publishes the ids of one pass in no set order),
+    // then each converter's configuration memory after each write that
+    // changed it; a new watch window from here.
+    void TakeHeard(std::string& output)
+    {
+        // A read through the watch's own link: its answer comes after every
+        // event the store sent the watch before it; then those are heard.
+        const std::list<eParam_t>& ids = _watch->GetParamIDList();
+        int value = 0;
+        if (!ids.empty())
+            _watch->GetIntegerValue(ids.front(), value);
+        EXPECT_TRUE(WaitListenersHeard(_watch, std::chrono::milliseconds(kWaitMs)));
+        output += "# heard on config " + std::to_string(_watchedConfig) + "\n";
+        std::vector<std::string> heard = _heard->Take();
+        std::stable_sort(heard.begin(), heard.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(0, a.find('=')) < b.substr(0, b.find('='));
+        });
+        for (const std::string& line : heard)
+            output += line + "\n";
+        for (auto& c : _converters) {
+            if (!c.second.process)
+                continue;
+            const std::vector<std::string> writes = LinesFrom(c.second.process->Output(), c.second.watched, "config ");
+            if (writes.empty())
+                continue;
+            output += "# " + c.first + " wrote\n";
+            for (const std::string& line : writes)
+                output += line + "\n";
+        }
+        MarkConverters();
+    }
+
     void Run(const replay::Script& script, std::string& output)
     {
         for (const replay::Step& step : script.steps) {
@@ -352,6 +513,15 @@ protected:
             case replay::Step::Kind::Status:
                 ASSERT_TRUE(SetStatus(step));
                 break;
+            case replay::Step::Kind::Watch:
+                ASSERT_TRUE(Watch(step));
+                break;
+            case replay::Step::Kind::WaitReads:
+                ASSERT_TRUE(WaitForReads(step));
+                break;
+            case replay::Step::Kind::Heard:
+                TakeHeard(output);
+                break;
             case replay::Step::Kind::Dump: {
                 int model = 0;
                 const Values values = Dump(step.config, &model);
@@ -379,6 +549,9 @@ protected:
     std::map<std::string, Converter> _converters;
     std::vector<std::string> _order;
     size_t _logSeen = 0;
+    Config* _watch = nullptr;
+    int _watchedConfig = 0;
+    std::unique_ptr<Heard> _heard;
 };
 
 TEST_P(ReplayTest, Case)

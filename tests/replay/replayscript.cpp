@@ -76,6 +76,7 @@ bool ParseScript(const std::string& text, Script& out, std::string* error)
     out.steps.clear();
     std::set<std::string> converters;
     bool started = false;
+    bool watching = false;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -143,6 +144,21 @@ bool ParseScript(const std::string& text, Script& out, std::string* error)
             step.kind = verb == "set" ? Step::Kind::Set : Step::Kind::WaitValue;
             step.name = w[2];
             step.value = w[3];
+        } else if (verb == "watch") {
+            if (n < 3 || !Number(w[1], kMaxConfig, step.config))
+                return fail("watch needs a config (0 to 4) and id name patterns");
+            step.kind = Step::Kind::Watch;
+            step.args.assign(w.begin() + 2, w.end());
+            watching = true;
+        } else if (verb == "wait-reads") {
+            if (n != 3 || !converters.count(w[1]) || !Number(w[2], 100, step.count) || step.count == 0)
+                return fail("wait-reads needs a declared converter and a count, 1 to 100");
+            step.kind = Step::Kind::WaitReads;
+            step.name = w[1];
+        } else if (verb == "heard") {
+            if (n != 1)
+                return fail("heard takes nothing");
+            step.kind = Step::Kind::Heard;
         } else if (verb == "dump") {
             if (n < 2 || !Number(w[1], kMaxConfig, step.config))
                 return fail("dump needs a config (0 to 4)");
@@ -152,10 +168,12 @@ bool ParseScript(const std::string& text, Script& out, std::string* error)
             return fail("unknown command \"" + verb + "\"");
         }
         const bool needsDaemon = step.kind == Step::Kind::Set || step.kind == Step::Kind::WaitLog
-                                 || step.kind == Step::Kind::Status
-                                 || step.kind == Step::Kind::WaitValue || step.kind == Step::Kind::Dump;
+                                 || step.kind == Step::Kind::Status || step.kind == Step::Kind::WaitValue
+                                 || step.kind == Step::Kind::Dump || step.kind == Step::Kind::Watch;
         if (needsDaemon && !started)
             return fail(verb + " comes after start");
+        if ((step.kind == Step::Kind::WaitReads || step.kind == Step::Kind::Heard) && !watching)
+            return fail(verb + " comes after watch");
         out.steps.push_back(step);
     }
     if (!started)

@@ -9,14 +9,15 @@
 namespace replay {
 
 struct Step {
-    enum class Kind { Converter, Start, Plug, Unplug, Set, Wait, WaitLog, WaitValue, Dump, Status };
+    enum class Kind { Converter, Start, Plug, Unplug, Set, Wait, WaitLog, WaitValue, Dump, Status, Watch, WaitReads, Heard };
     Kind kind;
     int line = 0;
     std::string name;              // converter, or parameter id name
-    std::vector<std::string> args; // simulator options, dump patterns, or status address and bytes
+    std::vector<std::string> args; // simulator options, dump and watch patterns, or status address and bytes
     int config = 0;
     std::string value;             // set and wait-value; wait-log's text
     int ms = 0;
+    int count = 0;                 // wait-reads
 };
 
 struct Script {

@@ -24,11 +24,14 @@ TEST(ReplayScript, ReadsEveryCommand)
         "wait 250\n"
         "dump 0 eParamID_Device_1_* eParamID_DeviceCount\n"
         "dump 2\n"
-        "status tty1 43 0x00 0xFF\n";
+        "status tty1 43 0x00 0xFF\n"
+        "watch 1 eParamID_CfgInMode eParamID_CfgOut*\n"
+        "wait-reads tty1 2\n"
+        "heard\n";
     replay::Script script;
     std::string error;
     ASSERT_TRUE(replay::ParseScript(text, script, &error)) << error;
-    ASSERT_EQ(script.steps.size(), 12u);
+    ASSERT_EQ(script.steps.size(), 15u);
     const Step& first = script.steps[0];
     EXPECT_EQ(first.kind, Step::Kind::Converter);
     EXPECT_EQ(first.line, 2);
@@ -51,6 +54,13 @@ TEST(ReplayScript, ReadsEveryCommand)
     EXPECT_EQ(script.steps[11].kind, Step::Kind::Status);
     EXPECT_EQ(script.steps[11].name, "tty1");
     EXPECT_EQ(script.steps[11].args, (std::vector<std::string>{"43", "0x00", "0xFF"}));
+    EXPECT_EQ(script.steps[12].kind, Step::Kind::Watch);
+    EXPECT_EQ(script.steps[12].config, 1);
+    EXPECT_EQ(script.steps[12].args, (std::vector<std::string>{"eParamID_CfgInMode", "eParamID_CfgOut*"}));
+    EXPECT_EQ(script.steps[13].kind, Step::Kind::WaitReads);
+    EXPECT_EQ(script.steps[13].name, "tty1");
+    EXPECT_EQ(script.steps[13].count, 2);
+    EXPECT_EQ(script.steps[14].kind, Step::Kind::Heard);
 }
 
 TEST(ReplayScript, MistakesNameTheirLine)
@@ -89,6 +99,16 @@ TEST(ReplayScript, MistakesNameTheirLine)
         {"converter a\nstart\nstatus a 43 0x100\n",
          "line 3: status needs a declared converter, a register 0 to 63 and bytes within the image"},
         {"converter a\nstatus a 43 1\nstart\n", "line 2: status comes after start"},
+        {"start\nwatch 1\n", "line 2: watch needs a config (0 to 4) and id name patterns"},
+        {"start\nwatch 5 eParamID_X\n", "line 2: watch needs a config (0 to 4) and id name patterns"},
+        {"watch 1 eParamID_X\nstart\n", "line 1: watch comes after start"},
+        {"converter a\nstart\nwait-reads a 1\n", "line 3: wait-reads comes after watch"},
+        {"start\nheard\n", "line 2: heard comes after watch"},
+        {"start\nwatch 1 eParamID_X\nheard now\n", "line 3: heard takes nothing"},
+        {"converter a\nstart\nwatch 1 eParamID_X\nwait-reads b 1\n",
+         "line 4: wait-reads needs a declared converter and a count, 1 to 100"},
+        {"converter a\nstart\nwatch 1 eParamID_X\nwait-reads a 0\n",
+         "line 4: wait-reads needs a declared converter and a count, 1 to 100"},
     };
     for (const auto& c : cases) {
         replay::Script script;

@@ -66,13 +66,18 @@ tsan() {
         --target store_unit_tests store_socket_tests store_restart_tests store_stress_tests
 }
 
-# Each file on its own, not a unity build.
+# Each file on its own, not a unity build. Configured with the tests, which
+# are not built: their sources are compiled each on its own, front end only
+# (tests/stages/alone.py), for which the moc output they include is made.
 fuzz() {
     configure "$BUILD-fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-        -DTOVIK_SANITIZE=ON -DTOVIK_FUZZ=ON -DTOVIK_TESTS=OFF \
+        -DTOVIK_SANITIZE=ON -DTOVIK_FUZZ=ON -DTOVIK_TESTS=ON \
         -DTOVIK_FUZZ_SECONDS="${TOVIK_FUZZ_SECONDS:-5}"
     cmake --build "$BUILD-fuzz" -j "$JOBS" --target tovik_fuzzers
+    # shellcheck disable=SC2046
+    cmake --build "$BUILD-fuzz" -j "$JOBS" --target \
+        $(ninja -C "$BUILD-fuzz" -t targets all | sed -n 's/^\([^:]*_autogen\): phony$/\1/p')
 }
 
 # The packages without their tests (the other stages run those), and

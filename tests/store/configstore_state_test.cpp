@@ -1,6 +1,7 @@
 // The box's config-0 store keeping its persisting values in a state folder:
 // across a stop, across a kill -9 right after a burst of sets, whatever
-// moment the kill comes, and from files that cannot be taken whole.
+// moment the kill comes, from files that cannot be taken whole, and on a
+// file system that fills.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
+#include "smallfs.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "tovikconfig/paramdescriptor.h"
@@ -349,7 +351,7 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
          [](const std::string& top) { ::rename((top + "/parent").c_str(), (top + "/away").c_str()); },
          "away/state",
          "state file @/parent/state/config0.state: cannot use the state folder: cannot make @/parent/state: No such "
-         "file or directory; values are kept in memory only until it can be used"},
+         "file or directory; sets of the persisting parameters are refused until it can be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,12 +380,26 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
                 said.replace(at, 1, top.Path());
             ASSERT_TRUE(WaitUntil([&] { return store.Output().find(said) != std::string::npos; }, 30000))
                 << store.Output();
-            // It serves all the same.
+            // It serves all the same; what persists it refuses until it
+            // can write it, and the stop names what it could not write.
             EXPECT_EQ(text("eParamID_PresetName_1"), "after");
-            ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_2"), "still"));
-            EXPECT_EQ(text("eParamID_PresetName_2"), "still");
+            const std::string before = text("eParamID_PresetName_2");
+            EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_2"), "still"));
+            const std::string refusal = "not kept: the box's store cannot write its state file (No such file or "
+                                        "directory); sets of the persisting settings are refused until it can";
+            std::string stop = "configstore: state file @/parent/state/config0.state: not written at the stop "
+                               "(cannot use the state folder: cannot make @/parent/state: No such file or "
+                               "directory): 2 acknowledged values are lost: the next start takes eParamID_SystemName "
+                               "\"velora-brisco-RXD000000\" instead of \"before\", eParamID_PresetName_1 \"Preset "
+                               "1\" instead of \"after\"; the next start cannot say so (no state folder held)\n";
+            for (size_t at; (at = stop.find('@')) != std::string::npos;)
+                stop.replace(at, 1, top.Path());
+            EXPECT_EQ(LastWriteRefusal(client()), refusal);
+            EXPECT_EQ(text("eParamID_PresetName_2"), before);
+            EXPECT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 1)) << "a value that does not persist";
             EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
             EXPECT_EQ(tovik::test::CountOf(store.Output(), said), 1) << store.Output();
+            EXPECT_EQ(tovik::test::CountOf(store.Output(), stop), 1) << store.Output();
             continue;
         }
         EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
@@ -401,6 +417,69 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
         close();
         EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
     }
+}
+
+// The state folder on a small file system that fills while the store
+// runs: the set whose write finds it full is given up, said, and the
+// value goes back to the file's; from then on clients' sets of persisting
+// values are refused with the reason, and the store keeps what it shows:
+// the next start takes it. Once there is room again sets are taken and
+// kept.
+TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
+{
+    tovik::test::SmallFileSystem disk;
+    std::string why;
+    if (!disk.Mount(state(), 16, &why))
+        GTEST_SKIP() << "a full file system needs root: " << why;
+    const std::string file = stateFile();
+
+    ChildProcess store;
+    ASSERT_TRUE(start(store));
+    ASSERT_NE(client(), nullptr);
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "before"));
+    ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"before\""); }, 30000));
+    disk.Fill();
+    // Acknowledged: no write has failed yet. Its write does.
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "after"));
+    const std::string full = "cannot write " + file + ".new: No space left on device";
+    const std::string given = "configstore: state file " + file +
+                              ": 1 acknowledged value given up, as the file cannot be written (" + full +
+                              "): the store holds the file's again: eParamID_SystemName \"before\" instead of "
+                              "\"after\"\n";
+    const std::string failed = "configstore: state file " + file + ": " + full +
+                               "; sets of the persisting parameters are refused until it can be written\n";
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find(failed) != std::string::npos; }, 30000))
+        << store.Output();
+    EXPECT_NE(store.Output().find(given), std::string::npos) << store.Output();
+    EXPECT_TRUE(WaitUntil([&] { return text("eParamID_SystemName") == "before"; }, 30000));
+    EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+    EXPECT_EQ(LastWriteRefusal(client()), "not kept: the box's store cannot write its state file (No space left on "
+                                          "device); sets of the persisting settings are refused until it can");
+    EXPECT_FALSE(client()->SetIntegerValue(id("eParamID_IPConfig"), 2));
+    EXPECT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 2)) << "a value that does not persist";
+    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(tovik::test::CountOf(store.Output(), failed), 1) << store.Output();
+    EXPECT_NE(store.Output().find("configstore: state file " + file + ": not written at the stop (" + full +
+                                  "): nothing acknowledged is lost\n"),
+              std::string::npos)
+        << store.Output();
+
+    ChildProcess again;
+    ASSERT_TRUE(start(again, "again.log"));
+    EXPECT_NE(again.Output().find("configstore: took 1 saved value from " + file + "\n"), std::string::npos)
+        << again.Output();
+    EXPECT_EQ(text("eParamID_SystemName"), "before");
+
+    // Room again: taken and kept.
+    disk.Free();
+    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "again"));
+    ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"again\""); }, 30000));
+    EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+    ChildProcess third;
+    ASSERT_TRUE(start(third, "third.log"));
+    EXPECT_EQ(text("eParamID_SystemName"), "again");
+    EXPECT_EQ(third.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
 }
 
 TEST_F(ConfigStoreStateTest, AFolderInUseOrOutOfReachIsRefused)

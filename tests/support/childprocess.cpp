@@ -131,7 +131,9 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const Environment
             posix_spawn_file_actions_adddup2(&actions, streams.outFd, STDOUT_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.out.c_str(), O_WRONLY | O_APPEND, 0);
-        if (!streams.err.empty())
+        if (streams.errFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, streams.errFd, STDERR_FILENO);
+        else if (!streams.err.empty())
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, streams.err.c_str(), O_WRONLY | O_APPEND, 0);
         else if (streams.outFd < 0)
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
@@ -258,8 +260,11 @@ int RunToFiles(const std::vector<std::string>& argv, const ChildProcess::Environ
         ::close(created);
     }
     ChildProcess child;
-    const std::string err = errName.empty() ? std::string() : dir.File(errName);
-    if (!child.Spawn(argv, env, {"/dev/null", dir.File("out"), err, -1, false}))
+    ChildProcess::Streams streams;
+    streams.out = dir.File("out");
+    if (!errName.empty())
+        streams.err = dir.File(errName);
+    if (!child.Spawn(argv, env, streams))
         return -1;
     const int status = child.Wait(waitMs);
     return status >= 0 ? status : child.Stop(SIGKILL, 1000);

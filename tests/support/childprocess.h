@@ -54,14 +54,16 @@ public:
     int Stop(int signal, int waitMs);
 
     // Where the standard streams go: files by path (stdin empty: inherited;
-    // err empty: with the output), the output on a descriptor when outFd is
-    // set, or all three on one terminal in a new session.
+    // err empty: with the output), the output or the error on a descriptor
+    // when outFd or errFd is set, or all three on one terminal in a new
+    // session.
     struct Streams {
         std::string in = "/dev/null";
         std::string out;
         std::string err;
         int outFd = -1;
         bool session = false;
+        int errFd = -1;
     };
     bool Spawn(const std::vector<std::string>& argv, const Environment& env, const Streams& streams);
 

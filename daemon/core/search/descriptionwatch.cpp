@@ -75,7 +75,7 @@ quint64 DescriptionWatch::StateOf(const QString& typesDir)
     return hash;
 }
 
-void DescriptionWatch::Watch(const QString& typesDir, std::function<void()> onChange)
+void DescriptionWatch::Watch(const QString& typesDir, quint64 seenState, std::function<void()> onChange)
 {
     _onChange = std::move(onChange);
     if (_dir == typesDir)
@@ -83,6 +83,9 @@ void DescriptionWatch::Watch(const QString& typesDir, std::function<void()> onCh
     Stop();
     _dir = typesDir;
     Rearm();
+    // What changed between that look and the watch's start sent no event.
+    if (StateOf(_dir) != seenState)
+        _settle.start();
 }
 
 void DescriptionWatch::Stop()

@@ -24,8 +24,9 @@ public:
     static quint64 StateOf(const QString& typesDir);
 
     // Watches typesDir (and what lies under it now) until Stop; onChange
-    // runs on the event loop after a change.
-    void Watch(const QString& typesDir, std::function<void()> onChange);
+    // runs on the event loop after a change, also after one made since the
+    // folder stood at seenState (StateOf), before the watch began.
+    void Watch(const QString& typesDir, quint64 seenState, std::function<void()> onChange);
     void Stop();
     bool IsWatching() const { return !_dir.isEmpty(); }
 

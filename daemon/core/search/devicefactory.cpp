@@ -42,6 +42,8 @@ bool WrapperSource::Searching() const
     return false;
 }
 
+void WrapperSource::EverySlotTaken(int) {}
+
 // One port's probe: the engine that identifies the converter (and its
 // strand, which the probe runs on and the wrapper keeps), what it made for
 // the converter, and how it ended.
@@ -68,6 +70,8 @@ struct DeviceFactory::Turn {
     WrapperMaker make = nullptr;
     ProbeVerdict::PortHistory history;
     ProbeVerdict::Verdict verdict;
+    // The port was said to wait for a slot.
+    bool waitedForSlot = false;
 };
 
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
@@ -224,12 +228,6 @@ void DeviceFactory::BeginScan(Scan scan)
     if (scan == Scan::Due && _scan == Scan::HotPlug && _hotPlugLeft && Probing() > 0)
         return;
     _scan = scan;
-    // A node there anew on a port whose converter was unplugged is a
-    // hot-plug, whose event's scan may have passed the port over while its
-    // wrapper held it.
-    for (const QString& port : _schedule.UnpluggedPorts())
-        if (PortNode::Of(port) != PortNode())
-            _scan = Scan::HotPlug;
     _hotPlugLeft = _scan == Scan::HotPlug;
     _tried.clear();
 }
@@ -246,6 +244,11 @@ qint64 DeviceFactory::NextProbeDelayMs()
 int DeviceFactory::Probing() const
 {
     return int(std::count_if(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) { return !p->done; }));
+}
+
+bool DeviceFactory::Probes(const QString& key) const
+{
+    return std::any_of(_probes.begin(), _probes.end(), [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
 }
 
 void DeviceFactory::Stop()
@@ -268,6 +271,25 @@ void DeviceFactory::Stop()
     _probes.clear();
 }
 
+void DeviceFactory::EverySlotTaken(int slotCount)
+{
+    std::unique_ptr<CSerialIF> port(_platform->CreateSerialIF());
+    port->EnumeratePorts();
+    QSet<QString> present;
+    for (int i = 0; i < port->GetPortCount(); ++i) {
+        const QString key = PortKey(*port, i);
+        present.insert(key);
+        // A port plugged in anew since it was left alone is new.
+        const bool leftAlone = _schedule.LeftAlone(key) && !_schedule.Moved(key, PortNode::Of(key));
+        if (_bound.contains(key) || leftAlone || Probes(key) || _waitingForSlot.contains(key))
+            continue;
+        _waitingForSlot.insert(key);
+        qWarning("%s", qUtf8Printable(QString(factoryline::kWaitsForSlot).arg(key).arg(slotCount)));
+    }
+    // A converter gone waits no more.
+    _waitingForSlot.intersect(present);
+}
+
 QString DeviceFactory::TypesDir() const
 {
     return DescriptionPaths::TypesDir(_platform->GetResourceDir());
@@ -282,7 +304,7 @@ void DeviceFactory::PortWaitsForBox(const QString& key, const CCmdEngine& engine
                  "when a file under %s changes",
                  qUtf8Printable(key), qUtf8Printable(missing.path), qUtf8Printable(missing.why),
                  qUtf8Printable(TypesDir()));
-    _descriptions.Watch(TypesDir(), [this] { Wake(); });
+    _descriptions.Watch(TypesDir(), _boxState, [this] { Wake(); });
 }
 
 void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
@@ -330,6 +352,15 @@ QStringList DeviceFactory::BeginSearch(CSerialIF& port)
     QStringList keys;
     for (int i = 0; i < port.GetPortCount(); ++i)
         keys.append(PortKey(port, i));
+    // A port whose converter was unplugged, listed with a node again, is a
+    // hot-plug, whose event's scan may have passed the port over while its
+    // wrapper held it: the scan is one from this search on. Decided on the
+    // list the search tries, never on an earlier look.
+    for (const QString& unplugged : _schedule.UnpluggedPorts())
+        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode()) {
+            _scan = Scan::HotPlug;
+            _hotPlugLeft = true;
+        }
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
         _descriptions.Stop();
@@ -387,6 +418,8 @@ DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn&
         delete wrapper;
         return nullptr;
     }
+    if (turn.waitedForSlot)
+        qWarning("%s", qUtf8Printable(QString(factoryline::kSlotCameFree).arg(key)));
     PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
     WatchForLoss(wrapper, key);
     // Taken: a fault that comes later is said anew.
@@ -443,17 +476,17 @@ bool DeviceFactory::StartNextProbe()
         _searched = true;
     }
     for (const QString& key : _keys) {
-        const bool probing = std::any_of(_probes.begin(), _probes.end(),
-                                         [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
-        if (probing)
+        if (Probes(key))
             continue;
         Turn turn;
         turn.facts = FactsOf(key);
         // Passed over without a look at the port.
         if (ScanStep::Next(turn.facts).action != ScanStep::Action::Open)
             continue;
-        // Once per scan, also when a later slot asks again.
+        // Once per scan, also when a later slot asks again. A port looked
+        // at waits for a slot no more: what its probe finds is said.
         _tried.insert(key);
+        turn.waitedForSlot = _waitingForSlot.remove(key);
         _probes.push_back(std::make_unique<Probe>());
         Probe& probe = *_probes.back();
         probe.key = key;

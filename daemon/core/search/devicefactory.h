@@ -71,6 +71,13 @@ public:
     bool Searching() const override { return Probing() > 0; }
     // The probes that run.
     int Probing() const;
+    // A probe of the port runs or holds its wrapper.
+    bool Probes(const QString& key) const;
+    // Each converter on a port that a search would look at (there, not
+    // held, not left alone for want of a model wrapper or of a hardware
+    // description) waits for a slot: one line says so, once, and one more
+    // when it is taken in a slot that came free.
+    void EverySlotTaken(int slotCount) override;
 
     const ProbeSchedule& Schedule() const { return _schedule; }
     // Whether the description files are watched: while a converter waits
@@ -85,7 +92,8 @@ private:
     static QString PortKey(const CSerialIF& port, int index);
     static QString ModuleTypeName(int moduleType);
     // The ports of the search, their schedules kept and the description
-    // watch stopped when nothing waits for it.
+    // watch stopped when nothing waits for it; from a list that shows an
+    // unplugged port back, the scan is a hot-plug one.
     QStringList BeginSearch(CSerialIF& port);
     // What is known of the port before its turn.
     ScanStep::Facts FactsOf(const QString& key);
@@ -145,6 +153,8 @@ private:
     // The scan under way, and the ports it tried.
     Scan _scan = Scan::Due;
     QSet<QString> _tried;
+    // The ports said to wait for a slot, until a search looks at them.
+    QSet<QString> _waitingForSlot;
     DaemonClock _clock;
     Stopping _stopping;
     // Ends the loss connections and the queued wake-ups when the factory

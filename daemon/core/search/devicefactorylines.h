@@ -13,12 +13,17 @@ namespace factoryline {
 //   kTakenAtFirst, kAnswersAtFirst  the port, the first probe taking it
 //   kUnplugged                      the port whose converter went with its
 //                                   node
+//   kWaitsForSlot                   the port, and the number of slots, all
+//                                   taken
+//   kSlotCameFree                   the port that waited for a slot
 #define PORTVANE_FACTORY_LINES(LINE)                                                                       \
     LINE(kTakenAgain, "The converter on %1 is taken again after %2 further probes")                       \
     LINE(kTakenAtFirst, "The converter on %1 is taken again at its first probe")                          \
     LINE(kAnswersAgain, "The converter on %1 answers again after %2 further probes; its model has no wrapper") \
     LINE(kAnswersAtFirst, "The converter on %1 answers again at its first probe; its model has no wrapper") \
-    LINE(kUnplugged, "The converter on %1 was unplugged; one plugged in there is taken as a new one")
+    LINE(kUnplugged, "The converter on %1 was unplugged; one plugged in there is taken as a new one")        \
+    LINE(kWaitsForSlot, "The converter on %1 waits for a slot: all %2 are taken; it is probed when one is free") \
+    LINE(kSlotCameFree, "The converter on %1, which waited for a slot, is taken in one that came free")
 
 #define PORTVANE_FACTORY_LINE_DECLARED(name, form) constexpr char name[] = form;
 PORTVANE_FACTORY_LINES(PORTVANE_FACTORY_LINE_DECLARED)

@@ -183,6 +183,12 @@ bool ProbeSchedule::AnyWaitsForBox() const
     return false;
 }
 
+bool ProbeSchedule::LeftAlone(const QString& port) const
+{
+    const auto it = _ports.constFind(port);
+    return it != _ports.constEnd() && (it->withoutWrapper || it->waitsForBox);
+}
+
 int ProbeSchedule::Failures(const QString& port) const
 {
     const auto it = _ports.constFind(port);

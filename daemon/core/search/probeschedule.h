@@ -103,6 +103,9 @@ public:
     // another state are due at once.
     void BoxChanged(quint64 boxState);
     bool AnyWaitsForBox() const;
+    // Identified without a model wrapper, or waiting for the description
+    // files: left alone, whether a slot is free or not.
+    bool LeftAlone(const QString& port) const;
     // The ports unplugged since a search last met them.
     QStringList UnpluggedPorts() const;
     // Failures of one kind in a row that the next pause grows from; 0 for

@@ -36,6 +36,9 @@ public:
     // Converters are being looked at: a search that found none may still
     // find one (and wakes the search then). Never here.
     virtual bool Searching() const;
+    // A search ended with every slot (of slotCount) taken: no port is probed
+    // until one is free. Nothing here.
+    virtual void EverySlotTaken(int slotCount);
     // Runs when a port that waits for something on the box may be taken
     // now (a hardware description changed): the slots are searched again.
     // Null: nobody is told.

@@ -190,6 +190,9 @@ void MiniManager::Scan(WrapperSource::Scan scan)
         connect(handler, &ZiruDodorav::DeviceNameChange, this, &MiniManager::DeviceNameChanged);
         WarnQuoted(QString(slotline::kAdded).arg(i).arg(i + 1));
     }
+    // No port is looked at until a slot is free: the converters there wait.
+    if (_source && !HasFreeSlot())
+        _source->EverySlotTaken(_handlers.size());
     ScheduleProbe();
 }
 

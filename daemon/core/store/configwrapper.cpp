@@ -2,8 +2,10 @@
 
 #include <QMutexLocker>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/quoteddebug.h"
 #include "changedelivery.h"
@@ -354,13 +356,59 @@ int ConfigWrapper::DataChanged(eParam_t id, std::string& bytes, timeval when)
     return 0;
 }
 
+namespace {
+
+// Equal values of the same type, without QVariant's conversions.
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    const int type = a.userType();
+    if (type != b.userType())
+        return false;
+    switch (type) {
+    case QMetaType::UInt:
+        return *static_cast<const uint*>(a.constData()) == *static_cast<const uint*>(b.constData());
+    case QMetaType::Bool:
+        return *static_cast<const bool*>(a.constData()) == *static_cast<const bool*>(b.constData());
+    case QMetaType::QString:
+        return *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+    case QMetaType::QByteArray:
+        return *static_cast<const QByteArray*>(a.constData()) == *static_cast<const QByteArray*>(b.constData());
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
+
 void ConfigWrapper::SetConfigState(const ConfigDeviceState_t state)
 {
-    for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+    // The ids to write: those whose value moved since it was last written
+    // from here, and those whose store value (the cache) is no longer the
+    // one written, which is decided on what the store holds, not on what
+    // the wrapper published: a client's set the converter did not take
+    // leaves the wrapper's value as it was and puts the client's in the
+    // cache.
+    QVarLengthArray<ConfigDeviceState_t::const_iterator, 96> moved;
+    {
+        QMutexLocker lock(&_cacheMutex);
+        for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
+            const auto published = _published.constFind(it.key());
+            if (published != _published.constEnd() && SameValue(published->value, it.value())) {
+                const auto cached = _cache.constFind(it.key());
+                if (cached != _cache.constEnd() && SameValue(*cached, published->stored))
+                    continue;
+            }
+            moved.append(it);
+        }
+    }
+    for (const auto& it : moved) {
         ValueKind kind;
         // Signed and other kinds have no setter here.
-        if (StoreKindOf(it.value(), kind))
-            Write(it.key(), StoreForm(it.value(), kind), Waiting::GiveWay);
+        if (!StoreKindOf(it.value(), kind))
+            continue;
+        const QVariant stored = StoreForm(it.value(), kind);
+        Write(it.key(), stored, Waiting::GiveWay);
+        _published.insert(it.key(), Published{it.value(), stored});
     }
 }
 
@@ -421,8 +469,21 @@ int ConfigWrapper::EndChanges(std::chrono::milliseconds hearWithin)
     return WaitHeard(std::chrono::milliseconds(0));
 }
 
+namespace {
+
+ConfigWrapper::HearingWatch sHearingWatch;
+
+}
+
+void ConfigWrapper::WatchHearing(HearingWatch watch)
+{
+    sHearingWatch = std::move(watch);
+}
+
 int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)
 {
+    if (sHearingWatch)
+        sHearingWatch(_configId, within);
     int unheard = 0;
     if (_config)
         WaitListenersHeard(_config, within, &unheard);

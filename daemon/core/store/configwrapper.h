@@ -1,7 +1,11 @@
 // The daemon's connection to one config of the parameter store. Values go
 // out through typed setters, or several as one (WriteTogether). A cache of
 // the store's value per id, kept in the store's order of changes, drops
-// unchanged writes. The store says who wrote each change: the echoes of
+// unchanged writes. The bound wrapper's state (SetConfigState) is written
+// only where it moved, or where the store no longer holds it: an id whose
+// value is the one last published, while the cache still holds that value,
+// costs no conversion and no write (another writer's value in the cache,
+// a set the converter did not take for one, is written over). The store says who wrote each change: the echoes of
 // the daemon's own writes are not passed on; other writers' changes go to
 // the bound wrapper's delivery (changedelivery.h), where they wait for it.
 // A value the device wrapper publishes for an id whose newer change by
@@ -30,6 +34,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <functional>
 
 #include "configdevicestate.h"
 #include "paramlink/config.h"
@@ -97,13 +102,18 @@ public:
     // change the store took; the changes by other writers they have not
     // heard by then (WaitListenersHeard). 0 without a connection.
     int WaitHeard(std::chrono::milliseconds within);
+    // Sees each connection's wait to hear as it begins (its config id and
+    // bound), as a test holds them to the stop's time; null: none.
+    using HearingWatch = std::function<void(int configId, std::chrono::milliseconds within)>;
+    static void WatchHearing(HearingWatch watch);
     // The bound wrapper's changes end (its converter goes, clients' sets
     // refused): what the store took reaches the delivery within hearWithin,
     // and nothing comes in afterwards. The changes by other writers the
     // listener has not heard by then, for the caller to give up; a change
     // the listener is being handed at that moment is not among them: the
-    // count falls short rather than count one twice.
-    int EndChanges(std::chrono::milliseconds hearWithin);
+    // count falls short rather than count one twice. Called once a
+    // converter, by its end (tests count the calls).
+    virtual int EndChanges(std::chrono::milliseconds hearWithin);
 
     // Store callbacks, on the store library's thread.
     int IntegerChanged(eParam_t id, int value, timeval when) override;
@@ -172,6 +182,14 @@ private:
     // Per id, the origin of the last change the listeners heard (the
     // daemon's own echoes and others' changes alike).
     QHash<uint, EventOrigin> _heard;
+
+    // Per id, the bound wrapper's value as SetConfigState last wrote it and
+    // its store form. Main thread only.
+    struct Published {
+        QVariant value;
+        QVariant stored;
+    };
+    QHash<uint, Published> _published;
 };
 
 #endif

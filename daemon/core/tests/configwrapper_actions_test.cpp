@@ -408,4 +408,35 @@ TEST(ChangeDeliveryTest, ActionsDroppedAndNotYetSaidAreSaidAsTheDeliveryGoes)
         << log.Lines().join('\n').toStdString();
 }
 
+// A change handed in just before the converter ended (lost, or let go by
+// the stop) waits for a turn of the event loop that comes after the end:
+// it reaches no run, and the wrapper, taking changes or not, hears
+// nothing of it. It is given up with what waited when the delivery goes.
+TEST(ChangeDeliveryTest, AConverterThatHasEndedHearsNothingMore)
+{
+    const int kConfig = 42;
+    for (bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "the wrapper takes changes" : "the wrapper takes none");
+        LossLine::SayAllHeld();
+        tovik::test::MessageLog log;
+        Taker taker;
+        taker.takes = takes;
+        int runs = 0;
+        taker.onRun = [&runs] { ++runs; };
+        {
+            ChangeDelivery delivery(kConfig, &taker);
+            delivery.Add(kText, QVariant(QString("a")), LumoTimeStamp(), ChangeKind::Folds);
+            delivery.Seal();
+            delivery.Closing(LossCause::ConverterLost);
+            // The turn that was asked for as the change came.
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(runs, 0);
+            EXPECT_EQ(taker.waits, 0) << "not told that changes wait";
+            EXPECT_EQ(delivery.Waiting(), 1);
+        }
+        LossLine::SayAllHeld();
+        EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{LossLineText(kConfig, LossCause::ConverterLost, 1, 0)});
+    }
+}
+
 } // namespace

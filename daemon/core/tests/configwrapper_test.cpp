@@ -569,6 +569,61 @@ TEST_P(UnheardChangeTest, PublishedStateGivesWayToAChangeNotHeardYet)
 INSTANTIATE_TEST_SUITE_P(Kinds, UnheardChangeTest, ::testing::Values(Kind::Integer, Kind::Text, Kind::Bytes),
                          [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });
 
+// The device wrapper publishes its whole state at every status poll. A
+// state published again unchanged writes nothing. A value another client
+// put into the store since is written over at the next publication, with
+// the state's value whether it moved meanwhile or not: a set the converter
+// did not take leaves the wrapper's value as it was. A value that goes
+// back to one published before is written too.
+class RepublishTest : public GatedStoreTest, public ::testing::WithParamInterface<Kind> {};
+
+TEST_P(RepublishTest, WhatTheStoreHoldsDecidesWhatIsWrittenAgain)
+{
+    const Kind kind = GetParam();
+    const quint32 id = IdOf(kind);
+    Connect();
+    _wrapper.Open();
+    ConfigDeviceState_t state;
+    state.insert(id, ValueOf(kind, 151));
+    state.insert(kBool, QVariant(true));
+    _wrapper.SetConfigState(state);
+    ASSERT_TRUE(WaitFor([&] { return _counter.count == 2; }));
+    for (int i = 0; i < 10; ++i)
+        _wrapper.SetConfigState(state);
+    Spin(20);
+    EXPECT_EQ(_counter.count, 2) << "published again unchanged: nothing written";
+
+    // A client's set the converter does not take: the state still holds
+    // the converter's value, and the store gets it back.
+    ASSERT_TRUE(OtherSets(kind, 200));
+    ASSERT_TRUE(WaitFor([&] { return _receiver.events.size() == 1; }));
+    _wrapper.SetConfigState(state);
+    EXPECT_EQ(Stored(kind), "151") << "what the converter holds";
+    EXPECT_EQ(_raw.Integer(kBool), 1);
+    ASSERT_TRUE(WaitFor([&] { return _counter.count == 4; }));
+
+    // A set the converter takes, then gives back (a refusal said later):
+    // the state moves to it and back.
+    ASSERT_TRUE(OtherSets(kind, 300));
+    ASSERT_TRUE(WaitFor([&] { return _receiver.events.size() == 2; }));
+    state.insert(id, ValueOf(kind, 300));
+    _wrapper.SetConfigState(state);
+    EXPECT_EQ(Stored(kind), "300");
+    state.insert(id, ValueOf(kind, 151));
+    _wrapper.SetConfigState(state);
+    EXPECT_EQ(Stored(kind), "151");
+    ASSERT_TRUE(WaitFor([&] { return _counter.count == 6; }));
+    Spin(20);
+    for (int i = 0; i < 10; ++i)
+        _wrapper.SetConfigState(state);
+    Spin(20);
+    EXPECT_EQ(_counter.count, 6) << "nothing more";
+    EXPECT_EQ(_receiver.events.size(), 2) << "the daemon's writes are its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RepublishTest, ::testing::Values(Kind::Integer, Kind::Text, Kind::Bytes),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return KindName(info.param); });
+
 class ConfigWrapperEchoTest : public GatedStoreTest,
                               public ::testing::WithParamInterface<std::tuple<EchoCase, Kind>> {};
 

@@ -37,7 +37,7 @@ TEST(DescriptionWatchTest, FollowsTheFilesAsTheyStandAfterEachChange)
 
     DescriptionWatch watch;
     int changes = 0;
-    watch.Watch(types.path(), [&changes] { ++changes; });
+    watch.Watch(types.path(), DescriptionWatch::StateOf(types.path()), [&changes] { ++changes; });
     ASSERT_TRUE(watch.IsWatching());
 
     ASSERT_TRUE(Replace(file, "<ModuleType version=\"0.1\"/>"));

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/assemblyrecords.h"
@@ -341,6 +343,67 @@ TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
     quick->Strand().Drain();
     quick.reset();
     _factory.Stop();
+}
+
+// Every slot taken, each converter a search would look at waits for one:
+// one line says so per port, whatever it went through before (never
+// probed, or lost and promised a probe), and one more when it is taken in
+// a slot that came free. A converter held, or left alone for want of a
+// wrapper, does not wait; one unplugged while it waits waits no more.
+TEST_F(DeviceFactoryTest, AConverterWaitingForASlotIsSaidOnceAndWhenServed)
+{
+    _models.withWrapper = {5};
+    sStart = Start::Runs;
+    Plug({Converter(7), Converter(5), Converter(5), Converter(5)});
+    MessageLog messages;
+    const auto port = [&](size_t index) { return QString::fromStdString(_rig->Link(index)); };
+    const auto waits = [&](size_t index) {
+        return messages.Count(
+            QStringLiteral("The converter on %1 waits for a slot: all 1 are taken; it is probed when one is free")
+                .arg(port(index)));
+    };
+    const auto served = [&](size_t index) {
+        return messages.Count(
+            QStringLiteral("The converter on %1, which waited for a slot, is taken in one that came free")
+                .arg(port(index)));
+    };
+    // One slot: the first converter with a wrapper takes it; the one
+    // without is left alone.
+    quint32 status = 0;
+    std::unique_ptr<DeviceWrapper> first(Search(&status));
+    ASSERT_NE(first, nullptr);
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(0), 0) << "left alone";
+    EXPECT_EQ(waits(1), 0) << "held";
+    EXPECT_EQ(waits(2), 1);
+    EXPECT_EQ(waits(3), 1);
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(2), 1) << "said once";
+
+    // Unplugged while it waits, it waits no more; back, it waits anew.
+    _rig->Sim(3).Stop();
+    _factory.EverySlotTaken(1);
+    ASSERT_TRUE(_rig->Sim(3).Start(_rig->Link(3)));
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(3), 2);
+
+    // The held converter is lost after it ran, and promised a probe at the
+    // end of its pause; its slot comes free and the next search takes the
+    // first converter that waited.
+    first->DisconnectDevice();
+    first.reset();
+    ASSERT_TRUE(messages.Contains(QtWarningMsg, QStringLiteral("The converter on %1 is left out (lost after it "
+                                                               "ran); probing it again in 2 s, then at pauses "
+                                                               "growing to 30 s")
+                                                    .arg(port(1))));
+    std::unique_ptr<DeviceWrapper> second(Search(&status));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(served(2), 1);
+    EXPECT_EQ(served(3), 0);
+    // The slot is taken again: the probe promised waits, and says so.
+    _factory.EverySlotTaken(1);
+    EXPECT_EQ(waits(1), 1);
+    EXPECT_EQ(waits(3), 2);
 }
 
 // A search after a pause leaves a converter without a wrapper alone; a
@@ -691,6 +754,113 @@ TEST_F(DeviceFactoryTest, ALossSaysWhatBecameOfThePort)
     }
 }
 
+// A platform whose ports, as a search lists them, first run a step the
+// test gives: the ports changed between a scan's start and its search.
+class ListingPlatform : public tovik::test::TestPlatform {
+public:
+    ListingPlatform() : TestPlatform(tovik::test::ShippedResourceDir()) {}
+    CSerialIF* CreateSerialIF() override { return new ListedPorts(*this); }
+
+    // Runs once, as the next search lists the ports.
+    std::function<void()> atListing;
+
+private:
+    class ListedPorts : public LinSerialIF {
+    public:
+        explicit ListedPorts(ListingPlatform& platform) : _platform(platform) {}
+        void EnumeratePorts() override
+        {
+            if (std::function<void()> step = std::exchange(_platform.atListing, nullptr))
+                step();
+            LinSerialIF::EnumeratePorts();
+        }
+
+    private:
+        ListingPlatform& _platform;
+    };
+};
+
+// The link a wrapper's converter was taken on.
+std::string PortOf(const DeviceWrapper& wrapper)
+{
+    CCmdEngine* engine = static_cast<const MadeWrapper&>(wrapper).Engine();
+    return engine->GetSerialIF()->OpenPortName().toStdString();
+}
+
+// Every converter one scan takes, a search per free slot as the slot
+// manager makes them, until one finds none.
+std::vector<std::string> TakenInOneScan(DeviceFactory& factory, WrapperSource::Scan scan,
+                                        std::vector<std::unique_ptr<DeviceWrapper>>& wrappers)
+{
+    std::vector<std::string> ports;
+    factory.BeginScan(scan);
+    quint32 status = 99;
+    while (DeviceWrapper* wrapper = factory.CreateDeviceWrapper(&status, nullptr)) {
+        wrappers.emplace_back(wrapper);
+        ports.push_back(PortOf(*wrapper));
+    }
+    return ports;
+}
+
+// A converter unplugged comes back: a scan whose search lists its port
+// again is a hot-plug scan, also when the port came back after the scan
+// began (the list the search tries decides, not a look before it), and
+// the converter on a port whose pause runs, answering again, is taken in
+// that same scan. Back only after the search, the port is not listed: the
+// paused one waits for its pause or for the scan of the return's hot-plug.
+TEST_F(DeviceFactoryTest, AScanThatListsAnUnpluggedPortAgainIsAHotPlugScan)
+{
+    enum class Back { BeforeTheScan, AsTheSearchLists, AfterTheSearch };
+    const struct {
+        const char* name;
+        Back back;
+        bool takenInThatScan;
+    } rows[] = {
+        {"back before the scan began", Back::BeforeTheScan, true},
+        {"back between the scan's start and its search", Back::AsTheSearchLists, true},
+        {"back after the search", Back::AfterTheSearch, false},
+    };
+    _models.withWrapper = {5};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ListingPlatform platform;
+        DeviceFactory factory(&platform, &_errors, &_models, DaemonClock([this] { return _now; }),
+                              [] { return false; });
+        Plug({Converter(5), Converter(5)});
+        const std::string paused = _rig->Link(0), unplugged = _rig->Link(1);
+        const auto plugBack = [this] { ASSERT_TRUE(_rig->Sim(1).Start(_rig->Link(1))); };
+        // The first converter answers nothing, and waits its pause; the
+        // second is taken, then unplugged.
+        _rig->Sim(0).AddFault(Silence());
+        std::vector<std::unique_ptr<DeviceWrapper>> wrappers;
+        ASSERT_EQ(TakenInOneScan(factory, WrapperSource::Scan::Due, wrappers), std::vector<std::string>{unplugged});
+        _rig->Sim(0).ClearFaults();
+        _rig->Sim(1).Stop();
+        static_cast<MadeWrapper*>(wrappers.front().get())->DisconnectDevice();
+        wrappers.clear();
+        ASSERT_EQ(factory.NextProbeDelayMs(), 0) << "an unplugged port is searched at once";
+        ASSERT_GT(factory.Schedule().Failures(QString::fromStdString(paused)), 0) << "its pause runs";
+
+        if (row.back == Back::BeforeTheScan)
+            plugBack();
+        else if (row.back == Back::AsTheSearchLists)
+            platform.atListing = plugBack;
+        const std::vector<std::string> taken = TakenInOneScan(factory, WrapperSource::Scan::Due, wrappers);
+        if (row.takenInThatScan) {
+            EXPECT_EQ(taken, (std::vector<std::string>{paused, unplugged}))
+                << "the paused port answering is taken in the scan that finds the unplugged one back";
+        } else {
+            EXPECT_TRUE(taken.empty()) << "the paused port waits";
+            plugBack();
+            EXPECT_EQ(TakenInOneScan(factory, kHotPlug, wrappers), (std::vector<std::string>{paused, unplugged}))
+                << "the return's hot-plug scan";
+        }
+        wrappers.clear();
+        ExpectPortsFree();
+        TearDown();
+    }
+}
+
 // A converter port that does not open is passed over without a word; it
 // waits a pause, as a failed probe does, and goes on waiting silently.
 TEST_F(DeviceFactoryTest, APortThatDoesNotOpenIsPassedOverWithoutAWord)
@@ -883,6 +1053,22 @@ namespace {
 using tovik::test::CopyShippedTypes;
 using tovik::test::TestPlatform;
 
+// A platform with a step of the test run once, as the engine has
+// identified a converter: after it read the description files, before the
+// search goes on.
+class IdentifyingPlatform : public TestPlatform {
+public:
+    using TestPlatform::TestPlatform;
+    void NotifyNewConnection() override
+    {
+        TestPlatform::NotifyNewConnection();
+        if (std::function<void()> step = std::exchange(atIdentified, nullptr))
+            step();
+    }
+
+    std::function<void()> atIdentified;
+};
+
 // A factory reading the description files of a folder of its own, with the
 // Hestra's as shipped until a test changes them.
 class DescriptionWaitTest : public DeviceFactoryTest {
@@ -912,7 +1098,7 @@ protected:
     }
 
     QTemporaryDir _resources;
-    TestPlatform _ownPlatform{_resources.path()};
+    IdentifyingPlatform _ownPlatform{_resources.path()};
     QString _moduleTypeFile;
     QByteArray _shipped;
     DeviceFactory _own{&_ownPlatform, &_errors, &_models, DaemonClock([this] { return _now; })};
@@ -1016,6 +1202,25 @@ TEST_F(DescriptionWaitTest, AChangedFileWakesTheSearch)
     WriteModuleType(_shipped);
     const int before = wakes;
     EXPECT_TRUE(WaitFor([&] { return wakes > before; }, 30000)) << "written";
+    sStart = Start::Runs;
+    std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
+    ASSERT_NE(wrapper, nullptr);
+}
+
+// A file mended after the search read the files and before it began to
+// watch them sends the watch no event: the search's own look tells the
+// watch, which wakes the search all the same.
+TEST_F(DescriptionWaitTest, AFileMendedBeforeTheWatchBeganWakesTheSearch)
+{
+    Plug({Converter(5)});
+    int wakes = 0;
+    _own.SetWake([&wakes] { ++wakes; });
+    WriteModuleType("<cut");
+    _ownPlatform.atIdentified = [this] { WriteModuleType(_shipped); };
+    quint32 status = 99;
+    EXPECT_EQ(SearchHere(&status), nullptr) << "the cut file was read";
+    EXPECT_TRUE(_own.WatchesDescriptions());
+    EXPECT_TRUE(WaitFor([&] { return wakes > 0; }, 30000)) << "mended before the watch";
     sStart = Start::Runs;
     std::unique_ptr<DeviceWrapper> wrapper(SearchHere(&status));
     ASSERT_NE(wrapper, nullptr);

@@ -570,6 +570,66 @@ TEST_F(HandlerClientTest, AStopHandsOnWhatTheListenerHeardWithinItsTime)
     ConfigBacking::Back(kConfigId, false);
 }
 
+// Counts the ends of its changes where the test can read them after the
+// connection has gone with its handler.
+class EndCountingConfigWrapper : public ConfigWrapper {
+public:
+    EndCountingConfigWrapper(int configId, int& ends) : ConfigWrapper(configId), _ends(ends) {}
+    int EndChanges(std::chrono::milliseconds hearWithin) override
+    {
+        ++_ends;
+        return ConfigWrapper::EndChanges(hearWithin);
+    }
+
+private:
+    int& _ends;
+};
+
+// A converter's end is one: whatever ends it, and however many of them come
+// (a loss, also one reported twice or during the stop, the stop's let-go,
+// the handler's own end after either), its changes are heard and sealed
+// once; the ends after the first wait for nothing.
+TEST_F(HandlerTest, AConvertersEndComesOnceWhateverEndsIt)
+{
+    // Ends the handler's converter; the handler is gone after it.
+    using Ending = std::function<void(ZiruDodorav*, ProbeWrapper*)>;
+    const Ending lostTwice = [](ZiruDodorav* handler, ProbeWrapper* wrapper) {
+        QPointer<ZiruDodorav> alive = handler;
+        wrapper->Lose();
+        wrapper->Lose();
+        ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    };
+    const Ending stopped = [](ZiruDodorav* handler, ProbeWrapper*) {
+        StopOne(handler, [handler] { delete handler; });
+    };
+    const Ending lostDuringTheStop = [](ZiruDodorav* handler, ProbeWrapper* wrapper) {
+        wrapper->onFinishBeforeStop = [wrapper] { wrapper->Lose(); };
+        StopOne(handler, [handler] { delete handler; });
+    };
+    const Ending handlerGone = [](ZiruDodorav* handler, ProbeWrapper*) { delete handler; };
+    const struct {
+        const char* name;
+        Ending end;
+    } rows[] = {
+        {"lost, reported twice, then the handler goes later", lostTwice},
+        {"let go by the stop, then the handler goes", stopped},
+        {"lost during the stop, let go, then the handler goes", lostDuringTheStop},
+        {"the handler goes", handlerGone},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigBacking::Open();
+        int ends = 0;
+        ProbeWrapper* wrapper = Wrapper();
+        auto* config = new EndCountingConfigWrapper(kConfigId, ends);
+        config->Bind(wrapper);
+        ASSERT_TRUE(config->Connect());
+        row.end(new ZiruDodorav(0, wrapper, kConfigId, nullptr, config), wrapper);
+        EXPECT_EQ(ends, 1);
+    }
+    ConfigBacking::Open();
+}
+
 // Answers with a fixed code and builds a probe wrapper or none.
 class ScriptedSource : public WrapperSource {
 public:

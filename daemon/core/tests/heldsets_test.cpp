@@ -6,12 +6,14 @@
 // writes, what a converter reports, are published as they are.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "configbacking.h"
 #include "configserver.h"
+#include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"

@@ -2,8 +2,12 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <deque>
+#include <map>
+#include <vector>
 
 #include "configwrapper.h"
 #include "base/quoteddebug.h"
@@ -52,12 +56,15 @@ std::deque<Converter> sPlugged;
 // What the source says of ports that failed, and the scans it was told of.
 qint64 sNextProbeMs = -1;
 std::vector<WrapperSource::Scan> sScans;
+// The slot counts the source was told were all taken.
+std::vector<int> sSlotsTaken;
 
 class PluggedSource : public WrapperSource {
 public:
     DeviceWrapper* CreateDeviceWrapper(quint32* code, QObject* parent) override;
     void BeginScan(Scan scan) override { sScans.push_back(scan); }
     qint64 NextProbeDelayMs() override { return sNextProbeMs; }
+    void EverySlotTaken(int slotCount) override { sSlotsTaken.push_back(slotCount); }
 };
 
 DeviceWrapper* PluggedSource::CreateDeviceWrapper(quint32* code, QObject* parent)
@@ -151,6 +158,7 @@ protected:
         sPlugged.clear();
         sNextProbeMs = -1;
         sScans.clear();
+        sSlotsTaken.clear();
         // The box's store serves the whole process: each test starts from
         // its whole table at the factory defaults, whatever earlier tests
         // left.
@@ -447,14 +455,21 @@ TEST_F(MiniManagerTest, LostConverterComesBackWhenItsPortIsDue)
     for (WrapperSource::Scan scan : sScans)
         EXPECT_EQ(scan, WrapperSource::Scan::Due) << "no hot-plug";
 
-    // With every slot taken nothing is scanned, whatever is due.
+    // With every slot taken nothing is scanned, whatever is due: the
+    // source is told, at the end of the scan that took the last slot and
+    // of each scan after it.
+    EXPECT_TRUE(sSlotsTaken.empty());
     sPlugged = {{0, 14, "SIM14001", "MARDEX"}, {0, 18, "SIM18001", "PENDRO"}, {0, 19, "SIM19001", "QUASTEL"}};
     _manager->ScanMinis();
     ASSERT_TRUE(CountIs(4));
+    EXPECT_EQ(sSlotsTaken, std::vector<int>{4});
     sPlugged = {{0, 7, "SIM07001", "ESTROW"}};
     const int scans = _messages.Count(QStringLiteral("\"Slot 0 occupied\""));
     Spin(300);
     EXPECT_EQ(_messages.Count(QStringLiteral("\"Slot 0 occupied\"")), scans);
+    EXPECT_EQ(sPlugged.size(), 1u);
+    emit _platform.DeviceAddedSignal();
+    EXPECT_EQ(sSlotsTaken, (std::vector<int>{4, 4}));
     EXPECT_EQ(sPlugged.size(), 1u);
 }
 
@@ -553,6 +568,34 @@ TEST_F(MiniManagerTest, AStopWithNoTimeLeftForConfigZeroLeavesItsSlotsWhole)
     ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
     EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
     _box->RemoveEventListener(&changes);
+}
+
+// The stop hears each converter's config until kHearMs after the signal
+// and no longer: its hearing step, and each converter's end at its let-go
+// (the stop's own, after which the handler goes without waiting again),
+// end by then on the stop's clock, however long ago the signal came.
+TEST_F(MiniManagerTest, NoConverterIsHeardPastTheStopsTimeToHear)
+{
+    const qint64 now = 1000000;
+    for (qint64 ago : {qint64(0), StopSequence::kHearMs / 2, StopSequence::kHearMs, StopSequence::kBoundMs}) {
+        SCOPED_TRACE(::testing::Message() << "signalled " << ago << " ms before the stop");
+        sPlugged = {{0, 5, "SIM05001", "HESTRA"}, {8, 14, "SIM14001", "MARDEX"}};
+        Start(DaemonClock([now] { return now; }));
+        ASSERT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8));
+        // Each wait's end on the stop's clock, by config.
+        std::map<int, std::vector<qint64>> heardUntil;
+        ConfigWrapper::WatchHearing([&](int configId, std::chrono::milliseconds within) {
+            heardUntil[configId].push_back(now + within.count());
+        });
+        const qint64 signalled = now - ago;
+        _manager->Stop(signalled);
+        ConfigWrapper::WatchHearing(nullptr);
+        EXPECT_EQ(heardUntil.count(1) + heardUntil.count(2), 2u) << "both converters heard";
+        for (const auto& config : heardUntil)
+            for (qint64 until : config.second)
+                EXPECT_LE(until, std::max(now, signalled + StopSequence::kHearMs)) << "config " << config.first;
+        _manager.reset();
+    }
 }
 
 TEST_F(MiniManagerTest, UnknownObjectLeavingChangesNoSlot)

@@ -40,6 +40,7 @@ CCmdEngine::CCmdEngine(CSerialIF* port, CErrorReportIF* errorSink, CAppIF* platf
       _textLog(kTraceLogLimit, QStringLiteral("\n"))
 {
     connect(&_comm, &CCommProtocol::CommandProtocol, this, &CCmdEngine::DebugCommandProtocol);
+    _comm.SetTraced(_traceOn);
     _catalogue = new CModuleTypes(ResourceDir());
     _catalogue->FindTypes();
     SetModuleType(moduleType, CVersion::_nullVersion);

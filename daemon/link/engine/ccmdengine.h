@@ -147,8 +147,12 @@ public:
     void SetProgress(float value) override;
     float GetProgress() override;
 
-    // Command trace, off by default.
-    void SetTraceOn(bool on) { _traceOn = on; }
+    // Command trace, off by default: the protocol makes no line meanwhile.
+    void SetTraceOn(bool on)
+    {
+        _traceOn = on;
+        _comm.SetTraced(on);
+    }
     bool IsTraceOn() const { return _traceOn; }
     const QString& GetHtmlLog() const { return _htmlLog.Text(); }
     const QString& GetTextLog() const { return _textLog.Text(); }

@@ -152,6 +152,8 @@ UWord CCommProtocol::ResponseLength(const UByte* header)
 
 void CCommProtocol::TraceCommand(UByte code, qint64 time)
 {
+    if (!_traced)
+        return;
     const QString ts = QStringLiteral("%1ms").arg(time - _traceStart);
     const QString hex = QStringLiteral("0x%1").arg(uint(code), 0, 16);
     const QString name = CommandName(code);
@@ -168,6 +170,8 @@ void CCommProtocol::TraceCommand(UByte code, qint64 time)
 
 void CCommProtocol::TraceResponse(const UByte* header, int result, QString* textOut)
 {
+    if (!_traced && !textOut)
+        return;
     const QString ts = QStringLiteral("%1ms").arg(Now() - _traceStart);
     const QString hex = QStringLiteral("0x%1").arg(uint(header[0]), 0, 16);
     const QString name = CommandName(header[0]);
@@ -187,7 +191,8 @@ void CCommProtocol::TraceResponse(const UByte* header, int result, QString* text
                              .arg(resName);
     if (textOut)
         *textOut = text;
-    emit CommandProtocol(html, text);
+    if (_traced)
+        emit CommandProtocol(html, text);
 }
 
 eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)

@@ -167,6 +167,10 @@ public:
     ULWord GetChunksSent() const { return _chunksSent; }
     ULWord GetExpectedUnits() const { return _expectedUnits; }
 
+    // Whether each command and response is traced (CommandProtocol); on
+    // until told otherwise. Off, no line is made.
+    void SetTraced(bool on) { _traced = on; }
+
 signals:
     void CommandProtocol(const QString& html, const QString& text);
 
@@ -256,6 +260,7 @@ private:
     ULWord _chunksSent = 0;
     ULWord _expectedUnits = 0;
     qint64 _traceStart = 0;
+    bool _traced = true;
     quint64 _configWritesTaken = 0;
     quint64 _answersTaken = 0;
     Clock _clock;

@@ -200,6 +200,12 @@ to 0.2 s with a simulated converter) brings the value it kept:
 `eParamID_CfgInX` (no limits declared) set to 5000 on a Hestra whose input
 region is 960 wide in a 1920-wide input is acknowledged, and an event then
 says 960. A panel shows the value of the last event, not the one it set.
+What a config shows is what the converter's configuration memory held at
+Portvane's last read of it (after each change, and 2 s after the last),
+also where the converter runs something else for a moment; a converter
+that refuses its configuration writes shows what it kept, every value
+included, and the sets it refused are given up, each counted in Portvane's
+journal (Portvane(8), WHAT CONFIG 0 SHOWS).
 
 `describe` (knobctl, or a client's descriptor) gives an integer's limits as
 min..max; 0..0 stands for limits the table leaves unset, and the config

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "paramlink/paramlinkexport.h"
 #include "paramlink/valuekind.h"
@@ -150,6 +151,13 @@ PARAMLINK_EXPORT ConditionalSet SetValueUnlessChangedSince(Config* config, ePara
 // once this has returned. False for a config id the process keeps no
 // store for.
 PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& reason);
+
+// RefuseClientSets for the sets of some parameters only (those a store
+// cannot keep, say): while reason is not empty, a client's set of one of
+// ids is refused with it, and the others' are taken as ever; the ids
+// replace those of an earlier call. An empty reason takes them again.
+PARAMLINK_EXPORT bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids,
+                                         const std::string& reason);
 
 // Whether one of this process's configs takes only the integers its table
 // holds. While hold is true, a set of an integer (through the process's

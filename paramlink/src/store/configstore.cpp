@@ -90,6 +90,18 @@ void ConfigStore::RefuseClientSets(const std::string& reason)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _clientRefusal = reason;
+    _clientRefusing = !_clientRefusal.empty() || !_paramRefusal.empty();
+}
+
+void ConfigStore::RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _paramRefusal = reason;
+    _refusedIds.clear();
+    if (!reason.empty())
+        for (eParam_t id : ids)
+            _refusedIds.insert(std::uint32_t(id));
+    _clientRefusing = !_clientRefusal.empty() || !_paramRefusal.empty();
 }
 
 ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
@@ -103,10 +115,15 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
                       (byClient && _holdClientIntegers.load(std::memory_order_relaxed));
     SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
                               hold ? IntegerBound::Held : IntegerBound::Any);
-    if (byClient && !_clientRefusal.empty()) {
-        if (refusal)
-            *refusal = _clientRefusal;
-        return Outcome::Refused;
+    if (byClient && _clientRefusing) {
+        const std::string* why = !_clientRefusal.empty() ? &_clientRefusal
+                                 : _refusedIds.count(std::uint32_t(id)) ? &_paramRefusal
+                                                                         : nullptr;
+        if (why) {
+            if (refusal)
+                *refusal = *why;
+            return Outcome::Refused;
+        }
     }
     if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
@@ -246,6 +263,15 @@ bool RefuseClientSets(eConfigID_t configID, const std::string& reason)
     if (!store)
         return false;
     store->RefuseClientSets(reason);
+    return true;
+}
+
+bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids, const std::string& reason)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->RefuseClientSetsOf(ids, reason);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "paramlink/heldparams.h"
@@ -66,7 +67,8 @@ public:
                   const Origin& origin, const ConditionFn& mayWrite, std::string* refusal = nullptr);
 
     // Set, for a client of the socket server: Refused, with the reason,
-    // while clients' sets are refused (RefuseClientSets).
+    // while clients' sets are refused (RefuseClientSets, or
+    // RefuseClientSetsOf for the parameter).
     Outcome ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                       const Origin& origin, std::string* refusal = nullptr);
     // While reason is not empty, every ClientSet is refused with it,
@@ -74,6 +76,9 @@ public:
     // lock, so no client's set is taken once this has returned. The
     // process's own sets (Set, SetIf) are never refused for it.
     void RefuseClientSets(const std::string& reason);
+    // The same for the sets of these parameters only; the others' are
+    // taken as ever (unless RefuseClientSets refuses every one).
+    void RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std::string& reason);
 
     // While on, every set of an integer, the process's own and its
     // clients', is refused (NotHeld) when the parameter's descriptor does
@@ -129,8 +134,12 @@ private:
     std::uint64_t _changes = 0;
     std::atomic<bool> _holdIntegers{false};
     std::atomic<bool> _holdClientIntegers{false};
-    // Why clients' sets are refused; empty while they are taken.
+    // Why clients' sets are refused, all of them or those of the ids;
+    // empty while they are taken. _clientRefusing: either is not empty.
     std::string _clientRefusal;
+    std::string _paramRefusal;
+    std::unordered_set<std::uint32_t> _refusedIds;
+    bool _clientRefusing = false;
     std::vector<EventSinkIF*> _sinks;
     std::string _frame;
 };

@@ -28,6 +28,7 @@ protected:
     {
         // The store outlives the test.
         RefuseClientSets(_id, "");
+        RefuseClientSetsOf(_id, {}, "");
         HoldIntegersToTable(_id, false);
         HoldClientIntegersToTable(_id, false);
         ServerFixture::TearDown();
@@ -95,6 +96,47 @@ TEST_F(ClientRefusalTest, RefusedClientSetsSayWhyAndChangeNothing)
     }
     EXPECT_FALSE(RefuseClientSets(-1, kReason));
     EXPECT_FALSE(RefuseClientSets(1000, kReason));
+}
+
+// Refused for some parameters only: a client's set of one of them is
+// refused with the reason, the others' are taken, and so are the serving
+// process's own; a refusal of every set says its own reason meanwhile.
+TEST_F(ClientRefusalTest, RefusedForSomeParametersOnly)
+{
+    const char kKeep[] = "cannot be kept now";
+    Config* serving = local();
+    Config* c = client();
+    ASSERT_TRUE(serving && c);
+    ASSERT_TRUE(RefuseClientSetsOf(_id, {kStringId, kDataId}, kKeep));
+    EXPECT_FALSE(c->SetStringValue(kStringId, "refused"));
+    EXPECT_EQ(LastWriteRefusal(c), kKeep);
+    EXPECT_FALSE(c->SetDataValue(kDataId, "refused"));
+    EXPECT_EQ(LastWriteRefusal(c), kKeep);
+    EXPECT_TRUE(c->SetIntegerValue(kIntId, 7));
+    EXPECT_EQ(serving->GetIntegerValue(kIntId), 7);
+    ASSERT_TRUE(serving->SetStringValue(kStringId, "own"));
+    std::string text;
+    EXPECT_TRUE(WaitUntil([&] { return c->GetStringValue(kStringId, text) && text == "own"; }, 10000));
+
+    ASSERT_TRUE(RefuseClientSets(_id, kReason));
+    EXPECT_FALSE(c->SetStringValue(kStringId, "refused"));
+    EXPECT_EQ(LastWriteRefusal(c), kReason);
+    EXPECT_FALSE(c->SetIntegerValue(kIntId, 8));
+    ASSERT_TRUE(RefuseClientSets(_id, ""));
+    EXPECT_FALSE(c->SetStringValue(kStringId, "refused"));
+    EXPECT_EQ(LastWriteRefusal(c), kKeep);
+
+    // Other ids in their place, then none.
+    ASSERT_TRUE(RefuseClientSetsOf(_id, {kIntId}, kKeep));
+    EXPECT_TRUE(c->SetStringValue(kStringId, "taken"));
+    EXPECT_FALSE(c->SetIntegerValue(kIntId, 9));
+    ASSERT_TRUE(RefuseClientSetsOf(_id, {kIntId}, ""));
+    EXPECT_TRUE(c->SetIntegerValue(kIntId, 9));
+    EXPECT_EQ(serving->GetIntegerValue(kIntId), 9);
+    std::string held;
+    EXPECT_TRUE(serving->GetStringValue(kStringId, held));
+    EXPECT_EQ(held, "taken");
+    EXPECT_FALSE(RefuseClientSetsOf(-1, {kIntId}, kKeep));
 }
 
 // A config that holds its integers to its table: a set of a value its

@@ -50,26 +50,41 @@ PersistedValues::PersistedValues(const DescriptorTable& table, const std::vector
     }
 }
 
-bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
+std::vector<eParam_t> PersistedValues::Ids() const
 {
-    out.clear();
+    std::vector<eParam_t> ids;
+    for (std::uint32_t id : _ids)
+        ids.push_back(eParam_t(id));
+    return ids;
+}
+
+bool PersistedValues::eachHeld(Config* config,
+                               const std::function<void(HeldParam&, const DescriptorKindInfo&)>& take) const
+{
     std::vector<HeldParam> held;
     if (!ListHeldParams(config, held))
         return false;
     for (HeldParam& p : held) {
         DescriptorKindInfo info;
-        if (!Persists(p.id) || p.idName.empty() || !_table.LookupKind(p.id, info))
-            continue;
+        if (Persists(p.id) && !p.idName.empty() && _table.LookupKind(p.id, info))
+            take(p, info);
+    }
+    return true;
+}
+
+bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
+{
+    out.clear();
+    return eachHeld(config, [&out](HeldParam& p, const DescriptorKindInfo& info) {
         SavedValue v;
         v.idName = std::move(p.idName);
         v.integer = p.kind == ValueKind::Integer;
         if (v.integer ? p.intValue == info.integerDefault : p.bytes == info.stringDefault)
-            continue;
+            return;
         v.intValue = p.intValue;
         v.bytes = std::move(p.bytes);
         out.push_back(std::move(v));
-    }
-    return true;
+    });
 }
 
 std::string PersistedValues::refusal(const SavedValue& v, eConfigID_t config, eParam_t* id, ValueKind* kind) const
@@ -85,6 +100,33 @@ std::string PersistedValues::refusal(const SavedValue& v, eConfigID_t config, eP
     if (v.integer != (info.kind == ValueKind::Integer))
         return v.idName + (v.integer ? " holds a text, not an integer" : " holds an integer, not a text");
     return std::string();
+}
+
+bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& file,
+                              std::vector<PersistedValues::UnsavedValue>& out) const
+{
+    out.clear();
+    return eachHeld(config, [&out, &file](HeldParam& p, const DescriptorKindInfo& info) {
+        UnsavedValue u{p.id, p.kind, SavedValue(), SavedValue()};
+        u.held.idName = p.idName;
+        u.held.integer = p.kind == ValueKind::Integer;
+        u.held.intValue = p.intValue;
+        u.held.bytes = std::move(p.bytes);
+        u.saved.idName = p.idName;
+        u.saved.integer = u.held.integer;
+        u.saved.intValue = info.integerDefault;
+        u.saved.bytes = info.stringDefault;
+        for (const SavedValue& v : file)
+            if (v.idName == p.idName && v.integer == u.saved.integer)
+                u.saved = v;
+        if (u.held.integer ? u.held.intValue != u.saved.intValue : u.held.bytes != u.saved.bytes)
+            out.push_back(std::move(u));
+    });
+}
+
+bool PersistedValues::Revert(Config* config, const UnsavedValue& value) const
+{
+    return Set(config, value.id, value.kind, value.saved);
 }
 
 PersistedValues::Restored PersistedValues::Restore(Config* config, ParsedState& state) const

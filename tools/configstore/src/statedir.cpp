@@ -273,4 +273,31 @@ bool StateDir::Replace(const std::string& bytes, std::string* error) const
     return true;
 }
 
+bool StateDir::MarkUnsaved(std::string* error) const
+{
+    const int fd = _calls.OpenAt(_fd, kUnsavedMarkName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = Why("cannot make " + _dir + "/" + kUnsavedMarkName, errno);
+        return false;
+    }
+    _calls.Close(fd);
+    _calls.Fsync(_fd);
+    return true;
+}
+
+bool StateDir::Unsaved(std::time_t* when) const
+{
+    struct stat st;
+    if (::fstatat(_fd, kUnsavedMarkName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *when = st.st_mtime;
+    return true;
+}
+
+void StateDir::ClearUnsaved() const
+{
+    if (_calls.UnlinkAt(_fd, kUnsavedMarkName) == 0)
+        _calls.Fsync(_fd);
+}
+
 } // namespace configstate

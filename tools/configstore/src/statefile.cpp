@@ -155,17 +155,22 @@ void AddProblem(ParsedState& state, size_t line, std::string what, std::string i
         ++state.problemsLeftOut;
 }
 
+std::string FormatValue(const SavedValue& value)
+{
+    std::string out = value.idName + ' ';
+    if (value.integer)
+        out += std::to_string(value.intValue);
+    else
+        AppendQuoted(out, value.bytes);
+    return out;
+}
+
 std::string FormatState(const std::vector<SavedValue>& values)
 {
     std::string out = kVersionLine;
     out += '\n';
     for (const SavedValue& v : values) {
-        out += v.idName;
-        out += ' ';
-        if (v.integer)
-            out += std::to_string(v.intValue);
-        else
-            AppendQuoted(out, v.bytes);
+        out += FormatValue(v);
         out += '\n';
     }
     out += kEndLine;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "configstore/statefile.h"
+#include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 
 namespace configstate {
@@ -23,6 +24,24 @@ std::string Names(const std::vector<NamedLine>& values)
     for (const NamedLine& v : values)
         out += (out.empty() ? "" : ", ") + v.idName + (v.line ? " (line " + std::to_string(v.line) + ")" : "");
     return out;
+}
+
+// Said after a failed write's reason, and after the first one that
+// succeeds again.
+const char kRefused[] = "; sets of the persisting parameters are refused until it can be written";
+const char kTakenAgain[] = "; sets of the persisting parameters are taken again";
+
+// A value whose text no line shows.
+const char kSecret[] = "eParamID_SystemPassword";
+
+// The file's value and the one held: "eParamID_SystemName \"before\"
+// instead of \"after\"".
+std::string Described(const PersistedValues::UnsavedValue& v)
+{
+    if (v.held.idName == kSecret)
+        return v.held.idName + " (its values not shown)";
+    const std::string held = FormatValue(v.held);
+    return FormatValue(v.saved) + " instead of " + held.substr(v.held.idName.size() + 1);
 }
 
 std::string Files(const std::vector<std::string>& paths)
@@ -55,9 +74,14 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
     // that fail, the writer says why and tries again.
     std::string why;
     const bool written = !load() || write(&why);
-    _writer.reset(new StateWriter([this](std::string* why) { return save(why); },
+    sayUnsavedMark();
+    if (!written)
+        refuseUnlessWritten(false, why);
+    // A line that is not a failure is the first write after failed ones.
+    _writer.reset(new StateWriter([this](std::string* why, bool last) { return save(why, last); },
                                   [this](bool failed, const std::string& line) {
-                                      _log(failed, "state file " + _dir.FilePath() + ": " + line);
+                                      _log(failed,
+                                           "state file " + _dir.FilePath() + ": " + line + (failed ? "" : kTakenAgain));
                                   },
                                   pace));
     _listening = true;
@@ -142,14 +166,96 @@ void StateKeeper::sayRemoved(const StateDir::KeptAside& kept)
         _log(true, "state folder " + _dir.Path() + ": cannot remove an older file kept aside: " + why);
 }
 
-bool StateKeeper::save(std::string* error)
+bool StateKeeper::save(std::string* error, bool last)
 {
     // Listening before the values are taken: a change after this is heard,
     // one before it is in them.
     if (!_listening.exchange(true))
         _config->AddEventListener(this);
     watch(SaveStep::Listening);
-    return write(error);
+    const bool written = write(error);
+    size_t count = 0;
+    if (written) {
+        refuseUnlessWritten(true, std::string());
+    } else if (!last) {
+        refuseUnlessWritten(false, *error);
+        // What was acknowledged since the last write goes back to the
+        // file's values, which the next start takes, where the folder is
+        // the one it reads.
+        if (_dir.IsOpen()) {
+            const std::string given = unsaved(true, &count);
+            if (count > 0)
+                _log(true, "state file " + _dir.FilePath() + ": " + Values(count, "acknowledged ") +
+                               " given up, as the file cannot be written (" + *error +
+                               "): the store holds the file's again: " + given);
+        }
+        *error += kRefused;
+    } else {
+        // The last write: what it could not write is lost, said now and
+        // at the next start.
+        const std::string lost = unsaved(false, &count);
+        std::string line = "not written at the stop (" + *error + ")";
+        std::string why;
+        if (count > 0) {
+            line += ": " + Values(count, "acknowledged ") + (count == 1 ? " is" : " are") +
+                    " lost: the next start takes " + lost;
+            if (!_dir.IsOpen() || !_dir.MarkUnsaved(&why))
+                line += "; the next start cannot say so (" + (why.empty() ? "no state folder held" : why) + ")";
+        } else if (lost.empty()) {
+            line += ": nothing acknowledged is lost";
+        } else {
+            line += ": " + lost;
+        }
+        *error = line;
+    }
+    return written;
+}
+
+void StateKeeper::refuseUnlessWritten(bool written, const std::string& why)
+{
+    if (written && !_refusing)
+        return;
+    _refusing = !written;
+    const std::vector<eParam_t> ids = written ? std::vector<eParam_t>() : _persisted->Ids();
+    // A client's reason is short (a store cuts it at 255 bytes): the
+    // system's error, without the paths the log gives.
+    const size_t cause = why.rfind(": ");
+    RefuseClientSetsOf(_config->GetConfigID(), ids,
+                       written ? std::string()
+                               : "not kept: the box's store cannot write its state file (" +
+                                     (cause == std::string::npos ? why : why.substr(cause + 2)) +
+                                     "); sets of the persisting settings are refused until it can");
+}
+
+std::string StateKeeper::unsaved(bool revert, size_t* count)
+{
+    *count = 0;
+    std::vector<PersistedValues::UnsavedValue> values;
+    if (!_persisted->Unsaved(_config, ParseState(_inFile).values, values))
+        return "the store's values cannot be listed";
+    std::string out;
+    for (const PersistedValues::UnsavedValue& v : values) {
+        if (revert && !_persisted->Revert(_config, v))
+            continue;
+        ++*count;
+        out += (out.empty() ? "" : ", ") + Described(v);
+    }
+    return out;
+}
+
+void StateKeeper::sayUnsavedMark()
+{
+    std::time_t when = 0;
+    if (!_dir.Unsaved(&when))
+        return;
+    struct tm utc;
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+    _log(true, "state file " + _dir.FilePath() + ": the store's stop at " + stamp +
+                   " UTC could not write values it had acknowledged, which its last line named: they start from this "
+                   "file's values; set them again");
+    _dir.ClearUnsaved();
 }
 
 bool StateKeeper::write(std::string* error)
@@ -162,12 +268,15 @@ bool StateKeeper::write(std::string* error)
     watch(SaveStep::SnapshotTaken);
     std::string bytes = FormatState(values);
     // A folder moved while it was written is written again where the
-    // path leads now.
+    // path leads now. While writes fail, only one made tells that they
+    // can be made again.
+    bool force = _refusing;
     for (int round = 0; round < 2; ++round) {
         if (!follow(error))
             return false;
-        if (bytes == _inFile)
+        if (bytes == _inFile && !force)
             return true;
+        force = false;
         if (!_dir.Replace(bytes, error))
             return false;
         _inFile = bytes;
@@ -188,7 +297,7 @@ bool StateKeeper::follow(std::string* error)
         _inFile.clear();
     }
     if (!_dir.Open(path, error)) {
-        *error = "cannot use the state folder: " + *error + "; values are kept in memory only until it can be used";
+        *error = "cannot use the state folder: " + *error;
         return false;
     }
     // A file found there is not written over unseen.

@@ -75,8 +75,10 @@ void StateWriter::run()
         lastStart = WritePace::Clock::now();
         lock.unlock();
         std::string error;
-        const bool ok = _save(&error);
-        if (!ok && error != lastError)
+        const bool ok = _save(&error, last);
+        // A failure is said when its reason changes, and always at the
+        // last save: what it could not write is lost then.
+        if (!ok && (error != lastError || last))
             _say(true, error);
         else if (ok && lastFailed)
             _say(false, "written again");

@@ -1,16 +1,20 @@
 // The keeper of config 0's persisting values in its folder: when it listens
 // to the store and what a change costs, what a damaged file gave said value
-// by value, and each write made where the next start will look, whatever
-// became of the folder meanwhile.
+// by value, each write made where the next start will look, whatever
+// became of the folder meanwhile, and nothing acknowledged lost unsaid:
+// while no write can be made, clients' persisting sets are refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +24,8 @@
 #include "configstore/statekeeper.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
+#include "paramlink/configlink.h"
+#include "paramlink/socketserver.h"
 #include "tempdir.h"
 #include "testpaths.h"
 #include "tovikconfig/paramdescriptor.h"
@@ -318,11 +324,46 @@ TEST_F(Keeper, WritesGoWhereThePathLeadsNow)
     }
 }
 
-// Where the path leads nowhere the values are kept in memory only, said
-// once, until the folder can be made there again.
-TEST_F(Keeper, WhereThePathLeadsNowhereValuesWaitInMemory)
+// A socket server of this process (it serves configs 0 to 10) and a
+// client of it: the clients' sets the keeper refuses.
+class KeeperAndClient : public Keeper {
+protected:
+    Config* client(eConfigID_t config)
+    {
+        if (!_server) {
+            _server.reset(new velora::stackline::config::access::SocketServer(0));
+            EXPECT_TRUE(_server->Initialize() && _server->Start());
+        }
+        _client = ConfigFactoryImpl::GetInstance()->CreateConfig(
+            "socket://127.0.0.1:" + std::to_string(_server->GetPort()) + "/caching=false&configid=" +
+                std::to_string(config),
+            "");
+        _refused = config;
+        return _client;
+    }
+    void TearDown() override
+    {
+        if (_client)
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(_client);
+        // The store outlives the test.
+        if (_refused >= 0)
+            RefuseClientSetsOf(_refused, {}, "");
+        Keeper::TearDown();
+    }
+
+    std::unique_ptr<velora::stackline::config::access::SocketServer> _server;
+    Config* _client = nullptr;
+    eConfigID_t _refused = -1;
+};
+
+// Where the path leads nowhere no write can be made: clients' sets of the
+// persisting values are refused with the reason, said once, until the
+// folder can be made there again; the others' are taken meanwhile.
+TEST_F(KeeperAndClient, WhereThePathLeadsNowhereClientsSetsOfPersistingValuesAreRefused)
 {
-    open(16);
+    open(0);
+    Config* other = client(0);
+    ASSERT_NE(other, nullptr);
     tovik::test::TempDir top("statekeeper");
     ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
     const std::string path = top.File("a/state");
@@ -330,19 +371,170 @@ TEST_F(Keeper, WhereThePathLeadsNowhereValuesWaitInMemory)
     StateKeeper keeper(log());
     std::string error;
     ASSERT_TRUE(keeper.Start(path, _config, kQuick, &error)) << error;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_PresetName_2"), "taken"));
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_2 \"taken\""); }, 30000));
     ASSERT_EQ(::rename(top.File("a").c_str(), top.File("b").c_str()), 0);
+    // This process's own set comes first: its write is the one that fails.
     ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "waiting"));
-    const std::string memory = "E state file " + file + ": cannot use the state folder: cannot make " + path +
-                               ": No such file or directory; values are kept in memory only until it can be used";
-    ASSERT_TRUE(WaitUntil([&] { return said(memory) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    const std::string why = "cannot use the state folder: cannot make " + path + ": No such file or directory";
+    const std::string failed =
+        "E state file " + file + ": " + why + "; sets of the persisting parameters are refused until it can be written";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    const std::string before = text("eParamID_PresetName_1");
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+    EXPECT_EQ(LastWriteRefusal(other), "not kept: the box's store cannot write its state file (No such file or "
+                                       "directory); sets of the persisting settings are refused until it can");
+    EXPECT_EQ(text("eParamID_PresetName_1"), before);
+    EXPECT_TRUE(other->SetIntegerValue(id("eParamID_DeviceCount"), 2)) << "a value that does not persist";
     ASSERT_TRUE(_config->SetStringValue(id("eParamID_PresetName_1"), "also"));
     ASSERT_EQ(::mkdir(top.File("a").c_str(), 0700), 0);
     ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_PresetName_1 \"also\""); }, 30000));
+    const std::string again =
+        "I state file " + file + ": written again; sets of the persisting parameters are taken again";
+    ASSERT_TRUE(WaitUntil([&] { return said(again) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(other->SetStringValue(id("eParamID_PresetName_3"), "taken again")) << LastWriteRefusal(other);
     keeper.Stop();
     EXPECT_TRUE(holds(file, "eParamID_SystemName \"waiting\"")) << ReadFile(file);
-    EXPECT_EQ(said(memory), 1u);
-    EXPECT_EQ(said("I state file " + file + ": written again"), 1u) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(holds(file, "eParamID_PresetName_3 \"taken again\"")) << ReadFile(file);
+    EXPECT_EQ(said(failed), 1u);
     EXPECT_EQ(said("is no longer the folder this store holds"), 1u);
+    EXPECT_EQ(lines().size(), 4u) << ::testing::PrintToString(lines());
+}
+
+// Passes every call to the system but the writes of the folder's files
+// while the disk is full.
+class FullDisk : public configstate::FileCalls {
+public:
+    std::atomic<bool> full{false};
+    ssize_t Write(int fd, const void* bytes, size_t count) override
+    {
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileCalls::Write(fd, bytes, count);
+    }
+};
+
+// A write that fails: what was acknowledged since the last write goes
+// back to the file's values, said in one line, and clients' sets of
+// persisting values are refused until a write succeeds again. The stop's
+// failed write loses nothing then, and says so.
+TEST_F(KeeperAndClient, WhatAFullDiskCannotTakeIsGivenUpSaidAndRefused)
+{
+    open(0);
+    Config* other = client(0);
+    ASSERT_NE(other, nullptr);
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    const std::string p = "state file " + file;
+    const std::string full = "cannot write " + file + ".new: No space left on device";
+    FullDisk calls;
+    StateKeeper keeper(log(), nullptr, calls);
+    std::string error;
+    ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "kept"));
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
+    calls.full = true;
+    // Acknowledged: no write has failed yet. Its write does.
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "given up"));
+    const std::string given = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" + full +
+                              "): the store holds the file's again: eParamID_SystemName \"kept\" instead of "
+                              "\"given up\"";
+    const std::string failed = "E " + p + ": " + full + "; sets of the persisting parameters are refused until it "
+                                                        "can be written";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(text("eParamID_SystemName"), "kept");
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_SystemName"), "refused"));
+    EXPECT_EQ(LastWriteRefusal(other), "not kept: the box's store cannot write its state file (No space left on "
+                                       "device); sets of the persisting settings are refused until it can");
+    // Tried again while nothing changes: the refusal lasts.
+    const std::uint64_t tries = keeper.FileWrites();
+    ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_DeviceCount"), 3));
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_1"), "refused"));
+    calls.full = false;
+    const std::string again = "I " + p + ": written again; sets of the persisting parameters are taken again";
+    ASSERT_TRUE(WaitUntil([&] { return said(again) == 1; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(keeper.FileWrites(), tries + 1) << "the file written again, though it held the store's values";
+    EXPECT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "taken")) << LastWriteRefusal(other);
+    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"taken\""); }, 30000));
+    // Full again, and stopped while it refuses.
+    calls.full = true;
+    ASSERT_TRUE(other->SetStringValue(id("eParamID_PresetName_2"), "given up too"));
+    const std::string givenToo = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" +
+                                 full + "): the store holds the file's again: eParamID_PresetName_2 \"Preset 2\" "
+                                        "instead of \"given up too\"";
+    ASSERT_TRUE(WaitUntil([&] { return said(failed) == 2; }, 30000)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(text("eParamID_PresetName_2"), "Preset 2") << "its default, which the file holds";
+    keeper.Stop();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "I no state file " + file + " yet: every value starts from its default",
+                           given,
+                           failed,
+                           again,
+                           givenToo,
+                           failed,
+                           "E " + p + ": not written at the stop (" + full + "): nothing acknowledged is lost",
+                       }));
+}
+
+// Values acknowledged while the writer waits its gap, which the stop
+// cannot write, are named at the stop (a password's value not shown), and
+// the next start says that they were lost; the one after it, nothing.
+TEST_F(Keeper, WhatAStopCannotWriteIsNamedThenAndAtTheNextStart)
+{
+    open(1);
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    const std::string p = "state file " + file;
+    FullDisk calls;
+    // A gap no test waits for: the stop cuts it short.
+    const WritePace slow{milliseconds(3600000), milliseconds(3600000)};
+    std::string error;
+    {
+        StateKeeper keeper(log(), nullptr, calls);
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, slow, &error)) << error;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "kept"));
+        ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
+        calls.full = true;
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemName"), "lost"));
+        ASSERT_TRUE(_config->SetStringValue(id("eParamID_SystemPassword"), "secret"));
+        ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_IPConfig"), 2));
+        keeper.Stop();
+        EXPECT_EQ(lines(), (std::vector<std::string>{
+                               "I no state file " + file + " yet: every value starts from its default",
+                               "E " + p + ": not written at the stop (cannot write " + file +
+                                   ".new: No space left on device): 3 acknowledged values are lost: the next start "
+                                   "takes eParamID_IPConfig 1 instead of 2, eParamID_SystemName \"kept\" instead of "
+                                   "\"lost\", eParamID_SystemPassword (its values not shown)",
+                           }));
+    }
+    EXPECT_EQ(ReadFile(file), "tovik-configstore state 1\n"
+                              "eParamID_SystemName \"kept\"\n"
+                              "end\n");
+    release();
+    open(1);
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _lines.clear();
+    }
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the next start" : "the one after it");
+        StateKeeper keeper(log());
+        ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+        keeper.Stop();
+        EXPECT_EQ(text("eParamID_SystemName"), "kept");
+    }
+    const std::vector<std::string> said = lines();
+    ASSERT_EQ(said.size(), 3u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0], "I took 1 saved value from " + file);
+    const std::string stop = "E " + p + ": the store's stop at ";
+    EXPECT_EQ(said[1].rfind(stop, 0), 0u) << said[1];
+    EXPECT_NE(said[1].find(" UTC could not write values it had acknowledged, which its last line named: they start "
+                           "from this file's values; set them again"),
+              std::string::npos)
+        << said[1];
+    EXPECT_EQ(said[2], said[0]);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The state file's writer: when a write may start, a burst of changes as a
 // few writes ending with the last state, the last save at Stop, and failed
-// writes said once and tried again.
+// writes said once and tried again, and always at Stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -71,7 +71,7 @@ struct FakeStore {
 
 StateWriter* NewWriter(FakeStore& store, WritePace pace)
 {
-    return new StateWriter([&store](std::string* e) { return store.Save(e); },
+    return new StateWriter([&store](std::string* e, bool) { return store.Save(e); },
                            [&store](bool failed, const std::string& line) { store.Say(failed, line); }, pace);
 }
 
@@ -138,6 +138,31 @@ TEST(StateWriter, AFailedWriteIsSaidOnceAndTriedAgain)
     writer->Stop();
     EXPECT_EQ(store.said, (std::vector<std::string>{"error: disk full", "error: read-only file system",
                                                      "written again"}));
+}
+
+// A stop whose save fails says so even for the reason said already: what
+// it could not write is lost then. One that succeeds says it was written.
+TEST(StateWriter, AStopsFailedSaveIsSaidWhateverWasSaidBefore)
+{
+    for (const bool recovers : {false, true}) {
+        SCOPED_TRACE(recovers ? "the stop's save succeeds" : "the stop's save fails");
+        FakeStore store;
+        store.fail = true;
+        std::unique_ptr<StateWriter> writer(NewWriter(store, {milliseconds(1), milliseconds(1)}));
+        store.state = 3;
+        writer->Changed();
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return writer->Writes() >= 3; }, 30000));
+        {
+            std::lock_guard<std::mutex> lock(store.mutex);
+            store.fail = !recovers;
+        }
+        writer->Stop();
+        const std::vector<std::string> said = store.said;
+        ASSERT_GE(said.size(), 2u);
+        EXPECT_EQ(said.front(), "error: disk full");
+        EXPECT_EQ(said.back(), recovers ? "written again" : "error: disk full");
+        EXPECT_EQ(store.LastSaved(), recovers ? 3 : -1);
+    }
 }
 
 } // namespace

@@ -81,6 +81,7 @@ QVariant RgbRange(const V& v) { return v.block[F::_isSmpte] ? 1u : 0u; }
 QVariant AudioInput(const V& v) { return quint32(AudioSelection(v.block, v.context.connected)); }
 QVariant AnalogMap(const V& v) { return quint32((v.block[F::_audioControl] >> 3) & 0x03); }
 QVariant AudioConversion(const V& v) { return quint32((v.block[F::_audioControl] >> 1) & 0x01); }
+QVariant EdidSource(const V& v) { return quint32(v.block[F::_edidSwitch] != 0); }
 
 // "Disabled" while the input is in sync mode or over the rate (models that
 // report both), else the name of the published output format.
@@ -482,7 +483,7 @@ constexpr Binding kBindings[] = {
     TextRow(Param::ImageOutEnabled).Gets(OutEnabled).Status(Always),
     FlagRow(Param::InConnected).Gets(InConnected).Status(Always),
     FlagRow(Param::OutConnected).Gets(OutConnected).Status(Always),
-    NumberRow(Param::EDIDFlowThru).Sets<SetEdid>(),
+    NumberRow(Param::EDIDFlowThru).Sets<SetEdid>().Gets(EdidSource).Readback(ChangedOrForced),
     TextRow(Param::EDIDNameStr),
     NumberRow(Param::CfgInFixedAspectMode).Sets<SelectFixedAspect>().NeverFolds().Default(0),
     NumberRow(Param::CfgInFixedSizeMode).Sets<SelectFixedSize>().NeverFolds().Default(0),
@@ -534,7 +535,23 @@ void Put(Kind kind, ParamValues& values, quint32 id, const QVariant& value)
     }
 }
 
-// Writes the row's value under the rule.
+// The type a kind's value is stored as (PutU, PutB, PutS).
+int StoredType(Kind kind)
+{
+    switch (kind) {
+    case Kind::U:
+        return QMetaType::UInt;
+    case Kind::B:
+        return QMetaType::Bool;
+    case Kind::S:
+        break;
+    }
+    return QMetaType::QString;
+}
+
+// Writes the row's value under the rule. An Always row whose value stands
+// already, equal and of its kind's type, is left as it is: the values come
+// out the same.
 void Publish(const Binding& row, Rule rule, const BindingView& view, ParamValues& values, bool force)
 {
     const quint32 id = view.context.model.Id(row.param);
@@ -543,8 +560,11 @@ void Publish(const Binding& row, Rule rule, const BindingView& view, ParamValues
     const QVariant value = row.get(view);
     if (!value.isValid())
         return;
-    const bool changed = Differs(row.kind, values.value(id), value);
-    if (rule == Rule::Always || changed || (rule == Rule::ChangedOrForced && force))
+    const auto stored = values.constFind(id);
+    const bool present = stored != values.constEnd();
+    const bool changed = Differs(row.kind, present ? *stored : QVariant(), value);
+    const bool stands = present && !changed && stored->userType() == StoredType(row.kind);
+    if (changed || (rule == Rule::ChangedOrForced && force) || (rule == Rule::Always && !stands))
         Put(row.kind, values, id, value);
 }
 

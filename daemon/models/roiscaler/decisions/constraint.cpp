@@ -32,11 +32,12 @@ struct Choice {
 };
 
 // What a constraint step leaves to the fit step: a fit, with or without
-// the preferred inset.
+// the preferred inset, and the block's write when it waits for that fit.
 struct FitFollows {
     bool runs;
     int fit;
     bool usePrefs;
+    bool writeWaits;
 };
 
 bool Resolve(const RoiScene& scene, int selection, int aspectIndex, int sizeIndex, Choice& choice)
@@ -170,8 +171,9 @@ void StepRegion(const RoiContext& context, RoiScene& scene, Choice& choice, QRec
 }
 
 // The choice's device code and the region into the block, streamed, then
-// streamed and written with the stored timing refreshed.
-void WriteRegion(const RoiContext& context, RoiStep& o, const Choice& choice, const QRect& r)
+// streamed and (unless it waits for the fit) written with the stored
+// timing refreshed.
+void WriteRegion(const RoiContext& context, RoiStep& o, const Choice& choice, const QRect& r, bool write)
 {
     BlockImage& block = o.scene.block;
     const int code = context.model.oneIndexSelection
@@ -181,12 +183,24 @@ void WriteRegion(const RoiContext& context, RoiStep& o, const Choice& choice, co
     PutInRegion(block, r.x(), r.y(), r.width(), r.height());
     o.Send(true, false);
     RefreshStoredTiming(block);
-    o.Send(true, true);
+    o.Send(true, write);
+}
+
+// Whether the step's last write carried the block as it stands.
+bool Written(const RoiStep& o)
+{
+    for (auto e = o.effects.rbegin(); e != o.effects.rend(); ++e)
+        if (const auto* write = std::get_if<effect::Write>(&*e))
+            return write->block == o.scene.block;
+    return false;
 }
 
 // The constraint step up to the fit it implies: the region for the choice,
-// into the block and out to the converter.
-FitFollows ConstrainRegion(const RoiContext& context, RoiStep& o, Choice& choice, bool apply)
+// into the block and out to the converter. With fitFollows the caller runs
+// that fit, and the configuration write waits for it: the converter's
+// memory gets the selection and its fit in one write, so that no reread
+// finds the one without the other.
+FitFollows ConstrainRegion(const RoiContext& context, RoiStep& o, Choice& choice, bool apply, bool fitFollows)
 {
     const RoiModel& model = context.model;
     RoiScene& scene = o.scene;
@@ -205,22 +219,23 @@ FitFollows ConstrainRegion(const RoiContext& context, RoiStep& o, Choice& choice
     const int roiCtrl = block[F::_roiCtrl];
     const bool wasInUse = (roiCtrl & 0x02) != 0;
     block.Set(F::_roiCtrl, (roiCtrl & ~(kRoiInUse | kRoiCtrlSet)) | (choice.inUse ? kRoiInUse : 0) | kRoiCtrlSet);
-    if (apply || choice.inUse)
-        WriteRegion(context, o, choice, r);
-    ShowInRegion(model, scene, x, y, w, h);
 
     // The fit follows the selection: whole input with Auto Scale.
-    if (wasInUse && !choice.inUse) {
-        PutU(scene.values, model.Id(Param::CfgOutMode), quint32(kAutoScale));
-        return {true, kAutoScale, false};
-    }
-    if (!wasInUse && choice.inUse) {
-        PutU(scene.values, model.Id(Param::CfgOutMode), quint32(kScaleAspect));
-        return {true, kScaleAspect, apply};
-    }
-    if (w != old.width() || h != old.height())
-        return {true, (block[F::_swStateSelect] >> 4) & 0x0F, false};
-    return {false, 0, false};
+    FitFollows follows{false, 0, false, false};
+    if (wasInUse && !choice.inUse)
+        follows = {true, kAutoScale, false, false};
+    else if (!wasInUse && choice.inUse)
+        follows = {true, kScaleAspect, apply, false};
+    else if (w != old.width() || h != old.height())
+        follows = {true, (block[F::_swStateSelect] >> 4) & 0x0F, false, false};
+    const bool writes = apply || choice.inUse;
+    follows.writeWaits = writes && fitFollows && follows.runs;
+    if (writes)
+        WriteRegion(context, o, choice, r, !follows.writeWaits);
+    ShowInRegion(model, scene, x, y, w, h);
+    if (wasInUse != choice.inUse)
+        PutU(scene.values, model.Id(Param::CfgOutMode), quint32(follows.fit));
+    return follows;
 }
 
 // The rest of the constraint step: the input proxy and the published
@@ -242,9 +257,12 @@ void ConstrainShown(const RoiContext& context, RoiStep& o, const Choice& choice)
 // constraint step of its own.
 void Constrain(const RoiContext& context, RoiStep& o, Choice choice, bool apply)
 {
-    const FitFollows follows = ConstrainRegion(context, o, choice, apply);
+    const FitFollows follows = ConstrainRegion(context, o, choice, apply, true);
     if (follows.runs)
         FitAlone(context, o, follows.fit, follows.usePrefs);
+    // The write that waited for the fit, unless the fit step's was it.
+    if (follows.writeWaits && !Written(o))
+        o.Send(false, true);
     ConstrainShown(context, o, choice);
 }
 
@@ -263,7 +281,7 @@ void ConstrainStoredAlone(const RoiContext& context, RoiStep& o, int selection, 
 {
     Choice choice;
     if (ResolveStored(context, o.scene, selection, choice)) {
-        ConstrainRegion(context, o, choice, apply);
+        ConstrainRegion(context, o, choice, apply, false);
         ConstrainShown(context, o, choice);
     }
 }

@@ -63,7 +63,9 @@ SelectionFollows FitWindow(const RoiContext& context, RoiStep& o, int fit, bool 
         PutOutRegion(block, window.x(), window.y(), window.width(), window.height());
         block.Set(F::_swStateSelect, (swState & 0x0F) | (fit << 4));
         RefreshStoredTiming(block);
-        o.Send(true, model.fitStepWrites);
+        // Written too: a reread reads the configuration memory, and one
+        // that found the fit before this one would take it back.
+        o.Send(true, true);
     }
 
     const int roiCtrl = block[F::_roiCtrl];

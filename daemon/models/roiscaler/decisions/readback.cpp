@@ -29,16 +29,17 @@ void PutTextChanged(ParamValues& values, quint32 id, const QString& text)
 }
 
 // The published output format follows the block's codes; an unchanged one
-// shows the output window again.
-void ReadOutputFormat(const RoiContext& context, RoiScene& scene)
+// shows the output window again, and so does every one with held.
+void ReadOutputFormat(const RoiContext& context, RoiScene& scene, bool held)
 {
     const int index = FindRasterFormat(OutputFormatCode(scene.block), OutputRateCode(scene.block));
     const quint32 id = context.model.Id(Param::OutRoiFormat);
     if (index < 0)
         return;
-    if (ValueU(scene.values, id) != quint32(index))
+    const bool changed = ValueU(scene.values, id) != quint32(index);
+    if (changed)
         PutU(scene.values, id, index);
-    else
+    if (!changed || held)
         ShowOutRegion(context.model, scene);
 }
 
@@ -109,7 +110,7 @@ void PutInfoTab(const RoiContext& context, const RoiIdentity& identity, RoiOutco
     PutTextChanged(values, model.Id(Param::ModuleAssemblyBd), identity.boardAssembly);
 }
 
-RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link, ReadbackOf of)
+RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link, ReadbackOf of, Shows shows)
 {
     const RoiModel& model = context.model;
     RoiOutcome o(std::move(scene));
@@ -138,13 +139,14 @@ RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link, R
         block.Set(F::_roiCtrl, block[F::_roiCtrl] | kForcedRoiCtrlBits);
     }
 
-    ReadOutputFormat(context, o.scene);
+    const bool held = shows == Shows::Held;
+    ReadOutputFormat(context, o.scene, held);
     const QSize outRaster = OutRaster(block);
     o.scene.out.SetSourceSize(outRaster.width(), outRaster.height());
 
     // The modes count only while the input matches, on the models that say so.
     const bool modesValid = !model.modesNeedMatchingInput || IsSet(context.status, status::kFormatMatches);
-    ReadInputMode(context, o.scene, modesValid, force);
+    ReadInputMode(context, o.scene, modesValid, force || held);
 
     const int fit = modesValid ? (block[F::_swStateSelect] >> 4) & 0x0F : 0;
     const bool refit = PutChanged(values, model.Id(Param::CfgOutMode), quint32(fit), force) && context.connected;

@@ -15,6 +15,12 @@ struct LinkState {
     bool busy;
 };
 
+// What a readback shows: the values the block changed (every value on the
+// forced first pass), or every value the block holds, the selection, the
+// fit and both regions included, whatever was published: after a write
+// the converter refused for good, the config shows what it holds.
+enum class Shows { Changes, Held };
+
 // The readback. While the converter measures no input line total, the
 // first rereads (the memory's countdown) only keep the configuration timer
 // running; after that, readback goes ahead with zero timing. The identity
@@ -22,7 +28,7 @@ struct LinkState {
 // the next decisions, the fit read back when it changed (next::Fit) and
 // the delays past the output format's limits cut (next::ClampDelays).
 RoiOutcome Readback(const RoiContext& context, RoiScene scene, LinkState link,
-                    ReadbackOf of = ReadbackOf::ConverterRead);
+                    ReadbackOf of = ReadbackOf::ConverterRead, Shows shows = Shows::Changes);
 
 // next::Fit: the fit step without the preferred inset, then the delays
 // past the output format's limits cut (the fit step changes neither the

@@ -104,8 +104,7 @@ constexpr RoiModel kRows[] = {
         .Ids(tovikconfig::hestra::kParamIDBase, ROISCALER_MODEL_INDICES(TOVIK_HESTRA_OWN_PARAMS))
         .Block(kHestraBlockBit, kStatusBytes, 34)
         .On(&R::oneIndexSelection, &R::modesNeedMatchingInput, &R::statusWaitsForInput, &R::rewritesAfterRevert)
-        .On(&R::backgroundStreams, &R::genlockSourceStreams, &R::outputSettersStream, &R::outputFormatStreams,
-            &R::fitStepWrites)
+        .On(&R::backgroundStreams, &R::genlockSourceStreams, &R::outputSettersStream, &R::outputFormatStreams)
         .Input(InputWord::DviWhenSignalled, "DVI Connected")
         .AudioTexts(kHdmiAudioTexts)
         .DisconnectLines(ROI_DISCONNECT_LINES("HestraWrapper", "HestraWrapper"))
@@ -115,8 +114,7 @@ constexpr RoiModel kRows[] = {
         .Ids(tovikconfig::mardex::kParamIDBase, ROISCALER_MODEL_INDICES(TOVIK_MARDEX_OWN_PARAMS))
         .Block(kMardexBlockBit, kMardexStatusBytes, 42)
         .On(&R::rateAlarms, &R::outputProxyFollowsInput)
-        .On(&R::backgroundStreams, &R::rotationStreams, &R::outputSettersStream, &R::outputFormatStreams,
-            &R::fitStepWrites)
+        .On(&R::backgroundStreams, &R::rotationStreams, &R::outputSettersStream, &R::outputFormatStreams)
         .Input(InputWord::Dp, "DP Connected")
         .On(&R::genlockStateInByte20, &R::audioPresentInByte59)
         .AudioTexts(kDpAudioTexts)
@@ -135,7 +133,7 @@ constexpr RoiModel kRows[] = {
         .Ids(tovikconfig::quastel::kParamIDBase, ROISCALER_MODEL_INDICES(TOVIK_QUASTEL_OWN_PARAMS))
         .Block(kQuastelBlockBit, kStatusBytes, 40)
         .On(&R::rateAlarms, &R::outputProxyFollowsInput)
-        .On(&R::rotationStreams, &R::fitStepWrites)
+        .On(&R::rotationStreams)
         .Input(InputWord::Hdmi, "HDMI Connected")
         .AudioTexts(kHdmiAudioTexts)
         .DisconnectLines(ROI_DISCONNECT_LINES("roiWrapper", "HestraWrapper"))

@@ -55,13 +55,12 @@ struct RoiModel {
     bool outputProxyFollowsInput;
 
     // Which steps stream the block into the live registers before writing
-    // it (and for the fit step, whether it writes it after streaming).
+    // it.
     bool backgroundStreams;
     bool rotationStreams;
     bool genlockSourceStreams;
     bool outputSettersStream;
     bool outputFormatStreams;
-    bool fitStepWrites;
 
     InputWord inputWord;
     // Genlock state in status byte 20 bits 2..1 (locking, reference or

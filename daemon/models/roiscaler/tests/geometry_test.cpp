@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "roiscaler/decisions/blockvalues.h"
+#include "roiscaler/values/mapping.h"
 #include "roiscaler/values/tables.h"
 #include "rulestesting.h"
 
@@ -118,8 +119,9 @@ TEST(RoiGeometry, FitChangeStoresTheMeasuredTimingAndTheDelaysHighBits)
     }
 }
 
-// The fit step sends the block as the model does.
-TEST(RoiGeometry, FitStepSendsByModel)
+// The fit step streams the block and writes it, on every model: a reread
+// reads the configuration memory.
+TEST(RoiGeometry, FitStepStreamsAndWrites)
 {
     for (const RoiModel* model : kModels) {
         SCOPED_TRACE(model->name);
@@ -128,7 +130,33 @@ TEST(RoiGeometry, FitStepSendsByModel)
         const RoiOutcome o = SelectFit(c, Started(c, NewScene(*model)), 2, false);
         ASSERT_GE(Actions(o).size(), 2u);
         EXPECT_EQ(Actions(o)[0], 'S');
-        EXPECT_EQ(Actions(o)[1] == 'W', model->fitStepWrites) << Actions(o);
+        EXPECT_EQ(Actions(o)[1], 'W') << Actions(o);
+    }
+}
+
+// A client's fit, on a converter that holds what it is written and rereads
+// it: from Scale Aspect to each of the five, on every model, the reread
+// after the set and the timer's show the fit set.
+TEST(RoiGeometry, AFitSetIsReadBackAsSet)
+{
+    const Status status = Typical();
+    for (const RoiModel* model : kModels) {
+        const RoiContext c = Linked(*model, status);
+        for (int fit = 0; fit <= 4; ++fit) {
+            SCOPED_TRACE(std::string(model->name) + ", fit " + std::to_string(fit));
+            Converter converter;
+            converter.logged = false;
+            RoiScene scene = Started(c, NewScene(*model));
+            converter.memory = scene.block;
+            scene = converter.Take(c, Dispatch(c, scene, model->Id(Param::CfgOutMode), quint32(kScaleAspect)));
+            scene = converter.TimerExpires(c, scene);
+            ASSERT_EQ(U32Value(scene, *model, Param::CfgOutMode), quint32(kScaleAspect));
+            scene = converter.Take(c, Dispatch(c, scene, model->Id(Param::CfgOutMode), quint32(fit)));
+            EXPECT_EQ(U32Value(scene, *model, Param::CfgOutMode), quint32(fit)) << "the set's reread";
+            scene = converter.TimerExpires(c, scene);
+            EXPECT_EQ(U32Value(scene, *model, Param::CfgOutMode), quint32(fit)) << "the timer's reread";
+            EXPECT_EQ(((*converter.memory)[F::_swStateSelect] >> 4) & 0x0F, fit);
+        }
     }
 }
 
@@ -264,6 +292,79 @@ TEST(RoiGeometry, WholeInputAndAutoScaleStayPaired)
     EXPECT_EQ(InRegion(SelectFit(c, scene, 0, true).scene.block), QRect(0, 0, 1920, 1080));
 }
 
+// A client's input selection, on a converter that holds what it is written
+// (its configuration memory) and rereads it: every item of the selection,
+// fixed-aspect and fixed-size lists of every model, from the whole input
+// and from a free region. Every write carries the selection with the fit
+// it implies, and the reread after the set and the configuration timer's
+// rewrite and reread show the selection and the fit the set left: none
+// goes back to the ones before it.
+TEST(RoiGeometry, ASelectionReachesTheConverterWholeInEveryWrite)
+{
+    const Status status = Typical();
+    for (const RoiModel* model : kModels) {
+        SCOPED_TRACE(model->name);
+        const RoiContext c = Linked(*model, status);
+        struct Item {
+            Param param;
+            int value;
+        };
+        std::vector<Item> items;
+        if (model->oneIndexSelection) {
+            // The merged list but its two separators.
+            for (int index = 0; index <= 14; ++index)
+                if (index != 2 && index != 8)
+                    items.push_back({Param::CfgInMode, index});
+        } else {
+            for (int selection = 0; selection <= 4; ++selection)
+                items.push_back({Param::CfgInMode, selection});
+            for (int aspect = 0; aspect <= 3; ++aspect)
+                items.push_back({Param::CfgInFixedAspectMode, aspect});
+            for (int size = 0; size <= 4; ++size)
+                items.push_back({Param::CfgInFixedSizeMode, size});
+        }
+        for (int from : {0, 1}) {
+            for (const Item& item : items) {
+                SCOPED_TRACE(std::string(ParamName(item.param)) + " " + std::to_string(item.value) + " from selection "
+                             + std::to_string(from));
+                Converter converter;
+                converter.logged = false;
+                RoiScene scene = Started(c, NewScene(*model));
+                converter.memory = scene.block;
+                scene = converter.Take(c, Dispatch(c, scene, model->Id(Param::CfgInMode), quint32(from)));
+                // A fixed aspect or size is chosen within its selection.
+                if (item.param == Param::CfgInFixedAspectMode)
+                    scene = converter.Take(c, Dispatch(c, scene, model->Id(Param::CfgInMode), quint32(kFixedAspect)));
+                if (item.param == Param::CfgInFixedSizeMode)
+                    scene = converter.Take(c, Dispatch(c, scene, model->Id(Param::CfgInMode), quint32(kFixedSize)));
+                scene = converter.TimerExpires(c, scene);
+
+                const RoiOutcome set = Dispatch(c, scene, model->Id(item.param), quint32(item.value));
+                const quint32 selection = U32Value(set.scene, *model, Param::CfgInMode);
+                const quint32 fit = U32Value(set.scene, *model, Param::CfgOutMode);
+                if (item.param == Param::CfgInMode)
+                    EXPECT_EQ(selection, quint32(item.value));
+                else
+                    EXPECT_EQ(U32Value(set.scene, *model, item.param), quint32(item.value));
+                ASSERT_FALSE(Writes(set).empty()) << Actions(set);
+                for (const BlockImage& written : Writes(set)) {
+                    EXPECT_EQ(written[F::_swStateSelect], set.scene.block[F::_swStateSelect]) << Actions(set);
+                    EXPECT_EQ(written[F::_roiCtrl] & kRoiInUse, set.scene.block[F::_roiCtrl] & kRoiInUse);
+                    EXPECT_EQ(InRegion(written), InRegion(set.scene.block));
+                }
+                scene = converter.Take(c, set);
+                for (const char* after : {"the set's reread", "the timer's reread"}) {
+                    SCOPED_TRACE(after);
+                    EXPECT_EQ(U32Value(scene, *model, Param::CfgInMode), selection);
+                    EXPECT_EQ(U32Value(scene, *model, Param::CfgOutMode), fit);
+                    EXPECT_EQ(U32Value(scene, *model, item.param), quint32(item.value));
+                    scene = converter.TimerExpires(c, scene);
+                }
+            }
+        }
+    }
+}
+
 // The whole input is the measured raster, whatever the output's: taller
 // or smaller than 1920 x 1080.
 TEST(RoiGeometry, WholeInputIsTheMeasuredRaster)
@@ -323,11 +424,11 @@ TEST(RoiGeometry, FitAndConstraintStepsDoNotEnterThemselves)
     EXPECT_EQ(U32Value(o.scene, Q, Param::CfgOutMode), 1u);
     EXPECT_EQ(U32Value(o.scene, Q, Param::CfgInMode), 1u);
     EXPECT_EQ(o.scene.block[F::_swStateSelect], 0x11);
-    // The constraint step leaving the whole input: its region, then one
-    // fit step.
+    // The constraint step leaving the whole input: its region streamed,
+    // then one fit step, whose write carries both.
     scene = SelectFit(c, o.scene, 0, false).scene;
     o = SelectConstraints(c, scene, 1, 0, 0, true);
-    EXPECT_EQ(Actions(o), "SSWSWTT");
+    EXPECT_EQ(Actions(o), "SSSWTT");
     EXPECT_EQ(U32Value(o.scene, Q, Param::CfgOutMode), 1u);
     EXPECT_EQ(o.scene.block[F::_swStateSelect] >> 4, 1);
     // The fit step entering Auto Scale from a smaller free region: its

@@ -82,13 +82,29 @@ bool MemberValue(const Json::Value& root, const std::string& key, quint32& value
 
 QString ScreenProxyText(const ScreenProxyValues& values)
 {
-    QString text = QStringLiteral("{%1,%2,%3,%4,%5,%6,%7}");
+    // Written at every status pass: appended into one buffer, the digits
+    // without a conversion of their own.
+    char digits[10];
+    QString text;
+    text.reserve(112);
+    text += QLatin1Char('{');
     for (size_t i = 0; i < values.size(); ++i) {
-        const QString member = QStringLiteral("\"%1\":\"%2\"")
-                                   .arg(QLatin1String(kKeys[i]))
-                                   .arg(qulonglong(values[i]));
-        text = text.arg(member);
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QLatin1Char('"');
+        text += QLatin1String(kKeys[i]);
+        text += QLatin1String("\":\"");
+        int n = 0;
+        quint32 v = values[i];
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n > 0)
+            text += QLatin1Char(digits[--n]);
+        text += QLatin1Char('"');
     }
+    text += QLatin1Char('}');
     return text;
 }
 

@@ -1,6 +1,6 @@
 // The region-of-interest text: one region as a one-line JSON object of
 // seven string members, {"mode":"0","x":"440",...,"screenh":"1200"}.
-// Written from plain templates, read with JsonCpp.
+// Written member by member, read with JsonCpp.
 #ifndef PORTVANE_ROISCALER_VALUES_REGIONTEXT_H
 #define PORTVANE_ROISCALER_VALUES_REGIONTEXT_H
 

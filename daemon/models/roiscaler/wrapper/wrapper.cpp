@@ -96,7 +96,7 @@ bool RoiScalerWrapper::Take(const RoiEffect& effect)
             [&](const effect::ReadConfig&) { ReadDeviceConfig(); return true; },
             // No read: the block the wrapper holds.
             [&](const effect::Readback&) {
-                Run(Readback, LinkState{_connected, _busy}, ReadbackOf::BlockHeld);
+                Run(Readback, LinkState{_connected, _busy}, ReadbackOf::BlockHeld, Shows::Changes);
                 return true;
             },
             [&](const effect::Reread& e) { return RereadOrDisconnect(e.disconnectLine); },
@@ -150,10 +150,12 @@ void RoiScalerWrapper::Written(const BlockImage& image, bool taken)
     }
     _unreached = image;
     // Refused for good: not kept in the block (the send restores the block
-    // after this), the converter is reread once the pass is over.
+    // after this), the converter is reread once the pass is over, and the
+    // next read shows what it holds.
     if (ConfigWriteRefused()) {
         _unreached.reset();
         _rereadDue = true;
+        _showHeld = true;
     }
 }
 
@@ -167,6 +169,7 @@ void RoiScalerWrapper::RefusalLasts()
 {
     _unreached.reset();
     _rereadDue = true;
+    _showHeld = true;
     RereadIfRefused();
 }
 
@@ -333,7 +336,17 @@ void RoiScalerWrapper::FinishBeforeStop()
 
 void RoiScalerWrapper::UpdateDevice()
 {
-    Run(Readback, LinkState{_connected, _busy}, ReadbackOf::ConverterRead);
+    // A read that succeeded shows what a refused write left held, and the
+    // live registers, which took what the configuration memory refused,
+    // run it again.
+    const bool held = _showHeld && !_configReadFailed && _connected && !_busy && Connected();
+    if (!held) {
+        Run(Readback, LinkState{_connected, _busy}, ReadbackOf::ConverterRead, Shows::Changes);
+        return;
+    }
+    _showHeld = false;
+    if (Run(Readback, LinkState{_connected, _busy}, ReadbackOf::ConverterRead, Shows::Held) && Connected())
+        Send(BlockImage(*_block), true);
 }
 
 void RoiScalerWrapper::UpdateDeviceStatus()

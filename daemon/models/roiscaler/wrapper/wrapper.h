@@ -24,7 +24,10 @@
 // configuration timer's rewrites too). When that write is not taken
 // either, the refusal lasts: what the converter refused is given up and
 // dropped, and the converter is reread, so that the config shows what it
-// holds; so for every write it refuses from then on, until it takes one.
+// holds: every value, the regions and the selection included, as its
+// configuration memory holds them, and the live registers, which took the
+// streams the memory refused, get that block again; so for every write it
+// refuses from then on, until it takes one.
 // The converter is kept, read and polled meanwhile.
 #ifndef PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
 #define PORTVANE_ROISCALER_WRAPPER_WRAPPER_H
@@ -265,6 +268,10 @@ private:
     // A refused write was given up: the converter is reread at the pass's end.
     bool _rereadDue = false;
     bool _rereading = false;
+    // A write was refused for good: the next read of the converter shows
+    // every value it holds (Shows::Held), and streams it into the live
+    // registers.
+    bool _showHeld = false;
 };
 
 #endif

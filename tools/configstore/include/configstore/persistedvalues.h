@@ -5,6 +5,7 @@
 #define CONFIGSTORE_PERSISTEDVALUES_H
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "configstore/settinggroups.h"
 #include "configstore/statefile.h"
 #include "paramlink/descriptortable.h"
+#include "paramlink/heldparams.h"
 
 class Config;
 
@@ -33,12 +35,27 @@ public:
                              const std::vector<SettingGroup>& groups = BoxSettingGroups());
 
     bool Persists(eParam_t id) const { return _ids.count(std::uint32_t(id)) != 0; }
+    std::vector<eParam_t> Ids() const;
     size_t Count() const { return _ids.size(); }
 
     // The persisting values the config holds other than their factory
     // defaults, in the table's order; false when the config cannot be
     // listed.
     bool Snapshot(Config* config, std::vector<SavedValue>& out) const;
+
+    // A persisting value the config holds that a file does not.
+    struct UnsavedValue {
+        eParam_t id;
+        ValueKind kind;
+        SavedValue held;
+        // The file's value, or the default where it has none.
+        SavedValue saved;
+    };
+    // The persisting values the config holds other than a file's values,
+    // in the table's order; false when the config cannot be listed.
+    bool Unsaved(Config* config, const std::vector<SavedValue>& file, std::vector<UnsavedValue>& out) const;
+    // Sets one back to the file's value.
+    bool Revert(Config* config, const UnsavedValue& value) const;
 
     struct Restored {
         // The values taken, in the file's order.
@@ -55,6 +72,10 @@ public:
     Restored Restore(Config* config, ParsedState& state) const;
 
 private:
+    // Calls take with each persisting parameter the config holds, with its
+    // table entry; false when the config cannot be listed.
+    bool eachHeld(Config* config,
+                  const std::function<void(HeldParam& held, const DescriptorKindInfo& info)>& take) const;
     // A value the table takes, and where it goes.
     struct Accepted {
         const SavedValue* value;

@@ -17,6 +17,7 @@
 namespace configstate {
 
 constexpr char kStateFileName[] = "config0.state";
+constexpr char kUnsavedMarkName[] = "config0.state.unsaved";
 // Files kept aside beyond this many are removed, the oldest first.
 constexpr size_t kKeptAside = 5;
 
@@ -74,6 +75,15 @@ public:
     // Replaces the state file whole with bytes; false with the reason in
     // *error (the old file stays as it was).
     bool Replace(const std::string& bytes, std::string* error) const;
+
+    // The mark a stop leaves when it could not write values it had
+    // acknowledged, for the next start to say: an empty file,
+    // "config0.state.unsaved", which needs a name but no room on a full
+    // disk. False with the reason when it cannot be made.
+    bool MarkUnsaved(std::string* error) const;
+    // Whether the mark is there, and the time it was made.
+    bool Unsaved(std::time_t* when) const;
+    void ClearUnsaved() const;
 
 private:
     void removeOlderKeptAside(const std::string& newest, KeptAside& kept) const;

@@ -64,6 +64,8 @@ struct ParsedState {
 
 // The file holding values, in their order.
 std::string FormatState(const std::vector<SavedValue>& values);
+// One value's line of it, without the line end: "eParamID_SystemName \"studio box\"".
+std::string FormatValue(const SavedValue& value);
 
 // Whatever the bytes, the values of the well-formed lines of a file of this
 // version and what was wrong: another version or no version line, lines

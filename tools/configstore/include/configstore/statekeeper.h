@@ -11,8 +11,14 @@
 // goes where the next start will look: should the folder's path name
 // another folder by then (the folder renamed, a link or another folder in
 // its place), that is said and the store writes there instead (a file it
-// finds there kept aside), or keeps the values in memory only while it
-// cannot.
+// finds there kept aside).
+//
+// What it acknowledges it keeps: while the file cannot be written (a full
+// disk, a folder it cannot use), clients' sets of the persisting values
+// are refused with the reason, until a write succeeds again, and the
+// values acknowledged since the last write go back to the file's, said.
+// What a stop cannot write is named at the stop, and the next start says
+// that it was lost (a mark left in the folder).
 #ifndef CONFIGSTORE_STATEKEEPER_H
 #define CONFIGSTORE_STATEKEEPER_H
 
@@ -51,7 +57,8 @@ public:
     // with the reason in *error when the folder cannot be used.
     bool Start(const std::string& dir, Config* config, WritePace pace, std::string* error);
     // Writes what the store holds now when it differs from the file, and
-    // stops watching; call it once clients can set nothing more.
+    // stops watching; call it once clients can set nothing more. What it
+    // cannot write is named in one line.
     void Stop();
 
     // The times the file was replaced.
@@ -70,8 +77,19 @@ private:
     void sayNotWhole(ParsedState& state, const PersistedValues::Restored& restored);
     // Says which older files kept aside were removed, or could not be.
     void sayRemoved(const StateDir::KeptAside& kept);
-    // Listens again when deaf, then writes.
-    bool save(std::string* error);
+    // Listens again when deaf, then writes; refuses or takes again the
+    // clients' sets of the persisting values as the write went. last: the
+    // stop's, the last one.
+    bool save(std::string* error, bool last);
+    // Whether clients' sets of the persisting values are refused: from a
+    // failed write (why) until one succeeds.
+    void refuseUnlessWritten(bool written, const std::string& why);
+    // The values the store holds that the file does not, as a line names
+    // them (a password's value not shown), and their count; with revert,
+    // each set back to the file's value.
+    std::string unsaved(bool revert, size_t* count);
+    // Says, at start, a mark that the last stop lost values.
+    void sayUnsavedMark();
     // Writes the store's values when they differ from the file's.
     bool write(std::string* error);
     // Holds the folder the path names now, saying once that it changed
@@ -96,6 +114,9 @@ private:
     // held; only the writer's thread touches it once Start has returned.
     std::string _inFile;
     std::atomic<std::uint64_t> _fileWrites{0};
+    // Whether the clients' sets of the persisting values are refused; the
+    // writer's thread's once Start has returned.
+    bool _refusing = false;
 };
 
 } // namespace configstate

@@ -3,7 +3,8 @@
 // one write per gap (changes meanwhile go into that one write), so a value
 // is in the file within the gap and a write's time of its change, and a
 // burst of sets costs a few writes. A failed write is tried again after a
-// longer pause, and once more at Stop. save is given the whole job: it
+// longer pause, and once more at Stop; it is said when its reason changes,
+// and the failure of Stop's save always. save is given the whole job: it
 // reads the store's values itself, so a change whose event is late is
 // written all the same.
 #ifndef CONFIGSTORE_STATEWRITER_H
@@ -32,9 +33,10 @@ struct WritePace {
 class StateWriter {
 public:
     // save writes the file as the store holds it now, false with the reason
-    // in *error; say takes the lines about failed writes and the first one
-    // that succeeds after them.
-    using Save = std::function<bool(std::string* error)>;
+    // in *error; last tells Stop's save, after which none comes. say takes
+    // the lines about failed writes and the first one that succeeds after
+    // them.
+    using Save = std::function<bool(std::string* error, bool last)>;
     using Say = std::function<void(bool failed, const std::string& line)>;
 
     StateWriter(Save save, Say say, WritePace pace);

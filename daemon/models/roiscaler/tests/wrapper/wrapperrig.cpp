@@ -93,6 +93,14 @@ int WrapperRig::ClientRead(quint32 id)
     return _client->GetIntegerValue(eParam_t(id), value) ? value : -1;
 }
 
+QString WrapperRig::ClientText(quint32 id)
+{
+    std::string value;
+    if (!_client->GetStringValue(eParam_t(id), value))
+        return QStringLiteral("(no value)");
+    return QString::fromLatin1(value.data(), int(value.size()));
+}
+
 std::vector<convsim::LogEntry> WrapperRig::Since(uint64_t mark) const
 {
     std::vector<convsim::LogEntry> entries;

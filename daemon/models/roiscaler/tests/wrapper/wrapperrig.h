@@ -61,6 +61,9 @@ public:
     bool ClientSet(quint32 id, const QVariant& value);
     // A number as a client reads it from the store; -1 when the read fails.
     int ClientRead(quint32 id);
+    // A text as a client reads it from the store; "(no value)" when the
+    // read fails.
+    QString ClientText(quint32 id);
     // The client's events from now on, or no more.
     void Watch(ConfigEventListener* listener) { _client->AddEventListener(listener); }
     void Unwatch(ConfigEventListener* listener) { _client->RemoveEventListener(listener); }

@@ -12,11 +12,13 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <map>
 #include <memory>
 #include <optional>
 
 #include "changedelivery.h"
 #include "lossline.h"
+#include "roiscaler/decisions/bindings.h"
 #include "messagelog.h"
 #include "wrapperrig.h"
 
@@ -140,6 +142,125 @@ TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheC
             EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
                       log.Count(QStringLiteral("the converter refuses its configuration writes\""))) << "no other loss";
         }
+    }
+}
+
+// Every value of the config as a client reads it, by parameter name.
+std::map<std::string, QString> ConfigShown(WrapperRig& rig)
+{
+    std::map<std::string, QString> shown;
+    for (std::size_t p = 0; p < kParamCount; ++p) {
+        const Param param = Param(p);
+        if (!rig.Model().Has(param))
+            continue;
+        const quint32 id = rig.Id(param);
+        shown[ParamName(param)] = rig.Value(id).type() == QVariant::String ? rig.ClientText(id)
+                                                                           : QString::number(rig.ClientRead(id));
+    }
+    return shown;
+}
+
+std::string Differences(const std::map<std::string, QString>& before, const std::map<std::string, QString>& now)
+{
+    std::string text;
+    for (const auto& v : before)
+        if (now.at(v.first) != v.second)
+            text += v.first + " " + now.at(v.first).toStdString() + " (held " + v.second.toStdString() + "); ";
+    return text;
+}
+
+// The registers of the block whose live value differs from the
+// configuration memory's, but for the bits the converter reports itself
+// (register 20's input-format bit, 23's bit 4, 42 and 43).
+std::string LiveApart(WrapperRig& rig)
+{
+    std::string text;
+    for (int reg = 3; reg <= 43; ++reg) {
+        const UByte own = reg == 20 ? 0x40 : reg == 23 ? 0x10 : reg >= 42 ? 0xFF : 0x00;
+        if ((rig.Live(reg) & ~own) != (rig.Memory(reg) & ~own))
+            text += "register " + std::to_string(reg) + " runs " + std::to_string(rig.Live(reg)) + ", holds "
+                    + std::to_string(rig.Memory(reg)) + "; ";
+    }
+    return text;
+}
+
+// Once the converter refuses its writes, every value of its config shows
+// what it holds, within the reread that follows the refusal said and
+// after every set it refuses: the regions, their texts, the selection,
+// the fit and the output format too, on every model; and its live
+// registers, which took the streams of those sets, run it. Nothing
+// changes at the status polls that follow, nor when the converter takes
+// writes again before the next set; that set reaches it.
+TEST(RoiWrapperWrites, WhileARefusalLastsTheConfigShowsWhatTheConverterHolds)
+{
+    const struct {
+        Param param;
+        QVariant value;
+    } sets[] = {
+        {Param::CfgInX, 300u}, {Param::CfgInY, 200u}, {Param::CfgInW, 640u}, {Param::CfgInH, 360u},
+        {Param::CfgOutX, 100u}, {Param::CfgOutY, 50u}, {Param::CfgOutW, 800u}, {Param::CfgOutH, 450u},
+        {Param::InScreenProxy, QString("{\"mode\":\"1\",\"x\":\"40\",\"y\":\"30\",\"w\":\"400\",\"h\":\"300\"}")},
+        {Param::OutScreenProxy, QString("{\"mode\":\"4\",\"x\":\"60\",\"y\":\"20\",\"w\":\"500\",\"h\":\"400\"}")},
+        {Param::CfgInMode, 0u}, {Param::CfgOutMode, 2u}, {Param::OutRoiFormat, 2u}, {Param::GenHDelay, 300u},
+        {Param::EDIDFlowThru, 0u}, {Param::CfgOutRotation, 1u},
+    };
+    for (int type : kScalerTypes) {
+        SCOPED_TRACE(ModelName(type));
+        LossLine::SayAllHeld();
+        tovik::test::MessageLog log;
+        const int configId = FreshConfigId();
+        WrapperRig rig(type);
+        ASSERT_TRUE(rig.Start());
+        ASSERT_TRUE(rig.Bind(configId));
+        RoiScalerWrapper& w = rig.W();
+        ChangeDelivery& delivery = *rig.Connection().Delivery();
+        // A free input region, a variable output window: every coordinate
+        // setter acts. Taken, then the configuration timer's rewrite.
+        ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInMode), 1u));
+        ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgOutMode), 4u));
+        ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() >= 1 && delivery.Waiting() == 0; }));
+        int runs = delivery.RunsHandedOver();
+        w.ConfigTimer()->stop();
+        w.UpdateConfig();
+        const std::map<std::string, QString> held = ConfigShown(rig);
+        ASSERT_EQ(held.at("CfgOutMode"), QString("4"));
+
+        convsim::Fault refuse;
+        refuse.kind = Kind::ErrorStatus;
+        refuse.code = kWriteConfig;
+        rig.Sim().AddFault(refuse);
+        bool first = true;
+        for (const auto& set : sets) {
+            if (!rig.Model().Has(set.param))
+                continue;
+            SCOPED_TRACE(ParamName(set.param));
+            ASSERT_TRUE(rig.ClientSet(rig.Id(set.param), set.value));
+            ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() > runs; }));
+            runs = delivery.RunsHandedOver();
+            // A region text is written by the configuration timer.
+            w.ConfigTimer()->stop();
+            if (AfterChange(rig.Model(), rig.Id(set.param)) == After::Publish)
+                w.UpdateConfig();
+            if (first) {
+                ASSERT_TRUE(w.RefusalPending());
+                w.RefusalTimer()->stop();
+                w.CheckRefusal();
+                ASSERT_TRUE(w.RefusesWrites());
+                first = false;
+            }
+            EXPECT_EQ(Differences(held, ConfigShown(rig)), "");
+            EXPECT_EQ(LiveApart(rig), "") << "the converter runs what it holds";
+        }
+        rig.Poll();
+        EXPECT_EQ(Differences(held, ConfigShown(rig)), "") << "at a status poll";
+        rig.Sim().ClearFaults();
+        rig.Poll();
+        EXPECT_EQ(Differences(held, ConfigShown(rig)), "") << "after the fault ends";
+        ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInX), 10u));
+        ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() > runs; }));
+        EXPECT_EQ(rig.ClientRead(rig.Id(Param::CfgInX)), 10);
+        EXPECT_EQ(rig.MemoryField(RoiField::_inputHStartOffset), 10) << "the next set reaches it";
+        EXPECT_EQ(log.Count(QStringLiteral("takes its configuration writes again")), 1);
     }
 }
 
