@@ -246,7 +246,7 @@ int DeviceFactory::Probing() const
     return int(std::count_if(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) { return !p->done; }));
 }
 
-bool DeviceFactory::Probes(const QString& key) const
+bool DeviceFactory::ProbesPort(const QString& key) const
 {
     return std::any_of(_probes.begin(), _probes.end(), [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
 }
@@ -281,7 +281,7 @@ void DeviceFactory::EverySlotTaken(int slotCount)
         present.insert(key);
         // A port plugged in anew since it was left alone is new.
         const bool leftAlone = _schedule.LeftAlone(key) && !_schedule.Moved(key, PortNode::Of(key));
-        if (_bound.contains(key) || leftAlone || Probes(key) || _waitingForSlot.contains(key))
+        if (_bound.contains(key) || leftAlone || ProbesPort(key) || _waitingForSlot.contains(key))
             continue;
         _waitingForSlot.insert(key);
         qWarning("%s", qUtf8Printable(QString(factoryline::kWaitsForSlot).arg(key).arg(slotCount)));
@@ -476,7 +476,7 @@ bool DeviceFactory::StartNextProbe()
         _searched = true;
     }
     for (const QString& key : _keys) {
-        if (Probes(key))
+        if (ProbesPort(key))
             continue;
         Turn turn;
         turn.facts = FactsOf(key);
@@ -543,11 +543,9 @@ DeviceFactory::Probe* DeviceFactory::NextReady()
     for (const std::unique_ptr<Probe>& probe : _probes) {
         if (probe->done)
             return probe.get();
-        // A probe that began earlier goes out first while it is young and
-        // its converter answers (or its wrapper is being brought up).
-        const bool answers = !probe->engine || probe->engine->GetCommProtocol().AnswersTaken() > 0;
+        // A probe that began earlier goes out first while it is young.
         const qint64 left = probe->startedMs + kInOrderMs - now;
-        if (answers && left > 0) {
+        if (left > 0) {
             holdsFor = left;
             break;
         }

@@ -16,7 +16,7 @@
 // one more probe when fewer run than free slots asked for in the scan; a
 // probe that ends later wakes the search (Wake). Wrappers go out in the
 // order of their ports, unless an earlier port's probe has run longer than
-// kInOrderMs or its converter has not answered yet. A converter lost while its wrapper is brought up is a failed
+// kInOrderMs. A converter lost while its wrapper is brought up is a failed
 // probe: it never shows in a slot.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
@@ -72,7 +72,7 @@ public:
     // The probes that run.
     int Probing() const;
     // A probe of the port runs or holds its wrapper.
-    bool Probes(const QString& key) const;
+    bool ProbesPort(const QString& key) const;
     // Each converter on a port that a search would look at (there, not
     // held, not left alone for want of a model wrapper or of a hardware
     // description) waits for a slot: one line says so, once, and one more

@@ -273,23 +273,17 @@ const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
 
 // Each port's probe runs on its own, beside the others: a converter slow to
 // answer its identification holds no other probe. A later port's wrapper
-// goes out once the earlier port's probe, whose converter answers, has run
-// kInOrderMs on the factory's clock, or ended; an earlier port silent so
-// far holds nothing. A probe that ends wakes the search.
+// goes out once the earlier port's probe has run kInOrderMs on the
+// factory's clock, or ended; a probe that ends wakes the search.
 TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
 {
     _synchronous.reset();
     _models.withWrapper = {5, 14};
-    const auto slowFrom = [](unsigned delayMs) {
-        // It answers its first command at once, then each of three more
-        // this late.
-        convsim::Fault late;
-        late.kind = convsim::Fault::Kind::Delay;
-        late.code = 0x81;
-        late.moreCodes = {0x9B, 0x95};
-        late.delayMs = delayMs;
-        return late;
-    };
+    Plug({Converter(5), Converter(14)});
+    convsim::Fault late;
+    late.kind = convsim::Fault::Kind::Delay;
+    late.delayMs = 300;
+    _rig->Sim(0).AddFault(late);
     int wakes = 0;
     _factory.SetWake([&] { ++wakes; });
     const auto next = [&] {
@@ -300,20 +294,15 @@ TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
     const auto typeOf = [](const std::unique_ptr<DeviceWrapper>& w) {
         return static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID;
     };
-    // Two free slots: a probe each, both under way.
-    const auto twoProbes = [&] {
-        _factory.BeginScan(WrapperSource::Scan::Due);
-        quint32 status = 99;
-        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
-        EXPECT_EQ(_factory.Probing(), 2);
-    };
 
-    Plug({Converter(5), Converter(14)});
-    _rig->Sim(0).AddFault(slowFrom(300));
-    twoProbes();
+    // Two free slots: a probe each, both under way.
+    _factory.BeginScan(WrapperSource::Scan::Due);
+    quint32 status = 99;
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.Probing(), 2);
     ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; })) << "the quick one ended first";
-    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young and its converter answers";
+    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young";
 
     _now += DeviceFactory::kInOrderMs;
     std::unique_ptr<DeviceWrapper> quick = next();
@@ -328,21 +317,6 @@ TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
     for (DeviceWrapper* w : {quick.get(), slow.get()})
         w->Strand().Drain();
-    quick.reset();
-    slow.reset();
-
-    // Silent so far, the earlier port holds nothing back.
-    Plug({Converter(5), Converter(14)});
-    _rig->Sim(0).AddFault(Silence());
-    wakes = 0;
-    twoProbes();
-    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; }));
-    quick = next();
-    ASSERT_NE(quick, nullptr) << "while the silent port's probe runs";
-    EXPECT_EQ(typeOf(quick), 14);
-    quick->Strand().Drain();
-    quick.reset();
-    _factory.Stop();
 }
 
 // Every slot taken, each converter a search would look at waits for one:

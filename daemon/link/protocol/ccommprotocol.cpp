@@ -243,7 +243,6 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         if (header[3] == 0) {
             _busyCode = 0;
             _unanswered = Unanswered::None;
-            ++_answersTaken;
             TraceResponse(header, kOK);
             return kOK;
         }

@@ -73,8 +73,6 @@ public:
     // answered without error. A write it refused, cut short or left
     // unanswered does not count.
     quint64 ConfigWritesTaken() const { return _configWritesTaken; }
-    // Answers the converter gave without error so far (their headers).
-    quint64 AnswersTaken() const { return _answersTaken; }
     // How the last configuration write the converter did not take ended:
     // its status and the answer's header as read (zeros where none came).
     struct WriteRefusal {
@@ -262,7 +260,6 @@ private:
     qint64 _traceStart = 0;
     bool _traced = true;
     quint64 _configWritesTaken = 0;
-    quint64 _answersTaken = 0;
     Clock _clock;
     int _busyBoundMs = kBusyBoundMs;
     // When the run of busy answers began (-1: none runs), and whether its
