@@ -124,8 +124,8 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
     if (!step.wentOut)
         return;
     if (failure == ProbeSchedule::Failure::Busy || failure == ProbeSchedule::Failure::Slow)
-        qWarning("The converter on %s is left out (%s); probing it again every %lld s until it answers in time",
-                 qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000));
+        qWarning("%s", qUtf8Printable(
+                           QString(factoryline::kLeftOutAnswering).arg(key, why).arg(step.pause / 1000)));
     else
         qWarning("The converter on %s is left out (%s); probing it again in %lld s, then at pauses growing to %lld s",
                  qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000),

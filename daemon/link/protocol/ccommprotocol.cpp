@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include "protocol/cprogressif.h"
+#include "protocol/protocollines.h"
 #include "protocol/wirebytes.h"
 #include "base/monotonicms.h"
 #include "base/quoteddebug.h"
@@ -308,11 +309,16 @@ void CCommProtocol::ShortAnswer(UByte code)
     Unanswer(Unanswered::Trickle);
     if (!FirstSaying(Unanswered::Trickle))
         return;
+    SayUnusable(protocolline::kTrickles, code, kAnswerBoundMs);
+}
+
+void CCommProtocol::SayUnusable(const char* form, UByte code, int boundMs) const
+{
     const QString port = _port->OpenPortName();
-    qWarning("The converter on %s answered %s too slowly (its answer trickles in, not whole %d ms after it was "
-             "due); taken as not answering",
-             qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),
-             qUtf8Printable(CommandName(code - kResponseCodeOffset)), kAnswerBoundMs);
+    qWarning("%s", qUtf8Printable(QString(form)
+                                      .arg(port.isEmpty() ? QStringLiteral("an unnamed port") : port,
+                                           CommandName(code - kResponseCodeOffset))
+                                      .arg(boundMs)));
 }
 
 void CCommProtocol::Unanswer(Unanswered how)
@@ -348,10 +354,7 @@ bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
         return false;
     if (!FirstSaying(Unanswered::Busy))
         return true;
-    const QString port = _port->OpenPortName();
-    qWarning("The converter on %s answered %s busy for more than %d ms; taken as not answering",
-             qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),
-             qUtf8Printable(CommandName(expectedCode - kResponseCodeOffset)), _busyBoundMs);
+    SayUnusable(protocolline::kBusyTooLong, expectedCode, _busyBoundMs);
     return true;
 }
 

@@ -238,6 +238,8 @@ private:
     void ShortAnswer(UByte code);
     // The converter failed to answer so (above).
     void Unanswer(Unanswered how);
+    // One of the lines of an answer that could not be used (protocollines.h).
+    void SayUnusable(const char* form, UByte code, int boundMs) const;
     // Whether the line of a kind is to be said now (once a fault).
     bool FirstSaying(Unanswered kind);
 
