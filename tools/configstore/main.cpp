@@ -100,7 +100,7 @@ void FillBoxTable()
     if (!tovikconfig::TovikConfig::AddParamDescriptors(table, 1))
         journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
                         table->size());
-    HoldIntegersToTable(kBoxConfig, true);
+    HoldIntegersToTable(kBoxConfig, IntegerHold::EverySet);
 }
 
 void Say(bool error, const std::string& line)

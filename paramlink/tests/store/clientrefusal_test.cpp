@@ -29,8 +29,7 @@ protected:
         // The store outlives the test.
         RefuseClientSets(_id, "");
         RefuseClientSetsOf(_id, {}, "");
-        HoldIntegersToTable(_id, false);
-        HoldClientIntegersToTable(_id, false);
+        HoldIntegersToTable(_id, IntegerHold::None);
         ServerFixture::TearDown();
     }
 };
@@ -150,7 +149,7 @@ TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
     ASSERT_TRUE(serving && c);
     EventRecorder& events = _recorders.New();
     ASSERT_TRUE(c->AddEventListener(&events));
-    ASSERT_TRUE(HoldIntegersToTable(_id, true));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::EverySet));
     const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
     const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
     const struct {
@@ -185,11 +184,11 @@ TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
     ASSERT_TRUE(events.WaitFor(taken));
     EXPECT_EQ(events.Events().size(), taken) << "a refused set made an event";
 
-    ASSERT_TRUE(HoldIntegersToTable(_id, false));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::None));
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 11));
     EXPECT_TRUE(serving->SetIntegerValue(kEnumId, 2));
     EXPECT_EQ(serving->GetIntegerValue(kIntId), 11);
-    EXPECT_FALSE(HoldIntegersToTable(-1, true));
+    EXPECT_FALSE(HoldIntegersToTable(-1, IntegerHold::EverySet));
 }
 
 // A client sets a counter as fast as it is answered while the refusal
@@ -234,7 +233,7 @@ TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn
     Config* serving = local();
     Config* c = client();
     ASSERT_TRUE(serving && c);
-    ASSERT_TRUE(HoldClientIntegersToTable(_id, true));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::ClientSets));
     const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
     const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
     const struct {
@@ -258,9 +257,9 @@ TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn
         EXPECT_EQ(LastWriteRefusal(serving), "");
         EXPECT_TRUE(WaitUntil([&] { return c->GetIntegerValue(s.id) == s.value; }, 10000));
     }
-    ASSERT_TRUE(HoldClientIntegersToTable(_id, false));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::None));
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 12));
-    EXPECT_FALSE(HoldClientIntegersToTable(-1, true));
+    EXPECT_FALSE(HoldIntegersToTable(-1, IntegerHold::ClientSets));
 }
 
 } // namespace
