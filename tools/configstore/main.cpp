@@ -13,7 +13,7 @@
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
-#include "stopsignals.h"
+#include "blockstopsignals.h"
 #include "toolcli.h"
 #include "tovikconfig/tovikconfig.h"
 
