@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "applyalone.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "registry.h"
@@ -60,7 +61,7 @@ int WrapperRig::Field(int field) const
 
 void WrapperRig::Set(quint32 id, const QVariant& value)
 {
-    _wrapper->SetParam(id, value, LumoTimeStamp());
+    ApplyAlone(*_wrapper, id, value, LumoTimeStamp());
 }
 
 void WrapperRig::ClientRelease::operator()(Config* config) const
