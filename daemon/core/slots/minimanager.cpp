@@ -31,7 +31,7 @@ public:
     BoxStop(SlotBoard& board, ConfigWrapper* box) : _board(board), _box(box) {}
     Together FreeSlots(const QVector<int>& freeing, std::chrono::milliseconds within) override
     {
-        ReplyDeadline deadline(_box->StoreConfig(), within);
+        const auto deadline = _box->RepliesWithin(within);
         return _board.FreeAll(freeing);
     }
     bool Reachable() override { return _box->IsConnected(); }
