@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "childprocess.h"
 #include "eventrecorder.h"
@@ -21,6 +22,30 @@ using tovik::test::WaitUntil;
 namespace {
 
 const char kReason[] = "no converter in slot 5";
+
+// Sets of the test table's integer (0 to 10) and choice (items 0 and 1),
+// each with the refusal a config that holds its integers to the table
+// gives it (empty: taken).
+struct HeldSet {
+    const char* name;
+    eParam_t id;
+    int value;
+    std::string refusal;
+};
+
+std::vector<HeldSet> HeldSets(int configId)
+{
+    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(configId);
+    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(configId);
+    return {
+        {"in the range", kIntId, 10, ""},
+        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"below the range", kIntId, -1, "-1 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"an item", kEnumId, 0, ""},
+        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
+        {"no item, negative", kEnumId, -5, "-5 is not a value of " + choice + " (it holds 0, 1)"},
+    };
+}
 
 class ClientRefusalTest : public ServerFixture {
 protected:
@@ -150,25 +175,10 @@ TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
     EventRecorder& events = _recorders.New();
     ASSERT_TRUE(c->AddEventListener(&events));
     ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::EverySet));
-    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
-    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
-    const struct {
-        const char* name;
-        eParam_t id;
-        int value;
-        std::string refusal; // empty: taken
-    } sets[] = {
-        {"in the range", kIntId, 10, ""},
-        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"below the range", kIntId, -1, "-1 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"an item", kEnumId, 0, ""},
-        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
-        {"no item, negative", kEnumId, -5, "-5 is not a value of " + choice + " (it holds 0, 1)"},
-    };
     size_t taken = 0;
     for (Config* writer : {c, serving}) {
         SCOPED_TRACE(writer == c ? "client" : "serving process");
-        for (const auto& s : sets) {
+        for (const HeldSet& s : HeldSets(_id)) {
             SCOPED_TRACE(s.name);
             const int before = serving->GetIntegerValue(s.id);
             EXPECT_EQ(writer->SetIntegerValue(s.id, s.value), s.refusal.empty());
@@ -234,20 +244,7 @@ TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn
     Config* c = client();
     ASSERT_TRUE(serving && c);
     ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::ClientSets));
-    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
-    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
-    const struct {
-        const char* name;
-        eParam_t id;
-        int value;
-        std::string refusal; // empty: taken
-    } sets[] = {
-        {"the range's end", kIntId, 10, ""},
-        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"an item", kEnumId, 1, ""},
-        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
-    };
-    for (const auto& s : sets) {
+    for (const HeldSet& s : HeldSets(_id)) {
         SCOPED_TRACE(s.name);
         const int before = serving->GetIntegerValue(s.id);
         EXPECT_EQ(c->SetIntegerValue(s.id, s.value), s.refusal.empty());
