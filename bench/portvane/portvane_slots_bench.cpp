@@ -13,7 +13,9 @@
 //   Swap   the Hestra (777) swapped for another one (0): old_ms, how long
 //       config 1 answers the old one's value after the announcement.
 //   PassingFault/N   a Hestra whose first N status reads while it is taken
-//       go unanswered: out_s, from its slot freed until it is there again.
+//       go unanswered (each a probe that fails; it never shows in its slot
+//       meanwhile): out_s, from the line that leaves it out until its slot
+//       is announced; adds, its slot's announcements (1 wanted).
 //   HotPlugWaitingPort   a port without an answer for its first five
 //       probes (its pause grown to 30 s) answers again while another
 //       converter is plugged in again: back_s, from the replug until the
@@ -209,8 +211,14 @@ void PassingFault(benchmark::State& state)
         Clock::time_point freed, back;
         // Back for good once it runs (its status is decoded) and its slot
         // is announced: config 1 may answer before config 0 shows it.
+        const auto leftOut = [&] {
+            if (CountOf(rig.DaemonLog(), " is left out (") == 0)
+                return false;
+            freed = Clock::now();
+            return true;
+        };
         if (!slots.Ok() || !rig.Plug("a", 5, {"--fault", fault}) || !rig.StartDaemon() ||
-            !slots.WaitFor(kSlotFreed, kWaitMs, freed) ||
+            !WaitUntil(leftOut, kWaitMs) ||
             !WaitUntil([&] { return input.Connect() && input.Read() == 1; }, 4 * kWaitMs) ||
             !WaitUntil([&] { return HestraShownNow(slots); }, kWaitMs) ||
             !slots.WaitFor(kHestraShown, 0, back, slots.Adds(6))) {

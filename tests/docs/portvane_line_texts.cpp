@@ -1,8 +1,9 @@
 // Prints the texts of the daemon's lines that Portvane(8) quotes (the
-// loss, slot and port lines), from the code that writes them, the stop's
-// deadlines its SIGNALS give and the other times it gives (the refusal
-// check's), for check_docs.py --line-texts: one a line, its
-// kind and the text a tab apart.
+// loss, slot and port lines, and the protocol's of an answer it could not
+// use), from the code that writes them, the stop's deadlines its SIGNALS
+// give and the other times it gives (the refusal check's), for
+// check_docs.py --line-texts: one a line, its kind and the text a tab
+// apart.
 //   form  a line's form, %1, %2, ... where it is filled in
 //   why   a reason the form before it gives in its last %N
 //   part  a text a line may end with
@@ -15,6 +16,7 @@
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "lossline.h"
+#include "protocol/protocollines.h"
 #include "slotlines.h"
 #include "stopsequence.h"
 #include "writerefusal.h"
@@ -53,6 +55,8 @@ int main()
 
     for (const char* form : factoryline::kForms)
         Say("form", form);
+    Say("form", protocolline::kBusyTooLong);
+    Say("form", protocolline::kTrickles);
     Say("form", kRefusesWritesLine);
     Say("form", kTakesWritesAgainLine);
 

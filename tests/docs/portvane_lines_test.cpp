@@ -70,11 +70,21 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 1; }, kWait))
         << rig.DaemonLog();
 
-    // Busy for 3 s on a status read: let go, then back.
-    ASSERT_TRUE(rig.Tell("quastel", "fault busy,code=0x9e,times=1,count=60,gap=50"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "busy for more than 1000 ms") == 1; }, kWait))
+    // Busy for 7 s on a status read: let go, then back.
+    ASSERT_TRUE(rig.Tell("quastel", "fault busy,code=0x9e,times=1,count=140,gap=50"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "answered kReadDeviceDataImmediateCmd busy for more than 5000 ms") == 1; }, kWait))
         << rig.DaemonLog();
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 2; }, kWait))
+        << rig.DaemonLog();
+
+    // Answers whose bytes trickle in: let go, probed, then back.
+    ASSERT_TRUE(rig.Tell("hestra", "fault split,gap=150"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "too slowly (its answer trickles in") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Rozo 0 (configid 1) left") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 3; }, kWait))
         << rig.DaemonLog();
 
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();

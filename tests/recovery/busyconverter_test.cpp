@@ -3,8 +3,9 @@
 // read busy for half a minute, the other converter's sets reach it (also
 // at a stop), a converter plugged meanwhile has its slot, and a good
 // converter on another port is taken.
-// The busy one is let go with a line that names it and taken again once
-// it answers.
+// The busy one is let go with a line that names it, and taken again soon
+// after its last busy answer, however long it was busy: a busy answer is a
+// sign of life, and its probes meanwhile cost the others nothing.
 //
 // The simulator logs a command when it starts to answer it, and answers
 // one at a time: while its busy answer lasts it logs no further command.
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -21,6 +23,8 @@
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
+#include "probeschedule.h"
+#include "protocol/ccommprotocol.h"
 #include "scalerdelays.h"
 #include "simlog.h"
 
@@ -50,9 +54,13 @@ bool BusyAnswerOver(const std::string& output, const std::string& busyHeader, bo
 
 std::string BusyLine(const std::string& link, const std::string& command)
 {
-    return "The converter on " + link + " answered " + command +
-           " busy for more than 1000 ms; taken as not answering";
+    return "The converter on " + link + " answered " + command + " busy for more than " +
+           std::to_string(CCommProtocol::kBusyBoundMs) + " ms; taken as not answering";
 }
+
+// A converter whose busy answers ended is back in its slot this soon: the
+// probe under way then takes it, or the next one after the first pause.
+const int kBackMs = int(ProbeSchedule::kFirstPauseMs) + 3000;
 
 bool HasSlotOf(const std::map<std::string, std::string>& box, const std::string& model)
 {
@@ -111,15 +119,21 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
     EXPECT_TRUE(WaitUntil([&] { return HasSlotOf(rig.Box(), kPendroModel); }, kWait)) << rig.DaemonLog();
     EXPECT_FALSE(over(seen)) << "only once the busy answer was over";
 
-    // Let go with its line, and taken again once it answers.
+    // Let go with its line once its busy answers outlast the bound, and
+    // taken again once it answers.
     const std::string link = rig.Link("busy");
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 2) left\"") == 1; }, kWait))
+        << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << rig.DaemonLog();
-    EXPECT_EQ(CountOf(rig.DaemonLog(), "(configid 2) left\""), 1) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "(configid 1) left\""), 0) << rig.DaemonLog();
+    // Taken again once its busy answer is over, probed meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, kWait)) << rig.Converter("busy")->Output();
+    const auto overAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(
         WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") >= 1; }, kWait))
         << rig.DaemonLog();
-    EXPECT_TRUE(over(seen));
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count(),
+              kBackMs);
     EXPECT_TRUE(rig.WaitForDeviceCount(3, kWait)) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
     EXPECT_EQ(held(), last);
@@ -189,5 +203,53 @@ TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
     EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
     EXPECT_TRUE(rig.Daemon().Running());
 }
+
+// A converter busy on one status read for as long as the row says is let
+// go once, with its line and its cause (never "unplugged, or its link
+// failed"), probed meanwhile (each probe reading the busy answers of the
+// read it is still busy with), and back in its slot within kBackMs of its
+// last busy answer.
+class BusyForLongTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAnswer)
+{
+    const int busyMs = GetParam();
+    PortvaneRig rig("tovik-busylong");
+    ASSERT_TRUE(rig.StartStore());
+    ASSERT_TRUE(rig.Plug("good", kHestraType));
+    ASSERT_TRUE(rig.Plug("busy", kHestraType, {"-v"}));
+    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    const std::string link = rig.Link("busy");
+    const auto over = [&](bool& seen) { return BusyAnswerOver(rig.Converter("busy")->Output(), "DE 00 04 02", seen); };
+    ASSERT_TRUE(rig.Tell("busy", "fault busy,code=0x9e,times=1,gap=50,count=" + std::to_string(busyMs / 50)));
+    bool seen = false;
+    ASSERT_TRUE(WaitUntil([&] { return !over(seen) && seen; }, kWait)) << rig.Converter("busy")->Output();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 2) left\"") == 1; }, kWait))
+        << rig.DaemonLog();
+
+    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, busyMs + kWait)) << rig.Converter("busy")->Output();
+    const auto overAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") == 1; }, kWait))
+        << rig.DaemonLog();
+    const long long back =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count();
+    std::printf("taken again %lld ms after its last busy answer\n", back);
+    EXPECT_LE(back, kBackMs);
+    EXPECT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+
+    const std::string log = rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << log;
+    EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (it answers busy"), 1) << log;
+    EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
+    EXPECT_EQ(CountOf(log, "growing to"), 0) << "the pause did not grow\n" << log;
+    EXPECT_EQ(CountOf(log, "(configid 1) left\""), 0) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Busy, BusyForLongTest, ::testing::Values(10000, 120000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param / 1000) + "s";
+                         });
 
 } // namespace

@@ -198,7 +198,8 @@ TEST(ReprobeTest, AConverterThatCannotRunIsTakenOncePerPauseAndNeverForAnotherPo
 
 // A Hestra whose first status read goes unanswered while it is taken, and
 // that is healthy afterwards, is lost before it ran and taken again at the
-// first probe, after the first pause.
+// first probe, after the first pause; lost while it was taken, it never
+// showed in its slot: the slot is announced once.
 TEST(ReprobeTest, APassingFaultWhileTheConverterIsTakenCostsOnePause)
 {
     PortvaneRig rig("tovik-passing");
@@ -218,12 +219,13 @@ TEST(ReprobeTest, APassingFaultWhileTheConverterIsTakenCostsOnePause)
     const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lostAt);
     std::printf("taken again %lld ms after its loss was logged\n", static_cast<long long>(out.count()));
     EXPECT_EQ(ProbesBeforeTakenAgain(rig.DaemonLog(), link), 0) << "taken at the first probe\n" << rig.DaemonLog();
-    EXPECT_TRUE(WaitUntil([&] { return slots.Adds(6) == 2; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return slots.Adds(6) == 1; }, 30000));
 
     // It runs: its status is decoded and published in its config.
     ASSERT_TRUE(WaitUntil([&] { return ConverterValues(1)["eParamID_DviInConnected"] == "1"; }, 30000))
         << rig.DaemonLog();
     EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
+    EXPECT_EQ(slots.Adds(6), 1) << "announced once";
 }
 
 // A port whose converter has not answered for several probes, its pause

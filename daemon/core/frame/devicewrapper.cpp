@@ -1,5 +1,6 @@
 #include "devicewrapper.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
 #include "engine/ccmdengine.h"
+#include "fiber/strand.h"
 #include "serial/cserialif.h"
 #include "stopsignals.h"
 #include "writerefusal.h"
@@ -39,17 +41,22 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
       _statusReadOk(false),
       _commErrorRaised(false),
       _ran(false),
+      _strand(engine ? engine->GetStrand() : fiber::Strand::Make()),
       _refusalTimer(new QTimer(this))
 {
     std::memset(_statusImage, 0, sizeof _statusImage);
-    connect(_statusTimer, &QTimer::timeout, this, &DeviceWrapper::StatusTimer);
+    connect(_statusTimer, &QTimer::timeout, this, [this] { PostOnce(_pollDue, [this] { StatusTimer(); }); });
     _refusalTimer->setSingleShot(true);
     _refusalTimer->setTimerType(Qt::PreciseTimer);
-    connect(_refusalTimer, &QTimer::timeout, this, &DeviceWrapper::CheckRefusal);
+    connect(_refusalTimer, &QTimer::timeout, this, [this] { PostOnce(_checkDue, [this] { CheckRefusal(); }); });
 }
 
 DeviceWrapper::~DeviceWrapper()
 {
+    // Whoever lets the wrapper go drains its strand first (work it posted
+    // that did not start sees the wrapper gone).
+    Q_ASSERT_X(!_strand->TaskInside() || _strand->IsCurrent(), "DeviceWrapper",
+               "a wrapper goes while its converter's work waits inside it");
     delete _engine;
     delete _configBlock;
     delete _assemblyRecords;
@@ -161,6 +168,11 @@ void DeviceWrapper::StopDevice()
 {
     _statusTimer->stop();
     _refusalTimer->stop();
+    // What the converter last gave, whichever road reported the loss.
+    if (!_commErrorRaised && _engine) {
+        _lossUnanswered = _engine->GetCommProtocol().LastUnanswered();
+        _lossHungUp = _lossHungUp || (_engine->GetSerialIF() && _engine->GetSerialIF()->HungUp());
+    }
     _commErrorRaised = true;
     emit CommError();
 }
@@ -170,6 +182,11 @@ void DeviceWrapper::FinishBeforeStop() {}
 quint64 DeviceWrapper::ChangesReached() const
 {
     return _changesReached;
+}
+
+void DeviceWrapper::PostToStrand(std::function<void()> task)
+{
+    _strand->Post(std::move(task));
 }
 
 QString DeviceWrapper::PortName() const

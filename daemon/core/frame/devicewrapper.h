@@ -6,19 +6,27 @@
 // check, which clients' changes do not put off); refused again, the
 // converter refuses its writes: it is kept, one line says so, and what it
 // does not take is given up (ChangesRefused) until it takes a write again.
-// Main thread only.
+// Main thread only. What talks to the converter runs on its strand (the
+// engine's, fiber/strand.h): the timers post their work there, and so does
+// whoever else starts converter work from the event loop; whoever acts on
+// the wrapper from outside while work may run drains it first.
 #ifndef PORTVANE_DEVICEWRAPPER_H
 #define PORTVANE_DEVICEWRAPPER_H
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
+#include <memory>
 
 #include "changekind.h"
 #include "configdevicestate.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
+#include "protocol/ccommprotocol.h"
 #include "tovikconfig/paramtypes.h"
 
 class AssemblyRecords;
@@ -26,6 +34,10 @@ class CCmdEngine;
 class CConfigBlockIF;
 class CModuleType;
 class QTimer;
+
+namespace fiber {
+class Strand;
+}
 
 class DeviceWrapper : public QObject {
     Q_OBJECT
@@ -54,6 +66,9 @@ public:
     virtual QString GetFirmwareVersion();
     virtual QString GetReleaseVersion();
     virtual void InitDeviceDescriptors(int configId) = 0;
+
+    // What runs the converter's work in turn: its engine's strand.
+    fiber::Strand& Strand() const { return *_strand; }
 
     // (status image[index] & mask) >> shift; 0 past the image or for a
     // shift of 8 or more.
@@ -91,6 +106,9 @@ public:
     int LossResult() const { return _lossResult; }
     // Whether the converter's line had hung up when the loss was reported.
     bool LossHungUp() const { return _lossHungUp; }
+    // How the converter's last unanswered command ended when the loss was
+    // reported (busy answers, an answer that trickled, nothing).
+    CCommProtocol::Unanswered LossUnanswered() const { return _lossUnanswered; }
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -179,6 +197,23 @@ protected:
     virtual void RefusalLasts();
     // What names the converter in a line: its port.
     QString PortName() const;
+    // A timer's work, posted to the strand unless one waits there already
+    // (due says so until it starts); nothing once the converter is lost.
+    template <typename Work>
+    void PostOnce(bool& due, Work work)
+    {
+        if (due || _commErrorRaised)
+            return;
+        due = true;
+        PostToStrand([self = QPointer<DeviceWrapper>(this), &due, work] {
+            if (!self)
+                return;
+            due = false;
+            if (!self->_commErrorRaised)
+                work();
+        });
+    }
+    void PostToStrand(std::function<void()> task);
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -199,9 +234,14 @@ protected:
     bool _ran;
     int _lossResult = 0;
     bool _lossHungUp = false;
+    CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
     quint64 _changesReached = 0;
 
 private:
+    std::shared_ptr<fiber::Strand> _strand;
+    // A status poll or a refusal check waits on the strand.
+    bool _pollDue = false;
+    bool _checkDue = false;
     enum class Refusal { None, Pending, Lasting };
     Refusal _refusal = Refusal::None;
     QTimer* _refusalTimer;

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 #include "catalog/assemblyrecords.h"
@@ -13,6 +15,7 @@
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
+#include "fiber/strand.h"
 #include "modeldirectory.h"
 #include "probeverdict.h"
 #include "stopsignals.h"
@@ -32,13 +35,55 @@ qint64 WrapperSource::NextProbeDelayMs()
     return -1;
 }
 
+void WrapperSource::Stop() {}
+
+bool WrapperSource::Searching() const
+{
+    return false;
+}
+
 void WrapperSource::EverySlotTaken(int) {}
+
+// One port's probe: the engine that identifies the converter (and its
+// strand, which the probe runs on and the wrapper keeps), what it made for
+// the converter, and how it ended.
+struct DeviceFactory::Probe {
+    QString key;
+    qint64 startedMs = 0;
+    std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
+    std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
+    std::unique_ptr<CCmdEngine> engine;
+    std::shared_ptr<fiber::Strand> strand;
+    // Ended; with the wrapper made (until it is handed over).
+    bool done = false;
+    DeviceWrapper* wrapper = nullptr;
+    // Its identification's result code, once it identified.
+    quint32 status = 0;
+    // Its task waited: its end wakes the search.
+    bool waited = false;
+};
+
+// What a port's turn found out so far.
+struct DeviceFactory::Turn {
+    ScanStep::Facts facts;
+    int result = 0;
+    WrapperMaker make = nullptr;
+    ProbeVerdict::PortHistory history;
+    ProbeVerdict::Verdict verdict;
+    // The port was said to wait for a slot.
+    bool waitedForSlot = false;
+};
 
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
                              const DaemonClock& clock, Stopping stopping)
     : _platform(platform), _errorReport(errorReport), _models(models), _clock(clock),
       _stopping(stopping ? std::move(stopping) : Stopping(&StopSignals::Came))
 {
+}
+
+DeviceFactory::~DeviceFactory()
+{
+    Stop();
 }
 
 QString DeviceFactory::ModuleTypeName(int moduleType)
@@ -54,9 +99,34 @@ QString DeviceFactory::PortKey(const CSerialIF& port, int index)
     return name.isEmpty() ? QStringLiteral("#%1").arg(index) : name;
 }
 
-void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why)
+ProbeSchedule::Failure DeviceFactory::AnsweringFailure(CCommProtocol::Unanswered unanswered)
 {
-    if (step.wentOut)
+    switch (unanswered) {
+    case CCommProtocol::Unanswered::Busy:
+        return ProbeSchedule::Failure::Busy;
+    case CCommProtocol::Unanswered::Trickle:
+        return ProbeSchedule::Failure::Slow;
+    default:
+        return ProbeSchedule::Failure::NotOpened;
+    }
+}
+
+QString DeviceFactory::Answering(ProbeSchedule::Failure failure)
+{
+    return failure == ProbeSchedule::Failure::Busy
+               ? QStringLiteral("it answers busy for more than %1 ms").arg(CCommProtocol::kBusyBoundMs)
+               : QStringLiteral("its answers trickle in too slowly to be used");
+}
+
+void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why,
+                              ProbeSchedule::Failure failure)
+{
+    if (!step.wentOut)
+        return;
+    if (failure == ProbeSchedule::Failure::Busy || failure == ProbeSchedule::Failure::Slow)
+        qWarning("%s", qUtf8Printable(
+                           QString(factoryline::kLeftOutAnswering).arg(key, why).arg(step.pause / 1000)));
+    else
         qWarning("The converter on %s is left out (%s); probing it again in %lld s, then at pauses growing to %lld s",
                  qUtf8Printable(key), qUtf8Printable(why), static_cast<long long>(step.pause / 1000),
                  static_cast<long long>(ProbeSchedule::kLongestPauseMs / 1000));
@@ -64,7 +134,7 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
 
 void DeviceFactory::PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why)
 {
-    ReportOut(key, _schedule.Failed(key, failure, _clock.NowMs()), why);
+    ReportOut(key, _schedule.Failed(key, failure, _clock.NowMs()), why, failure);
 }
 
 void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict,
@@ -79,7 +149,8 @@ void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict
     qWarning("%s", qUtf8Printable(line));
 }
 
-void DeviceFactory::PortLost(const QString& key, bool ran)
+void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+                             std::optional<int> takenWith)
 {
     const PortNode node = PortNode::Of(key);
     if (_schedule.Moved(key, node)) {
@@ -87,10 +158,17 @@ void DeviceFactory::PortLost(const QString& key, bool ran)
         qInfo("%s", qUtf8Printable(QString(factoryline::kUnplugged).arg(key)));
         return;
     }
-    const ProbeSchedule::Step step = _schedule.Lost(key, ran, _clock.NowMs());
+    const ProbeSchedule::Failure answering = AnsweringFailure(unanswered);
+    const ProbeSchedule::Step step = takenWith ? _schedule.LostWhileTaken(key, *takenWith, _clock.NowMs(), answering)
+                                               : _schedule.Lost(key, ran, _clock.NowMs(), answering);
     // Nothing is probed once the daemon stops.
-    if (!_stopping())
-        ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"));
+    if (_stopping())
+        return;
+    if (answering != ProbeSchedule::Failure::NotOpened)
+        ReportOut(key, step, Answering(answering), answering);
+    else
+        ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"),
+                  answering);
 }
 
 void DeviceFactory::PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType)
@@ -116,7 +194,7 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     auto reported = std::make_shared<bool>(false);
     QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, reported, wrapper] {
         if (!*reported)
-            PortLost(key, wrapper->HasRun());
+            PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered());
         *reported = true;
     });
     // Its slot is free again only once it is gone.
@@ -126,15 +204,71 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     });
 }
 
+void DeviceFactory::WakeSoon()
+{
+    // One search for every probe that ends before it runs.
+    if (_wakeDue)
+        return;
+    _wakeDue = true;
+    QMetaObject::invokeMethod(
+        &_lossWatch,
+        [this] {
+            _wakeDue = false;
+            Wake();
+        },
+        Qt::QueuedConnection);
+}
+
 void DeviceFactory::BeginScan(Scan scan)
 {
+    _asked = 0;
+    _searched = false;
+    // A hot-plug scan whose probes run goes on: the ports it has not tried
+    // yet are tried as slots are asked for, also early.
+    if (scan == Scan::Due && _scan == Scan::HotPlug && _hotPlugLeft && Probing() > 0)
+        return;
     _scan = scan;
+    _hotPlugLeft = _scan == Scan::HotPlug;
     _tried.clear();
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
 {
-    return _schedule.NextDueIn(_clock.NowMs());
+    QSet<QString> probing;
+    for (const std::unique_ptr<Probe>& probe : _probes)
+        if (!probe->done)
+            probing.insert(probe->key);
+    return _schedule.NextDueIn(_clock.NowMs(), probing);
+}
+
+int DeviceFactory::Probing() const
+{
+    return int(std::count_if(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) { return !p->done; }));
+}
+
+bool DeviceFactory::ProbesPort(const QString& key) const
+{
+    return std::any_of(_probes.begin(), _probes.end(), [&key](const std::unique_ptr<Probe>& p) { return p->key == key; });
+}
+
+void DeviceFactory::Stop()
+{
+    _stopped = true;
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->done)
+            continue;
+        probe->strand->Cancel();
+        probe->strand->Drain();
+    }
+    // Wrappers made that no slot took go, their converters' work first.
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (!probe->wrapper)
+            continue;
+        probe->wrapper->Strand().Drain();
+        delete probe->wrapper;
+        probe->wrapper = nullptr;
+    }
+    _probes.clear();
 }
 
 void DeviceFactory::EverySlotTaken(int slotCount)
@@ -147,7 +281,7 @@ void DeviceFactory::EverySlotTaken(int slotCount)
         present.insert(key);
         // A port plugged in anew since it was left alone is new.
         const bool leftAlone = _schedule.LeftAlone(key) && !_schedule.Moved(key, PortNode::Of(key));
-        if (_bound.contains(key) || leftAlone || _waitingForSlot.contains(key))
+        if (_bound.contains(key) || leftAlone || ProbesPort(key) || _waitingForSlot.contains(key))
             continue;
         _waitingForSlot.insert(key);
         qWarning("%s", qUtf8Printable(QString(factoryline::kWaitsForSlot).arg(key).arg(slotCount)));
@@ -182,9 +316,15 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
     case ScanStep::Note::NotOpened:
         _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock.NowMs());
         break;
-    case ScanStep::Note::NoAnswer:
-        PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
+    case ScanStep::Note::NoAnswer: {
+        // A converter that answered busy or too slowly is there.
+        const ProbeSchedule::Failure answering = AnsweringFailure(engine.GetCommProtocol().LastUnanswered());
+        if (answering != ProbeSchedule::Failure::NotOpened)
+            PortFailed(key, answering, Answering(answering));
+        else
+            PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
         break;
+    }
     case ScanStep::Note::NoModuleType:
         PortFailed(key, ProbeSchedule::Failure::NoModuleInfo,
                    QStringLiteral("no module information: result %1").arg(result));
@@ -200,25 +340,6 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
         break;
     }
 }
-
-// The engine a search identifies converters with, and what it made for the
-// converter on the port whose turn it is. A wrapper built takes them over.
-struct DeviceFactory::Probe {
-    std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
-    std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
-    std::unique_ptr<CCmdEngine> engine;
-};
-
-// What a port's turn found out so far.
-struct DeviceFactory::Turn {
-    ScanStep::Facts facts;
-    int result = 0;
-    WrapperMaker make = nullptr;
-    ProbeVerdict::PortHistory history;
-    ProbeVerdict::Verdict verdict;
-    // The port was said to wait for a slot.
-    bool waitedForSlot = false;
-};
 
 QStringList DeviceFactory::BeginSearch(CSerialIF& port)
 {
@@ -236,8 +357,10 @@ QStringList DeviceFactory::BeginSearch(CSerialIF& port)
     // wrapper held it: the scan is one from this search on. Decided on the
     // list the search tries, never on an earlier look.
     for (const QString& unplugged : _schedule.UnpluggedPorts())
-        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode())
+        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode()) {
             _scan = Scan::HotPlug;
+            _hotPlugLeft = true;
+        }
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
         _descriptions.Stop();
@@ -265,6 +388,8 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
     turn.result = engine.Open(QString());
     if (connectionStatus)
         *connectionStatus = ConnectResult::ConnectionStatusFor(turn.result);
+    _lastStatus = ConnectResult::ConnectionStatusFor(turn.result);
+    _identified = true;
     const bool fatal = ConnectResult::IsFatal(turn.result);
     if (fatal)
         WarnQuoted(QString("Fatal Connect result: %1").arg(turn.result));
@@ -282,65 +407,177 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
     facts.take = turn.verdict.take;
 }
 
-DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn, QObject* parent)
+DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn& turn)
 {
+    CCmdEngine* engine = probe.engine.get();
     DeviceWrapper* wrapper =
-        turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), parent);
+        turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), nullptr);
+    if (wrapper->HasCommError()) {
+        PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered(), turn.result);
+        // Its work is this probe's: it has nothing else on its strand.
+        delete wrapper;
+        return nullptr;
+    }
     if (turn.waitedForSlot)
         qWarning("%s", qUtf8Printable(QString(factoryline::kSlotCameFree).arg(key)));
     PortTaken(key, turn.result, turn.verdict, turn.history.probesLeftOut);
-    if (wrapper->HasCommError())
-        PortLost(key, wrapper->HasRun());
-    else
-        WatchForLoss(wrapper, key);
+    WatchForLoss(wrapper, key);
+    // Taken: a fault that comes later is said anew.
+    engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::None);
     return wrapper;
 }
 
-DeviceWrapper* DeviceFactory::TakeTurn(int index, const QString& key, Probe& probe, quint32* connectionStatus,
-                                       QObject* parent)
+
+void DeviceFactory::TakeTurn(Probe& probe, Turn turn)
 {
-    Turn turn;
-    turn.facts = FactsOf(key);
     CSerialIF* port = probe.engine->GetSerialIF();
     for (;;) {
         const ScanStep::Step step = ScanStep::Next(turn.facts);
         switch (step.action) {
-        case ScanStep::Action::Open:
-            // Once per scan, also when a later slot asks again. A port
-            // looked at waits for a slot no more: what its turn finds is
-            // said.
-            _tried.insert(key);
-            turn.waitedForSlot = _waitingForSlot.remove(key);
-            port->Open(index);
+        case ScanStep::Action::Open: {
+            // The port's place in the list as this probe's port finds it.
+            port->EnumeratePorts();
+            int index = -1;
+            for (int i = 0; i < port->GetPortCount() && index < 0; ++i)
+                if (PortKey(*port, i) == probe.key)
+                    index = i;
+            if (index >= 0)
+                port->Open(index);
             turn.facts.opened = port->IsOpen() ? ScanStep::Opened::Yes : ScanStep::Opened::No;
             if (port->IsOpen())
-                _schedule.OpenedOn(key, PortNode::Of(key));
+                _schedule.OpenedOn(probe.key, PortNode::Of(probe.key));
             break;
+        }
         case ScanStep::Action::Identify:
-            Identify(key, *probe.engine, turn, connectionStatus);
+            Identify(probe.key, *probe.engine, turn, &probe.status);
             break;
         case ScanStep::Action::Take:
-            return Take(key, probe, turn, parent);
+            // A probe the stop gave up takes nothing.
+            if (!_stopped)
+                probe.wrapper = Take(probe.key, probe, turn);
+            return;
         case ScanStep::Action::Pass:
-            Note(step.note, key, turn.result, *probe.engine, turn.history);
+            // Nor does the port's schedule note what it saw.
+            if (!_stopped)
+                Note(step.note, probe.key, turn.result, *probe.engine, turn.history);
             if (step.closeLink)
                 probe.engine->CloseLink();
-            return nullptr;
+            return;
         }
     }
 }
 
+bool DeviceFactory::StartNextProbe()
+{
+    // The ports as the scan's first search for a free slot found them.
+    if (!_searched) {
+        std::unique_ptr<CSerialIF> list(_platform->CreateSerialIF());
+        _keys = BeginSearch(*list);
+        _searched = true;
+    }
+    for (const QString& key : _keys) {
+        if (ProbesPort(key))
+            continue;
+        Turn turn;
+        turn.facts = FactsOf(key);
+        // Passed over without a look at the port.
+        if (ScanStep::Next(turn.facts).action != ScanStep::Action::Open)
+            continue;
+        // Once per scan, also when a later slot asks again. A port looked
+        // at waits for a slot no more: what its probe finds is said.
+        _tried.insert(key);
+        turn.waitedForSlot = _waitingForSlot.remove(key);
+        _probes.push_back(std::make_unique<Probe>());
+        Probe& probe = *_probes.back();
+        probe.key = key;
+        probe.startedMs = _clock.NowMs();
+        // The engine owns the port.
+        probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
+        probe.strand = probe.engine->GetStrand();
+        // What the converter showed at the port's last probe or loss was
+        // said then: not again while it goes on.
+        const ProbeSchedule::Failure last = _schedule.LastFailure(key);
+        if (last == ProbeSchedule::Failure::Busy)
+            probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Busy);
+        else if (last == ProbeSchedule::Failure::Slow)
+            probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Trickle);
+        Probe* running = &probe;
+        probe.strand->Post([this, running, turn] {
+            TakeTurn(*running, turn);
+            // What it opened goes now, on its strand.
+            running->engine.reset();
+            running->done = true;
+            if (running->waited)
+                WakeSoon();
+        });
+        probe.waited = !probe.done;
+        return true;
+    }
+    // Every port was tried: the hot-plug scan is over.
+    if (_scan == Scan::HotPlug)
+        _hotPlugLeft = false;
+    return false;
+}
+
+void DeviceFactory::DropFailed()
+{
+    // A wrapper whose converter was lost before a slot took it goes as a
+    // failed probe does.
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->wrapper && probe->wrapper->HasCommError()) {
+            probe->wrapper->Strand().Drain();
+            delete probe->wrapper;
+            probe->wrapper = nullptr;
+        }
+    }
+    _probes.erase(std::remove_if(_probes.begin(), _probes.end(),
+                                 [](const std::unique_ptr<Probe>& p) { return p->done && !p->wrapper; }),
+                  _probes.end());
+}
+
+DeviceFactory::Probe* DeviceFactory::NextReady()
+{
+    DropFailed();
+    const qint64 now = _clock.NowMs();
+    qint64 holdsFor = -1;
+    for (const std::unique_ptr<Probe>& probe : _probes) {
+        if (probe->done)
+            return probe.get();
+        // A probe that began earlier goes out first while it is young.
+        const qint64 left = probe->startedMs + kInOrderMs - now;
+        if (left > 0) {
+            holdsFor = left;
+            break;
+        }
+    }
+    if (holdsFor >= 0 && std::any_of(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) {
+            return p->done;
+        }))
+        QTimer::singleShot(int(holdsFor), &_lossWatch, [this] { WakeSoon(); });
+    return nullptr;
+}
+
 DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QObject* parent)
 {
-    std::unique_ptr<CSerialIF> port(_platform->CreateSerialIF());
-    const QStringList keys = BeginSearch(*port);
-    Probe probe;
-    // The engine owns the port.
-    probe.engine = std::make_unique<CCmdEngine>(port.release(), _errorReport, _platform, 0, nullptr);
-    // No port's failure ends the search: each is passed over in turn.
-    for (int i = 0; i < keys.size(); ++i) {
-        if (DeviceWrapper* wrapper = TakeTurn(i, keys.at(i), probe, connectionStatus, parent))
+    ++_asked;
+    _identified = false;
+    for (;;) {
+        if (_stopped || _stopping())
+            break;
+        if (Probe* ready = NextReady()) {
+            DeviceWrapper* wrapper = ready->wrapper;
+            if (connectionStatus)
+                *connectionStatus = ready->status;
+            ready->wrapper = nullptr;
+            DropFailed();
+            wrapper->setParent(parent);
             return wrapper;
+        }
+        // A probe that runs holds a free slot.
+        if (Probing() >= _asked || !StartNextProbe())
+            break;
     }
+    if (_identified && connectionStatus)
+        *connectionStatus = _lastStatus;
     return nullptr;
 }

@@ -8,6 +8,16 @@
 // scan. A converter that waits for its hardware description waits until
 // the description files change (watched while it waits, and looked at at
 // each search), a hot-plug scan, or the next start.
+//
+// Each port's probe (open, identify, bring the wrapper up) runs on the new
+// converter's own strand (fiber/strand.h), beside the others: a converter
+// slow to answer holds no other probe, nor the converters in the slots.
+// A search for a free slot hands over a wrapper a probe made, else starts
+// one more probe when fewer run than free slots asked for in the scan; a
+// probe that ends later wakes the search (Wake). Wrappers go out in the
+// order of their ports, unless an earlier port's probe has run longer than
+// kInOrderMs. A converter lost while its wrapper is brought up is a failed
+// probe: it never shows in a slot.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
@@ -17,8 +27,12 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "daemonclock.h"
+#include "protocol/ccommprotocol.h"
 #include "descriptionwatch.h"
 #include "probeschedule.h"
 #include "scanstep.h"
@@ -40,10 +54,25 @@ public:
     // predicate, a stop signal that came.
     DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
                   const DaemonClock& clock = DaemonClock(), Stopping stopping = Stopping());
+    // Gives up the probes that run (Stop).
+    ~DeviceFactory() override;
+
+    // A wrapper's port goes out before an earlier port's, whose probe ran
+    // at most this long, only once that probe ended.
+    static constexpr qint64 kInOrderMs = 2000;
 
     void BeginScan(Scan scan) override;
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
     qint64 NextProbeDelayMs() override;
+    // The probes that run end at once (their converters' waits end), and
+    // no probe begins or hands a wrapper over from now on.
+    void Stop() override;
+
+    bool Searching() const override { return Probing() > 0; }
+    // The probes that run.
+    int Probing() const;
+    // A probe of the port runs or holds its wrapper.
+    bool ProbesPort(const QString& key) const;
     // Each converter on a port that a search would look at (there, not
     // held, not left alone for want of a model wrapper or of a hardware
     // description) waits for a slot: one line says so, once, and one more
@@ -58,6 +87,7 @@ public:
 private:
     struct Probe;
     struct Turn;
+    using Probes = std::vector<std::unique_ptr<Probe>>;
 
     static QString PortKey(const CSerialIF& port, int index);
     static QString ModuleTypeName(int moduleType);
@@ -67,19 +97,38 @@ private:
     QStringList BeginSearch(CSerialIF& port);
     // What is known of the port before its turn.
     ScanStep::Facts FactsOf(const QString& key);
-    // The port's turn: a wrapper, or null when it is passed over.
-    DeviceWrapper* TakeTurn(int index, const QString& key, Probe& probe, quint32* connectionStatus,
-                            QObject* parent);
+    // Starts the probe of the next port the scan tries; false when none is
+    // left to try.
+    bool StartNextProbe();
+    // The search runs again soon (Wake), once for what comes meanwhile.
+    void WakeSoon();
+    // The probe that ended with a wrapper which may go out now, if any.
+    Probe* NextReady();
+    // Forgets the probes that ended without a wrapper.
+    void DropFailed();
+    // The port's turn, from what was known of it at the start: the probe
+    // ends with its wrapper, or none when the port is passed over.
+    void TakeTurn(Probe& probe, Turn turn);
     // Lets the engine identify the converter on the open port.
     void Identify(const QString& key, CCmdEngine& engine, Turn& turn, quint32* connectionStatus);
-    DeviceWrapper* Take(const QString& key, Probe& probe, const Turn& turn, QObject* parent);
+    // The wrapper, or null when its converter was lost while it was
+    // brought up (a failed probe).
+    DeviceWrapper* Take(const QString& key, Probe& probe, const Turn& turn);
     // A probe at the end of the port's pause that took no converter, for
     // the reason given.
     void PortFailed(const QString& key, ProbeSchedule::Failure failure, const QString& why);
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     // The converter taken on the port was lost: it went with the port's
-    // node (unplugged, or plugged in again), or it failed on its port.
-    void PortLost(const QString& key, bool ran);
+    // node (unplugged, or plugged in again), or it failed on its port (how
+    // its last unanswered command ended says whether it answered busy or
+    // too slowly). Lost while its wrapper was brought up (taken with that
+    // result), it is a failed probe of the port.
+    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+                  std::optional<int> takenWith = std::nullopt);
+    // The failure of a converter that answered busy or too slowly, else
+    // NotOpened; and why, as the line says it.
+    static ProbeSchedule::Failure AnsweringFailure(CCommProtocol::Unanswered unanswered);
+    static QString Answering(ProbeSchedule::Failure failure);
     // A converter of a model without a wrapper, said once per port node.
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType);
     // The converter cannot run for want of the description the engine names.
@@ -88,8 +137,9 @@ private:
     void Note(ScanStep::Note note, const QString& key, int result, const CCmdEngine& engine,
               const ProbeVerdict::PortHistory& history);
     QString TypesDir() const;
-    // Says when a port goes out.
-    void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why);
+    // Says when a port goes out, for the failure.
+    void ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why,
+                   ProbeSchedule::Failure failure);
     // The port is bound until the wrapper goes; the loss of its converter
     // counts as a failure of the port.
     void WatchForLoss(DeviceWrapper* wrapper, const QString& key);
@@ -107,8 +157,26 @@ private:
     QSet<QString> _waitingForSlot;
     DaemonClock _clock;
     Stopping _stopping;
-    // Ends the loss connections when the factory goes.
+    // Ends the loss connections and the queued wake-ups when the factory
+    // goes.
     QObject _lossWatch;
+    // The probes of the search, running or ended with a wrapper, in the
+    // order they began.
+    Probes _probes;
+    // The free slots the scan asked for so far, and the ports as the scan
+    // found them (once it searched).
+    int _asked = 0;
+    bool _searched = false;
+    QStringList _keys;
+    bool _wakeDue = false;
+    // A hot-plug scan has ports left to try: a scan that begins while its
+    // probes run goes on with it.
+    bool _hotPlugLeft = false;
+    bool _stopped = false;
+    // The identification result of the last probe that identified during
+    // a call of CreateDeviceWrapper.
+    quint32 _lastStatus = 0;
+    bool _identified = false;
     DescriptionWatch _descriptions;
     // The description files as the search under way found them.
     quint64 _boxState = 0;

@@ -15,6 +15,8 @@ namespace factoryline {
 //                                   node
 //   kWaitsForSlot                   the port, and the number of slots, all
 //                                   taken
+//   kLeftOutAnswering               the port, why (busy or slow), and the
+//                                   pause in s
 //   kSlotCameFree                   the port that waited for a slot
 #define PORTVANE_FACTORY_LINES(LINE)                                                                       \
     LINE(kTakenAgain, "The converter on %1 is taken again after %2 further probes")                       \
@@ -22,6 +24,7 @@ namespace factoryline {
     LINE(kAnswersAgain, "The converter on %1 answers again after %2 further probes; its model has no wrapper") \
     LINE(kAnswersAtFirst, "The converter on %1 answers again at its first probe; its model has no wrapper") \
     LINE(kUnplugged, "The converter on %1 was unplugged; one plugged in there is taken as a new one")        \
+    LINE(kLeftOutAnswering, "The converter on %1 is left out (%2); probing it again every %3 s until it answers in time") \
     LINE(kWaitsForSlot, "The converter on %1 waits for a slot: all %2 are taken; it is probed when one is free") \
     LINE(kSlotCameFree, "The converter on %1, which waited for a slot, is taken in one that came free")
 

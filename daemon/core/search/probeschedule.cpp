@@ -72,9 +72,11 @@ ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, Failure failure, qint64 no
     entry.settled = false;
     entry.withoutWrapper = false;
     entry.waitsForBox = false;
-    // A converter that ran had nothing wrong with it until then; counting
-    // stops where the pause stops growing.
-    const bool again = entry.failures > 0 && failure == entry.lastFailure && failure != Failure::LostAfterRun;
+    // A converter that ran had nothing wrong with it until then, and one
+    // that answers busy or slowly is there; counting stops where the pause
+    // stops growing.
+    const bool growing = failure != Failure::LostAfterRun && failure != Failure::Busy && failure != Failure::Slow;
+    const bool again = entry.failures > 0 && failure == entry.lastFailure && growing;
     entry.failures = again ? std::min(entry.failures + 1, 64) : 1;
     entry.lastFailure = failure;
     step.pause = PauseAfter(entry.failures);
@@ -109,12 +111,32 @@ void ProbeSchedule::Taken(const QString& port, int result)
     entry.history = ProbeVerdict::PortHistory();
 }
 
-ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 now)
+ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 now, Failure how)
 {
     Entry& entry = _ports[port];
     entry.history.loss = ran ? Loss::AfterRun : Loss::BeforeRun;
     entry.history.lostResult = entry.takenWith;
-    return Fail(entry, ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
+    const bool answering = how == Failure::Busy || how == Failure::Slow;
+    return Fail(entry, answering ? how : ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
+}
+
+ProbeSchedule::Step ProbeSchedule::LostWhileTaken(const QString& port, int result, qint64 now, Failure how)
+{
+    Entry& entry = _ports[port];
+    entry.takenWith = result;
+    entry.history.loss = Loss::BeforeRun;
+    entry.history.lostResult = result;
+    const bool answering = how == Failure::Busy || how == Failure::Slow;
+    const Step step = Fail(entry, answering ? how : Failure::LostBeforeRun, now);
+    if (!step.wentOut)
+        ++entry.history.probesLeftOut;
+    return step;
+}
+
+ProbeSchedule::Failure ProbeSchedule::LastFailure(const QString& port) const
+{
+    const auto it = _ports.constFind(port);
+    return it == _ports.constEnd() || it->failures == 0 ? Failure::NotOpened : it->lastFailure;
 }
 
 bool ProbeSchedule::Identified(const QString& port)
@@ -189,11 +211,12 @@ void ProbeSchedule::KeepOnly(const QStringList& kept)
     }
 }
 
-qint64 ProbeSchedule::NextDueIn(qint64 now) const
+qint64 ProbeSchedule::NextDueIn(qint64 now, const QSet<QString>& busy) const
 {
     qint64 next = -1;
-    for (const Entry& entry : _ports) {
-        if (entry.settled || (entry.failures == 0 && !entry.anew))
+    for (auto it = _ports.constBegin(); it != _ports.constEnd(); ++it) {
+        const Entry& entry = it.value();
+        if (entry.settled || (entry.failures == 0 && !entry.anew) || busy.contains(it.key()))
             continue;
         const qint64 in = std::max<qint64>(entry.dueAt - now, 0);
         if (next < 0 || in < next)

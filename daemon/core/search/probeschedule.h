@@ -4,7 +4,9 @@
 // is probed again after a pause. The pause doubles from
 // the first to the longest only while the port fails in the same way again
 // (the same kind of failure, in a row); a failure of another kind, or a
-// converter lost after it ran, waits the first pause. A port whose
+// converter lost after it ran, waits the first pause; so does each probe
+// of a converter that answers busy past the bound or too slowly: it shows
+// it is there, and a probe of it costs the others nothing. A port whose
 // converter was identified is left alone by the searches that follow the
 // pauses, held or without a model wrapper, until its node is made anew
 // (hot-plug of that port). A port whose converter cannot run for want of a
@@ -18,6 +20,7 @@
 #define PORTVANE_PROBESCHEDULE_H
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +43,8 @@ public:
         NoModuleInfo,  // an answer that left the module type unread
         LostBeforeRun, // taken, and lost before it ran
         LostAfterRun,  // taken, ran, and was lost
+        Busy,          // answered busy past the bound, at a probe or taken
+        Slow,          // its answers trickled in too slowly, the same
     };
 
     // What a failure or a loss did to the port.
@@ -74,8 +79,17 @@ public:
     // The converter was taken with the result: the port is held and not
     // due. Its failures stay until it is lost after it ran.
     void Taken(const QString& port, int result);
-    // The converter taken on the port was lost, after it ran or before.
-    Step Lost(const QString& port, bool ran, qint64 now);
+    // The converter taken on the port was lost, after it ran or before;
+    // one let go for busy or slow answers fails as such (how).
+    Step Lost(const QString& port, bool ran, qint64 now, Failure how = Failure::NotOpened);
+    // The converter was taken with the result and lost while its wrapper
+    // was brought up: a failed probe (kind how, or LostBeforeRun), the
+    // port out as it was or from now on, its history that of a converter
+    // lost before it ran.
+    Step LostWhileTaken(const QString& port, int result, qint64 now, Failure how = Failure::NotOpened);
+    // The kind of the port's last failure while it fails; NotOpened for a
+    // port that does not.
+    Failure LastFailure(const QString& port) const;
     // A converter without a model wrapper was identified: not due until
     // the port is new again. True when the port was not identified so
     // already.
@@ -107,8 +121,8 @@ public:
 
     // Milliseconds until the first failed port is due, 0 when one is due
     // now or a port was unplugged since the last search met it; -1 when
-    // no failed port waits.
-    qint64 NextDueIn(qint64 now) const;
+    // no failed port waits. Ports being probed now (busy) are left out.
+    qint64 NextDueIn(qint64 now, const QSet<QString>& busy = QSet<QString>()) const;
 
 private:
     struct Entry {

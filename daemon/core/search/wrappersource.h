@@ -21,12 +21,21 @@ public:
     // A search of the free slots begins; the calls of CreateDeviceWrapper
     // until the next one belong to it.
     virtual void BeginScan(Scan scan);
-    // A new wrapper, or null. Once a port could be opened, *connectionStatus
-    // holds the code of the last identification result.
+    // A new wrapper for a free slot, or null: the search calls it once for
+    // each free slot. Once a port could be opened, *connectionStatus holds
+    // the code of the last identification result (the wrapper's own when
+    // one is handed over). A source that finds converters later wakes the
+    // search then (Wake).
     virtual DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) = 0;
     // Milliseconds until a port whose converter failed is due for another
     // look (0: now); -1 when none waits.
     virtual qint64 NextProbeDelayMs();
+    // The daemon stops: nothing is searched or handed over any more.
+    // Nothing to do here.
+    virtual void Stop();
+    // Converters are being looked at: a search that found none may still
+    // find one (and wakes the search then). Never here.
+    virtual bool Searching() const;
     // A search ended with every slot (of slotCount) taken: no port is probed
     // until one is free. Nothing here.
     virtual void EverySlotTaken(int slotCount);

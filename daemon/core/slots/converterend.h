@@ -24,6 +24,8 @@ struct EndFacts {
     // the line had hung up.
     int lossResult = 0;
     bool hungUp = false;
+    // How the converter's last unanswered command ended.
+    CCommProtocol::Unanswered unanswered = CCommProtocol::Unanswered::None;
     // Changes wait in the delivery, and whether the wrapper takes them.
     bool changesWait = false;
     bool wrapperTakes = true;

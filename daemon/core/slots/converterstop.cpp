@@ -4,6 +4,7 @@
 #include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
+#include "fiber/strand.h"
 #include "zirudodorav.h"
 
 ConverterStop::ConverterStop(int slot, ZiruDodorav* handler, std::function<void()> letGo)
@@ -16,10 +17,29 @@ ConverterStop::ConverterStop(int slot, ConfigWrapper* connection, std::function<
 {
 }
 
-bool ConverterStop::Running() const
+DeviceWrapper* ConverterStop::Wrapper() const
 {
     ChangeDelivery* delivery = _connection->Delivery();
-    return delivery && delivery->Wrapper() && !delivery->Wrapper()->HasCommError();
+    return delivery ? delivery->Wrapper() : nullptr;
+}
+
+bool ConverterStop::Running() const
+{
+    return Wrapper() && !Wrapper()->HasCommError();
+}
+
+void ConverterStop::Post(std::function<void()> work)
+{
+    if (DeviceWrapper* wrapper = Wrapper())
+        wrapper->Strand().Post(std::move(work));
+    else
+        work();
+}
+
+bool ConverterStop::Busy() const
+{
+    DeviceWrapper* wrapper = Wrapper();
+    return wrapper && !wrapper->Strand().Idle();
 }
 
 void ConverterStop::Refuse()
@@ -40,11 +60,15 @@ bool ConverterStop::HandOverRun()
 void ConverterStop::Finish()
 {
     if (Running())
-        _connection->Delivery()->Wrapper()->FinishBeforeStop();
+        Wrapper()->FinishBeforeStop();
 }
 
 void ConverterStop::LetGo()
 {
+    // What still runs on the converter's strand ends first (by the end of
+    // the commands' wait).
+    if (DeviceWrapper* wrapper = Wrapper())
+        wrapper->Strand().Drain();
     // The hearing step is over: what the listener has not heard is counted
     // now, not waited for again.
     if (_handler)

@@ -1,7 +1,8 @@
 // The stop's steps on one converter's config (StopSlot): its store
 // connection, the delivery of what waits to its wrapper and the wrapper
-// itself, all the handler's; the let-go is the handler's end
-// (ZiruDodorav::End), within the stop's time, and letGo then deletes it.
+// itself, all the handler's; the wrapper's work runs on its converter's
+// strand; the let-go is the handler's end (ZiruDodorav::End, which drains
+// the strand), within the stop's time, and letGo then deletes it.
 #ifndef PORTVANE_CONVERTERSTOP_H
 #define PORTVANE_CONVERTERSTOP_H
 
@@ -10,6 +11,7 @@
 #include "stopsequence.h"
 
 class ConfigWrapper;
+class DeviceWrapper;
 class ZiruDodorav;
 
 class ConverterStop : public StopSlot {
@@ -24,6 +26,8 @@ public:
     int Slot() const override { return _slot; }
     void Refuse() override;
     void Hear(std::chrono::milliseconds within) override;
+    void Post(std::function<void()> work) override;
+    bool Busy() const override;
     bool HandOverRun() override;
     void Finish() override;
     void LetGo() override;
@@ -31,6 +35,8 @@ public:
 private:
     // The wrapper is there and its converter not lost.
     bool Running() const;
+    // The wrapper, null when none is bound.
+    DeviceWrapper* Wrapper() const;
 
     int _slot;
     ZiruDodorav* _handler = nullptr;

@@ -163,6 +163,10 @@ void MiniManager::Scan(WrapperSource::Scan scan)
         return;
     if (_source)
         _source->BeginScan(scan);
+    // Every free slot is asked for: a source whose converters answer later
+    // looks for one per slot meanwhile. The scan ends for want of a
+    // converter once the source looks at none.
+    bool noneFound = false;
     for (int i = 0; i < _handlers.size(); ++i) {
         if (_handlers.at(i)) {
             DebugQuoted(QString(slotline::kOccupied).arg(i));
@@ -170,9 +174,10 @@ void MiniManager::Scan(WrapperSource::Scan scan)
         }
         ZiruDodorav* handler = _source ? ZiruDodorav::Create(*_source, i + 1, this) : nullptr;
         if (!handler) {
-            DebugQuoted(QString(slotline::kNoneFound).arg(i));
-            ScheduleProbe();
-            return;
+            if (!noneFound && !(_source && _source->Searching()))
+                DebugQuoted(QString(slotline::kNoneFound).arg(i));
+            noneFound = true;
+            continue;
         }
         SlotBoard::Shown shown;
         shown.name = handler->GetModuleName();
@@ -220,6 +225,8 @@ void MiniManager::Stop(qint64 signalledMs)
         return;
     _stopped = true;
     _probeTimer->stop();
+    if (_source)
+        _source->Stop();
     ConfigBacking::Close();
     std::vector<std::unique_ptr<ConverterStop>> stops;
     QVector<StopSlot*> occupied;

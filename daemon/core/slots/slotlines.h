@@ -11,7 +11,7 @@ namespace slotline {
 //   kCount            the count after a change
 //   kOccupied         the 0-based slot a scan passes over
 //   kNoneFound        the 0-based slot where a scan ends for want of a
-//                     converter
+//                     converter, no converter being looked at
 //   kAdded, kLeft     the 0-based slot and its config id
 //   kFreedUnanswered  the slots a stop freed in one write the box's store
 //                     did not answer

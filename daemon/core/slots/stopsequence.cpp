@@ -6,11 +6,19 @@
 
 #include "base/quoteddebug.h"
 #include "configbacking.h"
+#include "fiber/strand.h"
 #include "lossline.h"
 #include "serial/readdeadline.h"
 #include "slotlines.h"
 
-StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs) : _clock(clock), _signalledMs(signalledMs) {}
+StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs, Settle settle)
+    : _clock(clock), _signalledMs(signalledMs), _settle(std::move(settle))
+{
+    if (!_settle)
+        _settle = [this](const std::function<bool()>& idle, qint64 untilMs) {
+            fiber::Strand::DriveUntil(idle, DaemonClock::MonotonicMs() + _clock.LeftMs(untilMs));
+        };
+}
 
 void StopSequence::AtSignal(qint64 signalledMs)
 {
@@ -33,8 +41,7 @@ void StopSequence::Run(const QVector<StopSlot*>& occupied, const QVector<int>& f
     for (StopSlot* slot : occupied)
         slot->Refuse();
     Hear(occupied);
-    HandOver(occupied);
-    Finish(occupied);
+    Converters(occupied);
     QVector<int> toFree = freed;
     for (StopSlot* slot : occupied) {
         toFree << slot->Slot();
@@ -51,31 +58,33 @@ void StopSequence::Hear(const QVector<StopSlot*>& occupied)
         slot->Hear(LeftOf(kHearMs));
 }
 
-void StopSequence::HandOver(const QVector<StopSlot*>& occupied)
+void StopSequence::Converters(const QVector<StopSlot*>& occupied)
 {
-    // One run per converter in turn: a converter with much waiting takes no
-    // other's time.
-    QVector<StopSlot*> waiting = occupied;
-    while (!waiting.isEmpty() && Before(kConvertersMs)) {
-        for (auto it = waiting.begin(); it != waiting.end() && Before(kConvertersMs);)
-            it = (*it)->HandOverRun() ? it + 1 : waiting.erase(it);
-    }
+    // Each converter on its own: one with much to take, or a slow one,
+    // holds none of the others back.
+    for (StopSlot* slot : occupied)
+        slot->Post([this, slot] { HandOverAndFinish(*slot); });
+    _settle(
+        [&occupied] {
+            return std::none_of(occupied.begin(), occupied.end(), [](StopSlot* slot) { return slot->Busy(); });
+        },
+        _signalledMs + kConvertersMs);
 }
 
-void StopSequence::Finish(const QVector<StopSlot*>& occupied)
+void StopSequence::HandOverAndFinish(StopSlot& slot)
 {
-    for (StopSlot* slot : occupied) {
-        if (!Before(kConvertersMs))
-            return;
-        slot->Finish();
-        // A wrapper that took no changes may take them now: what waited for
-        // it goes to it, and it finishes once more for them.
-        bool handed = false;
-        while (Before(kConvertersMs) && slot->HandOverRun())
-            handed = true;
-        if (handed && Before(kConvertersMs))
-            slot->Finish();
+    while (Before(kConvertersMs) && slot.HandOverRun()) {
     }
+    if (!Before(kConvertersMs))
+        return;
+    slot.Finish();
+    // A wrapper that took no changes may take them now: what waited for it
+    // goes to it, and it finishes once more for them.
+    bool handed = false;
+    while (Before(kConvertersMs) && slot.HandOverRun())
+        handed = true;
+    if (handed && Before(kConvertersMs))
+        slot.Finish();
 }
 
 void StopSequence::FreeSlots(QVector<int> freeing, StopBoard& board)

@@ -7,15 +7,16 @@
 //              are from the signal on; here for the slots once more).
 //   Hear       each config's listener hears every change the store took
 //              before, until kHearMs.
-//   HandOver   each converter is given what waits for it, one run per
-//              converter in turn, until kConvertersMs. Every converter
-//              command's wait ends by kCommandsMs, set at the signal
-//              (serial/readdeadline.h): a silent converter holds no step
-//              past it, nor what ran before the stop began.
-//   Finish     each wrapper writes what it still holds (the configuration
-//              timer's write and reread, or one more read where the
-//              configuration could not be read, and what waited for it),
-//              while kConvertersMs has not passed.
+//   HandOver   each converter, on its own strand beside the others, is
+//   Finish     given what waits for it run by run, then its wrapper writes
+//              what it still holds (the configuration timer's write and
+//              reread, or one more read where the configuration could not
+//              be read, and what waited for that), while kConvertersMs has
+//              not passed; the stop waits for them until then. Every
+//              converter command's wait ends by kCommandsMs, set at the
+//              signal (serial/readdeadline.h): a silent or slow converter
+//              holds no step past it, nor what ran before the stop began,
+//              and none holds another's turn.
 //   LetGo      each converter is let go; what it did not take is counted
 //              in the loss lines.
 //   FreeSlots  the slots are freed in config 0 as one, by kBoxMs and within
@@ -33,6 +34,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <functional>
 
 #include "daemonclock.h"
 #include "paramlink/settogether.h"
@@ -48,6 +50,11 @@ public:
     // Waits at most within until its config's listener has heard every
     // change the store took.
     virtual void Hear(std::chrono::milliseconds within) = 0;
+    // Runs work where the converter's work runs (its strand), beside the
+    // other converters'; the two calls below are made there.
+    virtual void Post(std::function<void()> work) = 0;
+    // Work posted still runs or waits.
+    virtual bool Busy() const = 0;
     // Hands the next run that waits to the wrapper; false when none waits
     // or the wrapper takes none.
     virtual bool HandOverRun() = 0;
@@ -85,7 +92,12 @@ public:
                       && kBoxMs < kBoundMs,
                   "the steps' deadlines follow the steps' order");
 
-    StopSequence(const DaemonClock& clock, qint64 signalledMs);
+    // How the stop waits for the converters' work: until idle() or the
+    // time untilMs on the clock. Without one, the strands are driven
+    // (fiber::Strand::DriveUntil).
+    using Settle = std::function<void(const std::function<bool()>& idle, qint64 untilMs)>;
+
+    StopSequence(const DaemonClock& clock, qint64 signalledMs, Settle settle = Settle());
 
     // The stop's part at the signal itself (on the signals' thread, the
     // main thread busy or not): clients' sets of every converter's config
@@ -103,8 +115,10 @@ public:
 
 private:
     void Hear(const QVector<StopSlot*>& occupied);
-    void HandOver(const QVector<StopSlot*>& occupied);
-    void Finish(const QVector<StopSlot*>& occupied);
+    // HandOver and Finish.
+    void Converters(const QVector<StopSlot*>& occupied);
+    // One converter's part of them, on its strand.
+    void HandOverAndFinish(StopSlot& slot);
     void FreeSlots(QVector<int> freeing, StopBoard& board);
     bool Before(qint64 afterSignalMs) const;
     // What is left until afterSignalMs after the signal.
@@ -112,6 +126,7 @@ private:
 
     DaemonClock _clock;
     qint64 _signalledMs;
+    Settle _settle;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
+#include "fiber/strand.h"
 #include "tovikconfig/boxparamids.h"
 #include "wrappersource.h"
 
@@ -61,6 +62,11 @@ void ZiruDodorav::ConverterLost()
 
 void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
 {
+    // The converter's work that runs or waits ends first, here and now (in
+    // that work itself nothing else runs): nothing of the wrapper is read
+    // or let go while it is inside.
+    if (_wrapper)
+        _wrapper->Strand().Drain();
     if (_ended)
         return;
     _ended = true;
@@ -78,6 +84,7 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
         facts.lost = wrapper->HasCommError();
         facts.lossResult = wrapper->LossResult();
         facts.hungUp = wrapper->LossHungUp();
+        facts.unanswered = wrapper->LossUnanswered();
     }
     facts.changesWait = delivery->Waiting() > 0;
     facts.wrapperTakes = delivery->WrapperTakes();

@@ -41,10 +41,11 @@ public:
                 QObject* parent = nullptr, ConfigWrapper* config = nullptr);
     ~ZiruDodorav() override;
 
-    // The converter's end: clients' sets of its config are refused, the
-    // changes the store took reach the delivery within hearWithin or are
-    // given up, and what the converter did not take is given up for the
-    // cause CauseOfEnd finds. Only the first call acts.
+    // The converter's end: its work on its strand runs to its end first;
+    // clients' sets of its config are refused, the changes the store took
+    // reach the delivery within hearWithin or are given up, and what the
+    // converter did not take is given up for the cause CauseOfEnd finds.
+    // Only the first call acts.
     void End(EndBy by, std::chrono::milliseconds hearWithin);
     bool Ended() const { return _ended; }
 

@@ -1,6 +1,9 @@
 #include "changedelivery.h"
 
+#include <QPointer>
+
 #include "devicewrapper.h"
+#include "fiber/strand.h"
 #include "stopsignals.h"
 
 ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
@@ -39,23 +42,39 @@ void ChangeDelivery::SayDropped()
         _ledger.Dropped(dropped);
 }
 
-void ChangeDelivery::DeliverNext()
+bool ChangeDelivery::MayDeliver()
 {
     // Once the daemon stops, the stop hands over what waits, in its time;
     // once the converter has gone, nothing reaches it.
     if (StopSignals::Came() || _ended)
-        return;
+        return false;
     // The wake-up stays due: no other comes until the wrapper takes
     // changes again and the rest is handed over.
     if (!Takes()) {
         if (_wrapper)
             _wrapper->ChangesWait();
-        return;
+        return false;
     }
-    // One run per turn of the event loop: what comes meanwhile keeps
-    // folding, and the daemon's other work goes on between them.
-    if (DeliverRun())
-        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+    return true;
+}
+
+void ChangeDelivery::DeliverNext()
+{
+    // The run goes on the converter's strand, after the work there: one
+    // at a time, and one a turn of the event loop, so that what comes
+    // meanwhile keeps folding and the daemon's other work goes on between
+    // them.
+    if (_runDue || !MayDeliver())
+        return;
+    _runDue = true;
+    QPointer<ChangeDelivery> self(this);
+    _wrapper->Strand().Post([self] {
+        if (!self)
+            return;
+        self->_runDue = false;
+        if (self->MayDeliver() && self->DeliverRun())
+            QMetaObject::invokeMethod(self, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+    });
 }
 
 bool ChangeDelivery::WrapperTakes() const

@@ -8,7 +8,9 @@
 // (DeviceWrapper::ApplyRun), one run per turn of the event loop, while it
 // says it takes changes (DeviceWrapper::TakesChanges); while it does not,
 // they wait, and it hears that they do (DeviceWrapper::ChangesWait) until
-// it says it takes them again (TakesChangesChanged).
+// it says it takes them again (TakesChangesChanged). A run is applied on
+// the converter's strand (DeviceWrapper::Strand), after the converter work
+// posted before it.
 //
 // What it hands over and what the backlog drops are counted in the
 // config's LossLedger; what still waits when the delivery goes (with its
@@ -91,6 +93,10 @@ private:
     // Whether the wrapper takes changes now; when it does not while changes
     // wait, their delivery stalls until it says it does.
     bool Takes();
+    // Whether a run may be handed over now: the daemon does not stop, the
+    // converter is there and the wrapper takes changes (else it hears that
+    // they wait).
+    bool MayDeliver();
     bool DeliverRun();
 
     const QHash<quint32, ChangeKind> _kinds;
@@ -104,6 +110,8 @@ private:
     // took none; it goes on when the wrapper says it takes them.
     bool _stalled = false;
     int _runsHandedOver = 0;
+    // Main thread: a run waits on the wrapper's strand.
+    bool _runDue = false;
     // Main thread: the converter has gone (Closing).
     bool _ended = false;
     // The sets each change of the run handed over last stands for, by id.

@@ -37,6 +37,10 @@ QString LossWhy(LossCause cause)
         return QString("the converter stopped answering and was let go");
     case LossCause::ConverterLost:
         return QString("the converter was lost (unplugged, or its link failed)");
+    case LossCause::ConverterBusy:
+        return QString("the converter answered busy for too long and was let go");
+    case LossCause::ConverterSlow:
+        return QString("the converter's answers trickled in too slowly to be used and it was let go");
     case LossCause::WritesRefused:
         return QString("the converter refuses its configuration writes");
     case LossCause::ModuleNameRefused:
@@ -49,9 +53,23 @@ QString LossWhy(LossCause cause)
     return QString("Portvane let the converter go before they reached it");
 }
 
-LossCause CauseOfLoss(int result, bool lineHungUp)
+LossCause CauseOfLoss(int result, bool lineHungUp, CCommProtocol::Unanswered unanswered)
 {
-    return result == kEngineTimedOut && !lineHungUp ? LossCause::ConverterSilent : LossCause::ConverterLost;
+    if (lineHungUp)
+        return LossCause::ConverterLost;
+    switch (unanswered) {
+    case CCommProtocol::Unanswered::Busy:
+        return LossCause::ConverterBusy;
+    case CCommProtocol::Unanswered::Trickle:
+        return LossCause::ConverterSlow;
+    case CCommProtocol::Unanswered::Silent:
+        return LossCause::ConverterSilent;
+    case CCommProtocol::Unanswered::Cut:
+        return LossCause::Stopped;
+    case CCommProtocol::Unanswered::None:
+        break;
+    }
+    return result == kEngineTimedOut ? LossCause::ConverterSilent : LossCause::ConverterLost;
 }
 
 QString LossLineText(int configId, LossCause cause, int count, int unsaid)

@@ -14,6 +14,7 @@
 
 #include "daemonclock.h"
 #include "linethrottle.h"
+#include "protocol/ccommprotocol.h"
 
 class QTimer;
 
@@ -25,6 +26,11 @@ enum class LossCause {
     ConverterSilent,
     // The converter's link went (unplugged) or failed otherwise.
     ConverterLost,
+    // The converter answered busy past the bound and was let go.
+    ConverterBusy,
+    // The converter's answers trickled in too slowly to be used and it was
+    // let go.
+    ConverterSlow,
     // The converter refuses its configuration writes; it is kept.
     WritesRefused,
     // The converter refused a new module name.
@@ -38,9 +44,13 @@ enum class LossCause {
 constexpr int kLossCauseCount = int(LossCause::Stopped) + 1;
 
 // The cause of a converter's loss, by the engine's result that ended it
-// (0: not known) and whether its line had hung up: a read cut short by an
-// unplug times out at once, and the converter was lost, not silent.
-LossCause CauseOfLoss(int result, bool lineHungUp);
+// (0: not known), whether its line had hung up (a read cut short by an
+// unplug times out at once, and the converter was lost, not silent) and
+// how its last unanswered command ended (what the converter gave: busy
+// answers, an answer that trickled, nothing; a wait the stop cut is the
+// stop's).
+LossCause CauseOfLoss(int result, bool lineHungUp,
+                      CCommProtocol::Unanswered unanswered = CCommProtocol::Unanswered::None);
 
 // The line's form: %1 the config, %2 the count of changes given up, %3 why;
 // the lines left unsaid before it follow in kLossLineUnsaid.

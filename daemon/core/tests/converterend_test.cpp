@@ -6,15 +6,22 @@
 
 namespace {
 
+const CCommProtocol::Unanswered Busy = CCommProtocol::Unanswered::Busy;
+const CCommProtocol::Unanswered Trickle = CCommProtocol::Unanswered::Trickle;
+const CCommProtocol::Unanswered Silent = CCommProtocol::Unanswered::Silent;
+const CCommProtocol::Unanswered Cut = CCommProtocol::Unanswered::Cut;
+
 struct EndCase {
     const char* name;
     EndFacts facts;
     LossCause cause;
 };
 
-EndFacts Facts(EndBy by, bool lost, int result, bool hungUp, bool waits, bool takes)
+EndFacts Facts(EndBy by, bool lost, int result, bool hungUp, bool waits, bool takes,
+               CCommProtocol::Unanswered unanswered = CCommProtocol::Unanswered::None)
 {
     EndFacts f;
+    f.unanswered = unanswered;
     f.by = by;
     f.lost = lost;
     f.lossResult = result;
@@ -31,6 +38,17 @@ const EndCase kEndCases[] = {
     {"a failed write", Facts(EndBy::Loss, true, kEngineWriteFailed, false, false, true),
      LossCause::ConverterLost},
     {"no result given", Facts(EndBy::Loss, true, 0, false, true, false), LossCause::ConverterLost},
+    // What the converter gave, whichever result the wrapper's road gave.
+    {"busy answers past the bound", Facts(EndBy::Loss, true, 0, false, true, true, Busy), LossCause::ConverterBusy},
+    {"busy answers at a write", Facts(EndBy::Loss, true, kEngineConfigReadFailed, false, true, true, Busy),
+     LossCause::ConverterBusy},
+    {"an answer that trickled", Facts(EndBy::Loss, true, kEngineTimedOut, false, true, true, Trickle),
+     LossCause::ConverterSlow},
+    {"silence after no result", Facts(EndBy::Loss, true, 0, false, true, true, Silent), LossCause::ConverterSilent},
+    {"an unplug in a busy answer", Facts(EndBy::Loss, true, kEngineTimedOut, true, true, true, Busy),
+     LossCause::ConverterLost},
+    {"a wait the stop's end of reads cut", Facts(EndBy::Loss, true, kEngineTimedOut, false, true, true, Cut),
+     LossCause::Stopped},
     // Lost before the stop reached it: the loss's cause stays.
     {"a stop of a silent converter", Facts(EndBy::Stop, true, kEngineTimedOut, false, true, false),
      LossCause::ConverterSilent},

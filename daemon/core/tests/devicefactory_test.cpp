@@ -17,6 +17,7 @@
 #include "devicefactory.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
+#include "fiber/strand.h"
 #include "messagelog.h"
 #include "modeldirectory.h"
 #include "myerrorreportif.h"
@@ -164,6 +165,9 @@ protected:
         port.Close();
     }
 
+    // Each search's probes run at once to their end, as the tests read
+    // them right after it (unless a test lets them run beside each other).
+    std::unique_ptr<fiber::Strand::Synchronous> _synchronous = std::make_unique<fiber::Strand::Synchronous>();
     std::unique_ptr<SimRig> _rig;
     LinIF _platform;
     MyErrorReportIF _errors;
@@ -266,6 +270,54 @@ size_t Asked(SimRig& rig, size_t index)
 }
 
 const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
+
+// Each port's probe runs on its own, beside the others: a converter slow to
+// answer its identification holds no other probe. A later port's wrapper
+// goes out once the earlier port's probe has run kInOrderMs on the
+// factory's clock, or ended; a probe that ends wakes the search.
+TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
+{
+    _synchronous.reset();
+    _models.withWrapper = {5, 14};
+    Plug({Converter(5), Converter(14)});
+    convsim::Fault late;
+    late.kind = convsim::Fault::Kind::Delay;
+    late.delayMs = 300;
+    _rig->Sim(0).AddFault(late);
+    int wakes = 0;
+    _factory.SetWake([&] { ++wakes; });
+    const auto next = [&] {
+        _factory.BeginScan(WrapperSource::Scan::Due);
+        quint32 status = 99;
+        return std::unique_ptr<DeviceWrapper>(_factory.CreateDeviceWrapper(&status, nullptr));
+    };
+    const auto typeOf = [](const std::unique_ptr<DeviceWrapper>& w) {
+        return static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID;
+    };
+
+    // Two free slots: a probe each, both under way.
+    _factory.BeginScan(WrapperSource::Scan::Due);
+    quint32 status = 99;
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.Probing(), 2);
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; })) << "the quick one ended first";
+    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young";
+
+    _now += DeviceFactory::kInOrderMs;
+    std::unique_ptr<DeviceWrapper> quick = next();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(typeOf(quick), 14);
+    EXPECT_EQ(_factory.Probing(), 1) << "the slow one's goes on";
+
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && wakes >= 2; })) << _factory.Probing() << " " << wakes;
+    std::unique_ptr<DeviceWrapper> slow = next();
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(typeOf(slow), 5);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
+    for (DeviceWrapper* w : {quick.get(), slow.get()})
+        w->Strand().Drain();
+}
 
 // Every slot taken, each converter a search would look at waits for one:
 // one line says so per port, whatever it went through before (never
@@ -492,6 +544,12 @@ TEST_F(DeviceFactoryTest, ProbingAgainFollowsWhatHappenedToTheConverter)
             sStart = start;
             quint32 status = 99;
             std::unique_ptr<DeviceWrapper> wrapper(Search(&status, scan));
+            // Lost while its wrapper is brought up: a failed probe, never
+            // in a slot.
+            if (r.loss == W) {
+                EXPECT_EQ(wrapper, nullptr);
+                return;
+            }
             ASSERT_NE(wrapper, nullptr);
             EXPECT_EQ(status, expectedStatus);
             EXPECT_EQ(wrapper->HasRun(), r.loss == R);

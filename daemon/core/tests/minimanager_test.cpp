@@ -84,6 +84,25 @@ DeviceWrapper* PluggedSource::CreateDeviceWrapper(quint32* code, QObject* parent
     return w;
 }
 
+// A source whose converters are found later, as the device factory's
+// probes end: it looks at ports until told, and then wakes the search.
+class LaterSource : public PluggedSource {
+public:
+    DeviceWrapper* CreateDeviceWrapper(quint32* code, QObject* parent) override
+    {
+        ++asked;
+        return PluggedSource::CreateDeviceWrapper(code, parent);
+    }
+    bool Searching() const override { return searching; }
+    void Found()
+    {
+        searching = false;
+        Wake();
+    }
+    bool searching = true;
+    int asked = 0;
+};
+
 // Records the order of config 0's changes.
 class ChangeLog : public ConfigEventListener {
 public:
@@ -368,6 +387,26 @@ TEST_F(MiniManagerTest, ConverterLostWhileBeingTakenFreesItsSlot)
     EXPECT_TRUE(SlotShows(1, 20, "SIM19001", "QUASTEL", 0));
     EXPECT_TRUE(_messages.Contains(QtDebugMsg, "\"Slot 1 occupied\""));
     EXPECT_TRUE(CountIs(2));
+}
+
+// While the source still looks at ports a scan asks for every free slot
+// and does not end for want of a converter; the source's wake-up fills a
+// slot, and that scan ends at the next free one.
+TEST_F(MiniManagerTest, AConverterFoundLaterWakesTheSearch)
+{
+    LaterSource later;
+    _manager.reset(new MiniManager(&_platform, &later, nullptr));
+    ASSERT_TRUE(_manager->IsServing());
+    EXPECT_EQ(later.asked, 4) << "every free slot";
+    EXPECT_EQ(_messages.Count(QStringLiteral("No mini found for pos")), 0);
+
+    sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
+    later.Found();
+    EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0));
+    EXPECT_TRUE(_messages.Contains(QtDebugMsg, "\"No mini found for pos 1\""));
+    EXPECT_TRUE(CountIs(1));
+    // The manager goes before the source it was given.
+    _manager.reset();
 }
 
 TEST_F(MiniManagerTest, PlatformHotPlugEventsRunAScan)

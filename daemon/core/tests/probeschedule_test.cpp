@@ -27,9 +27,12 @@ TEST(ProbeScheduleTest, PauseDoublesUpToTheLongest)
 // One port through a sequence of events; what is due when.
 struct Step {
     // "fail" (no usable answer), "unread" (the module type could not be
-    // read), "shut" (the port did not open), "early" (a
+    // read), "shut" (the port did not open), "busy" and "slow" (a probe
+    // answered busy past the bound, or too slowly), "early" (a
     // hot-plug scan tried it before its pause ended), "identify", "take",
-    // "lost" (before it ran), "ran" (lost after it ran), "same node", "new
+    // "lost" (before it ran), "ran" (lost after it ran), "ran busy" (lost
+    // after it ran for busy answers), "lost taking" (lost while its wrapper
+    // was brought up), "same node", "new
     // node", "unplugged" (the taken converter went with its node),
     // "replugged" (it went, and the new node is there) or "" (only look).
     const char* event;
@@ -85,6 +88,17 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
         {"a converter that ran starts the count over",
          {{"fail", 0, false, 2000}, {"fail", 2000, false, 4000}, {"take", 6000, false, -1},
           {"ran", 7000, false, 2000}}},
+        {"answering busy or slowly: the first pause each time",
+         {{"take", 0, false, -1},
+          {"ran busy", 1000, false, 2000},
+          {"busy", 3000, false, 2000},
+          {"busy", 5000, false, 2000},
+          {"slow", 7000, false, 2000},
+          {"slow", 9000, false, 2000},
+          {"fail", 11000, false, 2000},
+          {"fail", 13000, false, 4000}}},
+        {"lost while taken, again and again: the pause grows, as for losses before it ran",
+         {{"lost taking", 0, false, 2000}, {"lost taking", 2000, false, 4000}, {"lost taking", 6000, false, 8000}}},
         {"the same node keeps the pause", {{"fail", 0, false, 2000}, {"same node", 10, false, 1990}}},
         {"a new node makes the port new", {{"fail", 0, false, 2000}, {"new node", 10, true, -1}}},
         {"an identified port is due once its node is new",
@@ -128,6 +142,14 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
                 schedule.Failed(port, ProbeSchedule::Failure::NoModuleInfo, step.at);
             else if (event == "shut")
                 schedule.Failed(port, ProbeSchedule::Failure::NotOpened, step.at);
+            else if (event == "busy")
+                schedule.Failed(port, ProbeSchedule::Failure::Busy, step.at);
+            else if (event == "slow")
+                schedule.Failed(port, ProbeSchedule::Failure::Slow, step.at);
+            else if (event == "ran busy")
+                schedule.Lost(port, true, step.at, ProbeSchedule::Failure::Busy);
+            else if (event == "lost taking")
+                schedule.LostWhileTaken(port, 0, step.at);
             else if (event == "early")
                 schedule.TriedEarly(port);
             else if (event == "identify")
@@ -216,6 +238,14 @@ TEST(ProbeScheduleTest, GoingOutIsOneStepAndTheProbesWhileOutAreCounted)
     EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
     EXPECT_EQ(schedule.HistoryOf(port).lostResult, -9);
     EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 0);
+
+    // Lost while its wrapper is brought up: a probe that failed, the port
+    // out as it was; its history that of a loss before it ran.
+    EXPECT_FALSE(schedule.LostWhileTaken(port, -9, 11000).wentOut);
+    EXPECT_EQ(schedule.HistoryOf(port).probesLeftOut, 1);
+    EXPECT_EQ(schedule.HistoryOf(port).loss, ProbeVerdict::Loss::BeforeRun);
+    ProbeSchedule fresh;
+    EXPECT_TRUE(fresh.LostWhileTaken(port, 0, 0).wentOut) << "a port that was not out goes out";
 }
 
 // A taken converter's loss asks whether the port's node is still the one

@@ -1,13 +1,15 @@
 // The daemon's stop (StopSequence) over converters and a box's store that
 // behave as a table row says, on a clock that moves only as they take
-// time: the steps taken, the lines written, what config 0 shows once its
-// store goes on, and the time, which never passes the stop's bound, and in
-// which each step keeps to its own deadline.
+// time (each converter's work beside the others', as their strands run):
+// the steps taken, the lines written, what config 0 shows once its store
+// goes on, and the time, which never passes the stop's bound, and in which
+// each step keeps to its own deadline.
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "base/quoteddebug.h"
@@ -36,9 +38,19 @@ struct Clock {
     qint64 now = 0;
     // What the slots and config 0 were asked, in order, a step a name.
     QStringList asked;
+    // When the converters' work posted so far ends.
+    qint64 workEnds = 0;
     DaemonClock Daemon()
     {
         return DaemonClock([this] { return now; });
+    }
+    // The stop waits for the converters' work until it ends or the time
+    // comes, whichever is first.
+    StopSequence::Settle Settle()
+    {
+        return [this](const std::function<bool()>&, qint64 untilMs) {
+            now = std::max(now, std::min(workEnds, untilMs));
+        };
     }
 };
 
@@ -75,6 +87,17 @@ public:
     }
 
     int Slot() const override { return _slot; }
+    // The converter's work from now on, on its own time beside the
+    // others': the clock moves only for what it waits for.
+    void Post(std::function<void()> work) override
+    {
+        const qint64 start = _clock.now;
+        work();
+        _ends = std::max(_ends, _clock.now);
+        _clock.workEnds = std::max(_clock.workEnds, _ends);
+        _clock.now = start;
+    }
+    bool Busy() const override { return _ends > _clock.now; }
     void Refuse() override
     {
         _clock.asked << "Refuse";
@@ -120,6 +143,8 @@ public:
     }
     void LetGo() override
     {
+        // Its work runs to its end first.
+        _clock.now = std::max(_clock.now, _ends);
         _clock.asked << "LetGo";
         const bool unread = _c.unreadable && _c.runs > 0;
         _ledger.Closing(unread ? LossCause::StopUnreadable : LossCause::Stopped, _reached, _c.unheard);
@@ -159,6 +184,7 @@ private:
     LossLedger _ledger;
     quint64 _reached = 0;
     bool _lost = false;
+    qint64 _ends = 0;
 };
 
 enum class Store { Well, Hangs, TakesNoWrites, Gone };
@@ -299,11 +325,11 @@ QString NotFreed(const QString& list, const char* why)
     return Quoted(QString(slotline::kNotFreed).arg(list, why));
 }
 
-// A flood of 64 actions of 140 ms each on four converters: one run each in
-// turn until the converters' time is over, 5 s after the signal; the run
-// begun then ends at 5040 ms, 36 runs in all, 9 each.
+// A flood of 64 actions of 140 ms each on four converters: each takes its
+// runs beside the others until the converters' time is over, 5 s after
+// the signal; the run begun then ends at 5040 ms, 36 runs each.
 const StopCase kCases[] = {
-    {"all well", {Drag(), Drag()}, Store::Well, {}, {}, {2, 3}, -1, 2 * (100 + kTimerWriteMs) + 5},
+    {"all well", {Drag(), Drag()}, Store::Well, {}, {}, {2, 3}, -1, 100 + kTimerWriteMs + 5},
     {"a listener that never hears",
      {Unheard(), Drag()},
      Store::Well,
@@ -311,7 +337,7 @@ const StopCase kCases[] = {
      {Loss(1, LossCause::Stopped, 3)},
      {2, 3},
      -1,
-     StopSequence::kHearMs + 2 * (100 + kTimerWriteMs) + 5},
+     StopSequence::kHearMs + 100 + kTimerWriteMs + 5},
     // Each listener gets what is left of the time to hear, not a time of
     // its own.
     {"two listeners that never hear",
@@ -321,7 +347,7 @@ const StopCase kCases[] = {
      {Loss(1, LossCause::Stopped, 3), Loss(2, LossCause::Stopped, 3)},
      {2, 3},
      -1,
-     StopSequence::kHearMs + 2 * (100 + kTimerWriteMs) + 5},
+     StopSequence::kHearMs + 100 + kTimerWriteMs + 5},
     // The commands' wait set at the signal ends it: config 0 is freed in
     // time all the same.
     {"a transfer that outlasts the stop",
@@ -339,15 +365,15 @@ const StopCase kCases[] = {
      {Loss(1, LossCause::StopUnreadable, 20)},
      {2, 3},
      -1,
-     100 + kTimerWriteMs + 100 + 5},
+     100 + kTimerWriteMs + 5},
     {"a store that hangs",
      {Drag(), Drag()},
      Store::Hangs,
      {},
      {Unanswered("1, 2")},
      {2, 3},
-     2 * (100 + kTimerWriteMs),
-     2 * (100 + kTimerWriteMs) + StopSequence::kBoxWaitMs},
+     100 + kTimerWriteMs,
+     100 + kTimerWriteMs + StopSequence::kBoxWaitMs},
     {"converters silent",
      {Silent(), Silent(), Silent(), Silent()},
      Store::Well,
@@ -356,7 +382,7 @@ const StopCase kCases[] = {
       Loss(3, LossCause::ConverterSilent, 12), Loss(4, LossCause::ConverterSilent, 12)},
      {},
      -1,
-     4 * kTimeOutMs + 5},
+     kTimeOutMs + 5},
     {"converters silent and a store that hangs",
      {Silent(), Silent(), Silent(), Silent()},
      Store::Hangs,
@@ -364,14 +390,14 @@ const StopCase kCases[] = {
      {Loss(1, LossCause::ConverterSilent, 12), Loss(2, LossCause::ConverterSilent, 12),
       Loss(3, LossCause::ConverterSilent, 12), Loss(4, LossCause::ConverterSilent, 12), Unanswered("1, 2, 3, 4")},
      {},
-     4 * kTimeOutMs,
-     4 * kTimeOutMs + StopSequence::kBoxWaitMs},
+     kTimeOutMs,
+     kTimeOutMs + StopSequence::kBoxWaitMs},
     {"a flood of actions",
      {Flood(), Flood(), Flood(), Flood()},
      Store::Well,
      {},
-     {Loss(1, LossCause::Stopped, 55), Loss(2, LossCause::Stopped, 55), Loss(3, LossCause::Stopped, 55),
-      Loss(4, LossCause::Stopped, 55)},
+     {Loss(1, LossCause::Stopped, 28), Loss(2, LossCause::Stopped, 28), Loss(3, LossCause::Stopped, 28),
+      Loss(4, LossCause::Stopped, 28)},
      {},
      5040,
      5045},
@@ -379,8 +405,8 @@ const StopCase kCases[] = {
      {Flood(), Flood(), Flood(), Flood()},
      Store::Hangs,
      {},
-     {Loss(1, LossCause::Stopped, 55), Loss(2, LossCause::Stopped, 55), Loss(3, LossCause::Stopped, 55),
-      Loss(4, LossCause::Stopped, 55), Unanswered("1, 2, 3, 4")},
+     {Loss(1, LossCause::Stopped, 28), Loss(2, LossCause::Stopped, 28), Loss(3, LossCause::Stopped, 28),
+      Loss(4, LossCause::Stopped, 28), Unanswered("1, 2, 3, 4")},
      {},
      5040,
      5040 + StopSequence::kBoxWaitMs},
@@ -441,12 +467,12 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
     FakeBoard board(c.store, clock);
     tovik::test::MessageLog log;
 
-    StopSequence(clock.Daemon(), signalled).Run(occupied, c.leftBefore, &board);
+    StopSequence(clock.Daemon(), signalled, clock.Settle()).Run(occupied, c.leftBefore, &board);
     LossLine::UseClock(DaemonClock());
 
-    // Each step asks every slot before the next begins; the converters
-    // finish (and take what waited for that) after their turns, while their
-    // time lasts.
+    // Each step asks every slot before the next begins; a converter
+    // finishes (and takes what waited for that) once it took what waited,
+    // while its time lasts.
     QStringList steps;
     for (QString step : clock.asked) {
         if (step == "Finish")
@@ -492,29 +518,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, StopSequenceTest, ::testing::ValuesIn(kCases),
                              return name;
                          });
 
-// Every converter is given one run in turn: one with much to take holds
-// none of the others back, and each finishes while the time lasts.
-TEST(StopSequenceOrderTest, ConvertersTakeTurnsAndFinishWhileTheTimeLasts)
+// Each converter takes what waits for it beside the others: one with much
+// to take, or a slow one, holds none of the others back, and each finishes
+// while the time lasts.
+TEST(StopSequenceOrderTest, ConvertersTakeWhatWaitsBesideEachOtherAndFinishWhileTheTimeLasts)
 {
     Clock clock;
     Converter many = Flood();
     many.runs = 3;
+    Converter slow = Overrun();
+    slow.runs = 1;
     Converter one = Drag();
     FakeSlot first(0, many, clock);
-    FakeSlot second(1, one, clock);
+    FakeSlot second(1, slow, clock);
+    FakeSlot third(2, one, clock);
     FakeBoard board(Store::Well, clock);
-    StopSequence(clock.Daemon(), 0).Run({&first, &second}, {}, &board);
-    // 140 (first) + 100 (second) + 140 + 140, then the second's timer.
-    EXPECT_EQ(board.askedAt, 3 * 140 + 100 + kTimerWriteMs);
+    StopSequence(clock.Daemon(), 0, clock.Settle()).Run({&first, &second, &third}, {}, &board);
+    // The slow one's run is the longest: the others' runs and timer went
+    // meanwhile.
+    EXPECT_EQ(board.askedAt, 2450);
     EXPECT_EQ(first.finishes, 1);
     EXPECT_EQ(second.finishes, 1);
+    EXPECT_EQ(third.finishes, 1);
 
     // Past the converters' time nothing more is handed over or finished.
     Clock late;
     late.now = StopSequence::kConvertersMs;
     FakeSlot waiting(0, Drag(), late);
     FakeBoard box(Store::Well, late);
-    StopSequence(late.Daemon(), 0).Run({&waiting}, {}, &box);
+    StopSequence(late.Daemon(), 0, late.Settle()).Run({&waiting}, {}, &box);
     EXPECT_EQ(waiting.finishes, 0);
     EXPECT_EQ(box.askedAt, StopSequence::kConvertersMs);
 }

@@ -10,6 +10,7 @@
 #include "catalog/cmoduletypexml.h"
 #include "catalog/descriptionpaths.h"
 #include "catalog/logonce.h"
+#include "fiber/strand.h"
 #include "platform/cappif.h"
 #include "serial/cserialif.h"
 
@@ -30,6 +31,7 @@ CCmdEngine::CCmdEngine(CSerialIF* port, CErrorReportIF* errorSink, CAppIF* platf
                        int moduleType, QObject* parent)
     : QObject(parent),
       _port(port),
+      _strand(fiber::Strand::Make()),
       _errorSink(errorSink),
       _platform(platform),
       _comm(port, this, nullptr),

@@ -5,6 +5,7 @@
 #define PORTVANE_CCMDENGINE_H
 
 #include <istream>
+#include <memory>
 
 #include <QObject>
 #include <QString>
@@ -17,6 +18,10 @@
 #include "protocol/ccommprotocol.h"
 #include "protocol/cprogressif.h"
 #include "base/bytetypes.h"
+
+namespace fiber {
+class Strand;
+}
 
 class AssemblyRecords;
 class CAppIF;
@@ -69,6 +74,9 @@ public:
     bool IsConfigValid() const { return _configValid; }
 
     CSerialIF* GetSerialIF() { return _port; }
+    // What runs the converter's work, one task at a time (fiber/strand.h):
+    // the engine's from its identification on, then its wrapper's.
+    const std::shared_ptr<fiber::Strand>& GetStrand() const { return _strand; }
     CErrorReportIF* GetErrorReport() { return _errorSink; }
     CAppIF* GetPlatform() { return _platform; }
     CCommProtocol& GetCommProtocol() { return _comm; }
@@ -176,6 +184,7 @@ private:
     int SetBytes(ULWord paramId, UByte fpgaId, UByte blockId, ULWord value, int width);
 
     CSerialIF* _port;
+    std::shared_ptr<fiber::Strand> _strand;
     CErrorReportIF* _errorSink;
     CAppIF* _platform;
     CCommProtocol _comm;

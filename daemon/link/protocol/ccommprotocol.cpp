@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include "protocol/cprogressif.h"
+#include "protocol/protocollines.h"
 #include "protocol/wirebytes.h"
 #include "base/monotonicms.h"
 #include "base/quoteddebug.h"
@@ -200,15 +201,18 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
     for (;;) {
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
-        const int got = _port->Read(header, kResponseHeaderSize);
+        const int got = _port->ReadBy(header, kResponseHeaderSize, _answerBy, kAnswerStartMs);
         std::memcpy(_lastAnswer, header, sizeof _lastAnswer);
-        // Any answer but a busy one ends a run of busy answers; a busy one to
-        // another command does not.
-        if (got != kResponseHeaderSize || header[3] != kBusyStatus) {
+        // A busy answer to another command comes from a converter still
+        // busy with an earlier one: a sign of life as a busy answer of its
+        // own is.
+        const bool busy = got == kResponseHeaderSize && header[3] == kBusyStatus && IsResponseCode(header[0]);
+        // Any answer but a busy one ends a run of busy answers.
+        if (!busy) {
             _busySince = -1;
-            _busySaid = false;
         }
         if (got != kResponseHeaderSize) {
+            ShortAnswer(expectedCode);
             _port->Flush();
             QString text;
             TraceResponse(header, kTimedOut, &text);
@@ -216,43 +220,129 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
             journal::Printf(stderr, journal::kWarning, "Wanted %d bytes, got %d.\n", kResponseHeaderSize, got);
             return kTimedOut;
         }
+        // The whole answer of the header's length is due with it.
+        const UWord length = ResponseLength(header);
+        _answerBy += AllowanceMs(length);
         if (header[0] == kUnknownCommandResponse) {
             _port->Flush();
             TraceResponse(header, kUnknownCommand);
             return kUnknownCommand;
         }
-        if (header[0] != expectedCode) {
+        if (header[0] != expectedCode && !busy) {
+            // The answer of the earlier command the converter was busy
+            // with: ours comes after it.
+            if (_busyCode != 0 && header[3] == 0 && header[0] == _busyCode) {
+                TraceResponse(header, kNotDoneYet);
+                DropPayload(length);
+                _busyCode = 0;
+                continue;
+            }
             _port->Flush();
             TraceResponse(header, kWrongResponse);
             return kWrongResponse;
         }
         if (header[3] == 0) {
+            _busyCode = 0;
+            _unanswered = Unanswered::None;
             TraceResponse(header, kOK);
             return kOK;
         }
-        if (header[3] != kBusyStatus) {
+        if (!busy) {
             _port->Flush();
             TraceResponse(header, kUnknownError);
             return kUnknownError;
         }
         TraceResponse(header, kNotDoneYet);
-        // A busy answer may carry a payload; drop it. A length below the
-        // header size carries none.
-        const UWord length = ResponseLength(header);
-        if (length > kResponseHeaderSize) {
-            std::vector<UByte> drop(length - kResponseHeaderSize);
-            _port->Read(drop.data(), std::uint32_t(drop.size()));
-        }
+        DropPayload(length);
+        _busyCode = header[0];
+        _answerBy = MonotonicMs() + kAnswerBoundMs;
         _busyUnits += 2;
         ReportProgress();
         const qint64 now = _clock();
         if (_busySince < 0)
             _busySince = now;
         if (BusyTooLong(expectedCode, now - _busySince)) {
+            Unanswer(serial::ReadWaitMs(1) == 0 ? Unanswered::Cut : Unanswered::Busy);
             _port->Flush();
             return kTimedOut;
         }
     }
+}
+
+bool CCommProtocol::IsResponseCode(UByte code)
+{
+    // Commands are 0x80 to 0xBE; 0xFF answers a command the converter does
+    // not know.
+    return code >= 0x80 + kResponseCodeOffset && code != kUnknownCommandResponse;
+}
+
+qint64 CCommProtocol::AllowanceMs(UWord length)
+{
+    // Twice the wire time at 38400 baud, 11 bits a byte.
+    return (qint64(length) * 2 * 11 * 1000 + 38399) / 38400;
+}
+
+void CCommProtocol::DropPayload(UWord length)
+{
+    // A length below the header size carries none.
+    if (length > kResponseHeaderSize) {
+        std::vector<UByte> drop(length - kResponseHeaderSize);
+        ReadAnswer(drop.data(), ULWord(drop.size()));
+    }
+}
+
+int CCommProtocol::ReadAnswer(UByte* buffer, ULWord count)
+{
+    return _port->ReadBy(buffer, count, _answerBy);
+}
+
+void CCommProtocol::ShortAnswer(UByte code)
+{
+    if (serial::ReadWaitMs(1) == 0) {
+        Unanswer(Unanswered::Cut);
+        return;
+    }
+    if (_answerBy < 0 || MonotonicMs() < _answerBy) {
+        Unanswer(Unanswered::Silent);
+        return;
+    }
+    Unanswer(Unanswered::Trickle);
+    if (!FirstSaying(Unanswered::Trickle))
+        return;
+    SayUnusable(protocolline::kTrickles, code, kAnswerBoundMs);
+}
+
+void CCommProtocol::SayUnusable(const char* form, UByte code, int boundMs) const
+{
+    const QString port = _port->OpenPortName();
+    qWarning("%s", qUtf8Printable(QString(form)
+                                      .arg(port.isEmpty() ? QStringLiteral("an unnamed port") : port,
+                                           CommandName(code - kResponseCodeOffset))
+                                      .arg(boundMs)));
+}
+
+void CCommProtocol::Unanswer(Unanswered how)
+{
+    // What the converter gave shows through what follows from it.
+    if (_unanswered == Unanswered::None || how == Unanswered::Busy || how == Unanswered::Trickle)
+        _unanswered = how;
+}
+
+bool CCommProtocol::FirstSaying(Unanswered kind)
+{
+    const unsigned bit = 1u << unsigned(kind);
+    if (_said & bit)
+        return false;
+    _said |= bit;
+    return true;
+}
+
+void CCommProtocol::AlreadySaid(Unanswered kind)
+{
+    if (kind == Unanswered::None)
+        _said = 0;
+    else
+        _said |= 1u << unsigned(kind);
 }
 
 bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
@@ -262,13 +352,9 @@ bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
         return true;
     if (busyMs <= _busyBoundMs)
         return false;
-    if (_busySaid)
+    if (!FirstSaying(Unanswered::Busy))
         return true;
-    _busySaid = true;
-    const QString port = _port->OpenPortName();
-    qWarning("The converter on %s answered %s busy for more than %d ms; taken as not answering",
-             qUtf8Printable(port.isEmpty() ? QStringLiteral("an unnamed port") : port),
-             qUtf8Printable(CommandName(expectedCode - kResponseCodeOffset)), _busyBoundMs);
+    SayUnusable(protocolline::kBusyTooLong, expectedCode, _busyBoundMs);
     return true;
 }
 
@@ -307,6 +393,7 @@ int CCommProtocol::SendPacket(const UByte* packet, int length)
     const qint64 time = Now();
     if (!_port->Write(packet, length))
         return kCommWriteFailed;
+    _answerBy = MonotonicMs() + kAnswerBoundMs;
     TraceCommand(packet[0], time);
     return kOK;
 }
@@ -339,8 +426,9 @@ int CCommProtocol::ReadField(UByte* buffer, ULWord count)
 {
     if (count == 0)
         return kOK;
-    const int got = _port->Read(buffer, count);
+    const int got = ReadAnswer(buffer, count);
     if (got < 0 || ULWord(got) != count) {
+        ShortAnswer(_lastAnswer[0]);
         _port->Flush();
         return kTimedOut;
     }

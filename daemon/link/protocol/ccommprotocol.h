@@ -35,10 +35,24 @@ public:
     static const int kMaxEmptyDownloadAnswers = 3;
     // How long busy answers are waited out, from the first of a run that no
     // other answer ended (the busy answers a converter goes on sending
-    // after a command that ended so meet the next one): as long as one
-    // unanswered command holds the link. Past it each command that meets
-    // them ends as unanswered (kTimedOut).
-    static const int kBusyBoundMs = 1000;
+    // after a command that ended so meet the next one, and a busy answer to
+    // an earlier command is one of them): the wait costs the other
+    // converters nothing (their work goes on beside it), so this decides
+    // only whether the converter is served or let go; a converter that
+    // takes a write after 2 s of busy answers is served. Past it each
+    // command that meets them ends as unanswered (kTimedOut).
+    static const int kBusyBoundMs = 5000;
+    // A converter starts its answer (the first byte of its header) within
+    // this long of the command or of its last busy answer; once it
+    // answers, its bytes come less than the port's idle read
+    // (LinSerialIF::kReadIdleMs) apart. The wait costs the others nothing:
+    // a converter slow to begin is served, one silent this long is not.
+    static const int kAnswerStartMs = 1000;
+    // An answer is whole within this long after it was due (the command
+    // written, or the last busy answer), its wire time twice over aside;
+    // one whose bytes trickle in slower ends there, as unanswered
+    // (kTimedOut): its converter cannot be served usefully.
+    static const int kAnswerBoundMs = 3000;
     // The same for the firmware updates and the stream upload of device
     // data, whose converter may erase and write its flash meanwhile.
     static const int kLongBusyBoundMs = 60000;
@@ -66,6 +80,18 @@ public:
         UByte answer[4] = {0, 0, 0, 0};
     };
     const WriteRefusal& LastWriteRefusal() const { return _lastWriteRefusal; }
+
+    // How the converter failed to answer since it last answered a command:
+    // nothing came (Silent), busy answers past the bound (Busy), an answer
+    // not whole within its bound (Trickle), which a later silence does not
+    // hide; or the process's end of reads cut the wait (Cut). None once an
+    // answer comes.
+    enum class Unanswered { None, Silent, Busy, Trickle, Cut };
+    Unanswered LastUnanswered() const { return _unanswered; }
+    // The line of a kind was said already for this converter's fault (by
+    // an earlier probe of its port): not again by this protocol. None:
+    // every line may be said.
+    void AlreadySaid(Unanswered kind);
 
     static QString CommandName(int code);
     static QString StatusName(int status);
@@ -198,8 +224,24 @@ private:
         int _before;
     };
     // True once the run of busy answers has lasted past the bound (said in
-    // one warning line a run) or the reads' stop deadline has come.
+    // one warning line a fault) or the reads' stop deadline has come.
     bool BusyTooLong(UByte expectedCode, qint64 busyMs);
+    // One read of the answer, ending by its bound.
+    int ReadAnswer(UByte* buffer, ULWord count);
+    // Reads and drops the rest of an answer of the length.
+    void DropPayload(UWord length);
+    static bool IsResponseCode(UByte code);
+    // What an answer of the length may take on the wire beyond the bound.
+    static qint64 AllowanceMs(UWord length);
+    // A read of the answer came short: silent, or its bound ended it (said
+    // in one warning line a fault).
+    void ShortAnswer(UByte code);
+    // The converter failed to answer so (above).
+    void Unanswer(Unanswered how);
+    // One of the lines of an answer that could not be used (protocollines.h).
+    void SayUnusable(const char* form, UByte code, int boundMs) const;
+    // Whether the line of a kind is to be said now (once a fault).
+    bool FirstSaying(Unanswered kind);
 
     void PrepareProgress(ULWord expected);
     void RescaleProgress(ULWord expected);
@@ -226,7 +268,14 @@ private:
     // line was said; like every member, touched only by the thread that
     // sends the commands.
     qint64 _busySince = -1;
-    bool _busySaid = false;
+    // The code of the busy answers of the run: an earlier command's, whose
+    // own answer then ends the run.
+    UByte _busyCode = 0;
+    // When the answer is whole at the latest (monotonic ms), how the last
+    // unanswered command ended, and the kinds said in this fault.
+    qint64 _answerBy = -1;
+    Unanswered _unanswered = Unanswered::None;
+    unsigned _said = 0;
     // The header the last response read brought, and the last refusal.
     UByte _lastAnswer[4] = {0, 0, 0, 0};
     WriteRefusal _lastWriteRefusal;

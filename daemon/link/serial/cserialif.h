@@ -17,6 +17,15 @@ public:
     virtual bool IsVirtual() { return false; }
     // Bytes received (1..length), 0 on time-out, -1 on error.
     virtual int Read(unsigned char* buffer, std::uint32_t length) = 0;
+    // Read that also ends by byMs (monotonic ms; -1: as Read), with what
+    // came by then, and waits firstByteMs (-1: as Read) for its first
+    // byte. Here as Read.
+    virtual int ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs = -1)
+    {
+        (void)byMs;
+        (void)firstByteMs;
+        return Read(buffer, length);
+    }
     // True only when all length bytes were written.
     virtual bool Write(const unsigned char* buffer, std::int32_t length) = 0;
     virtual int Flush() = 0;

@@ -6,6 +6,9 @@
 #include "serial/outputdrain.h"
 #include "serial/portreservations.h"
 #include "serial/readdeadline.h"
+
+#include "base/monotonicms.h"
+#include "fiber/wait.h"
 #include "serial/simulatedports.h"
 
 #include <QDebug>
@@ -13,6 +16,7 @@
 
 #include <libudev.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -136,7 +140,7 @@ bool LinSerialIF::Open(int index)
         if (attempt == 1)
             qDebug("Opening %s failed - %s(%d); trying again for up to %d ms.", path.constData(),
                    std::strerror(error), error, OpenRetry::TotalPauseMs());
-        ::usleep(useconds_t(pause) * 1000);
+        fiber::Pause(pause);
     }
     PortReservations::Release(_reservedKey);
     _reservedKey.clear();
@@ -165,10 +169,10 @@ bool LinSerialIF::Configure(const QByteArray& path, bool quiet, int& error)
             qDebug(format, p, std::strerror(error), error);
         return false;
     };
+    // The descriptor stays non-blocking: a read or write that would block
+    // waits for the line in fiber::Ready instead.
     if (::ioctl(_fd, TIOCEXCL) == -1)
         return fail("Error setting TIOCEXCL on %s - %s(%d).");
-    if (::fcntl(_fd, F_SETFL, 0) == -1)
-        return fail("Error clearing O_NONBLOCK %s - %s(%d).");
     if (::tcgetattr(_fd, &_savedAttributes) == -1)
         return fail("Error getting tty attributes %s - %s(%d).");
     _haveSavedAttributes = true;
@@ -212,12 +216,18 @@ void LinSerialIF::CloseDescriptor()
             qDebug("Error resetting tty attributes - %s(%d).", std::strerror(err), err);
         }
     }
+    fiber::Closing(_fd);
     ::close(_fd);
     _fd = -1;
     _haveSavedAttributes = false;
 }
 
 int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
+{
+    return ReadBy(buffer, length, -1);
+}
+
+int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs)
 {
     if (!IsOpen() || length == 0)
         return 0;
@@ -226,8 +236,26 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
     const std::size_t wanted = length > std::uint32_t(INT_MAX) ? std::size_t(INT_MAX) : length;
     std::size_t received = 0;
     while (received < wanted) {
-        struct pollfd ready = {_fd, POLLIN, 0};
-        const int r = ::poll(&ready, 1, serial::ReadWaitMs(kReadIdleMs));
+        const ssize_t n = ::read(_fd, buffer + received, wanted - received);
+        if (n > 0) {
+            received += std::size_t(n);
+            continue;
+        }
+        // End of file on a terminal: the other end hung up.
+        if (n == 0) {
+            _hungUp = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            _hungUp = _hungUp || errno == EIO;
+            return -1;
+        }
+        int wait = serial::ReadWaitMs(received == 0 && firstByteMs >= 0 ? firstByteMs : kReadIdleMs);
+        if (byMs >= 0)
+            wait = int(std::max(0LL, std::min<long long>(wait, byMs - MonotonicMs())));
+        const int r = fiber::Ready(_fd, POLLIN, wait, true);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -235,19 +263,6 @@ int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
         }
         if (r == 0)
             break;
-        const ssize_t n = ::read(_fd, buffer + received, wanted - received);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            _hungUp = _hungUp || errno == EIO;
-            return -1;
-        }
-        // Readable yet nothing to read: the other end hung up.
-        if (n == 0) {
-            _hungUp = true;
-            break;
-        }
-        received += std::size_t(n);
     }
     return int(received);
 }
@@ -260,11 +275,7 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
         qDebug("Could not send all data to serial device %d %d", -1, length);
         return false;
     }
-    // Non-blocking while writing, so a stalled line cannot hold the caller
-    // beyond the budget.
-    const int flags = ::fcntl(_fd, F_GETFL);
-    const bool nonBlocking = flags != -1 && ::fcntl(_fd, F_SETFL, flags | O_NONBLOCK) != -1;
-
+    // A stalled line holds the caller no longer than the budget.
     QElapsedTimer clock;
     clock.start();
     const qint64 budget = WriteBudgetMs(length);
@@ -285,8 +296,7 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
         const qint64 left = qMin<qint64>(budget - clock.elapsed(), kWriteStallMs);
         if (left <= 0)
             break;
-        struct pollfd ready = {_fd, POLLOUT, 0};
-        const int r = ::poll(&ready, 1, int(left));
+        const int r = fiber::Ready(_fd, POLLOUT, int(left));
         if (r == 0)
             break;
         if (r < 0 && errno != EINTR) {
@@ -294,8 +304,6 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
             break;
         }
     }
-    if (nonBlocking)
-        ::fcntl(_fd, F_SETFL, flags);
 
     if (sent == length)
         return true;

@@ -23,6 +23,7 @@ public:
     bool IsOpen() const override;
     int GetPortCount() override;
     int Read(unsigned char* buffer, std::uint32_t length) override;
+    int ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs = -1) override;
     bool Write(const unsigned char* buffer, std::int32_t length) override;
     int Flush() override;
     bool HungUp() const override { return _hungUp; }

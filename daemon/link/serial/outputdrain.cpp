@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include "fiber/wait.h"
+
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,7 +24,7 @@ bool Wait(int fd, const std::function<int(int)>& queued, const Clock& given)
     QElapsedTimer timer;
     timer.start();
     const std::function<qint64()> elapsedMs = given.elapsedMs ? given.elapsedMs : [&timer] { return timer.elapsed(); };
-    const std::function<void()> pause = given.pause ? given.pause : [] { ::usleep(kPollMs * 1000); };
+    const std::function<void()> pause = given.pause ? given.pause : [] { fiber::Pause(kPollMs); };
     qint64 lastProgress = 0;
     int last = -1;
     for (;;) {

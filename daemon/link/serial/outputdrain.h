@@ -20,7 +20,7 @@ constexpr int kLimitMs = 2000;
 
 // The time the wait goes by: milliseconds since it began, and the pause
 // between two looks at the queue. Without one, a monotonic clock and a
-// sleep of kPollMs.
+// pause of kPollMs (fiber::Pause: in a fiber the thread serves others).
 struct Clock {
     std::function<qint64()> elapsedMs;
     std::function<void()> pause;

@@ -1,29 +1,17 @@
 #include "serial/readdeadline.h"
 
-#include "base/monotonicms.h"
-
-#include <algorithm>
-#include <atomic>
+#include "fiber/wait.h"
 
 namespace serial {
 
-namespace {
-
-std::atomic<long long> sEndMs{-1};
-
-} // namespace
-
 void EndReadsBy(long long monotonicMs)
 {
-    sEndMs.store(monotonicMs, std::memory_order_relaxed);
+    fiber::EndReadsBy(monotonicMs);
 }
 
 int ReadWaitMs(int idleMs)
 {
-    const long long end = sEndMs.load(std::memory_order_relaxed);
-    if (end < 0)
-        return idleMs;
-    return static_cast<int>(std::max(0LL, std::min<long long>(idleMs, end - MonotonicMs())));
+    return fiber::ReadWaitMs(idleMs);
 }
 
 } // namespace serial

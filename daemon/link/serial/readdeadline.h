@@ -2,7 +2,8 @@
 // process that stops: set once, from any thread (also at a signal), and
 // not lifted while the process runs. A read waits for its bytes as ever
 // until then; from then on it takes what is there and waits no more, so a
-// silent converter's commands time out at once.
+// silent converter's commands time out at once. A read waiting in a fiber
+// when it is set ends by it too (fiber/wait.h).
 #ifndef PORTVANE_READDEADLINE_H
 #define PORTVANE_READDEADLINE_H
 

@@ -52,9 +52,22 @@ bool SetKey(Fault& f, const std::string& key, const std::string& value, std::str
         return ParseNumber(value, max, v) || Fail(error, "bad value for " + key + ": " + value);
     };
     if (key == "code") {
-        if (!number(0xFF))
+        std::stringstream ss(value);
+        std::string part;
+        std::vector<int> codes;
+        while (std::getline(ss, part, ':')) {
+            if (!ParseNumber(part, 0xFF, v))
+                return Fail(error, "bad value for code: " + value);
+            codes.push_back(int(v));
+        }
+        if (codes.empty() || value.back() == ':')
+            return Fail(error, "bad value for code: " + value);
+        f.code = codes.front();
+        f.moreCodes.assign(codes.begin() + 1, codes.end());
+    } else if (key == "every") {
+        if (!number(0xFFFFFFFFul))
             return false;
-        f.code = int(v);
+        f.every = unsigned(v);
     } else if (key == "nth") {
         if (!number(0xFFFFFFFFul))
             return false;
@@ -156,12 +169,15 @@ FaultPlan::Firing FaultPlan::Match(uint8_t code, int64_t address)
 {
     Firing firing;
     for (Entry& e : _entries) {
-        if (e.fault.code >= 0 && e.fault.code != code)
+        const std::vector<int>& more = e.fault.moreCodes;
+        if (e.fault.code >= 0 && e.fault.code != code && std::find(more.begin(), more.end(), code) == more.end())
             continue;
         if (e.fault.address >= 0 && e.fault.address != address)
             continue;
         ++e.seen;
         if (e.fault.nth != 0 && e.seen != e.fault.nth)
+            continue;
+        if (e.fault.every >= 2 && e.seen % e.fault.every != 0)
             continue;
         if (e.fault.times != 0 && e.fired >= e.fault.times)
             continue;

@@ -194,6 +194,8 @@ TEST(Faults, Targeting)
         unsigned nth;
         unsigned times;
         std::vector<bool> hit; // per request of the sequence below
+        std::vector<int> moreCodes = {};
+        unsigned every = 0;
     };
     // Requests: 80, 81, 80, 80, 81, 80
     const std::vector<std::pair<const char*, const char*>> seq = {
@@ -209,6 +211,9 @@ TEST(Faults, Targeting)
         {"first two 0x80", 0x80, 0, 2, {true, false, true, false, false, false}},
         {"every command once", -1, 0, 1, {true, false, false, false, false, false}},
         {"a code never sent", 0x9B, 0, 0, {false, false, false, false, false, false}},
+        {"0x80 and 0x81", 0x80, 0, 0, {true, true, true, true, true, true}, {0x81}},
+        {"every other command", -1, 0, 0, {false, true, false, true, false, true}, {}, 2},
+        {"every third 0x80", 0x80, 0, 0, {false, false, false, true, false, false}, {}, 3},
     };
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +221,8 @@ TEST(Faults, Targeting)
         Fault f = Make(Fault::Kind::ErrorStatus, c.code);
         f.nth = c.nth;
         f.times = c.times;
+        f.moreCodes = c.moreCodes;
+        f.every = c.every;
         f.value = 0x09;
         rig.Sim().AddFault(f);
         unsigned hits = 0;
@@ -401,6 +408,12 @@ TEST(Faults, ParseFaultTexts)
              EXPECT_EQ(f.times, 2u);
          }},
         {"delay,ms=700", true, [](const Fault& f) { EXPECT_EQ(f.delayMs, 700u); }},
+        {"busy,code=0x80:0x81:155,count=40", true,
+         [](const Fault& f) {
+             EXPECT_EQ(f.code, 0x80);
+             EXPECT_EQ(f.moreCodes, (std::vector<int>{0x81, 155}));
+         }},
+        {"silence,every=2", true, [](const Fault& f) { EXPECT_EQ(f.every, 2u); }},
         {"unplug,nth=10", true, [](const Fault& f) { EXPECT_EQ(f.kind, Fault::Kind::Unplug); }},
         {"silence", true, [](const Fault& f) { EXPECT_EQ(f.kind, Fault::Kind::Silence); }},
         {"unknown", true, [](const Fault& f) { EXPECT_EQ(f.kind, Fault::Kind::UnknownCommand); }},
@@ -410,6 +423,9 @@ TEST(Faults, ParseFaultTexts)
         {"busy,count", false, nullptr},
         {"busy,code=0x100", false, nullptr},
         {"busy,code=-1", false, nullptr},
+        {"busy,code=0x80:", false, nullptr},
+        {"busy,code=0x80:0x1ff", false, nullptr},
+        {"silence,every=x", false, nullptr},
         {"busy,colour=red", false, nullptr},
         {"garbage,bytes=ABC", false, nullptr},
         {"garbage,bytes=XY", false, nullptr},

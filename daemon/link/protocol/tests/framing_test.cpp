@@ -223,10 +223,15 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
     };
     const Bytes statusAnswer = Response(0xDE, 0, {0x01, 0x2A});
     const Bytes updateAnswer = Response(0xC5, 1);
-    const char kStatusLine[] = "The converter on an unnamed port answered kReadDeviceDataImmediateCmd busy for "
-                               "more than 1000 ms; taken as not answering";
-    const char kUpdateLine[] = "The converter on an unnamed port answered kSafeBootFirmwareUpdateCmd busy for "
-                               "more than 60000 ms; taken as not answering";
+    const std::string statusLine = "The converter on an unnamed port answered kReadDeviceDataImmediateCmd busy for "
+                                   "more than " + std::to_string(CCommProtocol::kBusyBoundMs) +
+                                   " ms; taken as not answering";
+    const std::string updateLine = "The converter on an unnamed port answered kSafeBootFirmwareUpdateCmd busy for "
+                                   "more than 60000 ms; taken as not answering";
+    const char* kStatusLine = statusLine.c_str();
+    const char* kUpdateLine = updateLine.c_str();
+    // Three busy answers this far apart take the bound, a fourth passes it.
+    const qint64 half = CCommProtocol::kBusyBoundMs / 2;
     const struct {
         const char* name;
         std::function<int(ScriptedLink&)> call;
@@ -238,10 +243,16 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
         int status;
         const char* line; // the warning, or none
     } cases[] = {
-        {"status read busy up to the bound", statusRead, 0xDE, statusAnswer, 3, 500, false, kOK, nullptr},
-        {"status read busy past the bound", statusRead, 0xDE, statusAnswer, 4, 500, false, kTimedOut, kStatusLine},
-        {"status read busy long past the bound", statusRead, 0xDE, statusAnswer, 300, 50, false, kTimedOut,
+        {"status read busy up to the bound", statusRead, 0xDE, statusAnswer, 3, half, false, kOK, nullptr},
+        {"status read busy past the bound", statusRead, 0xDE, statusAnswer, 4, half, false, kTimedOut, kStatusLine},
+        {"status read busy long past the bound", statusRead, 0xDE, statusAnswer, 300, half / 10, false, kTimedOut,
          kStatusLine},
+        // Still busy with an earlier command: its busy answers are signs of
+        // life too.
+        {"status read meeting an earlier command's busy answers up to the bound", statusRead, 0xC0,
+         Concat(Response(0xC0, 0, {0x01}), statusAnswer), 3, half, false, kOK, nullptr},
+        {"status read meeting an earlier command's busy answers past the bound", statusRead, 0xC0,
+         Concat(Response(0xC0, 0, {0x01}), statusAnswer), 4, half, false, kTimedOut, kStatusLine},
         {"status read busy once while stopping", statusRead, 0xDE, statusAnswer, 1, 0, true, kTimedOut, nullptr},
         {"firmware update busy for 30 s", update, 0xC5, updateAnswer, 31, 1000, false, kUnknownError, nullptr},
         {"firmware update busy up to its bound", update, 0xC5, updateAnswer, 7, 10000, false, kUnknownError,
@@ -304,7 +315,7 @@ TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommands)
          1},
         {"an answer ends the run", {{0xDE, 1, kOK, 1}, {0xDE, 2, kOK, 2}}, 0},
         {"a busy answer to another command goes on with it",
-         {{0xDE, 5, kTimedOut, 3}, {0xC0, 1, kWrongResponse, 0}, {0xDE, 5, kTimedOut, 1}},
+         {{0xDE, 5, kTimedOut, 3}, {0xC0, 1, kTimedOut, 1}, {0xDE, 5, kTimedOut, 1}},
          1},
     };
     for (const auto& c : cases) {
@@ -315,7 +326,7 @@ TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommands)
         int busySeen = 0;
         h._progress._onProgress = [&] {
             ++busySeen;
-            now += 600;
+            now += CCommProtocol::kBusyBoundMs * 3 / 5;
         };
         MessageLog log;
         for (size_t i = 0; i < c.reads.size(); ++i) {
@@ -342,7 +353,7 @@ TEST(ReceiveResponse, TheLongBoundEndsWithItsOperation)
     ScriptedLink h;
     qint64 now = 0;
     h._protocol.SetClock([&now] { return now; });
-    h._progress._onProgress = [&] { now += 600; };
+    h._progress._onProgress = [&] { now += CCommProtocol::kBusyBoundMs * 3 / 5; };
     h._port.QueueReply(ScriptedSerial::Reply{{Response(0xC5, 2)}, {Response(0xC5, 2)}, {Response(0xC5, 1)}});
     std::istringstream image("");
     ASSERT_EQ(kUnknownError, h._protocol.SafeBootFirmwareUpdate(image, 0));

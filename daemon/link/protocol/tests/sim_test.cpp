@@ -13,6 +13,7 @@
 
 #include "convsim/fault.h"
 #include "linkrig.h"
+#include "messagelog.h"
 
 namespace {
 
@@ -307,10 +308,10 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
              return f;
          },
          ProtocolVersionProbe, kOK, 0},
-        {"delay past the read limit",
+        {"delay past the answer's start",
          [](int code) {
              Fault f = MakeFault(Fault::Kind::Delay, code);
-             f.delayMs = 900;
+             f.delayMs = CCommProtocol::kAnswerStartMs + 400;
              return f;
          },
          SerialProbe, kTimedOut, 0},
@@ -401,6 +402,66 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
         const Probe next = ProtocolVersionProbe();
         EXPECT_EQ(kOK, next.call(link._protocol));
         next.checkValues(link._protocol);
+    }
+}
+
+// How a status read the converter does not answer in time ends, and how
+// long it takes: an answer whose bytes trickle in ends at its bound (one
+// line says so), one whose bytes come a little apart or late is taken;
+// busy answers end at theirs; silence at the read's idle limit.
+TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
+{
+    using Unanswered = CCommProtocol::Unanswered;
+    const auto status = [](CCommProtocol& p) {
+        UByte image[32] = {};
+        return p.ReadDeviceDataImmediate(1, 0, 0, image, 32);
+    };
+    const auto fault = [](Fault::Kind kind, unsigned ms, unsigned count = 1) {
+        Fault f = MakeFault(kind, 0x9E);
+        f.delayMs = ms;
+        f.gapMs = ms;
+        f.count = count;
+        return f;
+    };
+    const struct {
+        const char* name;
+        Fault fault;
+        int status;
+        Unanswered unanswered;
+        // The least time the read takes, and whether its line is said.
+        qint64 atLeastMs;
+        bool line;
+    } cases[] = {
+        {"bytes 50 ms apart", fault(Fault::Kind::Split, 50), kOK, Unanswered::None, 0, false},
+        {"bytes 100 ms apart", fault(Fault::Kind::Split, 100), kTimedOut, Unanswered::Trickle,
+         CCommProtocol::kAnswerBoundMs, true},
+        {"400 ms late", fault(Fault::Kind::Delay, 400), kOK, Unanswered::None, 400, false},
+        {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerStartMs,
+         false},
+        {"900 ms late", fault(Fault::Kind::Delay, 900), kOK, Unanswered::None, 900, false},
+        {"busy past its bound", fault(Fault::Kind::Busy, 50, 2 * CCommProtocol::kBusyBoundMs / 50), kTimedOut,
+         Unanswered::Busy, CCommProtocol::kBusyBoundMs, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimLink link(Personality::ForType(5));
+        ASSERT_TRUE(link.Ready());
+        link._sim.AddFault(c.fault);
+        tovik::test::MessageLog log;
+        const auto t0 = Clock::now();
+        EXPECT_EQ(c.status, status(link._protocol));
+        const int64_t took = MsSince(t0);
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.atLeastMs + kCommandBoundMs);
+        EXPECT_EQ(c.unanswered, link._protocol.LastUnanswered());
+        const auto lines = [&] { return log.Count(QStringLiteral("; taken as not answering")); };
+        EXPECT_EQ(c.line ? 1 : 0, lines()) << log.Lines(QtWarningMsg).join('\n').toStdString();
+        // Once more while the fault lasts (what is left of the answer
+        // before comes first): no second line.
+        if (c.line) {
+            EXPECT_NE(kOK, status(link._protocol));
+            EXPECT_EQ(1, lines());
+        }
     }
 }
 

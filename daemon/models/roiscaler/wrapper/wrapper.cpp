@@ -237,7 +237,7 @@ void RoiScalerWrapper::InitDevice()
     // A coarse timer may fire up to 5% early; the rewrite is due 2000 ms
     // after the last change, not before.
     _configTimer->setTimerType(Qt::PreciseTimer);
-    connect(_configTimer, &QTimer::timeout, this, &RoiScalerWrapper::UpdateConfig);
+    connect(_configTimer, &QTimer::timeout, this, [this] { PostOnce(_configDue, [this] { UpdateConfig(); }); });
     InitLists();
     SetDefaults();
     _memory.inputSynced = false;

@@ -4,7 +4,8 @@
 // readback.h, statuspass.h, geometry.h, settings.h, run.h); the wrapper
 // holds their scene, runs them and takes the effects they return: it sends
 // the block, runs the configuration timer that rewrites and rereads the
-// converter 2000 ms after the last change, rereads, and publishes. The
+// converter 2000 ms after the last change (on the converter's strand, as
+// all its work), rereads, and publishes. The
 // model classes (HestraWrapper, ...) add only their named slots.
 //
 // Clients' changes come a run at a time from the delivery's
@@ -255,6 +256,8 @@ private:
     std::unique_ptr<ScreenProxy> _inProxy;
     std::unique_ptr<ScreenProxy> _outProxy;
     QTimer* _configTimer = nullptr;
+    // The timer's write and reread wait on the converter's strand.
+    bool _configDue = false;
     roiscaler::RoiMemory _memory;
     // What the converter's configuration memory holds, as the last read
     // and the last write it took left it.

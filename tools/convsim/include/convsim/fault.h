@@ -26,11 +26,14 @@ struct Fault {
     };
 
     Kind kind = Kind::Busy;
-    // Which commands: code -1 matches every code; nth 0 fires on every
-    // match, N >= 1 only on the Nth match (counted from 1 since start).
-    // times caps the firings; 0 means no cap.
+    // Which commands: code -1 matches every code, moreCodes adds codes to
+    // one; nth 0 fires on every match, N >= 1 only on the Nth match
+    // (counted from 1 since start); every N >= 2 fires on the Nth match,
+    // the 2Nth and so on. times caps the firings; 0 means no cap.
     int code = -1;
+    std::vector<int> moreCodes;
     unsigned nth = 0;
+    unsigned every = 0;
     unsigned times = 0;
     // Register reads and writes (0x9D, 0x9E) whose start address is this;
     // -1 matches every command. nth then counts those commands only.
@@ -49,9 +52,10 @@ struct Fault {
 
 // Parses "kind[,key=value...]", e.g. "busy,code=0x8c,count=3",
 // "split,nth=4,at=2:5,gap=150", "garbage,code=0x80,bytes=DEADBEEF,answer=1",
-// "error,addr=0xb0100".
+// "error,addr=0xb0100", "busy,code=0x80:0x81,count=40", "silence,every=20".
 // Kinds: busy delay silence split wrongcode unknown error garbage unplug.
-// Keys: code nth times addr count payload ms gap at value bytes answer.
+// Keys: code nth every times addr count payload ms gap at value bytes
+// answer.
 bool ParseFault(const std::string& text, Fault& out, std::string* error);
 
 // The start address of a register read or write (0x9D, 0x9E) frame; -1

@@ -3,7 +3,8 @@
 // LinkedWrapper), and the wrapper the model registry makes for its module
 // type, as the device factory does. Bound to a config of this process's
 // store, it takes a client's sets through the store connection, as the
-// daemon does.
+// daemon does. The wrapper's timers' work runs at once on the test's stack
+// (fiber::Strand::Synchronous).
 #ifndef PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 #define PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 
@@ -15,6 +16,7 @@
 #include "lossline.h"
 #include "messagelog.h"
 #include "convsim/simulator.h"
+#include "fiber/strand.h"
 #include "paramlink/config.h"
 #include "qtwait.h"
 #include "roiscaler/wrapper/wrapper.h"
@@ -85,6 +87,9 @@ private:
         void operator()(Config* config) const;
     };
 
+    // The tests call the wrapper directly, between its timers' work: that
+    // work runs at once, as the test's own calls do.
+    fiber::Strand::Synchronous _synchronous;
     int _type;
     wrappertesting::LinkedWrapper _linked;
     convsim::Simulator* _sim;

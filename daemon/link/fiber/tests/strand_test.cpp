@@ -1,0 +1,201 @@
+// Strands on pipes: a task waiting for its descriptor leaves the thread to
+// the others and goes on from the event loop; a strand's tasks run in turn;
+// a drain runs everything to its end without the event loop; deadlines, the
+// end of reads and a cancel end waits; a strand let go at the end of its
+// own task lives until the task returned.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "base/monotonicms.h"
+#include "fiber/strand.h"
+#include "fiber/wait.h"
+#include "pipe.h"
+#include "qtwait.h"
+
+namespace {
+
+using fiber::Strand;
+
+
+const int kLong = 60000;
+
+TEST(StrandTest, ATaskWaitingForItsDescriptorLeavesTheThreadToTheOthers)
+{
+    Pipe a, b;
+    std::string log;
+    auto one = Strand::Make();
+    auto two = Strand::Make();
+    one->Post([&] {
+        log += "a1 ";
+        log += fiber::Ready(a.In(), POLLIN, kLong) == POLLIN ? "a2 " : "a? ";
+    });
+    two->Post([&] {
+        log += "b1 ";
+        log += fiber::Ready(b.In(), POLLIN, kLong) == POLLIN ? "b2 " : "b? ";
+    });
+    EXPECT_EQ(log, "a1 b1 ") << "each ran up to its wait, at once";
+    EXPECT_FALSE(one->Idle());
+    EXPECT_FALSE(two->Idle());
+
+    b.Put();
+    ASSERT_TRUE(WaitFor([&] { return two->Idle(); }));
+    EXPECT_EQ(log, "a1 b1 b2 ");
+    EXPECT_FALSE(one->Idle());
+    a.Put();
+    ASSERT_TRUE(WaitFor([&] { return one->Idle(); }));
+    EXPECT_EQ(log, "a1 b1 b2 a2 ");
+}
+
+TEST(StrandTest, AStrandsTasksRunInTurn)
+{
+    Pipe line;
+    std::string log;
+    auto strand = Strand::Make();
+    strand->Post([&] {
+        log += "1 ";
+        fiber::Ready(line.In(), POLLIN, kLong);
+        log += "1' ";
+    });
+    strand->Post([&] { log += "2 "; });
+    EXPECT_EQ(log, "1 ");
+    EXPECT_EQ(strand->Queued(), 1) << "the second waits for the first to return";
+    line.Put();
+    ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
+    EXPECT_EQ(log, "1 1' 2 ");
+}
+
+TEST(StrandTest, AWaitsTimeEndsItFromTheEventLoop)
+{
+    Pipe line;
+    int revents = -1;
+    auto strand = Strand::Make();
+    const long long before = MonotonicMs();
+    strand->Post([&] { revents = fiber::Ready(line.In(), POLLIN, 50); });
+    ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
+    EXPECT_EQ(revents, 0);
+    EXPECT_GE(MonotonicMs() - before, 50);
+}
+
+TEST(StrandTest, ADrainRunsEveryStrandsWaitsToTheEndWithoutTheEventLoop)
+{
+    Pipe a, b;
+    std::string log;
+    bool eventLoopRan = false;
+    QTimer::singleShot(0, [&] { eventLoopRan = true; });
+    auto one = Strand::Make();
+    auto two = Strand::Make();
+    one->Post([&] {
+        log += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "a-time " : "a? ";
+        log += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "a-time " : "a? ";
+    });
+    one->Post([&] { log += "a-next "; });
+    two->Post([&] { log += fiber::Ready(b.In(), POLLIN, kLong) == POLLIN ? "b-ready " : "b? "; });
+    b.Put();
+
+    one->Drain();
+    EXPECT_TRUE(one->Idle());
+    EXPECT_TRUE(two->Idle()) << "the other's descriptor came meanwhile";
+    EXPECT_EQ(log, "b-ready a-time a-time a-next ");
+    EXPECT_FALSE(eventLoopRan);
+    EXPECT_TRUE(WaitFor([&] { return eventLoopRan; }));
+}
+
+TEST(StrandTest, TheEndOfReadsEndsADrivenReadsWait)
+{
+    Pipe line;
+    int read = -1;
+    int other = -1;
+    auto strand = Strand::Make();
+    strand->Post([&] {
+        read = fiber::Ready(line.In(), POLLIN, kLong, true);
+        other = fiber::Ready(line.In(), POLLIN, 30);
+    });
+    fiber::EndReadsBy(MonotonicMs());
+    const long long before = MonotonicMs();
+    strand->Drain();
+    fiber::EndReadsBy(-1);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(other, 0) << "a wait that is not a read's keeps its time";
+    EXPECT_LT(MonotonicMs() - before, kLong / 2);
+}
+
+TEST(StrandTest, ACancelEndsEveryWaitAtOnce)
+{
+    Pipe line;
+    std::string log;
+    auto strand = Strand::Make();
+    strand->Post([&] {
+        log += fiber::Ready(line.In(), POLLIN, kLong) == 0 ? "ended " : "? ";
+        fiber::Pause(kLong);
+        log += "paused ";
+    });
+    strand->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == 0 ? "next-ended " : "? "; });
+    EXPECT_EQ(log, "");
+    strand->Cancel();
+    EXPECT_EQ(log, "ended paused next-ended ");
+    EXPECT_TRUE(strand->Idle());
+}
+
+TEST(StrandTest, ATaskPostingToAnotherStrandStartsItFromTheEventLoop)
+{
+    std::string log;
+    auto one = Strand::Make();
+    auto two = Strand::Make();
+    one->Post([&] {
+        two->Post([&] { log += "two "; });
+        log += "one ";
+    });
+    EXPECT_EQ(log, "one ");
+    EXPECT_FALSE(two->Idle());
+    ASSERT_TRUE(WaitFor([&] { return two->Idle(); }));
+    EXPECT_EQ(log, "one two ");
+}
+
+TEST(StrandTest, AStrandLetGoAtTheEndOfItsOwnTaskLivesUntilTheTaskReturned)
+{
+    // As a probe's task lets its engine, and with it the strand, go.
+    Pipe line;
+    auto strand = Strand::Make();
+    std::weak_ptr<Strand> seen = strand;
+    auto holder = std::make_shared<std::shared_ptr<Strand>>(strand);
+    strand.reset();
+    bool ended = false;
+    (*holder)->Post([&, holder] {
+        fiber::Ready(line.In(), POLLIN, kLong);
+        holder->reset();
+        ended = !seen.expired();
+    });
+    line.Put();
+    ASSERT_TRUE(WaitFor([&] { return seen.expired(); }));
+    EXPECT_TRUE(ended) << "alive to the task's end";
+}
+
+TEST(StrandTest, UnderASynchronousGuardATaskRunsAtOnceToItsEnd)
+{
+    Pipe line;
+    std::string log;
+    auto strand = Strand::Make();
+    {
+        Strand::Synchronous synchronous;
+        strand->Post([&] {
+            strand->Post([&] { log += "after "; });
+            log += fiber::Ready(line.In(), POLLIN, 30) == 0 ? "waited " : "? ";
+        });
+        EXPECT_EQ(log, "waited after ") << "what it posted ran after it";
+        EXPECT_TRUE(strand->Idle());
+    }
+    strand->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == POLLIN ? "fiber " : "? "; });
+    EXPECT_FALSE(strand->Idle()) << "in a fiber again once the guard went";
+    line.Put();
+    ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
+    EXPECT_EQ(log, "waited after fiber ");
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// A converter that answers every command correctly but slowly, or busy,
+// or in trickling bytes, holds only itself: beside it a neighbour dragged
+// at 30 sets a second stays within kNeighbourLagMs of its last set, a
+// converter plugged meanwhile gets its slot within kPlugMs, and at a stop
+// every converter's sets are counted under its own cause. What becomes of
+// the slow one is said once, in its own line: it is kept and served at its
+// pace (its sets reach it, late), or let go once and not taken back while
+// its answers stay unusable (config 0 changes once).
+//
+// Three Hestras: h1 and h2 are good, h0 (the third port, slot 3) faults as
+// the row says, from when it is taken or from its plug. A Pendro is plugged
+// in on the fourth port while the neighbour is dragged.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "boxwatch.h"
+#include "childprocess.h"
+#include "converterclient.h"
+#include "devicefactory.h"
+#include "devicewrapper.h"
+#include "portvanerig.h"
+#include "protocol/ccommprotocol.h"
+#include "scalerdelays.h"
+#include "simlog.h"
+#include "stopsequence.h"
+
+namespace {
+
+using tovik::test::CountOf;
+using tovik::test::GivenUpCounts;
+using tovik::test::PortvaneRig;
+using tovik::test::WaitUntil;
+using Clock = std::chrono::steady_clock;
+
+const int kHestraType = 5;
+const int kPendroType = 18;
+const char kPendroModel[] = "19";
+const int kWait = 60000;
+
+// A neighbour's own work ahead of the drag's last set: at most its status
+// poll and the run before that set's, each far within one status period;
+// the rest is room for a loaded machine. Another converter's waits cost it
+// nothing.
+const int kNeighbourLagMs = 2 * DeviceWrapper::kStatusPeriodMs + 500;
+// A converter plugged in: its identification at the wire's speed, after an
+// earlier port's probe has held its order at most kInOrderMs.
+const int kPlugMs = int(DeviceFactory::kInOrderMs) + 1000;
+
+// What becomes of the faulty converter.
+enum class Fate {
+    Kept,  // served at its pace: its slot stays, its sets reach it
+    LetGo, // let go once, with its line; not taken back meanwhile
+};
+
+struct Row {
+    const char* name;
+    std::vector<std::string> faults;
+    // The faults hold from its plug (else from when it was taken).
+    bool fromPlug;
+    Fate fate;
+    // Its own line (a part of it), when it is let go for what it answered.
+    const char* line;
+    // Why its sets are given up once it is let go, as the loss line says.
+    const char* cause;
+};
+
+const char kTrickle[] = "too slowly (its answer trickles in";
+const char kSlowCause[] = "the converter's answers trickled in too slowly to be used and it was let go";
+const char kSilentCause[] = "the converter stopped answering and was let go";
+
+const Row kRows[] = {
+    {"BusyBeforeEveryAnswer", {"busy,count=18,gap=50"}, false, Fate::Kept, nullptr, nullptr},
+    {"EveryAnswerLate", {"delay,ms=400"}, false, Fate::Kept, nullptr, nullptr},
+    {"Bytes100msApart", {"split,gap=100"}, false, Fate::LetGo, kTrickle, kSlowCause},
+    {"Bytes450msApart", {"split,gap=450"}, false, Fate::LetGo, kTrickle, kSlowCause},
+    {"SlowAndSilentAlternating", {"delay,ms=400", "silence,every=20"}, false, Fate::LetGo, nullptr, kSilentCause},
+    {"BusyBeforeEachConfigurationWrite", {"busy,code=0x8b,count=40,gap=50"}, false, Fate::Kept, nullptr, nullptr},
+    {"BusyAtEachIdentificationRead", {"busy,code=0x80:0x81:0x9b:0x95:0x99:0x83:0x97:0x84,count=40,gap=50"}, true,
+     Fate::Kept, nullptr, nullptr},
+};
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+std::vector<std::string> FaultOptions(const Row& row)
+{
+    std::vector<std::string> options;
+    for (const std::string& fault : row.faults) {
+        options.push_back("--fault");
+        options.push_back(fault);
+    }
+    return options;
+}
+
+class SlowConverterTest : public ::testing::TestWithParam<Row> {
+protected:
+    // h1, h2 and h0 in slots 1 to 3 (h0 may come later, when its faults
+    // hold from its plug), the Pendro's port listed but empty.
+    void Start()
+    {
+        const Row& row = GetParam();
+        ASSERT_TRUE(_rig.StartStore());
+        ASSERT_TRUE(_rig.Plug("h1", kHestraType, {"--dump"}));
+        ASSERT_TRUE(_rig.Plug("h2", kHestraType, {"--dump"}));
+        std::vector<std::string> h0 = {"-v", "--dump"};
+        if (row.fromPlug)
+            for (const std::string& option : FaultOptions(row))
+                h0.push_back(option);
+        ASSERT_TRUE(_rig.Plug("h0", kHestraType, h0));
+        _rig.Attach("pendro");
+        _slots.reset(new BoxWatch({1, 2, 3, 4}));
+        ASSERT_TRUE(_slots->Ok());
+        ASSERT_TRUE(_rig.StartDaemon());
+        ASSERT_TRUE(_rig.WaitForDeviceCount(row.fromPlug ? 2 : 3, kWait)) << _rig.DaemonLog();
+        if (!row.fromPlug)
+            for (const std::string& fault : row.faults)
+                ASSERT_TRUE(_rig.Tell("h0", "fault " + fault));
+    }
+
+    int Held(const std::string& name)
+    {
+        return tovik::test::DelaysOf(tovik::test::DumpAt(_rig.Converter(name)->Output(), "config 0/0: ")).h;
+    }
+
+    // Sets of the converter in the slot at 30 a second for ms; the last
+    // value set, and when.
+    static int Drag(ConverterClient& client, int ms, int from, Clock::time_point& lastAt)
+    {
+        int last = -1;
+        for (int i = 0; i < ms / 33; ++i) {
+            last = from + i;
+            EXPECT_EQ(client.Set(last), "") << i;
+            lastAt = Clock::now();
+            ::usleep(33000);
+        }
+        return last;
+    }
+
+    static long long MsSince(Clock::time_point at)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at).count();
+    }
+
+    // The faulty converter's own line and its going, once; the others' none.
+    void ExpectItsOwnLines(const std::string& log)
+    {
+        const Row& row = GetParam();
+        const std::string link = _rig.Link("h0");
+        const int letGo = row.fate == Fate::LetGo ? 1 : 0;
+        EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out ("), letGo) << log;
+        if (row.line)
+            EXPECT_EQ(CountOf(log, "The converter on " + link + " answered"), 1) << log;
+        EXPECT_EQ(CountOf(log, "taken as not answering"), row.line ? 1 : 0) << log;
+        for (const std::string& other : {"h1", "h2"})
+            EXPECT_EQ(CountOf(log, "The converter on " + _rig.Link(other) + " "), 0) << log;
+        EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
+    }
+
+    PortvaneRig _rig{"tovik-slow"};
+    std::unique_ptr<BoxWatch> _slots;
+};
+
+// A drag on the neighbour while the faulty converter does what the row
+// says, and a Pendro plugged in meanwhile.
+TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHeld)
+{
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ConverterClient neighbour("eParamID_GenHDelay", 6, 1);
+    ASSERT_TRUE(neighbour.Ok());
+    // The faulty one's own sets, while it is still in its slot.
+    ConverterClient faulty("eParamID_GenHDelay", 6, 3);
+    int faultyLast = -1;
+    if (!row.fromPlug) {
+        ASSERT_TRUE(faulty.Ok());
+        for (int i = 0; i < 10; ++i)
+            if (faulty.Set(400 + i).empty())
+                faultyLast = 400 + i;
+    }
+
+    // Three seconds of a drag; the Pendro comes in its middle.
+    Clock::time_point lastAt;
+    int last = Drag(neighbour, 1500, 200, lastAt);
+    ASSERT_TRUE(_rig.Plug("pendro", kPendroType));
+    const Clock::time_point plugged = Clock::now();
+    last = Drag(neighbour, 1500, last + 1, lastAt);
+
+    EXPECT_TRUE(WaitUntil([&] { return Held("h1") == last; }, kWait)) << Held("h1") << " for " << last;
+    const long long lag = MsSince(lastAt);
+    std::printf("the neighbour's converter held the drag's last set %lld ms after it\n", lag);
+    EXPECT_LE(lag, kNeighbourLagMs) << "the neighbour's converter behind the drag's last set";
+    const auto pendroShown = [&] {
+        std::map<std::string, std::string> box = _rig.Box();
+        for (int slot = 1; slot <= 4; ++slot)
+            if (box["eParamID_Device_" + std::to_string(slot) + "_Type"] == kPendroModel)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitUntil(pendroShown, kWait)) << _rig.DaemonLog();
+    std::printf("the Pendro's slot %lld ms after its plug\n", MsSince(plugged));
+    EXPECT_LE(MsSince(plugged), kPlugMs) << "the Pendro's slot after its plug";
+
+    if (row.fate == Fate::Kept) {
+        // Its slot is kept; its sets reach it, at its pace.
+        EXPECT_TRUE(WaitUntil([&] { return _slots->Adds(6) == 3; }, kWait)) << _rig.DaemonLog();
+        if (faultyLast >= 0)
+            EXPECT_TRUE(WaitUntil([&] { return Held("h0") == faultyLast; }, kWait))
+                << Held("h0") << " for " << faultyLast;
+    } else {
+        // Let go once.
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 2 (configid 3) left\"") == 1; }, kWait))
+            << _rig.DaemonLog();
+    }
+    const std::string log = _rig.DaemonLog();
+    ExpectItsOwnLines(log);
+    EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;
+    EXPECT_EQ(CountOf(log, "\"Config 2: "), 0) << log;
+    // What of its own was given up, under its cause.
+    if (row.cause)
+        EXPECT_EQ(CountOf(log, "\"Config 3: "), int(GivenUpCounts(log, 3, row.cause).size())) << log;
+    // Config 0 changed once at most for it: each Hestra shown once.
+    EXPECT_EQ(_slots->Adds(6), 3) << log;
+    EXPECT_TRUE(_rig.Daemon().Running());
+}
+
+// All three dragged, then the stop (once the faulty one was let go, where
+// it is): the good ones' sets all reach them, the faulty one's are counted
+// under its own cause (or the stop's, where it is served at its pace),
+// within the stop's bound.
+TEST_P(SlowConverterTest, AStopCountsEachConvertersSetsUnderItsOwnCause)
+{
+    const Row& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    if (row.fromPlug)
+        ASSERT_TRUE(_rig.WaitForDeviceCount(3, kWait)) << _rig.DaemonLog();
+    ConverterClient h1("eParamID_GenHDelay", 6, 1);
+    ConverterClient h2("eParamID_GenHDelay", 6, 2);
+    ConverterClient h0("eParamID_GenHDelay", 6, 3);
+    ASSERT_TRUE(h1.Ok());
+    ASSERT_TRUE(h2.Ok());
+    ASSERT_TRUE(h0.Ok());
+    int last = -1;
+    for (int i = 0; i < 60; ++i) {
+        last = 200 + i;
+        EXPECT_EQ(h1.Set(last), "") << i;
+        EXPECT_EQ(h2.Set(last), "") << i;
+        // Refused once it is let go: its config is gone.
+        h0.Set(500 + i);
+        ::usleep(33000);
+    }
+    // One let go is let go before the stop, as long into its fault.
+    if (row.fate == Fate::LetGo)
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 2 (configid 3) left\"") == 1; }, kWait))
+            << _rig.DaemonLog();
+    const Clock::time_point stopped = Clock::now();
+    ASSERT_EQ(_rig.Daemon().Stop(SIGTERM, kWait), 0) << _rig.DaemonLog();
+    std::printf("stopped %lld ms after the signal\n", MsSince(stopped));
+    EXPECT_LE(MsSince(stopped), StopSequence::kBoundMs);
+    const std::string log = _rig.DaemonLog();
+    EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;
+    EXPECT_EQ(CountOf(log, "\"Config 2: "), 0) << log;
+    EXPECT_EQ(Held("h1"), last);
+    EXPECT_EQ(Held("h2"), last);
+    // Whatever of its own was given up, under its cause.
+    const char* cause = row.fate == Fate::LetGo ? row.cause : "Portvane let the converter go before they reached it";
+    EXPECT_EQ(CountOf(log, "\"Config 3: "), int(GivenUpCounts(log, 3, cause).size())) << log;
+    EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlowConverterTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace
