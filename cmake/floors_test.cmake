@@ -1,11 +1,12 @@
-# A library's floors hold (cmake -P, run as the tests core_floors and
-# paramlink_floors): with a floor's own include path (DIRS_<floor>, "|"
+# A library's floors hold (cmake -P, run as the floors test of
+# tovik_floored_library, TovikFloors.cmake): with a floor's own include path (DIRS_<floor>, "|"
 # between its folders, as its build has it) each of the floor's headers
 # preprocesses, and a header of any floor its row does not name is not
-# found. ROWS: the floor rows, "|" between them; CXX: the compiler; SRC:
-# the folder of the floors' folders; NAMED=floor when a header is included
-# by its floor's name ("wire/wireformat.h"), else by its own; WORK: an
-# empty folder for the probe.
+# found. ROWS: the floor rows, "|" between them, each the floor and every
+# floor it reaches; CXX: the compiler; SRC: the folder of the floors'
+# folders; NAMED=floor when a header is included by its floor's name
+# ("wire/wireformat.h"), under PREFIX if given ("roiscaler/values/x.h"),
+# else by its own; WORK: an empty folder for the probe.
 cmake_minimum_required(VERSION 3.18)
 string(REPLACE "|" ";" rows "${ROWS}")
 set(floors "")
@@ -15,6 +16,10 @@ foreach(row ${rows})
   list(APPEND floors ${floor})
 endforeach()
 file(MAKE_DIRECTORY ${WORK})
+set(named "")
+if(PREFIX)
+  set(named "${PREFIX}/")
+endif()
 
 set(passed 0)
 set(failed 0)
@@ -50,7 +55,7 @@ foreach(row ${rows})
   list(GET row 0 floor)
   file(GLOB headers RELATIVE ${SRC}/${floor} ${SRC}/${floor}/*.h)
   if(NAMED STREQUAL "floor")
-    list(TRANSFORM headers PREPEND "${floor}/")
+    list(TRANSFORM headers PREPEND "${named}${floor}/")
   endif()
   foreach(header ${headers})
     probe(${floor} ${header} TRUE)
@@ -59,7 +64,7 @@ foreach(row ${rows})
     if(NOT other IN_LIST row)
       file(GLOB theirs RELATIVE ${SRC}/${other} ${SRC}/${other}/*.h)
       if(NAMED STREQUAL "floor")
-        list(TRANSFORM theirs PREPEND "${other}/")
+        list(TRANSFORM theirs PREPEND "${named}${other}/")
       endif()
       # One of them tells: the floor's path holds the folder or not. A
       # floor without headers offers nothing to include.

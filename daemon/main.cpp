@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "commandline.h"
-#include "configbacking.h"
 #include "daemonclock.h"
 #include "devicefactory.h"
 #include "heaptrimmer.h"

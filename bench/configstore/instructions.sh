@@ -25,6 +25,8 @@ fail() {
     echo "instructions: $*" >&2
     exit 1
 }
+# shellcheck source=bench/common/benchrig.sh
+. bench/common/benchrig.sh
 
 BUILD=${1:-${BUILD_DIR:-build-bench}}
 STORE_BUILD=${2:-$BUILD}
@@ -37,14 +39,7 @@ else
     LONG=${LONG:-20000}
 fi
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    if [ "$SMOKE" = 1 ]; then
-        echo "instructions: valgrind is not installed; skipped"
-        exit 0
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends valgrind >/dev/null ||
-        fail "cannot install valgrind"
-fi
+need_valgrind instructions
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -44,6 +44,8 @@ fail() {
     echo "instructions: $*" >&2
     exit 1
 }
+# shellcheck source=bench/common/benchrig.sh
+. bench/common/benchrig.sh
 
 BUILD=${1:-${BUILD_DIR:-build-bench}}
 PORTVANE_BUILD=${2:-$BUILD}
@@ -144,33 +146,11 @@ EOF
         sed -n "s/^ *\"$2\": \([-0-9.e+]*\),*$/\1/p" "$OUT/drag.$1.json" | head -n 1
     }
 
-    # start_store: the box's config-0 store, for the idle runs.
-    start_store() {
-        "$BIN/tovik-configstore" >"$OUT/store.log" 2>&1 &
-        STORE=$!
-        PIDS=$STORE
-        i=0
-        until grep -q 'serving config 0' "$OUT/store.log"; do
-            i=$((i + 1)); [ $i -lt 100 ] || fail "the config-0 store did not start"; sleep 0.1
-        done
-    }
-
     # idle_total SECONDS: TOTAL, Portvane's instructions for a run idle
     # that long with the four scalers bound.
     idle_total() {
         rm -f "$OUT"/callgrind.*
-        PORTS=""
-        SIMS=""
-        for type in 5 14 18 19; do
-            "$BIN/tovik-convsim" --link "$OUT/tty$type" --type "$type" --wire-time >"$OUT/sim$type.log" 2>&1 &
-            SIMS="$SIMS $!"
-            i=0
-            until [ -e "$OUT/tty$type" ]; do
-                i=$((i + 1)); [ $i -lt 100 ] || fail "converter $type did not start"; sleep 0.1
-            done
-            PORTS="${PORTS:+$PORTS:}$OUT/tty$type"
-        done
-        PIDS="$PIDS $SIMS"
+        start_scalers "$BIN" "$OUT"
         PORTVANE_SERIAL_PORTS="$PORTS" valgrind --tool=callgrind -q --callgrind-out-file="$OUT/callgrind.%p" \
             "$PORTVANE" >"$OUT/portvane.log" 2>&1 &
         daemon=$!
@@ -208,7 +188,7 @@ EOF
         # One run of each, no figure.
         set_total "$SHORT"
         echo "Portvane's user-space instructions (callgrind), smoke run: $TOTAL for a drag of $SHORT sets,"
-        start_store
+        start_store "$BIN" "$OUT"
         idle_total "$IDLE_SHORT"
         echo "  $TOTAL for a run idle $IDLE_SHORT s with four polling scalers"
         return 0
@@ -222,7 +202,7 @@ EOF
     ok=$(counter "$LONG" converter_ok)
     refused=$(counter "$LONG" refused)
 
-    start_store
+    start_store "$BIN" "$OUT"
     idle_total "$IDLE_SHORT"
     idle_short=$TOTAL
     idle_total "$IDLE_LONG"
@@ -245,14 +225,7 @@ if [ "${1:-}" = "--measure" ]; then
     exit 0
 fi
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    if [ "$SMOKE" = 1 ]; then
-        echo "instructions: valgrind is not installed; skipped"
-        exit 0
-    fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends valgrind >/dev/null ||
-        fail "cannot install valgrind"
-fi
+need_valgrind instructions
 
 if [ "${NO_BUILD:-0}" != 1 ]; then
     if [ ! -f "$BUILD/CMakeCache.txt" ]; then

@@ -31,6 +31,8 @@ fail() {
     echo "four_scalers: $*" >&2
     exit 1
 }
+# shellcheck source=bench/common/benchrig.sh
+. bench/common/benchrig.sh
 
 measure() {
     BIN=$(cd "$BUILD/bin" && pwd)
@@ -48,22 +50,8 @@ measure() {
     trap cleanup EXIT
     trap 'exit 1' INT TERM
 
-    "$BIN/tovik-configstore" >"$TMP/store.log" 2>&1 &
-    PIDS="$PIDS $!"
-    i=0
-    until grep -q 'serving config 0' "$TMP/store.log"; do
-        i=$((i + 1)); [ $i -lt 100 ] || fail "the config-0 store did not start"; sleep 0.1
-    done
-    PORTS=""
-    for type in 5 14 18 19; do
-        "$BIN/tovik-convsim" --link "$TMP/tty$type" --type "$type" --wire-time >"$TMP/sim$type.log" 2>&1 &
-        PIDS="$PIDS $!"
-        i=0
-        until [ -e "$TMP/tty$type" ]; do
-            i=$((i + 1)); [ $i -lt 100 ] || fail "converter $type did not start"; sleep 0.1
-        done
-        PORTS="${PORTS:+$PORTS:}$TMP/tty$type"
-    done
+    start_store "$BIN" "$TMP"
+    start_scalers "$BIN" "$TMP"
     PORTVANE_SERIAL_PORTS="$PORTS" "$BIN/Portvane" >"$TMP/portvane.log" 2>&1 &
     DAEMON=$!
     PIDS="$DAEMON $PIDS"

@@ -157,9 +157,9 @@ TEST_F(CommandTest, ARefusedSetSaysTheStoresReason)
     Knobctl direct(0, nullptr, _local, nullptr, _out.File(), _err.File());
     struct Hold {
         eConfigID_t id;
-        ~Hold() { HoldIntegersToTable(id, false); }
+        ~Hold() { HoldIntegersToTable(id, IntegerHold::None); }
     } hold{_configID};
-    ASSERT_TRUE(HoldIntegersToTable(_configID, true));
+    ASSERT_TRUE(HoldIntegersToTable(_configID, IntegerHold::EverySet));
     const std::string why =
         "3 is not a value of parameter eParamID_Mode of config " + std::to_string(_configID) + " (it holds 1, 2, 5)\n";
     EXPECT_EQ(direct.ExecuteCommand("set Mode 3"), 0);

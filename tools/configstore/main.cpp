@@ -13,7 +13,7 @@
 #include "paramlink/configlink.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/socketserver.h"
-#include "stopsignals.h"
+#include "blockstopsignals.h"
 #include "toolcli.h"
 #include "tovikconfig/tovikconfig.h"
 
@@ -100,7 +100,7 @@ void FillBoxTable()
     if (!tovikconfig::TovikConfig::AddParamDescriptors(table, 1))
         journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
                         table->size());
-    HoldIntegersToTable(kBoxConfig, true);
+    HoldIntegersToTable(kBoxConfig, IntegerHold::EverySet);
 }
 
 void Say(bool error, const std::string& line)

@@ -3,7 +3,7 @@
 #include "convsim/programoptions.h"
 #include "convsim/simulator.h"
 #include "convsim/statedump.h"
-#include "stopsignals.h"
+#include "blockstopsignals.h"
 #include "toolcli.h"
 
 #include <csignal>

@@ -7,7 +7,8 @@
 
 namespace ConnectResult {
 
-// Code of a free slot ("No Device"); never the result of a connection.
+// Code of a free slot ("No Device"), in config 0 and in the config of a
+// converter whose handler has gone; never the result of a connection.
 const quint32 kNoDeviceStatus = 1;
 // Code of every result outside the table ("Unknown error").
 const quint32 kUnknownErrorStatus = 14;

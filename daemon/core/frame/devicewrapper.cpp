@@ -261,11 +261,6 @@ void DeviceWrapper::ApplyRun(const ParamChanges& run)
         NoteChangesReached();
 }
 
-void DeviceWrapper::SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts)
-{
-    ApplyRun(ParamChanges{ParamChange{id, value, ts}});
-}
-
 void DeviceWrapper::ApplyChange(const ParamChange&) {}
 
 bool DeviceWrapper::TakesChanges() const

@@ -147,8 +147,6 @@ public:
     // goes to ApplyChange in turn, and they count as reached unless the
     // converter was lost.
     virtual void ApplyRun(const ParamChanges& run);
-    // A change on its own: a run of one (ApplyRun).
-    void SetParam(quint32 id, const QVariant& value, const LumoTimeStamp& ts);
     // Whether the wrapper takes clients' changes now; while it does not,
     // they wait in the delivery's (ChangeDelivery's) backlog, which asks
     // again when the wrapper says so (TakesChangesChanged). Always here.

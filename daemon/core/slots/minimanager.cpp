@@ -3,8 +3,6 @@
 #include <QDebug>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <chrono>
 
 #include "base/quoteddebug.h"
@@ -33,7 +31,7 @@ public:
     BoxStop(SlotBoard& board, ConfigWrapper* box) : _board(board), _box(box) {}
     Together FreeSlots(const QVector<int>& freeing, std::chrono::milliseconds within) override
     {
-        ReplyDeadline deadline(_box->StoreConfig(), within);
+        const auto deadline = _box->RepliesWithin(within);
         return _board.FreeAll(freeing);
     }
     bool Reachable() override { return _box->IsConnected(); }
@@ -110,12 +108,6 @@ ZiruDodorav* MiniManager::HandlerAt(int slot) const
 
 void MiniManager::SayCount(int count)
 {
-    if (!_mainCfg) {
-        static const char text[] = "AdjustMiniCount(): _mainCfg == NULL!\n";
-        ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
-        (void)written;
-        return;
-    }
     if (count >= 0)
         WarnQuoted(QString(slotline::kCount).arg(quint32(count)));
 }

@@ -111,7 +111,7 @@ void SlotBoard::InitAllFree()
         _box->SetParamValue(sIds.name.value(slot), QString(""));
         _box->SetParamValue(sIds.serial.value(slot), QString(""));
         _box->SetParamValue(sIds.type.value(slot), 0u);
-        _box->SetParamValue(sIds.status.value(slot), kFreeSlotStatus);
+        _box->SetParamValue(sIds.status.value(slot), ConnectResult::kNoDeviceStatus);
         _shown[slot] = Shown();
     }
 }

@@ -14,20 +14,18 @@
 #include <QVector>
 
 #include "configwrapper.h"
+#include "connectresult.h"
 
 class SlotBoard {
 public:
     static constexpr int kSlotCount = 4;
-    // Connection status of a free slot ("No Device").
-    static constexpr quint32 kFreeSlotStatus = 1;
-
     // What a slot shows.
     struct Shown {
         QString name;
         QString serial;
         quint32 type = 0;
-        quint32 status = kFreeSlotStatus;
-        bool Free() const { return status == kFreeSlotStatus; }
+        quint32 status = ConnectResult::kNoDeviceStatus;
+        bool Free() const { return status == ConnectResult::kNoDeviceStatus; }
     };
 
     // The board of config 0 through box (may be null: nothing is written).

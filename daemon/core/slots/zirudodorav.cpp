@@ -3,6 +3,7 @@
 #include "changedelivery.h"
 #include "configbacking.h"
 #include "configwrapper.h"
+#include "connectresult.h"
 #include "devicewrapper.h"
 #include "fiber/strand.h"
 #include "tovikconfig/boxparamids.h"
@@ -95,7 +96,7 @@ ZiruDodorav::~ZiruDodorav()
 {
     End(EndBy::HandlerGone, std::chrono::milliseconds(kHearAtEndMs));
     // The slot is empty now, as config 0 shows it; the other values stay.
-    _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), kNoDeviceStatus);
+    _config->SetParamValue(quint32(tovikconfig::eParamID_CxnStatus), ConnectResult::kNoDeviceStatus);
     // Store events arrive on the store's thread; the connection is released
     // before the wrapper they are queued to goes away.
     delete _config;

@@ -27,9 +27,6 @@ public:
     // How long the handler's end waits for its config's listener to hear
     // the clients' sets the store took before they were refused.
     static constexpr int kHearAtEndMs = 1000;
-    // The config's eParamID_CxnStatus once the handler has gone: "No
-    // Device", as config 0 shows a free slot.
-    static constexpr quint32 kNoDeviceStatus = 1;
 
     // A handler for the next converter the source finds, or null when there
     // is none.

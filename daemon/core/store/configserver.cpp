@@ -25,7 +25,7 @@ void ConfigServer::Start()
     // with the reason, as the box's store does; what the converters report
     // through the daemon's own writes is published as it is.
     for (int configId = kFirstConfig; configId <= kLastConfig; ++configId)
-        HoldClientIntegersToTable(eConfigID_t(configId), true);
+        HoldIntegersToTable(eConfigID_t(configId), IntegerHold::ClientSets);
     _server = new SocketServer(kPort);
     if (!_server->Initialize() || !_server->Start()) {
         delete _server;

@@ -13,6 +13,7 @@
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/listenersheard.h"
+#include "paramlink/replydeadline.h"
 #include "storevalue.h"
 
 ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
@@ -488,4 +489,9 @@ int ConfigWrapper::WaitHeard(std::chrono::milliseconds within)
     if (_config)
         WaitListenersHeard(_config, within, &unheard);
     return unheard;
+}
+
+std::unique_ptr<ReplyDeadline> ConfigWrapper::RepliesWithin(std::chrono::milliseconds within) const
+{
+    return std::make_unique<ReplyDeadline>(_config, within);
 }

@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "configdevicestate.h"
 #include "paramlink/config.h"
@@ -45,6 +46,7 @@ class ChangeDelivery;
 class DeviceWrapper;
 class ParamDescriptor;
 class QTimer;
+class ReplyDeadline;
 
 class ConfigWrapper : public QObject, public ConfigEventListener, public ConfigLinkListener {
     Q_OBJECT
@@ -122,8 +124,9 @@ public:
     void LinkLost(Config* config) override;
     void LinkRestored(Config* config) override;
 
-    // The store connection, for what it alone can do (a reply deadline).
-    Config* StoreConfig() const { return _config; }
+    // While the guard lives, each request to the store through this config
+    // is answered or given up within the time (ReplyDeadline).
+    std::unique_ptr<ReplyDeadline> RepliesWithin(std::chrono::milliseconds within) const;
 
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);

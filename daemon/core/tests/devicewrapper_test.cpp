@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "applyalone.h"
 #include "convsim/simulator.h"
 #include "engine/ccmdengine.h"
 #include "messagelog.h"
@@ -157,7 +158,7 @@ TEST(DeviceWrapperTest, AChangeOnItsOwnIsARunOfOne)
 {
     ProbeWrapper w(nullptr);
     const quint64 before = w.DeviceWrapper::ChangesReached();
-    w.SetParam(7, QVariant(uint(3)), LumoTimeStamp(10, 1));
+    ApplyAlone(w, 7, QVariant(uint(3)), LumoTimeStamp(10, 1));
     EXPECT_EQ(w.runs, QList<int>{1});
     ASSERT_EQ(w.params.size(), 1);
     EXPECT_EQ(w.params[0].first, 7u);

@@ -37,6 +37,43 @@ void Drain(EventBacklog& backlog, const std::function<void(const ParamChanges& r
         each(run, sets);
 }
 
+// The taker of a writer thread's changes: it runs only when woken (wakes
+// counts the Adds that said a wake-up is due), drains the backlog at each
+// wake-up, run by run, noting each id's values in the order taken, and
+// ends once the writer is done (written) and every wake-up is handled.
+// afterWake runs after each wake-up's drain.
+struct WokenTaker {
+    std::map<quint32, int> last;
+    bool ordered = true;
+
+    void Run(EventBacklog& backlog, const std::atomic<int>& wakes, const std::atomic<bool>& written,
+             const std::function<void(const ParamChanges& run)>& each = nullptr,
+             const std::function<void()>& afterWake = nullptr)
+    {
+        int handled = 0;
+        for (;;) {
+            const bool done = written.load();
+            if (handled == wakes.load()) {
+                if (done)
+                    break;
+                std::this_thread::yield();
+                continue;
+            }
+            ++handled;
+            Drain(backlog, [&](const ParamChanges& run, int) {
+                for (const ParamChange& change : run) {
+                    ordered = ordered && change.value.toInt() > last[change.id];
+                    last[change.id] = change.value.toInt();
+                }
+                if (each)
+                    each(run);
+            });
+            if (afterWake)
+                afterWake();
+        }
+    }
+};
+
 // The runs of every waiting change, as (id, value) pairs.
 std::vector<Changes> TakeRuns(EventBacklog& backlog)
 {
@@ -491,30 +528,13 @@ TEST(EventBacklogTest, NoChangeIsStrandedBetweenThreads)
                 ++wakes;
         written = true;
     });
-    std::map<quint32, int> last;
-    bool ordered = true;
-    int handled = 0;
-    for (;;) {
-        const bool done = written.load();
-        if (handled == wakes.load()) {
-            if (done)
-                break;
-            std::this_thread::yield();
-            continue;
-        }
-        ++handled;
-        Drain(backlog, [&](const ParamChanges& run, int) {
-            for (const ParamChange& change : run) {
-                ordered = ordered && change.value.toInt() > last[change.id];
-                last[change.id] = change.value.toInt();
-            }
-        });
-    }
+    WokenTaker taker;
+    taker.Run(backlog, wakes, written);
     writer.join();
     EXPECT_EQ(backlog.Size(), 0) << "a change waits and nobody was woken for it";
-    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(taker.ordered);
     for (int id = 0; id < kIds; ++id)
-        EXPECT_EQ(last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
+        EXPECT_EQ(taker.last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
 }
 
 // A writer thread adds actions among settings faster than the taker
@@ -536,42 +556,30 @@ TEST(EventBacklogTest, EveryActionIsTakenOrCountedBetweenThreads)
         }
         written = true;
     });
-    std::map<quint32, int> last;
     int actions = 0;
     int dropped = 0;
-    bool ordered = true;
     bool alone = true;
-    int handled = 0;
-    for (;;) {
-        const bool done = written.load();
-        if (handled == wakes.load()) {
-            if (done)
-                break;
-            std::this_thread::yield();
-            continue;
-        }
-        ++handled;
-        Drain(backlog, [&](const ParamChanges& run, int) {
+    WokenTaker taker;
+    taker.Run(
+        backlog, wakes, written,
+        [&](const ParamChanges& run) {
             for (const ParamChange& change : run) {
-                ordered = ordered && change.value.toInt() > last[change.id];
-                last[change.id] = change.value.toInt();
                 if (change.id == kAct) {
                     ++actions;
                     alone = alone && run.size() == 1;
                 }
             }
-        });
-        dropped += backlog.TakeDropped();
-    }
+        },
+        [&] { dropped += backlog.TakeDropped(); });
     writer.join();
     dropped += backlog.TakeDropped();
     EXPECT_EQ(backlog.Size(), 0);
-    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(taker.ordered);
     EXPECT_TRUE(alone) << "an action came in a run with other changes";
     EXPECT_EQ(actions + dropped, kWrites) << actions << " taken, " << dropped << " dropped";
-    EXPECT_EQ(last[kAct], kWrites) << "the newest action is never the one dropped";
+    EXPECT_EQ(taker.last[kAct], kWrites) << "the newest action is never the one dropped";
     for (int id = 0; id < kIds; ++id)
-        EXPECT_EQ(last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
+        EXPECT_EQ(taker.last[quint32(id)], kWrites - (kWrites - id) % kIds) << id;
 }
 
 } // namespace

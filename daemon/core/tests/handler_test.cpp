@@ -11,6 +11,7 @@
 #include "configserver.h"
 #include "changedelivery.h"
 #include "configwrapper.h"
+#include "connectresult.h"
 #include "converterstop.h"
 #include "daemonclock.h"
 #include "engine/ccmdengine.h"
@@ -292,7 +293,7 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
 // 0's does, and a set is refused with the reason that is true then.
 TEST_F(HandlerClientTest, EachEndSaysWhatIsTrue)
 {
-    const int kNoDevice = int(ZiruDodorav::kNoDeviceStatus);
+    const int kNoDevice = int(ConnectResult::kNoDeviceStatus);
     const std::string noConverter = "no converter in slot 2";
     const struct {
         const char* name;

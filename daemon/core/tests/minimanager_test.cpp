@@ -166,14 +166,14 @@ protected:
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
         // As the box's store does: a slot value it would refuse fails a test.
-        ASSERT_TRUE(HoldIntegersToTable(0, true));
+        ASSERT_TRUE(HoldIntegersToTable(0, IntegerHold::EverySet));
         ASSERT_TRUE(_box.PutFactoryDefaults());
     }
     void TearDown() override
     {
         _manager.reset();
         DescriptorRegistry::GetDescriptorTable(0)->SetRefusalHook(nullptr);
-        HoldIntegersToTable(0, false);
+        HoldIntegersToTable(0, IntegerHold::None);
         if (!sServer)
             StartStore();
     }

@@ -74,7 +74,7 @@ TEST_F(SlotValuesTest, EveryConnectResultShowsAnItemOfTheConnectionStatus)
         expectHeld(&DeviceCxnStatusParamID, ConnectResult::ConnectionStatusFor(result), "status");
     for (int result : {INT_MIN, INT_MAX})
         expectHeld(&DeviceCxnStatusParamID, ConnectResult::ConnectionStatusFor(result), "status");
-    expectHeld(&DeviceCxnStatusParamID, SlotBoard::kFreeSlotStatus, "a free slot");
+    expectHeld(&DeviceCxnStatusParamID, ConnectResult::kNoDeviceStatus, "a free slot");
     // A handler's status before any result.
     expectHeld(&DeviceCxnStatusParamID, 0, "no result yet");
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "applyalone.h"
 #include "jasteltesting.h"
 #include "lutfixtures.h"
 #include "messagelog.h"
@@ -98,7 +99,7 @@ TEST_F(JastelUploadTest, Sector2ByteForByte)
     Timer()->stop();
     const size_t mark = Mark();
     tovik::test::MessageLog messages;
-    _w->SetParam(k3DSlotBName, Text("film.graded.cube"), LumoTimeStamp());
+    ApplyAlone(*_w, k3DSlotBName, Text("film.graded.cube"), LumoTimeStamp());
 
     const std::vector<RegisterCommand> c = UploadCommands(mark);
     ASSERT_EQ(c.size(), 1u + 256 + 3 + 2 + 3);
@@ -158,7 +159,7 @@ TEST_F(JastelUploadTest, EachSlotNameGoesToItsSector)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QByteArray image = PutLut(c.file, c.text, c.sector);
-        _w->SetParam(c.id, Text(c.file), LumoTimeStamp());
+        ApplyAlone(*_w, c.id, Text(c.file), LumoTimeStamp());
         EXPECT_EQ(Sim().State().lutFlash.sectors[size_t(c.sector)], convsim::Bytes(image.begin(), image.end()));
         EXPECT_EQ(State().value(c.id), Text(c.published));
     }
@@ -192,7 +193,7 @@ TEST_F(JastelUploadTest, AFailureStopsAtItsStepAndPollingGoesOn)
         Timer()->stop();
         const size_t mark = Mark();
         tovik::test::MessageLog messages;
-        _w->SetParam(k3DSlotBName, Text("film.cube"), LumoTimeStamp());
+        ApplyAlone(*_w, k3DSlotBName, Text("film.cube"), LumoTimeStamp());
 
         const std::vector<RegisterCommand> commands = UploadCommands(mark);
         ASSERT_EQ(commands.size(), c.sent) << "nothing after the refused step, no name read-back";
@@ -242,7 +243,7 @@ TEST_F(JastelUploadTest, AConverterThatNeverFinishesEndsTheUploadInBoundedTime)
     tovik::test::MessageLog messages;
     QElapsedTimer clock;
     clock.start();
-    _w->SetParam(k3DSlotBName, Text("film.cube"), LumoTimeStamp());
+    ApplyAlone(*_w, k3DSlotBName, Text("film.cube"), LumoTimeStamp());
     const qint64 took = clock.elapsed();
     EXPECT_GE(took, JastelWrapper::kHandshakeTimeoutMs);
     EXPECT_LT(took, 60000) << "bounded";
@@ -308,7 +309,7 @@ TEST_F(JastelUploadTest, AFailedImportSendsNothing)
         }
         Timer()->stop();
         const size_t mark = Mark();
-        _w->SetParam(k3DSlotBName, Text(c.file), LumoTimeStamp());
+        ApplyAlone(*_w, k3DSlotBName, Text(c.file), LumoTimeStamp());
         EXPECT_TRUE(UploadCommands(mark).empty());
         EXPECT_EQ(State().value(k3DSlotBName), Text("Slot Empty"));
         EXPECT_TRUE(Timer()->isActive());
@@ -357,7 +358,7 @@ TEST_F(JastelUploadTest, NamesOutsideTheFolderAreRefused)
     }
     // Through the parameter the refusal costs the configuration read-back only.
     const size_t mark = Mark();
-    _w->SetParam(k3DSlotBName, Text("../x.cube"), LumoTimeStamp());
+    ApplyAlone(*_w, k3DSlotBName, Text("../x.cube"), LumoTimeStamp());
     EXPECT_TRUE(UploadCommands(mark).empty());
     EXPECT_EQ(State().value(k3DSlotBName), Text("Slot Empty"));
 }

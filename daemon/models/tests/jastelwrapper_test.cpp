@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "applyalone.h"
 #include "jasteltesting.h"
 #include "messagelog.h"
 #include "paramlink/descriptortable.h"
@@ -233,7 +234,7 @@ TEST_F(JastelTest, SettingsIntoTheBlock)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.id << " := " << c.value.toString().toStdString());
         const size_t mark = Mark();
-        _w->SetParam(c.id, c.value, LumoTimeStamp());
+        ApplyAlone(*_w, c.id, c.value, LumoTimeStamp());
         // One block write: the registers from 3, then the configuration
         // memory; then the read-back.
         const std::vector<int> codes = CodesSince(Sim(), mark);
@@ -257,7 +258,7 @@ TEST_F(JastelTest, AudioSourceWritesTheBlockTwice)
     Plug([](convsim::Personality& p) { p.fpgas.at(0).blocks.at(0).memory[7] = 0xA0; });
     EXPECT_EQ(State().value(0x010B0011), Code(4));
     const size_t mark = Mark();
-    _w->SetParam(0x010B0011, Code(1), LumoTimeStamp());
+    ApplyAlone(*_w, 0x010B0011, Code(1), LumoTimeStamp());
     std::vector<convsim::Bytes> writes;
     for (const RegisterCommand& c : RegistersSince(mark))
         if (c.write && c.address == 3)
@@ -281,7 +282,7 @@ TEST_F(JastelTest, AnAudioSourceWhoseFirstWriteIsRefusedIsCarriedWholeByTheCheck
     refuse.code = 0x8B;
     refuse.times = 1;
     Sim().AddFault(refuse);
-    _w->SetParam(0x010B0011, Code(1), LumoTimeStamp());
+    ApplyAlone(*_w, 0x010B0011, Code(1), LumoTimeStamp());
     EXPECT_EQ(Sim().ConfigMemory(0, 0).at(7), 0xA0);
     ASSERT_TRUE(_w->RefusalPending());
     _w->RefusalTimer()->stop();
@@ -378,7 +379,7 @@ TEST_F(JastelTest, OtherIdsAreRefusedAndLogged)
         const convsim::Bytes memory = Sim().ConfigMemory(0, 0);
         const size_t mark = Mark();
         tovik::test::MessageLog messages;
-        _w->SetParam(id, Code(1), LumoTimeStamp());
+        ApplyAlone(*_w, id, Code(1), LumoTimeStamp());
         EXPECT_EQ(messages.Lines(), QStringList({QString("Not a valid param -  %1 ").arg(id)}));
         const std::vector<int> codes = CodesSince(Sim(), mark);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x8B), 0);
@@ -419,9 +420,9 @@ TEST(JastelWrapperOffline, WithoutLinkDisconnectsAndReadsNothing)
     EXPECT_EQ(w.GetLutSlotName(-1), QString("Slot Empty"));
     EXPECT_FALSE(w.UploadLUT(QByteArray(32768, 'x'), 0));
     // Parameter changes reach no converter and publish nothing.
-    w.SetParam(0x010B0004, Code(1), LumoTimeStamp());
-    w.SetParam(0x010B0011, Code(1), LumoTimeStamp());
-    w.SetParam(0x010B001B, Text("film.cube"), LumoTimeStamp());
+    ApplyAlone(w, 0x010B0004, Code(1), LumoTimeStamp());
+    ApplyAlone(w, 0x010B0011, Code(1), LumoTimeStamp());
+    ApplyAlone(w, 0x010B001B, Text("film.cube"), LumoTimeStamp());
     EXPECT_TRUE(Inside::State(&w).isEmpty());
 }
 

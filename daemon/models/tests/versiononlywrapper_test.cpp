@@ -5,6 +5,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "applyalone.h"
 #include "wrappersupport/debugline.h"
 #include "messagelog.h"
 #include "paramlink/descriptortable.h"
@@ -141,8 +142,8 @@ TEST_P(VersionOnlyWrappers, ParameterChangesChangeNothing)
     const ConfigDeviceState_t before = State();
     const size_t commands = Sim().Log().size();
     tovik::test::MessageLog messages;
-    _w->SetParam(Id(1), QVariant(uint(5)), LumoTimeStamp());
-    _w->SetParam(0x7FFF, QVariant(QString("a \"b\"\t")), LumoTimeStamp());
+    ApplyAlone(*_w, Id(1), QVariant(uint(5)), LumoTimeStamp());
+    ApplyAlone(*_w, 0x7FFF, QVariant(QString("a \"b\"\t")), LumoTimeStamp());
     _w->InitDevice();
     _w->UpdateDeviceStatus();
     EXPECT_EQ(State(), before);

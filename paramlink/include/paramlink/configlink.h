@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "paramlink/integerhold.h"
 #include "paramlink/paramlinkexport.h"
 #include "paramlink/valuekind.h"
 #include "tovikconfig/paramtypes.h"
@@ -159,24 +160,13 @@ PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& 
 PARAMLINK_EXPORT bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids,
                                          const std::string& reason);
 
-// Whether one of this process's configs takes only the integers its table
-// holds. While hold is true, a set of an integer (through the process's
-// own configs and by a client of its socket server alike) is refused when
-// the parameter's descriptor does not hold the value: an enumeration's
-// value that is none of its items, an integer outside the range MinValue
-// to MaxValue its descriptor declares (the factory default is always
-// taken). The set returns false and LastWriteRefusal says why, e.g. "7 is
-// not a value of parameter eParamID_IPConfig of config 0 (it holds 1, 2)".
-// Off, as every config starts, any integer is taken and the config's
-// wrapper decides what to make of it. False for a config id the process
-// keeps no store for.
-PARAMLINK_EXPORT bool HoldIntegersToTable(eConfigID_t configID, bool hold);
-
-// HoldIntegersToTable for the sets of the socket server's clients only: a
-// client's integer that the descriptor does not hold is refused with the
-// same reason, while the process's own sets through its configs (what a
-// device reports, say) are taken as they come. False for a config id the
-// process keeps no store for.
-PARAMLINK_EXPORT bool HoldClientIntegersToTable(eConfigID_t configID, bool hold);
+// Holds a config's integers to its table: a set that the hold covers is
+// refused when the parameter's descriptor does not hold the value: an
+// enumeration's value that is none of its items, an integer outside the
+// range MinValue to MaxValue its descriptor declares (the factory default
+// is always taken). The set returns false and LastWriteRefusal says why,
+// e.g. "7 is not a value of parameter eParamID_IPConfig of config 0 (it
+// holds 1, 2)". False for a config id the process keeps no store for.
+PARAMLINK_EXPORT bool HoldIntegersToTable(eConfigID_t configID, IntegerHold hold);
 
 #endif

@@ -111,8 +111,8 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     std::lock_guard<std::mutex> lock(_mutex);
     // Decided on the table as it is under the lock, so no value of a
     // parameter it dropped follows the TABLE of it.
-    const bool hold = _holdIntegers.load(std::memory_order_relaxed) ||
-                      (byClient && _holdClientIntegers.load(std::memory_order_relaxed));
+    const IntegerHold held = _integerHold.load(std::memory_order_relaxed);
+    const bool hold = held == IntegerHold::EverySet || (byClient && held == IntegerHold::ClientSets);
     SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
                               hold ? IntegerBound::Held : IntegerBound::Any);
     if (byClient && _clientRefusing) {
@@ -275,20 +275,11 @@ bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids, 
     return true;
 }
 
-bool HoldIntegersToTable(eConfigID_t configID, bool hold)
+bool HoldIntegersToTable(eConfigID_t configID, IntegerHold hold)
 {
     paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
     if (!store)
         return false;
     store->HoldIntegersToTable(hold);
-    return true;
-}
-
-bool HoldClientIntegersToTable(eConfigID_t configID, bool hold)
-{
-    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
-    if (!store)
-        return false;
-    store->HoldClientIntegersToTable(hold);
     return true;
 }

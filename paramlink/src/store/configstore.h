@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "paramlink/heldparams.h"
+#include "paramlink/integerhold.h"
 #include "values/lastchange.h"
 #include "values/storedvalue.h"
 
@@ -80,14 +81,11 @@ public:
     // taken as ever (unless RefuseClientSets refuses every one).
     void RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std::string& reason);
 
-    // While on, every set of an integer, the process's own and its
-    // clients', is refused (NotHeld) when the parameter's descriptor does
-    // not hold the value (HoldsInteger); off, as a store starts, any
-    // integer is taken and the config's wrapper decides what to make of it.
-    void HoldIntegersToTable(bool hold) { _holdIntegers.store(hold, std::memory_order_relaxed); }
-    // The same for its clients' sets only: the process's own sets are
-    // taken as they come.
-    void HoldClientIntegersToTable(bool hold) { _holdClientIntegers.store(hold, std::memory_order_relaxed); }
+    // The sets of an integer the hold covers are refused (NotHeld) when
+    // the parameter's descriptor does not hold the value (HoldsInteger);
+    // with None, as a store starts, any integer is taken and the config's
+    // wrapper decides what to make of it.
+    void HoldIntegersToTable(IntegerHold hold) { _integerHold.store(hold, std::memory_order_relaxed); }
 
     // Calls fn under the store's lock with the number of changes made so
     // far: no change is made while it runs.
@@ -132,8 +130,7 @@ private:
     // Values and their last changes outlive a refill of the table alike.
     std::unordered_map<std::uint32_t, Held> _values;
     std::uint64_t _changes = 0;
-    std::atomic<bool> _holdIntegers{false};
-    std::atomic<bool> _holdClientIntegers{false};
+    std::atomic<IntegerHold> _integerHold{IntegerHold::None};
     // Why clients' sets are refused, all of them or those of the ids;
     // empty while they are taken. _clientRefusing: either is not empty.
     std::string _clientRefusal;

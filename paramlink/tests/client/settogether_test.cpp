@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         ServerFixture::TearDown();
-        HoldIntegersToTable(_id, false);
+        HoldIntegersToTable(_id, IntegerHold::None);
     }
 };
 
@@ -82,7 +82,7 @@ TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ResetTestConfig(_id);
-        ASSERT_TRUE(HoldIntegersToTable(_id, c.holdIntegers));
+        ASSERT_TRUE(HoldIntegersToTable(_id, c.holdIntegers ? IntegerHold::EverySet : IntegerHold::None));
         Config* config = c.config();
         ASSERT_NE(config, nullptr);
         const std::string text = c.text.empty() || c.text == "abc" ? std::string("unseen") : c.text;
@@ -108,7 +108,7 @@ TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
     testing::internal::GetCapturedStderr();
 
     // Two values refused: the refusal told is the first one's.
-    ASSERT_TRUE(HoldIntegersToTable(_id, true));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::EverySet));
     for (bool socket : {true, false}) {
         SCOPED_TRACE(socket ? "socket" : "local");
         ResetTestConfig(_id);
@@ -118,7 +118,7 @@ TEST_F(SetTogetherTest, TheOutcomeSaysWhatTheStoreHolds)
         const std::string first = "70 is not a value of parameter eParamID_TestInteger";
         EXPECT_EQ(LastWriteRefusal(config).substr(0, first.size()), first) << LastWriteRefusal(config);
     }
-    ASSERT_TRUE(HoldIntegersToTable(_id, false));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::None));
 
     // A value this process's table refuses sends none of them.
     Config* c = client();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "childprocess.h"
 #include "eventrecorder.h"
@@ -22,6 +23,30 @@ namespace {
 
 const char kReason[] = "no converter in slot 5";
 
+// Sets of the test table's integer (0 to 10) and choice (items 0 and 1),
+// each with the refusal a config that holds its integers to the table
+// gives it (empty: taken).
+struct HeldSet {
+    const char* name;
+    eParam_t id;
+    int value;
+    std::string refusal;
+};
+
+std::vector<HeldSet> HeldSets(int configId)
+{
+    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(configId);
+    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(configId);
+    return {
+        {"in the range", kIntId, 10, ""},
+        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"below the range", kIntId, -1, "-1 is not a value of " + integer + " (it holds 0 to 10)"},
+        {"an item", kEnumId, 0, ""},
+        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
+        {"no item, negative", kEnumId, -5, "-5 is not a value of " + choice + " (it holds 0, 1)"},
+    };
+}
+
 class ClientRefusalTest : public ServerFixture {
 protected:
     void TearDown() override
@@ -29,8 +54,7 @@ protected:
         // The store outlives the test.
         RefuseClientSets(_id, "");
         RefuseClientSetsOf(_id, {}, "");
-        HoldIntegersToTable(_id, false);
-        HoldClientIntegersToTable(_id, false);
+        HoldIntegersToTable(_id, IntegerHold::None);
         ServerFixture::TearDown();
     }
 };
@@ -150,26 +174,11 @@ TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
     ASSERT_TRUE(serving && c);
     EventRecorder& events = _recorders.New();
     ASSERT_TRUE(c->AddEventListener(&events));
-    ASSERT_TRUE(HoldIntegersToTable(_id, true));
-    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
-    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
-    const struct {
-        const char* name;
-        eParam_t id;
-        int value;
-        std::string refusal; // empty: taken
-    } sets[] = {
-        {"in the range", kIntId, 10, ""},
-        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"below the range", kIntId, -1, "-1 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"an item", kEnumId, 0, ""},
-        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
-        {"no item, negative", kEnumId, -5, "-5 is not a value of " + choice + " (it holds 0, 1)"},
-    };
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::EverySet));
     size_t taken = 0;
     for (Config* writer : {c, serving}) {
         SCOPED_TRACE(writer == c ? "client" : "serving process");
-        for (const auto& s : sets) {
+        for (const HeldSet& s : HeldSets(_id)) {
             SCOPED_TRACE(s.name);
             const int before = serving->GetIntegerValue(s.id);
             EXPECT_EQ(writer->SetIntegerValue(s.id, s.value), s.refusal.empty());
@@ -185,11 +194,11 @@ TEST_F(ClientRefusalTest, IntegersTheTableDoesNotHoldAreRefusedWhileItHoldsThem)
     ASSERT_TRUE(events.WaitFor(taken));
     EXPECT_EQ(events.Events().size(), taken) << "a refused set made an event";
 
-    ASSERT_TRUE(HoldIntegersToTable(_id, false));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::None));
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 11));
     EXPECT_TRUE(serving->SetIntegerValue(kEnumId, 2));
     EXPECT_EQ(serving->GetIntegerValue(kIntId), 11);
-    EXPECT_FALSE(HoldIntegersToTable(-1, true));
+    EXPECT_FALSE(HoldIntegersToTable(-1, IntegerHold::EverySet));
 }
 
 // A client sets a counter as fast as it is answered while the refusal
@@ -234,21 +243,8 @@ TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn
     Config* serving = local();
     Config* c = client();
     ASSERT_TRUE(serving && c);
-    ASSERT_TRUE(HoldClientIntegersToTable(_id, true));
-    const std::string integer = "parameter eParamID_TestInteger of config " + std::to_string(_id);
-    const std::string choice = "parameter eParamID_TestEnum of config " + std::to_string(_id);
-    const struct {
-        const char* name;
-        eParam_t id;
-        int value;
-        std::string refusal; // empty: taken
-    } sets[] = {
-        {"the range's end", kIntId, 10, ""},
-        {"past the range", kIntId, 11, "11 is not a value of " + integer + " (it holds 0 to 10)"},
-        {"an item", kEnumId, 1, ""},
-        {"no item", kEnumId, 2, "2 is not a value of " + choice + " (it holds 0, 1)"},
-    };
-    for (const auto& s : sets) {
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::ClientSets));
+    for (const HeldSet& s : HeldSets(_id)) {
         SCOPED_TRACE(s.name);
         const int before = serving->GetIntegerValue(s.id);
         EXPECT_EQ(c->SetIntegerValue(s.id, s.value), s.refusal.empty());
@@ -258,9 +254,9 @@ TEST_F(ClientRefusalTest, ClientIntegersHeldToTheTableWhileTheProcessKeepsItsOwn
         EXPECT_EQ(LastWriteRefusal(serving), "");
         EXPECT_TRUE(WaitUntil([&] { return c->GetIntegerValue(s.id) == s.value; }, 10000));
     }
-    ASSERT_TRUE(HoldClientIntegersToTable(_id, false));
+    ASSERT_TRUE(HoldIntegersToTable(_id, IntegerHold::None));
     EXPECT_TRUE(c->SetIntegerValue(kIntId, 12));
-    EXPECT_FALSE(HoldClientIntegersToTable(-1, true));
+    EXPECT_FALSE(HoldIntegersToTable(-1, IntegerHold::ClientSets));
 }
 
 } // namespace

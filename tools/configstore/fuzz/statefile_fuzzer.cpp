@@ -21,7 +21,7 @@ struct Box {
         DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
-        HoldIntegersToTable(0, true);
+        HoldIntegersToTable(0, IntegerHold::EverySet);
         config = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
         persisted = new configstate::PersistedValues(*table);
     }

@@ -46,24 +46,17 @@ void PlayRows(const RefusalKind& k)
         for (int cadenceMs : cadencesMs) {
             SCOPED_TRACE(testing::Message() << k.answer << (lasting ? ", lasting" : ", once") << ", a set every "
                                             << cadenceMs << " ms");
-            LossLine::SayAllHeld();
-            tovik::test::MessageLog log;
+            RefusalCase c(kHestra);
             const int configId = FreshConfigId();
-            auto rig = std::make_unique<WrapperRig>(kHestra);
-            ASSERT_TRUE(rig->Start());
-            ASSERT_TRUE(rig->Bind(configId));
-            RoiScalerWrapper& w = rig->W();
-            ChangeDelivery& delivery = *rig->Connection().Delivery();
-            const quint32 hDelay = rig->Id(Param::GenHDelay);
-            const int held = rig->MemoryField(RoiField::_horizontalDelay);
+            ASSERT_TRUE(c.Start(configId));
+            RoiScalerWrapper& w = c.W();
+            ChangeDelivery& delivery = c.Delivery();
+            const quint32 hDelay = c.rig->Id(Param::GenHDelay);
+            const int held = c.rig->MemoryField(RoiField::_horizontalDelay);
             const quint64 reached = w.ChangesReached();
-            convsim::Fault refuse;
-            refuse.kind = k.kind;
-            refuse.code = 0x8B;
-            refuse.times = lasting ? 0 : 1;
-            rig->Sim().AddFault(refuse);
-            const QString refusesLine = QStringLiteral("refuses its configuration writes (%1)").arg(k.answer);
-            const QString againLine = QStringLiteral("takes its configuration writes again");
+            c.Refuse(k.kind, 0x8B, lasting ? 0 : 1);
+            const QString refusesLine = RefusalCase::RefusesLine(k.answer);
+            const QString againLine = RefusalCase::AgainLine();
 
             // Distinct values, none the converter's.
             int sets = 0;
@@ -73,20 +66,20 @@ void PlayRows(const RefusalKind& k)
                 if (last == held)
                     last += 800;
                 ++sets;
-                return rig->ClientSet(hDelay, quint32(last));
+                return c.rig->ClientSet(hDelay, quint32(last));
             };
             // Once: done when a write after the refused one settled it.
-            const uint64_t mark = rig->Mark();
+            const uint64_t mark = c.rig->Mark();
             const auto writes = [&] {
-                const std::vector<int> codes = WrapperRig::Codes(rig->Since(mark));
+                const std::vector<int> codes = WrapperRig::Codes(c.rig->Since(mark));
                 return std::count(codes.begin(), codes.end(), 0x8B);
             };
             const auto done = [&] {
-                return lasting ? log.Count(refusesLine) > 0 : writes() >= 2 && !w.RefusalPending();
+                return lasting ? c.log.Count(refusesLine) > 0 : writes() >= 2 && !w.RefusalPending();
             };
             ASSERT_TRUE(set());
             if (cadenceMs == 0) {
-                ASSERT_TRUE(WaitFor(done, kBoundMs)) << log.Lines().join('\n').toStdString();
+                ASSERT_TRUE(WaitFor(done, kBoundMs)) << c.log.Lines().join('\n').toStdString();
             } else {
                 QElapsedTimer bound;
                 bound.start();
@@ -100,35 +93,35 @@ void PlayRows(const RefusalKind& k)
             }
             EXPECT_FALSE(w.HasCommError()) << "kept";
             EXPECT_TRUE(w.StatusPollTimer()->isActive()) << "still polled";
-            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0) << log.Lines().join('\n').toStdString();
+            EXPECT_EQ(c.log.Count(refusesLine), lasting ? 1 : 0) << c.log.Lines().join('\n').toStdString();
 
             if (lasting) {
                 // Every set acknowledged so far given up, each once.
                 EXPECT_TRUE(WaitFor([&] {
                     LossLine::SayAllHeld();
-                    return GivenUpIn(log, configId, LossCause::WritesRefused) >= sets;
+                    return GivenUpIn(c.log, configId, LossCause::WritesRefused) >= sets;
                 }));
-                EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), sets) << log.Lines().join('\n').toStdString();
-                EXPECT_EQ(rig->MemoryField(RoiField::_horizontalDelay), held);
-                EXPECT_TRUE(WaitFor([&] { return rig->ClientRead(hDelay) == held; }))
-                    << "the store shows what the converter holds, not " << rig->ClientRead(hDelay);
-                rig->Sim().ClearFaults();
+                EXPECT_EQ(GivenUpIn(c.log, configId, LossCause::WritesRefused), sets) << c.log.Lines().join('\n').toStdString();
+                EXPECT_EQ(c.rig->MemoryField(RoiField::_horizontalDelay), held);
+                EXPECT_TRUE(WaitFor([&] { return c.rig->ClientRead(hDelay) == held; }))
+                    << "the store shows what the converter holds, not " << c.rig->ClientRead(hDelay);
+                c.rig->Sim().ClearFaults();
                 ASSERT_TRUE(set());
-                EXPECT_TRUE(WaitFor([&] { return rig->MemoryField(RoiField::_horizontalDelay) == last; }))
+                EXPECT_TRUE(WaitFor([&] { return c.rig->MemoryField(RoiField::_horizontalDelay) == last; }))
                     << "the next set reaches it";
-                EXPECT_TRUE(WaitFor([&] { return log.Count(againLine) == 1; })) << log.Lines().join('\n').toStdString();
+                EXPECT_TRUE(WaitFor([&] { return c.log.Count(againLine) == 1; })) << c.log.Lines().join('\n').toStdString();
             } else {
-                EXPECT_TRUE(WaitFor([&] { return rig->MemoryField(RoiField::_horizontalDelay) == last; }))
+                EXPECT_TRUE(WaitFor([&] { return c.rig->MemoryField(RoiField::_horizontalDelay) == last; }))
                     << "the rewrite took it";
                 EXPECT_GT(w.ChangesReached(), reached);
             }
             EXPECT_TRUE(WaitFor([&] { return delivery.Waiting() == 0; }));
-            rig.reset();
+            c.rig.reset();
             LossLine::SayAllHeld();
-            EXPECT_EQ(log.Count(againLine), lasting ? 1 : 0);
-            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? sets - 1 : 0) << "the last set was taken";
-            EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
-                      log.Count(QStringLiteral("the converter refuses its configuration writes\"")))
+            EXPECT_EQ(c.log.Count(againLine), lasting ? 1 : 0);
+            EXPECT_EQ(GivenUpIn(c.log, configId, LossCause::WritesRefused), lasting ? sets - 1 : 0) << "the last set was taken";
+            EXPECT_EQ(c.log.Count(QStringLiteral("acknowledged changes given up")),
+                      c.log.Count(QStringLiteral("the converter refuses its configuration writes\"")))
                 << "no other loss";
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "applyalone.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "registry.h"
@@ -60,7 +61,38 @@ int WrapperRig::Field(int field) const
 
 void WrapperRig::Set(quint32 id, const QVariant& value)
 {
-    _wrapper->SetParam(id, value, LumoTimeStamp());
+    ApplyAlone(*_wrapper, id, value, LumoTimeStamp());
+}
+
+RefusalCase::HeldSaid::HeldSaid()
+{
+    LossLine::SayAllHeld();
+}
+
+RefusalCase::RefusalCase(int type) : rig(std::make_unique<WrapperRig>(type)) {}
+
+bool RefusalCase::Start(int configId)
+{
+    return rig->Start() && rig->Bind(configId);
+}
+
+void RefusalCase::Refuse(convsim::Fault::Kind kind, int code, unsigned times)
+{
+    convsim::Fault refuse;
+    refuse.kind = kind;
+    refuse.code = code;
+    refuse.times = times;
+    rig->Sim().AddFault(refuse);
+}
+
+QString RefusalCase::RefusesLine(const char* answer)
+{
+    return QStringLiteral("refuses its configuration writes (%1)").arg(answer);
+}
+
+QString RefusalCase::AgainLine()
+{
+    return QStringLiteral("takes its configuration writes again");
 }
 
 void WrapperRig::ClientRelease::operator()(Config* config) const

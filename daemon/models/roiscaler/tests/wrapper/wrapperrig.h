@@ -99,6 +99,30 @@ private:
     std::unique_ptr<ConfigWrapper> _connection;
 };
 
+// A case of configuration writes the converter refuses, on a wrapper of
+// its own: what earlier cases left held is said before the case's log
+// starts, so the log holds the case's lines alone.
+struct RefusalCase {
+    explicit RefusalCase(int type);
+    // Starts the converter and binds the wrapper to configId.
+    bool Start(int configId);
+    // The converter refuses writes of command code, `times` of them (0:
+    // every one), answering as kind says.
+    void Refuse(convsim::Fault::Kind kind, int code, unsigned times);
+    RoiScalerWrapper& W() { return rig->W(); }
+    ChangeDelivery& Delivery() { return *rig->Connection().Delivery(); }
+    // The wrapper's line when a refusal lasts, with the answer it heard;
+    // its line when the converter takes writes again.
+    static QString RefusesLine(const char* answer);
+    static QString AgainLine();
+
+    struct HeldSaid {
+        HeldSaid();
+    } heldSaid;
+    tovik::test::MessageLog log;
+    std::unique_ptr<WrapperRig> rig;
+};
+
 // The acknowledged sets of a config the log's warnings give up for cause.
 int GivenUpIn(const tovik::test::MessageLog& log, int configId, LossCause cause);
 

@@ -68,37 +68,29 @@ TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheC
             const bool refused = r.times.has_value();
             const bool lasting = refused && *r.times != 1;
             // What an earlier row left held goes out first.
-            LossLine::SayAllHeld();
-            tovik::test::MessageLog log;
+            RefusalCase c(kHestra);
             const int configId = FreshConfigId();
-            auto rig = std::make_unique<WrapperRig>(kHestra);
-            ASSERT_TRUE(rig->Start());
-            ASSERT_TRUE(rig->Bind(configId));
-            RoiScalerWrapper& w = rig->W();
-            ChangeDelivery& delivery = *rig->Connection().Delivery();
-            if (refused) {
-                convsim::Fault refuse;
-                refuse.kind = k.kind;
-                refuse.code = k.code;
-                refuse.times = *r.times;
-                rig->Sim().AddFault(refuse);
-            }
-            const QString refusesLine = QStringLiteral("refuses its configuration writes (%1)").arg(k.answer);
-            const QString againLine = QStringLiteral("takes its configuration writes again");
+            ASSERT_TRUE(c.Start(configId));
+            RoiScalerWrapper& w = c.W();
+            ChangeDelivery& delivery = c.Delivery();
+            if (refused)
+                c.Refuse(k.kind, k.code, *r.times);
+            const QString refusesLine = RefusalCase::RefusesLine(k.answer);
+            const QString againLine = RefusalCase::AgainLine();
             const quint64 reached = w.ChangesReached();
-            const quint32 smpte = rig->Id(Param::InRgbRange);
-            const quint32 flicker = rig->Id(Param::OutFlickerFiltering);
-            ASSERT_EQ(rig->MemoryField(RoiField::_isSmpte), 0);
+            const quint32 smpte = c.rig->Id(Param::InRgbRange);
+            const quint32 flicker = c.rig->Id(Param::OutFlickerFiltering);
+            ASSERT_EQ(c.rig->MemoryField(RoiField::_isSmpte), 0);
 
-            ASSERT_TRUE(rig->ClientSet(smpte, 1u));
+            ASSERT_TRUE(c.rig->ClientSet(smpte, 1u));
             ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 1; }));
             // The test says when the check and the configuration timer come.
             w.RefusalTimer()->stop();
             w.ConfigTimer()->stop();
             EXPECT_FALSE(w.HasCommError()) << "one refusal is no loss";
-            EXPECT_EQ(rig->Field(RoiField::_isSmpte), 1) << "the block keeps the change through the reread";
-            EXPECT_EQ(rig->U(Param::InRgbRange), 1u);
-            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), refused ? 0 : 1);
+            EXPECT_EQ(c.rig->Field(RoiField::_isSmpte), 1) << "the block keeps the change through the reread";
+            EXPECT_EQ(c.rig->U(Param::InRgbRange), 1u);
+            EXPECT_EQ(c.rig->MemoryField(RoiField::_isSmpte), refused ? 0 : 1);
             EXPECT_EQ(w.ChangesReached() > reached, !refused);
             EXPECT_EQ(w.RefusalPending(), refused);
 
@@ -106,41 +98,41 @@ TEST(RoiWrapperWrites, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheC
             EXPECT_FALSE(w.HasCommError()) << "kept";
             EXPECT_TRUE(w.StatusPollTimer()->isActive()) << "still polled";
             EXPECT_EQ(w.RefusesWrites(), lasting);
-            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0) << log.Lines().join('\n').toStdString();
-            EXPECT_EQ(rig->MemoryField(RoiField::_isSmpte), lasting ? 0 : 1);
+            EXPECT_EQ(c.log.Count(refusesLine), lasting ? 1 : 0) << c.log.Lines().join('\n').toStdString();
+            EXPECT_EQ(c.rig->MemoryField(RoiField::_isSmpte), lasting ? 0 : 1);
             EXPECT_EQ(w.ChangesReached() > reached, !lasting);
             // What the converter holds, in the wrapper and in the store.
-            EXPECT_EQ(rig->Field(RoiField::_isSmpte), lasting ? 0 : 1);
-            EXPECT_EQ(rig->U(Param::InRgbRange), lasting ? 0u : 1u);
-            EXPECT_TRUE(WaitFor([&] { return rig->ClientRead(smpte) == (lasting ? 0 : 1); }));
-            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? 1 : 0) << "said at once";
+            EXPECT_EQ(c.rig->Field(RoiField::_isSmpte), lasting ? 0 : 1);
+            EXPECT_EQ(c.rig->U(Param::InRgbRange), lasting ? 0u : 1u);
+            EXPECT_TRUE(WaitFor([&] { return c.rig->ClientRead(smpte) == (lasting ? 0 : 1); }));
+            EXPECT_EQ(GivenUpIn(c.log, configId, LossCause::WritesRefused), lasting ? 1 : 0) << "said at once";
 
             // A set while it refuses: given up at once, the converter reread.
-            ASSERT_TRUE(rig->ClientSet(flicker, 1u));
+            ASSERT_TRUE(c.rig->ClientSet(flicker, 1u));
             ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 2; }));
             const bool refusesStill = refused && *r.times == 0;
-            EXPECT_EQ(rig->MemoryField(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
-            EXPECT_EQ(rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+            EXPECT_EQ(c.rig->MemoryField(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+            EXPECT_EQ(c.rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
             EXPECT_FALSE(w.RefusalPending()) << "no second check";
-            EXPECT_EQ(log.Count(againLine), *r.times == 2 && refused ? 1 : 0);
+            EXPECT_EQ(c.log.Count(againLine), *r.times == 2 && refused ? 1 : 0);
             // The configuration timer's rewrite and reread say nothing more.
             w.ConfigTimer()->stop();
             w.UpdateConfig();
-            EXPECT_EQ(log.Count(refusesLine), lasting ? 1 : 0);
-            EXPECT_EQ(rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
+            EXPECT_EQ(c.log.Count(refusesLine), lasting ? 1 : 0);
+            EXPECT_EQ(c.rig->Field(RoiField::_flickerFiltering), refusesStill ? 0 : 1);
 
-            rig->Sim().ClearFaults();
-            ASSERT_TRUE(rig->ClientSet(rig->Id(Param::GenHDelay), 300u));
+            c.rig->Sim().ClearFaults();
+            ASSERT_TRUE(c.rig->ClientSet(c.rig->Id(Param::GenHDelay), 300u));
             ASSERT_TRUE(WaitFor([&] { return delivery.RunsHandedOver() == 3; }));
-            EXPECT_EQ(rig->MemoryField(RoiField::_horizontalDelay), 300) << "the next set reaches it";
+            EXPECT_EQ(c.rig->MemoryField(RoiField::_horizontalDelay), 300) << "the next set reaches it";
             EXPECT_FALSE(w.RefusesWrites());
-            EXPECT_EQ(log.Count(againLine), lasting ? 1 : 0);
+            EXPECT_EQ(c.log.Count(againLine), lasting ? 1 : 0);
             EXPECT_FALSE(w.HasCommError());
-            rig.reset();
+            c.rig.reset();
             LossLine::SayAllHeld();
-            EXPECT_EQ(GivenUpIn(log, configId, LossCause::WritesRefused), lasting ? (refusesStill ? 2 : 1) : 0) << log.Lines().join('\n').toStdString();
-            EXPECT_EQ(log.Count(QStringLiteral("acknowledged changes given up")),
-                      log.Count(QStringLiteral("the converter refuses its configuration writes\""))) << "no other loss";
+            EXPECT_EQ(GivenUpIn(c.log, configId, LossCause::WritesRefused), lasting ? (refusesStill ? 2 : 1) : 0) << c.log.Lines().join('\n').toStdString();
+            EXPECT_EQ(c.log.Count(QStringLiteral("acknowledged changes given up")),
+                      c.log.Count(QStringLiteral("the converter refuses its configuration writes\""))) << "no other loss";
         }
     }
 }
@@ -206,14 +198,12 @@ TEST(RoiWrapperWrites, WhileARefusalLastsTheConfigShowsWhatTheConverterHolds)
     };
     for (int type : kScalerTypes) {
         SCOPED_TRACE(ModelName(type));
-        LossLine::SayAllHeld();
-        tovik::test::MessageLog log;
-        const int configId = FreshConfigId();
-        WrapperRig rig(type);
-        ASSERT_TRUE(rig.Start());
-        ASSERT_TRUE(rig.Bind(configId));
-        RoiScalerWrapper& w = rig.W();
-        ChangeDelivery& delivery = *rig.Connection().Delivery();
+        RefusalCase c(type);
+        ASSERT_TRUE(c.Start(FreshConfigId()));
+        WrapperRig& rig = *c.rig;
+        tovik::test::MessageLog& log = c.log;
+        RoiScalerWrapper& w = c.W();
+        ChangeDelivery& delivery = c.Delivery();
         // A free input region, a variable output window: every coordinate
         // setter acts. Taken, then the configuration timer's rewrite.
         ASSERT_TRUE(rig.ClientSet(rig.Id(Param::CfgInMode), 1u));
@@ -225,10 +215,7 @@ TEST(RoiWrapperWrites, WhileARefusalLastsTheConfigShowsWhatTheConverterHolds)
         const std::map<std::string, QString> held = ConfigShown(rig);
         ASSERT_EQ(held.at("CfgOutMode"), QString("4"));
 
-        convsim::Fault refuse;
-        refuse.kind = Kind::ErrorStatus;
-        refuse.code = kWriteConfig;
-        rig.Sim().AddFault(refuse);
+        c.Refuse(Kind::ErrorStatus, kWriteConfig, 0);
         bool first = true;
         for (const auto& set : sets) {
             if (!rig.Model().Has(set.param))

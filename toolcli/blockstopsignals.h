@@ -1,8 +1,8 @@
 // How our long-running tools stop: SIGTERM and SIGINT are blocked in the
 // calling thread (and every thread it starts after), so only the thread
 // that waits for them with sigwait or sigtimedwait takes them.
-#ifndef TOOLCLI_STOPSIGNALS_H
-#define TOOLCLI_STOPSIGNALS_H
+#ifndef TOOLCLI_BLOCKSTOPSIGNALS_H
+#define TOOLCLI_BLOCKSTOPSIGNALS_H
 
 #include <csignal>
 

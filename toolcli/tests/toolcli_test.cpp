@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "stopsignals.h"
+#include "blockstopsignals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stopsignals.h"
+#include "blockstopsignals.h"
 
 #include <pthread.h>
 
