@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "commandline.h"
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "devicefactory.h"
 #include "heaptrimmer.h"
 #include "journalmessagehandler.h"

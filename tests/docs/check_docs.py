@@ -274,12 +274,16 @@ def canonical(parts):
 
 
 def form_regex(parts, last_group=False):
-    """The lines a form stands for (blanks as one); with last_group, a
-    closing slot is caught as group 1."""
+    """The lines a form stands for (blanks as one); with last_group, its
+    last slot is caught as group 1."""
     pattern = ""
+    last = max([i for i, (kind, _) in enumerate(parts) if kind == "slot"], default=-1)
     for i, (kind, text) in enumerate(parts):
         if kind == "slot":
-            pattern += "(.*)" if last_group and i == len(parts) - 1 else ".+?"
+            if last_group and i == last:
+                pattern += "(.*)" if i == len(parts) - 1 else "(.+?)"
+            else:
+                pattern += ".+?"
         else:
             pattern += re.escape(re.sub(r"\s+", " ", text)).replace(r"\ ", " ")
     return re.compile(pattern.strip())
@@ -397,10 +401,19 @@ STOP_FIGURES = {
 
 
 # Where the page gives each of the other times, its figure in seconds the
-# group; each place must be there, and say the code's time.
+# group (in ms the group named ms); each place must be there, and say the
+# code's time, every time it comes.
 TIME_FIGURES = {
     "kRefusalCheckMs": [r"writes them once more (\d+) s after the first refused write",
                         r"its rewrite (\d+) s later"],
+    "kBusyBoundMs": [r"answers one command \"busy\" for more than (\d+) s",
+                     r"busy for more than (?P<ms>\d+) ms",
+                     r"I<ms>: (?P<ms>\d+) for a command of its own"],
+    "kLongBusyBoundMs": [r"(?P<ms>\d+) for a firmware update"],
+    "kAnswerStartMs": [r"but late \(up to (\d+) s\)",
+                       r"does not begin to answer within (\d+) s"],
+    "kAnswerBoundMs": [r"does not come whole within (\d+) s of being due",
+                       r"not whole (?P<ms>\d+) ms after it was due"],
 }
 
 
@@ -431,9 +444,10 @@ def check_time_figures(path, times):
             if not found:
                 fault(path, 1, "the page does not give %s (%d ms) where it says %r" % (name, times[name], pattern))
             for m in found:
-                if int(m.group(1)) * 1000 != times[name]:
-                    fault(path, where[m.start(1)], "the page says %s s where the code's %s is %d ms"
-                          % (m.group(1), name, times[name]))
+                unit = "ms" if "ms" in m.groupdict() else "s"
+                if int(m.group(1)) * (1 if unit == "ms" else 1000) != times[name]:
+                    fault(path, where[m.start(1)], "the page says %s %s where the code's %s is %d ms"
+                          % (m.group(1), unit, name, times[name]))
 
 
 def pod_section(path, heading):
@@ -492,10 +506,13 @@ def check_line_texts(root, forms, parts, stops=None):
         # The reasons the page gives this line: in its examples, and in the
         # list its entry holds.
         pattern = form_regex(code_parts(form["text"]), last_group=True)
+        # A reason with slots of its own ("error status 0x%1") stands for
+        # what fills them.
+        given = [form_regex(code_parts(w)) for w in form["whys"]]
         for number, line in enumerate(lines, 1):
             if line.startswith((" ", "\t")):
                 m = pattern.fullmatch(re.sub(r"\s+", " ", line).strip())
-                if m and canonical([("text", m.group(1))]) not in whys:
+                if m and not any(g.fullmatch(re.sub(r"\s+", " ", m.group(1)).strip()) for g in given):
                     fault(path, number, "a reason the code does not give: %r" % m.group(1))
         for e in entries:
             parent = e["parent"]
@@ -640,6 +657,19 @@ DIAGNOSTICS_CASES = [
      "the page says 2 s where the code's kRefusalCheckMs is 1000 ms"),
     ("the refusal check's time the page does not give", REFUSAL_PAGE.replace("its rewrite 2 s later", "its rewrite"),
      DIAGNOSTICS_CODE + STOPS_CODE + REFUSAL_CODE, [], "the page does not give kRefusalCheckMs"),
+    ("a bound of an answer the code changed",
+     DIAGNOSTICS_PAGE.replace("=head1 SERVICE", "A converter busy for more than 5000 ms is let go.\n\n=head1 SERVICE"),
+     DIAGNOSTICS_CODE + ["time\tkBusyBoundMs\t1000"], [],
+     "the page says 5000 ms where the code's kBusyBoundMs is 1000 ms"),
+    ("a reason with a slot of its own",
+     DIAGNOSTICS_PAGE.replace("the converter was lost", "error status 0x01")
+     .replace("=item C<error status 0x01>", "=item C<error status 0xI<hh>>"),
+     DIAGNOSTICS_CODE[:2] + ["why\terror status 0x%1"] + DIAGNOSTICS_CODE[3:], [], None),
+    ("a reason with a slot of its own the code does not give",
+     DIAGNOSTICS_PAGE.replace("the converter was lost", "error status 0x01")
+     .replace("=item C<error status 0x01>", "=item C<error status 0xI<hh>>"),
+     DIAGNOSTICS_CODE[:2] + ["why\terror code %1"] + DIAGNOSTICS_CODE[3:], [],
+     "a reason the code does not give: 'error status 0x01'"),
     ("an entry says neither", DIAGNOSTICS_PAGE.replace("Routine.", "A slot."), DIAGNOSTICS_CODE, [],
      "says neither Routine nor Trouble"),
     ("a line of the code not on the page", DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE + ["form\tRozo %1 (configid %2) left"],

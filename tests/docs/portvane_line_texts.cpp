@@ -1,11 +1,12 @@
 // Prints the texts of the daemon's lines that Portvane(8) quotes (the
 // loss, slot and port lines, and the protocol's of an answer it could not
 // use), from the code that writes them, the stop's deadlines its SIGNALS
-// give and the other times it gives (the refusal check's), for
-// check_docs.py --line-texts: one a line, its kind and the text a tab
-// apart.
+// give and the other times it gives (the refusal check's, the bounds of a
+// converter's answers), for check_docs.py --line-texts: one a line, its
+// kind and the text a tab apart.
 //   form  a line's form, %1, %2, ... where it is filled in
-//   why   a reason the form before it gives in its last %N
+//   why   a reason the form before it gives in its last %N (what a
+//         refusing converter answers, for its line)
 //   part  a text a line may end with
 //   stop  a deadline of the stop: its name, a tab, its ms
 //   time  another time the page gives: its name, a tab, its ms
@@ -58,6 +59,8 @@ int main()
     Say("form", protocolline::kBusyTooLong);
     Say("form", protocolline::kTrickles);
     Say("form", kRefusesWritesLine);
+    for (const char* answer : refusalanswer::kAll)
+        Say("why", answer);
     Say("form", kTakesWritesAgainLine);
 
     SayStop("kHearMs", StopSequence::kHearMs);
@@ -67,5 +70,9 @@ int main()
     SayStop("kBoxWaitMs", StopSequence::kBoxWaitMs);
     SayStop("kBoundMs", StopSequence::kBoundMs);
     SayTime("kRefusalCheckMs", DeviceWrapper::kRefusalCheckMs);
+    SayTime("kBusyBoundMs", CCommProtocol::kBusyBoundMs);
+    SayTime("kLongBusyBoundMs", CCommProtocol::kLongBusyBoundMs);
+    SayTime("kAnswerStartMs", CCommProtocol::kAnswerStartMs);
+    SayTime("kAnswerBoundMs", CCommProtocol::kAnswerBoundMs);
     return 0;
 }

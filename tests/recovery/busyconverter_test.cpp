@@ -17,11 +17,10 @@
 #include <map>
 #include <string>
 
-#include <unistd.h>
-
 #include "boxwatch.h"
 #include "childprocess.h"
 #include "converterclient.h"
+#include "drag.h"
 #include "portvanerig.h"
 #include "probeschedule.h"
 #include "protocol/ccommprotocol.h"
@@ -31,6 +30,7 @@
 namespace {
 
 using tovik::test::CountOf;
+using tovik::test::Drag;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
@@ -107,13 +107,15 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
 
     // A drag of about 30 sets a second for two seconds, and a Pendro.
     int last = before;
-    for (int i = 0; i < 60; ++i) {
+    std::string refused;
+    Drag(60, [&](int i) {
         last = 200 + i;
         if (last == before)
             last += 100;
-        ASSERT_EQ(delay.Set(last), "") << i;
-        ::usleep(33000);
-    }
+        refused = delay.Set(last);
+        return refused.empty();
+    });
+    ASSERT_EQ(refused, "") << last;
     ASSERT_TRUE(rig.Plug("pendro", kPendroType));
     EXPECT_TRUE(WaitUntil([&] { return held() == last; }, kWait)) << held() << " for " << last;
     EXPECT_TRUE(WaitUntil([&] { return HasSlotOf(rig.Box(), kPendroModel); }, kWait)) << rig.DaemonLog();
@@ -163,15 +165,19 @@ TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
 
     ASSERT_TRUE(rig.Tell("busy", std::string("fault busy,code=0x8b,") + kBusyAnswers));
     int last = before;
-    for (int i = 0; i < 60; ++i) {
+    std::string refused;
+    Drag(60, [&](int i) {
         last = 200 + i;
         if (last == before)
             last += 100;
-        ASSERT_EQ(good.Set(last), "") << i;
+        refused = good.Set(last);
+        if (!refused.empty())
+            return false;
         // Refused once the busy one is let go: its config is gone.
         busy.Set(300 + i);
-        ::usleep(33000);
-    }
+        return true;
+    });
+    ASSERT_EQ(refused, "") << last;
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "childprocess.h"
 #include "converterclient.h"
+#include "drag.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
 #include "simlog.h"
@@ -21,6 +20,7 @@
 namespace {
 
 using tovik::test::CountOf;
+using tovik::test::Drag;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
@@ -124,20 +124,21 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
     int acknowledged = 0;
     int afterSilence = 0;
     bool silent = false;
+    bool told = true;
     // Until the slot refuses: the converter was let go.
-    for (int i = 0; i < 100000; ++i) {
+    Drag(100000, [&](int i) {
         if (i == 20) {
-            ASSERT_TRUE(rig.Tell("a", "fault silence"));
-            silent = true;
+            told = silent = rig.Tell("a", "fault silence");
+            if (!told)
+                return false;
         }
-        const std::string outcome = delay.Set(200 + i % 500);
-        if (!outcome.empty())
-            break;
+        if (!delay.Set(200 + i % 500).empty())
+            return false;
         ++acknowledged;
         afterSilence += silent;
-        // About 30 sets a second.
-        ::usleep(33000);
-    }
+        return true;
+    });
+    ASSERT_TRUE(told);
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
     ASSERT_GE(afterSilence, 1);
     const std::string why = "the converter stopped answering and was let go";
@@ -179,18 +180,18 @@ TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
     ASSERT_TRUE(delay.Ok());
     const int before = delay.Read();
     std::vector<int> acknowledged;
+    bool told = true;
     // Until the slot refuses (the converter was let go), 60 s at most.
-    for (int i = 0; i < 1800; ++i) {
-        if (i == 15) {
-            ASSERT_TRUE(rig.Tell("a", std::string("fault ") + c.fault));
-        }
+    Drag(1800, [&](int i) {
+        if (i == 15 && !(told = rig.Tell("a", std::string("fault ") + c.fault)))
+            return false;
         const int value = (200 + i) == before ? 3300 : 200 + i;
         if (!delay.Set(value).empty())
-            break;
+            return false;
         acknowledged.push_back(value);
-        // About 30 sets a second.
-        ::usleep(33000);
-    }
+        return true;
+    });
+    ASSERT_TRUE(told);
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
     // The delays the converter's memory held, as its dump lines show them.
     const std::string output = rig.Converter("a")->Output();

@@ -8,17 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "boxwatch.h"
 #include "childprocess.h"
 #include "converterclient.h"
+#include "drag.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
 #include "simlog.h"
@@ -27,6 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using tovik::test::CountOf;
+using tovik::test::Drag;
 using tovik::test::PortvaneRig;
 using tovik::test::StoreValues;
 using tovik::test::WaitUntil;
@@ -185,11 +186,16 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
     };
     // Sixty sets, and on until the line while the refusal lasts.
     const Clock::time_point dragged = Clock::now();
-    while (acknowledged < 60 || (r.lasting && CountOf(rig.DaemonLog(), refuses) == 0)) {
-        ASSERT_LT(MsSince(dragged), 60000) << acknowledged << " sets\n" << rig.DaemonLog();
-        ASSERT_EQ(drag(), "") << acknowledged;
-        ::usleep(33000);
-    }
+    std::string refused;
+    bool inTime = true;
+    Drag(INT_MAX, [&](int) {
+        if (acknowledged >= 60 && !(r.lasting && CountOf(rig.DaemonLog(), refuses) == 0))
+            return false;
+        inTime = MsSince(dragged) < 60000;
+        return inTime && (refused = drag()).empty();
+    });
+    ASSERT_TRUE(inTime) << acknowledged << " sets\n" << rig.DaemonLog();
+    ASSERT_EQ(refused, "") << acknowledged;
     if (r.lasting) {
         // Every set acknowledged and not taken, given up once (lines of the
         // second held before go out at its end).

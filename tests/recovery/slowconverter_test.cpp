@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "boxwatch.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "devicefactory.h"
 #include "devicewrapper.h"
+#include "drag.h"
 #include "portvanerig.h"
 #include "protocol/ccommprotocol.h"
 #include "scalerdelays.h"
@@ -138,12 +137,12 @@ protected:
     static int Drag(ConverterClient& client, int ms, int from, Clock::time_point& lastAt)
     {
         int last = -1;
-        for (int i = 0; i < ms / 33; ++i) {
+        tovik::test::Drag(ms / tovik::test::kDragPauseMs, [&](int i) {
             last = from + i;
             EXPECT_EQ(client.Set(last), "") << i;
             lastAt = Clock::now();
-            ::usleep(33000);
-        }
+            return true;
+        });
         return last;
     }
 
@@ -251,14 +250,14 @@ TEST_P(SlowConverterTest, AStopCountsEachConvertersSetsUnderItsOwnCause)
     ASSERT_TRUE(h2.Ok());
     ASSERT_TRUE(h0.Ok());
     int last = -1;
-    for (int i = 0; i < 60; ++i) {
+    tovik::test::Drag(60, [&](int i) {
         last = 200 + i;
         EXPECT_EQ(h1.Set(last), "") << i;
         EXPECT_EQ(h2.Set(last), "") << i;
         // Refused once it is let go: its config is gone.
         h0.Set(500 + i);
-        ::usleep(33000);
-    }
+        return true;
+    });
     // One let go is let go before the stop, as long into its fault.
     if (row.fate == Fate::LetGo)
         ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 2 (configid 3) left\"") == 1; }, kWait))

@@ -17,18 +17,19 @@ bool IsResponseCode(UByte code)
 
 QString WriteRefusalText(const CCommProtocol::WriteRefusal& refusal)
 {
+    namespace answer = refusalanswer;
     switch (refusal.status) {
     case kUnknownError:
-        return QStringLiteral("error status 0x%1").arg(uint(refusal.answer[3]), 2, 16, QLatin1Char('0'));
+        return QString(answer::kErrorStatus).arg(uint(refusal.answer[3]), 2, 16, QLatin1Char('0'));
     case kUnknownCommand:
-        return QStringLiteral("an unknown-command answer");
+        return QLatin1String(answer::kUnknownCommand);
     case kWrongResponse:
-        return IsResponseCode(refusal.answer[0]) ? QStringLiteral("a wrong reply") : QStringLiteral("a garbled answer");
+        return QLatin1String(IsResponseCode(refusal.answer[0]) ? answer::kWrongReply : answer::kGarbled);
     case kTimedOut:
-        return QStringLiteral("no answer");
+        return QLatin1String(answer::kNone);
     case kCommWriteFailed:
-        return QStringLiteral("a write to its port that failed");
+        return QLatin1String(answer::kWriteFailed);
     default:
-        return QStringLiteral("a garbled answer");
+        return QLatin1String(answer::kGarbled);
     }
 }

@@ -9,6 +9,17 @@
 
 QString WriteRefusalText(const CCommProtocol::WriteRefusal& refusal);
 
+// Each answer WriteRefusalText gives (%1: the error status, two hex digits).
+namespace refusalanswer {
+constexpr char kErrorStatus[] = "error status 0x%1";
+constexpr char kUnknownCommand[] = "an unknown-command answer";
+constexpr char kWrongReply[] = "a wrong reply";
+constexpr char kGarbled[] = "a garbled answer";
+constexpr char kNone[] = "no answer";
+constexpr char kWriteFailed[] = "a write to its port that failed";
+constexpr const char* kAll[] = {kErrorStatus, kUnknownCommand, kWrongReply, kGarbled, kNone, kWriteFailed};
+} // namespace refusalanswer
+
 // The lines of a converter that refuses its configuration writes, and of
 // one that takes them again: %1 its port, %2 what it answers.
 extern const char kRefusesWritesLine[];

@@ -10,7 +10,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 
 namespace {
 

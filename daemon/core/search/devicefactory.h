@@ -31,7 +31,7 @@
 #include <optional>
 #include <vector>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "protocol/ccommprotocol.h"
 #include "descriptionwatch.h"
 #include "probeschedule.h"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "miniscanner.h"
 #include "slotboard.h"
 #include "wrappersource.h"

@@ -36,7 +36,7 @@
 #include <chrono>
 #include <functional>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "paramlink/settogether.h"
 
 // One occupied slot as the stop sees it.

@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QString>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "linethrottle.h"
 #include "protocol/ccommprotocol.h"
 

@@ -13,7 +13,7 @@
 #include "configwrapper.h"
 #include "connectresult.h"
 #include "converterstop.h"
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "engine/ccmdengine.h"
 #include "engine/engineresults.h"
 #include "eventbacklog.h"

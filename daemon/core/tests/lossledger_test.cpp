@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "lossledger.h"
 #include "lossline.h"
 #include "messagelog.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engineresults.h"
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "lossline.h"
 #include "messagelog.h"
 #include "support/losslines.h"

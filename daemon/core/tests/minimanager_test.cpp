@@ -11,7 +11,7 @@
 
 #include "configwrapper.h"
 #include "base/quoteddebug.h"
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "engine/ccmdengine.h"
 #include "messagelog.h"
 #include "minimanager.h"

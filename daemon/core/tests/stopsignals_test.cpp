@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "stopsignals.h"
 
 namespace {

@@ -13,7 +13,7 @@
 namespace fiber {
 
 // What a suspended task waits for: its descriptor ready for events, or its
-// deadline (monotonic ms, MonotonicMs), whichever comes first.
+// deadline (monotonic ms, DaemonClock::MonotonicMs), whichever comes first.
 struct Wait {
     int fd = -1;
     short events = 0;

@@ -12,7 +12,7 @@
 
 #include <poll.h>
 
-#include "base/monotonicms.h"
+#include "base/daemonclock.h"
 #include "fiber/fiber.h"
 #include "fiber/wait.h"
 
@@ -121,7 +121,7 @@ protected:
     void timerEvent(QTimerEvent*) override
     {
         StopTimer();
-        const long long now = MonotonicMs();
+        const long long now = DaemonClock::MonotonicMs();
         std::vector<std::weak_ptr<Strand>> due;
         for (auto it = _deadlines.constBegin(); it != _deadlines.constEnd(); ++it)
             if (it.value() <= now)
@@ -172,7 +172,7 @@ private:
     {
         if (_timerId != 0)
             killTimer(_timerId);
-        const long long ms = std::min<long long>(std::max(0LL, deadline - MonotonicMs()), 24LL * 3600 * 1000);
+        const long long ms = std::min<long long>(std::max(0LL, deadline - DaemonClock::MonotonicMs()), 24LL * 3600 * 1000);
         _timerId = startTimer(int(ms), Qt::PreciseTimer);
         _timerDue = deadline;
     }
@@ -409,7 +409,7 @@ bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
 
         std::vector<struct pollfd> fds;
         std::vector<Polled> polled;
-        long long now = MonotonicMs();
+        long long now = DaemonClock::MonotonicMs();
         long long first = deadlineMs;
         for (const std::shared_ptr<Strand>& strand : live) {
             if (!strand->_fiber || !strand->_fiber->Suspended())
@@ -429,7 +429,7 @@ bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
         const int timeout = first < 0 ? -1 : int(std::min<long long>(std::max(0LL, first - now), 3600000));
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
             return done();
-        now = MonotonicMs();
+        now = DaemonClock::MonotonicMs();
         for (Polled& p : polled) {
             Strand& strand = *p.strand;
             if (strand._waits != p.wait || !strand._fiber || !strand._fiber->Suspended())

@@ -7,7 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "base/monotonicms.h"
+#include "base/daemonclock.h"
 #include "fiber/fiber.h"
 
 namespace fiber {
@@ -33,7 +33,7 @@ int ReadWaitMs(int idleMs)
     const long long end = ReadsEndMs();
     if (end < 0)
         return idleMs;
-    return static_cast<int>(std::max(0LL, std::min<long long>(idleMs, end - MonotonicMs())));
+    return static_cast<int>(std::max(0LL, std::min<long long>(idleMs, end - DaemonClock::MonotonicMs())));
 }
 
 int Ready(int fd, short events, int timeoutMs, bool read)
@@ -47,7 +47,7 @@ int Ready(int fd, short events, int timeoutMs, bool read)
     Wait wait;
     wait.fd = fd;
     wait.events = events;
-    wait.deadlineMs = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
+    wait.deadlineMs = timeoutMs < 0 ? -1 : DaemonClock::MonotonicMs() + timeoutMs;
     wait.read = read;
     return Fiber::Suspend(wait);
 }
@@ -60,8 +60,8 @@ void Pause(int ms)
         ::usleep(useconds_t(ms) * 1000);
         return;
     }
-    const long long until = MonotonicMs() + ms;
-    for (long long left = ms; left > 0 && !Fiber::Current()->Cancelled(); left = until - MonotonicMs())
+    const long long until = DaemonClock::MonotonicMs() + ms;
+    for (long long left = ms; left > 0 && !Fiber::Current()->Cancelled(); left = until - DaemonClock::MonotonicMs())
         Ready(-1, 0, int(left));
 }
 

@@ -11,7 +11,6 @@
 #include "protocol/cprogressif.h"
 #include "protocol/protocollines.h"
 #include "protocol/wirebytes.h"
-#include "base/monotonicms.h"
 #include "base/quoteddebug.h"
 #include "journalstream.h"
 #include "serial/cserialif.h"
@@ -98,12 +97,6 @@ CSerialIF* PortOrNone(CSerialIF* port)
 CCommProtocol::CCommProtocol(CSerialIF* port, CProgressIF* progress, QObject* parent)
     : QObject(parent), _port(PortOrNone(port)), _progress(progress)
 {
-    SetClock(nullptr);
-}
-
-void CCommProtocol::SetClock(Clock clock)
-{
-    _clock = clock ? std::move(clock) : Clock([] { return qint64(MonotonicMs()); });
 }
 
 CCommProtocol::LongOperation::LongOperation(CCommProtocol& protocol)
@@ -255,10 +248,10 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         TraceResponse(header, kNotDoneYet);
         DropPayload(length);
         _busyCode = header[0];
-        _answerBy = MonotonicMs() + kAnswerBoundMs;
+        _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
         _busyUnits += 2;
         ReportProgress();
-        const qint64 now = _clock();
+        const qint64 now = _clock.NowMs();
         if (_busySince < 0)
             _busySince = now;
         if (BusyTooLong(expectedCode, now - _busySince)) {
@@ -302,7 +295,7 @@ void CCommProtocol::ShortAnswer(UByte code)
         Unanswer(Unanswered::Cut);
         return;
     }
-    if (_answerBy < 0 || MonotonicMs() < _answerBy) {
+    if (_answerBy < 0 || DaemonClock::MonotonicMs() < _answerBy) {
         Unanswer(Unanswered::Silent);
         return;
     }
@@ -393,7 +386,7 @@ int CCommProtocol::SendPacket(const UByte* packet, int length)
     const qint64 time = Now();
     if (!_port->Write(packet, length))
         return kCommWriteFailed;
-    _answerBy = MonotonicMs() + kAnswerBoundMs;
+    _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
     TraceCommand(packet[0], time);
     return kOK;
 }

@@ -5,7 +5,6 @@
 #define PORTVANE_CCOMMPROTOCOL_H
 
 #include <cstdint>
-#include <functional>
 #include <istream>
 
 #include <QByteArray>
@@ -14,6 +13,7 @@
 
 #include "protocol/commcodes.h"
 #include "base/bytetypes.h"
+#include "base/daemonclock.h"
 
 class CSerialIF;
 class CProgressIF;
@@ -63,10 +63,9 @@ public:
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
 
-    // Monotonic milliseconds that bound the busy waits; the steady clock
-    // unless one is given (tests).
-    using Clock = std::function<qint64()>;
-    void SetClock(Clock clock);
+    // The clock that bounds the busy waits; the monotonic clock unless one
+    // is given (tests).
+    void SetClock(const DaemonClock& clock) { _clock = clock; }
 
     // Configuration writes (WriteConfigData) the converter took whole so
     // far: the opening command, every chunk and the closing command
@@ -262,7 +261,7 @@ private:
     qint64 _traceStart = 0;
     bool _traced = true;
     quint64 _configWritesTaken = 0;
-    Clock _clock;
+    DaemonClock _clock;
     int _busyBoundMs = kBusyBoundMs;
     // When the run of busy answers began (-1: none runs), and whether its
     // line was said; like every member, touched only by the thread that

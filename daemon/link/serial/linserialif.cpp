@@ -7,12 +7,11 @@
 #include "serial/portreservations.h"
 #include "serial/readdeadline.h"
 
-#include "base/monotonicms.h"
+#include "base/daemonclock.h"
 #include "fiber/wait.h"
 #include "serial/simulatedports.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 
 #include <libudev.h>
 
@@ -254,7 +253,7 @@ int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long b
         }
         int wait = serial::ReadWaitMs(received == 0 && firstByteMs >= 0 ? firstByteMs : kReadIdleMs);
         if (byMs >= 0)
-            wait = int(std::max(0LL, std::min<long long>(wait, byMs - MonotonicMs())));
+            wait = int(std::max(0LL, std::min<long long>(wait, byMs - DaemonClock::MonotonicMs())));
         const int r = fiber::Ready(_fd, POLLIN, wait, true);
         if (r < 0) {
             if (errno == EINTR)
@@ -276,8 +275,7 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
         return false;
     }
     // A stalled line holds the caller no longer than the budget.
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = DaemonClock::MonotonicMs();
     const qint64 budget = WriteBudgetMs(length);
     std::int32_t sent = 0;
     bool failed = false;
@@ -293,7 +291,7 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
             failed = true;
             break;
         }
-        const qint64 left = qMin<qint64>(budget - clock.elapsed(), kWriteStallMs);
+        const qint64 left = qMin<qint64>(budget - (DaemonClock::MonotonicMs() - start), kWriteStallMs);
         if (left <= 0)
             break;
         const int r = fiber::Ready(_fd, POLLOUT, int(left));

@@ -1,7 +1,5 @@
 #include "serial/outputdrain.h"
 
-#include <QElapsedTimer>
-
 #include "fiber/wait.h"
 
 #include <cerrno>
@@ -19,12 +17,10 @@ int Queued(int fd)
     return queued;
 }
 
-bool Wait(int fd, const std::function<int(int)>& queued, const Clock& given)
+bool Wait(int fd, const std::function<int(int)>& queued, const DaemonClock& clock,
+          const std::function<void()>& pause)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const std::function<qint64()> elapsedMs = given.elapsedMs ? given.elapsedMs : [&timer] { return timer.elapsed(); };
-    const std::function<void()> pause = given.pause ? given.pause : [] { fiber::Pause(kPollMs); };
+    const qint64 start = clock.NowMs();
     qint64 lastProgress = 0;
     int last = -1;
     for (;;) {
@@ -33,7 +29,7 @@ bool Wait(int fd, const std::function<int(int)>& queued, const Clock& given)
             return false;
         if (now == 0)
             return true;
-        const qint64 elapsed = elapsedMs();
+        const qint64 elapsed = clock.NowMs() - start;
         if (last < 0 || now < last)
             lastProgress = elapsed;
         last = now;
@@ -41,7 +37,10 @@ bool Wait(int fd, const std::function<int(int)>& queued, const Clock& given)
             errno = ETIMEDOUT;
             return false;
         }
-        pause();
+        if (pause)
+            pause();
+        else
+            fiber::Pause(kPollMs);
     }
 }
 

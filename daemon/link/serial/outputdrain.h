@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include <QtGlobal>
+#include "base/daemonclock.h"
 
 namespace OutputDrain {
 
@@ -18,20 +18,16 @@ constexpr int kStallMs = 500;
 // ...or after this long in all.
 constexpr int kLimitMs = 2000;
 
-// The time the wait goes by: milliseconds since it began, and the pause
-// between two looks at the queue. Without one, a monotonic clock and a
-// pause of kPollMs (fiber::Pause: in a fiber the thread serves others).
-struct Clock {
-    std::function<qint64()> elapsedMs;
-    std::function<void()> pause;
-};
-
 // The pause between two looks at the queue.
 constexpr int kPollMs = 5;
 
-// Waits until nothing is queued for output. False with errno set when the
-// queue cannot be read (its errno) or the wait ends first (ETIMEDOUT).
-bool Wait(int fd, const std::function<int(int)>& queued = Queued, const Clock& clock = Clock());
+// Waits until nothing is queued for output, on the clock given, pausing
+// between two looks at the queue by pause; without one, kPollMs
+// (fiber::Pause: in a fiber the thread serves others). False with errno
+// set when the queue cannot be read (its errno) or the wait ends first
+// (ETIMEDOUT).
+bool Wait(int fd, const std::function<int(int)>& queued = Queued, const DaemonClock& clock = DaemonClock(),
+          const std::function<void()>& pause = nullptr);
 
 }
 

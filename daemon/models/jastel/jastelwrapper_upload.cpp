@@ -1,13 +1,13 @@
 // The Jastel wrapper's LUT upload: a LUT file from the working folder,
 // imported into a sector image and written into one flash sector.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTimer>
 
 #include "clutif.h"
 #include "wrappersupport/debugline.h"
+#include "base/daemonclock.h"
 #include "engine/ccmdengine.h"
 #include "jastel/jastelwrapper.h"
 #include "tovikconfig/models/jastelparamids.h"
@@ -130,14 +130,13 @@ bool JastelWrapper::UploadLUT(QByteArray data, int sector)
             return false;
         }
     }
-    QElapsedTimer waited;
-    waited.start();
+    const qint64 start = DaemonClock::MonotonicMs();
     for (;;) {
         UByte transfer = 0;
         const bool read = _engine->ReadRegister(kInterface, kDevice, kTransferRegister, &transfer) == 0;
         if (read && (transfer & kTransferDone) == kTransferDone)
             break;
-        if (!read || waited.elapsed() >= kHandshakeTimeoutMs) {
+        if (!read || DaemonClock::MonotonicMs() - start >= kHandshakeTimeoutMs) {
             DebugLine() << "LUT upload failed";
             return false;
         }

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "base/monotonicms.h"
+#include "base/daemonclock.h"
 #include "fiber/fiber.h"
 #include "fiber/wait.h"
 #include "pipe.h"
@@ -51,9 +51,9 @@ TEST(FiberTest, AWaitOutsideAFiberBlocksAsPollDoes)
 {
     Pipe pipe;
     EXPECT_EQ(fiber::Ready(pipe.In(), POLLIN, 0), 0);
-    const long long before = MonotonicMs();
+    const long long before = DaemonClock::MonotonicMs();
     EXPECT_EQ(fiber::Ready(pipe.In(), POLLIN, 50), 0);
-    EXPECT_GE(MonotonicMs() - before, 50);
+    EXPECT_GE(DaemonClock::MonotonicMs() - before, 50);
     pipe.Put();
     EXPECT_EQ(fiber::Ready(pipe.In(), POLLIN, -1), POLLIN);
 }

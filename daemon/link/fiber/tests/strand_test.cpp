@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "base/monotonicms.h"
+#include "base/daemonclock.h"
 #include "fiber/strand.h"
 #include "fiber/wait.h"
 #include "pipe.h"
@@ -76,11 +76,11 @@ TEST(StrandTest, AWaitsTimeEndsItFromTheEventLoop)
     Pipe line;
     int revents = -1;
     auto strand = Strand::Make();
-    const long long before = MonotonicMs();
+    const long long before = DaemonClock::MonotonicMs();
     strand->Post([&] { revents = fiber::Ready(line.In(), POLLIN, 50); });
     ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
     EXPECT_EQ(revents, 0);
-    EXPECT_GE(MonotonicMs() - before, 50);
+    EXPECT_GE(DaemonClock::MonotonicMs() - before, 50);
 }
 
 TEST(StrandTest, ADrainRunsEveryStrandsWaitsToTheEndWithoutTheEventLoop)
@@ -117,13 +117,13 @@ TEST(StrandTest, TheEndOfReadsEndsADrivenReadsWait)
         read = fiber::Ready(line.In(), POLLIN, kLong, true);
         other = fiber::Ready(line.In(), POLLIN, 30);
     });
-    fiber::EndReadsBy(MonotonicMs());
-    const long long before = MonotonicMs();
+    fiber::EndReadsBy(DaemonClock::MonotonicMs());
+    const long long before = DaemonClock::MonotonicMs();
     strand->Drain();
     fiber::EndReadsBy(-1);
     EXPECT_EQ(read, 0);
     EXPECT_EQ(other, 0) << "a wait that is not a read's keeps its time";
-    EXPECT_LT(MonotonicMs() - before, kLong / 2);
+    EXPECT_LT(DaemonClock::MonotonicMs() - before, kLong / 2);
 }
 
 TEST(StrandTest, ACancelEndsEveryWaitAtOnce)

@@ -267,7 +267,7 @@ TEST(ReceiveResponse, BusyAnswersEndAtTheirBound)
         SCOPED_TRACE(c.name);
         ScriptedLink h;
         qint64 now = 5000;
-        h._protocol.SetClock([&now] { return now; });
+        h._protocol.SetClock(DaemonClock([&now] { return now; }));
         int busySeen = 0;
         h._progress._onProgress = [&] {
             // The firmware update reports its start before any answer.
@@ -322,7 +322,7 @@ TEST(ReceiveResponse, ARunOfBusyAnswersGoesOnIntoTheNextCommands)
         SCOPED_TRACE(c.name);
         ScriptedLink h;
         qint64 now = 0;
-        h._protocol.SetClock([&now] { return now; });
+        h._protocol.SetClock(DaemonClock([&now] { return now; }));
         int busySeen = 0;
         h._progress._onProgress = [&] {
             ++busySeen;
@@ -352,7 +352,7 @@ TEST(ReceiveResponse, TheLongBoundEndsWithItsOperation)
 {
     ScriptedLink h;
     qint64 now = 0;
-    h._protocol.SetClock([&now] { return now; });
+    h._protocol.SetClock(DaemonClock([&now] { return now; }));
     h._progress._onProgress = [&] { now += CCommProtocol::kBusyBoundMs * 3 / 5; };
     h._port.QueueReply(ScriptedSerial::Reply{{Response(0xC5, 2)}, {Response(0xC5, 2)}, {Response(0xC5, 1)}});
     std::istringstream image("");

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <cerrno>
 #include <functional>
 
@@ -39,9 +37,9 @@ TEST(OutputDrainTest, WaitsWhileTheQueueShrinksAndNoLonger)
         SCOPED_TRACE(c.name);
         int looks = 0;
         qint64 now = 0;
-        const OutputDrain::Clock clock{[&now] { return now; }, [&now, poll] { now += poll; }};
         errno = 0;
-        const bool drained = OutputDrain::Wait(-1, [&](int) { return c.queue(looks++); }, clock);
+        const bool drained = OutputDrain::Wait(-1, [&](int) { return c.queue(looks++); },
+                                               DaemonClock([&now] { return now; }), [&now, poll] { now += poll; });
         const int error = errno;
         EXPECT_EQ(drained, c.drained);
         if (!c.drained) {
@@ -55,13 +53,12 @@ TEST(OutputDrainTest, WaitsWhileTheQueueShrinksAndNoLonger)
 // has waited the stall out, never before.
 TEST(OutputDrainTest, RealClockWaitsTheStallOut)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = DaemonClock::MonotonicMs();
     EXPECT_TRUE(OutputDrain::Wait(-1, [](int) { return 0; }));
     errno = 0;
     EXPECT_FALSE(OutputDrain::Wait(-1, [](int) { return 64; }));
     EXPECT_EQ(errno, ETIMEDOUT);
-    EXPECT_GE(clock.elapsed(), OutputDrain::kStallMs);
+    EXPECT_GE(DaemonClock::MonotonicMs() - start, OutputDrain::kStallMs);
 }
 
 TEST(OutputDrainTest, QueueOfADescriptorThatIsNoTerminal)

@@ -3,31 +3,23 @@
 // once it has come; lifted, as ever.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
+#include "base/daemonclock.h"
 #include "serial/readdeadline.h"
 
 namespace {
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 TEST(ReadDeadlineTest, AReadWaitsNoLaterThanTheDeadline)
 {
     const int idleMs = 500;
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs) << "none set";
     // Far off: the whole idle time.
-    serial::EndReadsBy(NowMs() + 3600 * 1000);
+    serial::EndReadsBy(DaemonClock::MonotonicMs() + 3600 * 1000);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);
     // Near: what is left of it, at most.
-    serial::EndReadsBy(NowMs() + 200);
+    serial::EndReadsBy(DaemonClock::MonotonicMs() + 200);
     EXPECT_LE(serial::ReadWaitMs(idleMs), 200);
     // Come: no wait at all.
-    serial::EndReadsBy(NowMs() - 1);
+    serial::EndReadsBy(DaemonClock::MonotonicMs() - 1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), 0);
     serial::EndReadsBy(-1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);

@@ -15,7 +15,7 @@
 
 #include "changedelivery.h"
 #include "converterstop.h"
-#include "daemonclock.h"
+#include "base/daemonclock.h"
 #include "wrapperrig.h"
 
 using namespace roiscaler;
