@@ -12,7 +12,6 @@
 #include "engine/ccmdengine.h"
 #include "fiber/strand.h"
 #include "serial/cserialif.h"
-#include "stopsignals.h"
 #include "writerefusal.h"
 
 namespace {
@@ -339,7 +338,7 @@ UByte DeviceWrapper::GetStatusBits(UByte index, UByte mask, UByte shift) const
 void DeviceWrapper::StatusTimer()
 {
     // Once the daemon stops, a converter's status matters no more.
-    if (EngineConnected() && !StopSignals::Came())
+    if (EngineConnected() && !_stop.Stopping())
         PollStatus();
 }
 

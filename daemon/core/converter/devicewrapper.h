@@ -27,6 +27,7 @@
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 #include "protocol/ccommprotocol.h"
+#include "stopview.h"
 #include "tovikconfig/paramtypes.h"
 
 class AssemblyRecords;
@@ -237,6 +238,8 @@ protected:
 
 private:
     std::shared_ptr<fiber::Strand> _strand;
+    // Once the daemon stops, the status is polled no more.
+    StopView _stop;
     // A status poll or a refusal check waits on the strand.
     bool _pollDue = false;
     bool _checkDue = false;

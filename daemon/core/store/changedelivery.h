@@ -30,6 +30,7 @@
 #include "eventbacklog.h"
 #include "lossledger.h"
 #include "lumo/lumotimestamp.h"
+#include "stopview.h"
 
 
 class ChangeDelivery : public QObject {
@@ -114,6 +115,8 @@ private:
     bool _runDue = false;
     // Main thread: the converter has gone (Closing).
     bool _ended = false;
+    // Once the daemon stops, the stop hands over what waits.
+    StopView _stop;
     // The sets each change of the run handed over last stands for, by id.
     QHash<quint32, int> _runSets;
 };

@@ -23,14 +23,17 @@ TEST(ReadDeadlineTest, AReadWaitsNoLaterThanTheDeadline)
     // Far off: the whole idle time.
     serial::EndReadsBy(NowMs() + 3600 * 1000);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);
+    EXPECT_FALSE(serial::ReadsEnded());
     // Near: what is left of it, at most.
     serial::EndReadsBy(NowMs() + 200);
     EXPECT_LE(serial::ReadWaitMs(idleMs), 200);
     // Come: no wait at all.
     serial::EndReadsBy(NowMs() - 1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), 0);
+    EXPECT_TRUE(serial::ReadsEnded());
     serial::EndReadsBy(-1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);
+    EXPECT_FALSE(serial::ReadsEnded());
 }
 
 } // namespace
