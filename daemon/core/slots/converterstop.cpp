@@ -1,7 +1,6 @@
 #include "converterstop.h"
 
 #include "changedelivery.h"
-#include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
 #include "fiber/strand.h"
@@ -40,11 +39,6 @@ bool ConverterStop::Busy() const
 {
     DeviceWrapper* wrapper = Wrapper();
     return wrapper && !wrapper->Strand().Idle();
-}
-
-void ConverterStop::Refuse()
-{
-    ConfigBacking::Back(_connection->GetConfigId(), false);
 }
 
 void ConverterStop::Hear(std::chrono::milliseconds within)

@@ -24,7 +24,6 @@ public:
     ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo);
 
     int Slot() const override { return _slot; }
-    void Refuse() override;
     void Hear(std::chrono::milliseconds within) override;
     void Post(std::function<void()> work) override;
     bool Busy() const override;

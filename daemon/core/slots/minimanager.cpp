@@ -213,7 +213,6 @@ void MiniManager::Stop(qint64 signalledMs)
     _probeTimer->stop();
     if (_source)
         _source->Stop();
-    ConfigBacking::Close();
     std::vector<std::unique_ptr<ConverterStop>> stops;
     QVector<StopSlot*> occupied;
     for (int slot = 0; slot < _handlers.size(); ++slot) {
