@@ -11,15 +11,9 @@ ConverterStop::ConverterStop(int slot, ZiruDodorav* handler, std::function<void(
 {
 }
 
-ConverterStop::ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo)
-    : _slot(slot), _connection(connection), _letGo(std::move(letGo))
-{
-}
-
 DeviceWrapper* ConverterStop::Wrapper() const
 {
-    ChangeDelivery* delivery = _connection->Delivery();
-    return delivery ? delivery->Wrapper() : nullptr;
+    return _handler->GetWrapper();
 }
 
 bool ConverterStop::Running() const
@@ -65,8 +59,7 @@ void ConverterStop::LetGo()
         wrapper->Strand().Drain();
     // The hearing step is over: what the listener has not heard is counted
     // now, not waited for again.
-    if (_handler)
-        _handler->End(EndBy::Stop, std::chrono::milliseconds(0));
+    _handler->End(EndBy::Stop, std::chrono::milliseconds(0));
     if (_letGo)
         _letGo();
 }

@@ -119,13 +119,6 @@ bool ChangeDelivery::HandOverRun()
     return true;
 }
 
-bool ChangeDelivery::HandOverWaiting()
-{
-    while (HandOverRun()) {
-    }
-    return _backlog.Size() == 0;
-}
-
 void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)
 {
     _ended = true;

@@ -59,9 +59,6 @@ public:
     // Hands the next run over now, if the wrapper takes changes; false when
     // none was.
     bool HandOverRun();
-    // Hands every change that waits over now, run by run, while the wrapper
-    // takes them; true when none is left waiting.
-    bool HandOverWaiting();
     // The wrapper's converter goes (lost, or let go by the stop): what is
     // left is given up for cause (LossLedger::Closing), and nothing more is
     // handed over: what still waits is given up when the delivery goes.
