@@ -217,16 +217,18 @@ protected:
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
     CCmdEngine* _engine;
-    CModuleType* _moduleRecord;
     ConfigDeviceState_t _state;
     bool _busy;
     bool _connected;
     QTimer* _statusTimer;
     UByte _statusImage[kStatusImageSize];
-    QString _serialCache;
     // The last configuration read failed (a model may take no changes
     // meanwhile: TakesChanges).
     bool _configReadFailed;
+
+private:
+    CModuleType* _moduleRecord;
+    QString _serialCache;
     // Whether the last ReadStatusBlock filled the whole image.
     bool _statusReadOk;
     bool _commErrorRaised;
@@ -235,8 +237,6 @@ protected:
     bool _lossHungUp = false;
     CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
     quint64 _changesReached = 0;
-
-private:
     std::shared_ptr<fiber::Strand> _strand;
     // Once the daemon stops, the status is polled no more.
     StopView _stop;
