@@ -66,6 +66,6 @@ int main()
     SayStop("kBoxMs", StopSequence::kBoxMs);
     SayStop("kBoxWaitMs", StopSequence::kBoxWaitMs);
     SayStop("kBoundMs", StopSequence::kBoundMs);
-    SayTime("kRefusalCheckMs", DeviceWrapper::kRefusalCheckMs);
+    SayTime("kRefusalCheckMs", RefusalCheck::kCheckMs);
     return 0;
 }

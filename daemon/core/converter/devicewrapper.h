@@ -27,6 +27,7 @@
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 #include "protocol/ccommprotocol.h"
+#include "refusalcheck.h"
 #include "stopview.h"
 #include "tovikconfig/paramtypes.h"
 
@@ -47,9 +48,6 @@ public:
     static constexpr int kStatusPeriodMs = 1000;
     // Type code published for module types without a model number of their own.
     static constexpr quint32 kOtherTypeCode = 23;
-    // A refused configuration write is written once more this long after
-    // it, whatever comes meanwhile; refused again, the refusal lasts.
-    static constexpr int kRefusalCheckMs = 2000;
 
     DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                   QObject* parent = nullptr);
@@ -96,12 +94,12 @@ public:
     // converter by then, or says that it did not (ConfigWriteRefused).
     virtual quint64 ChangesReached() const;
     // A refused configuration write waits for the refusal check's rewrite.
-    bool RefusalPending() const { return _refusal == Refusal::Pending; }
+    bool RefusalPending() const { return _refusal.Pending(); }
     // The converter refuses its configuration writes: the refusal check's
     // rewrite was refused too, and no write was taken since.
-    bool RefusesWrites() const { return _refusal == Refusal::Lasting; }
+    bool RefusesWrites() const { return _refusal.Lasting(); }
     // The refusal check's single-shot timer.
-    QTimer* RefusalTimer() const { return _refusalTimer; }
+    QTimer* RefusalTimer() const { return _refusal.Timer(); }
     // The engine's result that ended the link once the loss is reported;
     // 0 when none was given.
     int LossResult() const { return _lossResult; }
@@ -243,11 +241,7 @@ private:
     // A status poll or a refusal check waits on the strand.
     bool _pollDue = false;
     bool _checkDue = false;
-    enum class Refusal { None, Pending, Lasting };
-    Refusal _refusal = Refusal::None;
-    QTimer* _refusalTimer;
-    // What the converter answered to the last write it refused.
-    QString _refusalAnswer;
+    RefusalCheck _refusal;
 };
 
 #endif
