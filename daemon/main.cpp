@@ -23,6 +23,7 @@
 #include "registry.h"
 #include "stopsequence.h"
 #include "stopsignals.h"
+#include "stopview.h"
 
 int main(int argc, char* argv[])
 {
@@ -49,8 +50,9 @@ int main(int argc, char* argv[])
     LinIF platform;
     MyErrorReportIF errorReport;
     ModelRegistry models;
-    DeviceFactory factory(&platform, &errorReport, &models);
-    MiniManager manager(&platform, &factory, &app);
+    StopView stop;
+    DeviceFactory factory(&platform, &errorReport, &models, DaemonClock(), stop);
+    MiniManager manager(&platform, &factory, &app, DaemonClock(), stop);
     if (!manager.IsServing())
         return 1;
     app.exec();

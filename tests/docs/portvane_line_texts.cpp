@@ -69,7 +69,7 @@ int main()
     SayStop("kBoxMs", StopSequence::kBoxMs);
     SayStop("kBoxWaitMs", StopSequence::kBoxWaitMs);
     SayStop("kBoundMs", StopSequence::kBoundMs);
-    SayTime("kRefusalCheckMs", DeviceWrapper::kRefusalCheckMs);
+    SayTime("kRefusalCheckMs", RefusalCheck::kCheckMs);
     SayTime("kBusyBoundMs", CCommProtocol::kBusyBoundMs);
     SayTime("kLongBusyBoundMs", CCommProtocol::kLongBusyBoundMs);
     SayTime("kAnswerStartMs", CCommProtocol::kAnswerStartMs);

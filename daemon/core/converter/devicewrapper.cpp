@@ -12,7 +12,6 @@
 #include "engine/ccmdengine.h"
 #include "fiber/strand.h"
 #include "serial/cserialif.h"
-#include "stopsignals.h"
 #include "writerefusal.h"
 
 namespace {
@@ -33,22 +32,20 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
       _configBlock(nullptr),
       _assemblyRecords(records),
       _engine(engine),
-      _moduleRecord(moduleRecord),
       _busy(false),
       _connected(false),
       _statusTimer(new QTimer(this)),
       _configReadFailed(false),
+      _moduleRecord(moduleRecord),
       _statusReadOk(false),
       _commErrorRaised(false),
       _ran(false),
       _strand(engine ? engine->GetStrand() : fiber::Strand::Make()),
-      _refusalTimer(new QTimer(this))
+      _refusal(this)
 {
     std::memset(_statusImage, 0, sizeof _statusImage);
     connect(_statusTimer, &QTimer::timeout, this, [this] { PostOnce(_pollDue, [this] { StatusTimer(); }); });
-    _refusalTimer->setSingleShot(true);
-    _refusalTimer->setTimerType(Qt::PreciseTimer);
-    connect(_refusalTimer, &QTimer::timeout, this, [this] { PostOnce(_checkDue, [this] { CheckRefusal(); }); });
+    connect(_refusal.Timer(), &QTimer::timeout, this, [this] { PostOnce(_checkDue, [this] { CheckRefusal(); }); });
 }
 
 DeviceWrapper::~DeviceWrapper()
@@ -167,7 +164,7 @@ void DeviceWrapper::ReadStatusBlock()
 void DeviceWrapper::StopDevice()
 {
     _statusTimer->stop();
-    _refusalTimer->stop();
+    _refusal.Stop();
     // What the converter last gave, whichever road reported the loss.
     if (!_commErrorRaised && _engine) {
         _lossUnanswered = _engine->GetCommProtocol().LastUnanswered();
@@ -198,43 +195,26 @@ QString DeviceWrapper::PortName() const
 
 void DeviceWrapper::ConfigWriteTaken()
 {
-    _refusalTimer->stop();
-    if (_refusal == Refusal::Lasting)
-        qWarning("%s", qUtf8Printable(QString(kTakesWritesAgainLine).arg(PortName())));
-    _refusal = Refusal::None;
+    _refusal.Taken(PortName());
     NoteChangesReached();
 }
 
 bool DeviceWrapper::ConfigWriteRefused()
 {
-    if (_engine)
-        _refusalAnswer = WriteRefusalText(_engine->GetCommProtocol().LastWriteRefusal());
-    switch (_refusal) {
-    case Refusal::None:
-        // Not restarted by the writes that follow: client changes do not
-        // put the check off.
-        _refusal = Refusal::Pending;
-        _refusalTimer->start(kRefusalCheckMs);
+    const QString answer = _engine ? WriteRefusalText(_engine->GetCommProtocol().LastWriteRefusal()) : QString();
+    if (!_refusal.Refused(answer))
         return false;
-    case Refusal::Pending:
-        return false;
-    case Refusal::Lasting:
-        break;
-    }
     emit ChangesRefused();
     return true;
 }
 
 void DeviceWrapper::CheckRefusal()
 {
-    if (_refusal != Refusal::Pending || _commErrorRaised || !EngineConnected())
+    if (!_refusal.Pending() || _commErrorRaised || !EngineConnected())
         return;
     RewriteRefused();
-    // Taken: the refusal passed, and cost nothing.
-    if (_refusal != Refusal::Pending)
+    if (!_refusal.Lasts(PortName()))
         return;
-    _refusal = Refusal::Lasting;
-    qWarning("%s", qUtf8Printable(QString(kRefusesWritesLine).arg(PortName(), _refusalAnswer)));
     emit ChangesRefused();
     RefusalLasts();
 }
@@ -339,7 +319,7 @@ UByte DeviceWrapper::GetStatusBits(UByte index, UByte mask, UByte shift) const
 void DeviceWrapper::StatusTimer()
 {
     // Once the daemon stops, a converter's status matters no more.
-    if (EngineConnected() && !StopSignals::Came())
+    if (EngineConnected() && !_stop.Stopping())
         PollStatus();
 }
 

@@ -27,6 +27,8 @@
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 #include "protocol/ccommprotocol.h"
+#include "refusalcheck.h"
+#include "stopview.h"
 #include "tovikconfig/paramtypes.h"
 
 class AssemblyRecords;
@@ -46,9 +48,6 @@ public:
     static constexpr int kStatusPeriodMs = 1000;
     // Type code published for module types without a model number of their own.
     static constexpr quint32 kOtherTypeCode = 23;
-    // A refused configuration write is written once more this long after
-    // it, whatever comes meanwhile; refused again, the refusal lasts.
-    static constexpr int kRefusalCheckMs = 2000;
 
     DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord,
                   QObject* parent = nullptr);
@@ -95,12 +94,12 @@ public:
     // converter by then, or says that it did not (ConfigWriteRefused).
     virtual quint64 ChangesReached() const;
     // A refused configuration write waits for the refusal check's rewrite.
-    bool RefusalPending() const { return _refusal == Refusal::Pending; }
+    bool RefusalPending() const { return _refusal.Pending(); }
     // The converter refuses its configuration writes: the refusal check's
     // rewrite was refused too, and no write was taken since.
-    bool RefusesWrites() const { return _refusal == Refusal::Lasting; }
+    bool RefusesWrites() const { return _refusal.Lasting(); }
     // The refusal check's single-shot timer.
-    QTimer* RefusalTimer() const { return _refusalTimer; }
+    QTimer* RefusalTimer() const { return _refusal.Timer(); }
     // The engine's result that ended the link once the loss is reported;
     // 0 when none was given.
     int LossResult() const { return _lossResult; }
@@ -216,16 +215,18 @@ protected:
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
     CCmdEngine* _engine;
-    CModuleType* _moduleRecord;
     ConfigDeviceState_t _state;
     bool _busy;
     bool _connected;
     QTimer* _statusTimer;
     UByte _statusImage[kStatusImageSize];
-    QString _serialCache;
     // The last configuration read failed (a model may take no changes
     // meanwhile: TakesChanges).
     bool _configReadFailed;
+
+private:
+    CModuleType* _moduleRecord;
+    QString _serialCache;
     // Whether the last ReadStatusBlock filled the whole image.
     bool _statusReadOk;
     bool _commErrorRaised;
@@ -234,17 +235,13 @@ protected:
     bool _lossHungUp = false;
     CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
     quint64 _changesReached = 0;
-
-private:
     std::shared_ptr<fiber::Strand> _strand;
+    // Once the daemon stops, the status is polled no more.
+    StopView _stop;
     // A status poll or a refusal check waits on the strand.
     bool _pollDue = false;
     bool _checkDue = false;
-    enum class Refusal { None, Pending, Lasting };
-    Refusal _refusal = Refusal::None;
-    QTimer* _refusalTimer;
-    // What the converter answered to the last write it refused.
-    QString _refusalAnswer;
+    RefusalCheck _refusal;
 };
 
 #endif

@@ -4,7 +4,7 @@
 // time is taken and the given action runs there (clients' sets refused);
 // then the main thread hears it first thing (Arrived) and runs the stop.
 // Work already queued on the main thread that the stop does in its own
-// time asks Came() and leaves it to the stop.
+// time asks a StopView (stopview.h) and leaves it to the stop.
 #ifndef PORTVANE_STOPSIGNALS_H
 #define PORTVANE_STOPSIGNALS_H
 
@@ -29,8 +29,6 @@ public:
     static void Hold();
 
     bool IsInstalled() const { return _thread.joinable(); }
-    // Whether a stop signal came while they are installed (any thread).
-    static bool Came();
 
 signals:
     // On the main thread, before the work already queued there, once per
@@ -41,6 +39,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    friend class StopView;
+    // Whether a stop signal came while they are installed (any thread).
+    static bool Came();
     static void Handler(int signal);
     void Wait();
 

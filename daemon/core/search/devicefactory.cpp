@@ -18,7 +18,6 @@
 #include "fiber/strand.h"
 #include "modeldirectory.h"
 #include "probeverdict.h"
-#include "stopsignals.h"
 #include "platform/cappif.h"
 #include "platform/portnode.h"
 #include "base/quoteddebug.h"
@@ -75,9 +74,9 @@ struct DeviceFactory::Turn {
 };
 
 DeviceFactory::DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
-                             const DaemonClock& clock, Stopping stopping)
+                             const DaemonClock& clock, StopView stop)
     : _platform(platform), _errorReport(errorReport), _models(models), _clock(clock),
-      _stopping(stopping ? std::move(stopping) : Stopping(&StopSignals::Came))
+      _stop(std::move(stop))
 {
 }
 
@@ -162,7 +161,7 @@ void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unansw
     const ProbeSchedule::Step step = takenWith ? _schedule.LostWhileTaken(key, *takenWith, _clock.NowMs(), answering)
                                                : _schedule.Lost(key, ran, _clock.NowMs(), answering);
     // Nothing is probed once the daemon stops.
-    if (_stopping())
+    if (_stop.Stopping())
         return;
     if (answering != ProbeSchedule::Failure::NotOpened)
         ReportOut(key, step, Answering(answering), answering);
@@ -562,7 +561,7 @@ DeviceWrapper* DeviceFactory::CreateDeviceWrapper(quint32* connectionStatus, QOb
     ++_asked;
     _identified = false;
     for (;;) {
-        if (_stopped || _stopping())
+        if (_stopped || _stop.Stopping())
             break;
         if (Probe* ready = NextReady()) {
             DeviceWrapper* wrapper = ready->wrapper;

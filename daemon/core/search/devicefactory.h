@@ -36,6 +36,7 @@
 #include "descriptionwatch.h"
 #include "probeschedule.h"
 #include "scanstep.h"
+#include "stopview.h"
 #include "wrappersource.h"
 
 class CAppIF;
@@ -46,14 +47,11 @@ class ModelDirectory;
 
 class DeviceFactory : public WrapperSource {
 public:
-    // Whether the daemon stops: a converter lost then is probed no more.
-    using Stopping = std::function<bool()>;
-
     // Every engine the factory makes uses the platform and the error sink;
-    // all three outlive the factory's wrappers. Without a stopping
-    // predicate, a stop signal that came.
+    // all three outlive the factory's wrappers. Once the daemon stops (stop),
+    // a converter lost is probed no more.
     DeviceFactory(CAppIF* platform, CErrorReportIF* errorReport, const ModelDirectory* models,
-                  const DaemonClock& clock = DaemonClock(), Stopping stopping = Stopping());
+                  const DaemonClock& clock = DaemonClock(), StopView stop = StopView());
     // Gives up the probes that run (Stop).
     ~DeviceFactory() override;
 
@@ -156,7 +154,7 @@ private:
     // The ports said to wait for a slot, until a search looks at them.
     QSet<QString> _waitingForSlot;
     DaemonClock _clock;
-    Stopping _stopping;
+    StopView _stop;
     // Ends the loss connections and the queued wake-ups when the factory
     // goes.
     QObject _lossWatch;

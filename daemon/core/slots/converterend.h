@@ -5,6 +5,7 @@
 #define PORTVANE_CONVERTEREND_H
 
 #include "lossline.h"
+#include "protocol/ccommprotocol.h"
 
 // What ends a converter.
 enum class EndBy {

@@ -1,7 +1,6 @@
 #include "converterstop.h"
 
 #include "changedelivery.h"
-#include "configbacking.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
 #include "fiber/strand.h"
@@ -12,15 +11,9 @@ ConverterStop::ConverterStop(int slot, ZiruDodorav* handler, std::function<void(
 {
 }
 
-ConverterStop::ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo)
-    : _slot(slot), _connection(connection), _letGo(std::move(letGo))
-{
-}
-
 DeviceWrapper* ConverterStop::Wrapper() const
 {
-    ChangeDelivery* delivery = _connection->Delivery();
-    return delivery ? delivery->Wrapper() : nullptr;
+    return _handler->GetWrapper();
 }
 
 bool ConverterStop::Running() const
@@ -40,11 +33,6 @@ bool ConverterStop::Busy() const
 {
     DeviceWrapper* wrapper = Wrapper();
     return wrapper && !wrapper->Strand().Idle();
-}
-
-void ConverterStop::Refuse()
-{
-    ConfigBacking::Back(_connection->GetConfigId(), false);
 }
 
 void ConverterStop::Hear(std::chrono::milliseconds within)
@@ -71,8 +59,7 @@ void ConverterStop::LetGo()
         wrapper->Strand().Drain();
     // The hearing step is over: what the listener has not heard is counted
     // now, not waited for again.
-    if (_handler)
-        _handler->End(EndBy::Stop, std::chrono::milliseconds(0));
+    _handler->End(EndBy::Stop, std::chrono::milliseconds(0));
     if (_letGo)
         _letGo();
 }

@@ -19,12 +19,8 @@ public:
     // slot: 0-based; letGo: deletes the handler (the connection and the
     // wrapper go with it) once it has ended.
     ConverterStop(int slot, ZiruDodorav* handler, std::function<void()> letGo);
-    // A connection bound to a wrapper without a handler (a test's rig):
-    // letGo is all its end.
-    ConverterStop(int slot, ConfigWrapper* connection, std::function<void()> letGo);
 
     int Slot() const override { return _slot; }
-    void Refuse() override;
     void Hear(std::chrono::milliseconds within) override;
     void Post(std::function<void()> work) override;
     bool Busy() const override;
@@ -39,7 +35,7 @@ private:
     DeviceWrapper* Wrapper() const;
 
     int _slot;
-    ZiruDodorav* _handler = nullptr;
+    ZiruDodorav* _handler;
     ConfigWrapper* _connection;
     std::function<void()> _letGo;
 };

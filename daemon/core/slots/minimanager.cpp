@@ -14,7 +14,6 @@
 #include "paramlink/descriptortable.h"
 #include "paramlink/replydeadline.h"
 #include "slotlines.h"
-#include "stopsignals.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
 #include "zirudodorav.h"
@@ -43,9 +42,10 @@ private:
 
 }
 
-MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent, const DaemonClock& clock)
+MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent, const DaemonClock& clock,
+                         StopView stop)
     : QObject(parent), _scanner(platform, this), _source(source), _handlers(SlotBoard::kSlotCount, nullptr),
-      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _clock(clock), _stopped(false)
+      _mainCfg(nullptr), _server(nullptr), _probeTimer(new QTimer(this)), _clock(clock), _stop(std::move(stop))
 {
     _probeTimer->setSingleShot(true);
     // A coarse timer may fire a little early, before the port is due: one
@@ -63,7 +63,7 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     // Until a converter's wrapper backs a slot's config, clients' sets of
     // it reach nobody; after a stop signal (one that came while the daemon
     // started) none is taken.
-    if (!StopSignals::Came())
+    if (!_stop.Stopping())
         ConfigBacking::Open();
     for (int slot = 0; slot < SlotBoard::kSlotCount; ++slot)
         ConfigBacking::Back(slot + 1, false);
@@ -112,11 +112,6 @@ void MiniManager::SayCount(int count)
         WarnQuoted(QString(slotline::kCount).arg(quint32(count)));
 }
 
-bool MiniManager::Stopping() const
-{
-    return _stopped || StopSignals::Came();
-}
-
 int MiniManager::SlotOf(QObject* handler) const
 {
     for (int i = 0; i < _handlers.size(); ++i)
@@ -151,7 +146,7 @@ void MiniManager::ScanMinis()
 
 void MiniManager::Scan(WrapperSource::Scan scan)
 {
-    if (!_mainCfg || Stopping())
+    if (!_mainCfg || _stop.Stopping())
         return;
     if (_source)
         _source->BeginScan(scan);
@@ -198,7 +193,7 @@ void MiniManager::MiniLeft(QObject* handler)
     _handlers[slot] = nullptr;
     // Once the daemon stops, config 0 waits for the stop, which frees the
     // slot with the others within its deadline.
-    if (Stopping())
+    if (_stop.Stopping())
         _leftWhileStopping << slot;
     else
         SayCount(_board->Free(slot));
@@ -213,13 +208,11 @@ void MiniManager::Stop()
 
 void MiniManager::Stop(qint64 signalledMs)
 {
-    if (!_mainCfg || _stopped)
+    if (!_mainCfg || !_stop.Begin())
         return;
-    _stopped = true;
     _probeTimer->stop();
     if (_source)
         _source->Stop();
-    ConfigBacking::Close();
     std::vector<std::unique_ptr<ConverterStop>> stops;
     QVector<StopSlot*> occupied;
     for (int slot = 0; slot < _handlers.size(); ++slot) {

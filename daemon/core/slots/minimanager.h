@@ -13,6 +13,7 @@
 #include "base/daemonclock.h"
 #include "miniscanner.h"
 #include "slotboard.h"
+#include "stopview.h"
 #include "wrappersource.h"
 
 class CAppIF;
@@ -26,9 +27,9 @@ class MiniManager : public QObject {
 public:
     // The scanner relays the platform's hot-plug signals; the source finds
     // the converters. Both outlive the manager. The stop's deadlines are
-    // read on clock.
+    // read on clock; whether the daemon stops, on stop (Stop begins it).
     MiniManager(CAppIF* platform, WrapperSource* source, QObject* parent = nullptr,
-                const DaemonClock& clock = DaemonClock());
+                const DaemonClock& clock = DaemonClock(), StopView stop = StopView());
     ~MiniManager() override;
 
     // The handler in a slot (0-based), or null.
@@ -64,9 +65,6 @@ private:
     // Scans again when a port whose converter failed is due, while a slot
     // is free.
     void ScheduleProbe();
-    // Whether the daemon stops: from the signal on, before the stop runs.
-    bool Stopping() const;
-
     MiniScanner _scanner;
     WrapperSource* _source;
     QVector<ZiruDodorav*> _handlers;
@@ -75,7 +73,7 @@ private:
     ConfigServer* _server;
     QTimer* _probeTimer;
     DaemonClock _clock;
-    bool _stopped;
+    StopView _stop;
     // Slots whose converter left once the daemon stops: the stop frees them
     // in config 0 with the others.
     QVector<int> _leftWhileStopping;

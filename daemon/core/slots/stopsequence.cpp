@@ -22,8 +22,13 @@ StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs, Settle 
 
 void StopSequence::AtSignal(qint64 signalledMs)
 {
-    ConfigBacking::Close();
+    RefuseClients();
     serial::EndReadsBy(signalledMs + kCommandsMs);
+}
+
+void StopSequence::RefuseClients()
+{
+    ConfigBacking::Close();
 }
 
 bool StopSequence::Before(qint64 afterSignalMs) const
@@ -38,8 +43,7 @@ std::chrono::milliseconds StopSequence::LeftOf(qint64 afterSignalMs) const
 
 void StopSequence::Run(const QVector<StopSlot*>& occupied, const QVector<int>& freed, StopBoard* board)
 {
-    for (StopSlot* slot : occupied)
-        slot->Refuse();
+    RefuseClients();
     Hear(occupied);
     Converters(occupied);
     QVector<int> toFree = freed;

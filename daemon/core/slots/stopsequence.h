@@ -3,8 +3,9 @@
 // left of its share and no more, whatever the converters and the box's
 // store do:
 //
-//   Refuse     clients' sets of every converter's config are refused (they
-//              are from the signal on; here for the slots once more).
+//   Refuse     clients' sets of every converter's config are refused, with
+//              the reason (RefuseClients; from the signal on they are
+//              already, here for a stop without one).
 //   Hear       each config's listener hears every change the store took
 //              before, until kHearMs.
 //   HandOver   each converter, on its own strand beside the others, is
@@ -45,8 +46,6 @@ public:
     virtual ~StopSlot() = default;
     // 0-based.
     virtual int Slot() const = 0;
-    // Clients' sets of its config are refused.
-    virtual void Refuse() = 0;
     // Waits at most within until its config's listener has heard every
     // change the store took.
     virtual void Hear(std::chrono::milliseconds within) = 0;
@@ -104,6 +103,10 @@ public:
     // are refused from then on, and every converter command's wait ends by
     // kCommandsMs after it.
     static void AtSignal(qint64 signalledMs);
+    // Clients' sets of every converter's config are refused from now on,
+    // saying that Portvane stops: a set taken now would not reach its
+    // converter within the stop's time.
+    static void RefuseClients();
 
     // The stop of these slots (the occupied ones) and of freed, slots left
     // already whose freeing in config 0 waits for the stop; board null:

@@ -4,7 +4,6 @@
 
 #include "devicewrapper.h"
 #include "fiber/strand.h"
-#include "stopsignals.h"
 
 ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
     : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
@@ -46,7 +45,7 @@ bool ChangeDelivery::MayDeliver()
 {
     // Once the daemon stops, the stop hands over what waits, in its time;
     // once the converter has gone, nothing reaches it.
-    if (StopSignals::Came() || _ended)
+    if (_stop.Stopping() || _ended)
         return false;
     // The wake-up stays due: no other comes until the wrapper takes
     // changes again and the rest is handed over.
@@ -118,13 +117,6 @@ bool ChangeDelivery::HandOverRun()
         return false;
     DeliverRun();
     return true;
-}
-
-bool ChangeDelivery::HandOverWaiting()
-{
-    while (HandOverRun()) {
-    }
-    return _backlog.Size() == 0;
 }
 
 void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)

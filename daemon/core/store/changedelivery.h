@@ -30,6 +30,7 @@
 #include "eventbacklog.h"
 #include "lossledger.h"
 #include "lumo/lumotimestamp.h"
+#include "stopview.h"
 
 
 class ChangeDelivery : public QObject {
@@ -58,9 +59,6 @@ public:
     // Hands the next run over now, if the wrapper takes changes; false when
     // none was.
     bool HandOverRun();
-    // Hands every change that waits over now, run by run, while the wrapper
-    // takes them; true when none is left waiting.
-    bool HandOverWaiting();
     // The wrapper's converter goes (lost, or let go by the stop): what is
     // left is given up for cause (LossLedger::Closing), and nothing more is
     // handed over: what still waits is given up when the delivery goes.
@@ -114,6 +112,8 @@ private:
     bool _runDue = false;
     // Main thread: the converter has gone (Closing).
     bool _ended = false;
+    // Once the daemon stops, the stop hands over what waits.
+    StopView _stop;
     // The sets each change of the run handed over last stands for, by id.
     QHash<quint32, int> _runSets;
 };

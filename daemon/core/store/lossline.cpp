@@ -7,7 +7,6 @@
 
 #include "actionbound.h"
 #include "base/quoteddebug.h"
-#include "engine/engineresults.h"
 
 namespace {
 
@@ -51,25 +50,6 @@ QString LossWhy(LossCause cause)
         break;
     }
     return QString("Portvane let the converter go before they reached it");
-}
-
-LossCause CauseOfLoss(int result, bool lineHungUp, CCommProtocol::Unanswered unanswered)
-{
-    if (lineHungUp)
-        return LossCause::ConverterLost;
-    switch (unanswered) {
-    case CCommProtocol::Unanswered::Busy:
-        return LossCause::ConverterBusy;
-    case CCommProtocol::Unanswered::Trickle:
-        return LossCause::ConverterSlow;
-    case CCommProtocol::Unanswered::Silent:
-        return LossCause::ConverterSilent;
-    case CCommProtocol::Unanswered::Cut:
-        return LossCause::Stopped;
-    case CCommProtocol::Unanswered::None:
-        break;
-    }
-    return result == kEngineTimedOut ? LossCause::ConverterSilent : LossCause::ConverterLost;
 }
 
 QString LossLineText(int configId, LossCause cause, int count, int unsaid)

@@ -14,7 +14,6 @@
 
 #include "base/daemonclock.h"
 #include "linethrottle.h"
-#include "protocol/ccommprotocol.h"
 
 class QTimer;
 
@@ -42,15 +41,6 @@ enum class LossCause {
     Stopped,
 };
 constexpr int kLossCauseCount = int(LossCause::Stopped) + 1;
-
-// The cause of a converter's loss, by the engine's result that ended it
-// (0: not known), whether its line had hung up (a read cut short by an
-// unplug times out at once, and the converter was lost, not silent) and
-// how its last unanswered command ended (what the converter gave: busy
-// answers, an answer that trickled, nothing; a wait the stop cut is the
-// stop's).
-LossCause CauseOfLoss(int result, bool lineHungUp,
-                      CCommProtocol::Unanswered unanswered = CCommProtocol::Unanswered::None);
 
 // The line's form: %1 the config, %2 the count of changes given up, %3 why;
 // the lines left unsaid before it follow in kLossLineUnsaid.

@@ -33,6 +33,15 @@ const int kConfigId = 4;
 // The acting id; the text and the bytes are settings.
 const quint32 kAction = kUnsigned;
 
+// Hands every change that waits over now, run by run, while the wrapper
+// takes them; true when none is left waiting.
+bool HandOverWaiting(ChangeDelivery* delivery)
+{
+    while (delivery->HandOverRun()) {
+    }
+    return delivery->Waiting() == 0;
+}
+
 // Counts the store's reports as the store's thread hands them in, while
 // the main thread takes none until it spins.
 class CountingWrapper : public ConfigWrapper {
@@ -189,7 +198,7 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
     Reported(5);
     ASSERT_TRUE(WaitFor([&] { return waiting == 1; }));
     EXPECT_TRUE(_heard.empty());
-    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting()) << "the wrapper takes none";
+    EXPECT_FALSE(HandOverWaiting(_wrapper.Delivery())) << "the wrapper takes none";
     EXPECT_TRUE(_heard.empty());
     _taker.SetTakes(false);
     EXPECT_EQ(waiting, 2);
@@ -209,7 +218,7 @@ TEST_F(ConfigWrapperActionsTest, ChangesWaitWhileTheWrapperTakesNone)
     ASSERT_TRUE(Text("e"));
     Reported(8);
     _taker.SetTakes(true);
-    EXPECT_TRUE(_wrapper.Delivery()->HandOverWaiting());
+    EXPECT_TRUE(HandOverWaiting(_wrapper.Delivery()));
     EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("d")}, {kAction, uint(3)}, {kText, QString("e")}}));
 }
 
@@ -225,7 +234,7 @@ TEST_F(ConfigWrapperActionsTest, AWrapperThatStopsTakingChangesInARunGetsNoMore)
     ASSERT_TRUE(Text("b"));
     ASSERT_TRUE(Act(3));
     Reported(4);
-    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting());
+    EXPECT_FALSE(HandOverWaiting(_wrapper.Delivery()));
     EXPECT_TRUE(_heard.empty());
 
     // Takes again, unsaid, and stops again in the run it is given.
@@ -234,7 +243,7 @@ TEST_F(ConfigWrapperActionsTest, AWrapperThatStopsTakingChangesInARunGetsNoMore)
         _runs.push_back(0);
         _taker.takes = false;
     };
-    EXPECT_FALSE(_wrapper.Delivery()->HandOverWaiting());
+    EXPECT_FALSE(HandOverWaiting(_wrapper.Delivery()));
     EXPECT_EQ(_heard, (std::vector<Change>{{kText, QString("a")}}));
     EXPECT_EQ(_wrapper.Delivery()->Waiting(), 3);
     Spin(50);

@@ -72,4 +72,17 @@ TEST(ConverterEndTest, OneCausePerEnd)
     }
 }
 
+TEST(ConverterEndTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)
+{
+    const auto loss = [](int result, bool hungUp) {
+        return CauseOfEnd(Facts(EndBy::Loss, true, result, hungUp, false, true));
+    };
+    EXPECT_EQ(loss(kEngineTimedOut, false), LossCause::ConverterSilent);
+    // An unplug during a read: the read is cut short, the line hung up.
+    EXPECT_EQ(loss(kEngineTimedOut, true), LossCause::ConverterLost);
+    for (bool hungUp : {false, true})
+        for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
+            EXPECT_EQ(loss(result, hungUp), LossCause::ConverterLost) << result << " " << hungUp;
+}
+
 } // namespace

@@ -177,7 +177,7 @@ protected:
     // Whether the daemon stops, as the factory asks it.
     bool _stopping = false;
     DeviceFactory _factory{&_platform, &_errors, &_models, DaemonClock([this] { return _now; }),
-                           [this] { return _stopping; }};
+                           StopView([this] { return _stopping; })};
 };
 
 TEST_F(DeviceFactoryTest, SearchResults)
@@ -799,7 +799,7 @@ TEST_F(DeviceFactoryTest, AScanThatListsAnUnpluggedPortAgainIsAHotPlugScan)
         SCOPED_TRACE(row.name);
         ListingPlatform platform;
         DeviceFactory factory(&platform, &_errors, &_models, DaemonClock([this] { return _now; }),
-                              [] { return false; });
+                              StopView([] { return false; }));
         Plug({Converter(5), Converter(5)});
         const std::string paused = _rig->Link(0), unplugged = _rig->Link(1);
         const auto plugBack = [this] { ASSERT_TRUE(_rig->Sim(1).Start(_rig->Link(1))); };

@@ -55,12 +55,15 @@ const quint32 kCxnStatus = quint32(tovikconfig::eParamID_CxnStatus);
 MyErrorReportIF sErrors;
 
 // The daemon's stop of one handler's converter, as the manager runs it,
-// from now; letGo ends the handler. Config 0 has nothing to free.
+// from now; letGo ends the handler. Config 0 has nothing to free. The stop
+// closed every config to clients' sets; a handler made afterwards backs
+// its config again, as under a new manager.
 void StopOne(ZiruDodorav* handler, std::function<void()> letGo = nullptr)
 {
     ConverterStop stop(0, handler, std::move(letGo));
     const DaemonClock clock;
     StopSequence(clock, clock.NowMs()).Run({&stop}, {}, nullptr);
+    ConfigBacking::Open();
 }
 
 class HandlerTest : public ::testing::Test {
@@ -283,7 +286,7 @@ TEST_F(HandlerClientTest, AStopHandsOnEveryChangeTakenAndRefusesLaterOnes)
     StopOne(&handler);
     EXPECT_EQ(wrapper->params, expected);
     EXPECT_EQ(wrapper->finishedBeforeStop, 1);
-    EXPECT_EQ(Set(11), "no converter in slot 2");
+    EXPECT_EQ(Set(11), ConfigBacking::StopRefusal());
     Spin(50);
     EXPECT_EQ(wrapper->params, expected) << "each change once";
 }
@@ -531,6 +534,7 @@ TEST_F(HandlerClientTest, WhatTheListenerNeverHeardIsCountedAtTheStop)
         StopSequence(clock, begun - StopSequence::kHearMs + 50).Run({&stop}, {}, nullptr);
         EXPECT_EQ(handedToTheWrapper, 0);
         EXPECT_EQ(log.Lines(QtWarningMsg), QStringList{LossLineText(kConfigId, LossCause::Stopped, 2, 0)});
+        ConfigBacking::Open();
         ConfigBacking::Back(kConfigId, false);
     }
 }

@@ -1,8 +1,6 @@
-// The line that says acknowledged changes were given up, one row per cause,
-// and the cause of a converter's loss by the engine's result.
+// The line that says acknowledged changes were given up, one row per cause.
 #include <gtest/gtest.h>
 
-#include "engine/engineresults.h"
 #include "base/daemonclock.h"
 #include "lossline.h"
 #include "messagelog.h"
@@ -41,16 +39,6 @@ TEST(LossLineTest, EachCauseItsOwnReason)
         EXPECT_TRUE(LossLineText(1, LossCause(cause), 3, 0).endsWith(": " + why + "\"")) << cause;
         whys << why;
     }
-}
-
-TEST(LossLineTest, ATimeOutOnALiveLineIsASilentConverterAnyOtherLossALostOne)
-{
-    EXPECT_EQ(CauseOfLoss(kEngineTimedOut, false), LossCause::ConverterSilent);
-    // An unplug during a read: the read is cut short, the line hung up.
-    EXPECT_EQ(CauseOfLoss(kEngineTimedOut, true), LossCause::ConverterLost);
-    for (bool hungUp : {false, true})
-        for (int result : {0, int(kEngineWriteFailed), int(kEngineCommFailed), int(kEngineWrongResponse)})
-            EXPECT_EQ(CauseOfLoss(result, hungUp), LossCause::ConverterLost) << result << " " << hungUp;
 }
 
 // A line due within the second of the last one is held until that second

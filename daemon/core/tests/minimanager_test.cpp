@@ -26,6 +26,7 @@
 #include "slotlines.h"
 #include "stopsequence.h"
 #include "stopsignals.h"
+#include "stopview.h"
 #include "support/probewrapper.h"
 #include "support/rawclient.h"
 #include "tovikconfig/boxparamids.h"
@@ -521,7 +522,7 @@ TEST_F(MiniManagerTest, AConverterLeftBeforeTheStopRanIsFreedByTheStop)
     StopSignals stopSignals;
     ASSERT_TRUE(stopSignals.IsInstalled());
     ::raise(SIGTERM);
-    ASSERT_TRUE(WaitFor([] { return StopSignals::Came(); }));
+    ASSERT_TRUE(WaitFor([] { return StopView().Stopping(); }));
     ChangeLog changes;
     _box->AddEventListener(&changes);
 

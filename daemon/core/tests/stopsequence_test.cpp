@@ -98,14 +98,11 @@ public:
         _clock.now = start;
     }
     bool Busy() const override { return _ends > _clock.now; }
-    void Refuse() override
-    {
-        _clock.asked << "Refuse";
-        refused = true;
-    }
     void Hear(milliseconds within) override
     {
         _clock.asked << "Hear";
+        // Clients' sets were refused before the listener is heard.
+        refused = ConfigBacking::Closed();
         heardWithin = within;
         // A listener that never hears keeps the step to its deadline.
         if (_c.unheard > 0)
@@ -467,7 +464,9 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
     FakeBoard board(c.store, clock);
     tovik::test::MessageLog log;
 
+    ConfigBacking::Open();
     StopSequence(clock.Daemon(), signalled, clock.Settle()).Run(occupied, c.leftBefore, &board);
+    ConfigBacking::Open();
     LossLine::UseClock(DaemonClock());
 
     // Each step asks every slot before the next begins; a converter
@@ -480,7 +479,7 @@ TEST_P(StopSequenceTest, StepsLinesConfigZeroAndTime)
         if (steps.isEmpty() || steps.back() != step)
             steps << step;
     }
-    EXPECT_EQ(steps, (QStringList{"Refuse", "Hear", "HandOver", "LetGo", "FreeSlots"}))
+    EXPECT_EQ(steps, (QStringList{"Hear", "HandOver", "LetGo", "FreeSlots"}))
         << qPrintable(clock.asked.join(' '));
     if (clock.asked.contains("Finish")) {
         EXPECT_LT(clock.asked.indexOf("HandOver"), clock.asked.indexOf("Finish")) << qPrintable(clock.asked.join(' '));
@@ -549,6 +548,7 @@ TEST(StopSequenceOrderTest, ConvertersTakeWhatWaitsBesideEachOtherAndFinishWhile
     StopSequence(late.Daemon(), 0, late.Settle()).Run({&waiting}, {}, &box);
     EXPECT_EQ(waiting.finishes, 0);
     EXPECT_EQ(box.askedAt, StopSequence::kConvertersMs);
+    ConfigBacking::Open();
 }
 
 // At the signal itself, whatever the main thread does: clients' sets are

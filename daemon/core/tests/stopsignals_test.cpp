@@ -13,6 +13,7 @@
 
 #include "base/daemonclock.h"
 #include "stopsignals.h"
+#include "stopview.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
     ASSERT_TRUE(stop->IsInstalled());
     QList<qint64> arrived;
     QObject::connect(stop.get(), &StopSignals::Arrived, [&](qint64 at) { arrived.append(at); });
-    EXPECT_FALSE(StopSignals::Came());
+    EXPECT_FALSE(StopView().Stopping());
 
     const qint64 before = DaemonClock::MonotonicMs();
     ::raise(SIGTERM);
@@ -40,7 +41,7 @@ TEST(StopSignalsTest, TheSignalIsTakenWhileTheMainThreadIsBusy)
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(taken.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
     }
-    EXPECT_TRUE(StopSignals::Came());
+    EXPECT_TRUE(StopView().Stopping());
     EXPECT_GE(atSignal, before);
     EXPECT_LE(atSignal, DaemonClock::MonotonicMs());
     EXPECT_TRUE(arrived.isEmpty());
@@ -81,7 +82,7 @@ TEST(StopSignalsTest, ASignalHeldAtTheStartIsTakenOnceTheHandlersAreInstalled)
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(taken.wait_for(lock, std::chrono::seconds(30), [&] { return calls > 0; }));
     }
-    EXPECT_TRUE(StopSignals::Came());
+    EXPECT_TRUE(StopView().Stopping());
     QDeadlineTimer bound(30000);
     while (arrived.isEmpty() && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

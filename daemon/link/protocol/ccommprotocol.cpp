@@ -255,7 +255,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         if (_busySince < 0)
             _busySince = now;
         if (BusyTooLong(expectedCode, now - _busySince)) {
-            Unanswer(serial::ReadWaitMs(1) == 0 ? Unanswered::Cut : Unanswered::Busy);
+            Unanswer(serial::ReadsEnded() ? Unanswered::Cut : Unanswered::Busy);
             _port->Flush();
             return kTimedOut;
         }
@@ -291,7 +291,7 @@ int CCommProtocol::ReadAnswer(UByte* buffer, ULWord count)
 
 void CCommProtocol::ShortAnswer(UByte code)
 {
-    if (serial::ReadWaitMs(1) == 0) {
+    if (serial::ReadsEnded()) {
         Unanswer(Unanswered::Cut);
         return;
     }
@@ -341,7 +341,7 @@ void CCommProtocol::AlreadySaid(Unanswered kind)
 bool CCommProtocol::BusyTooLong(UByte expectedCode, qint64 busyMs)
 {
     // A stopping process waits for no converter: the stop accounts for it.
-    if (serial::ReadWaitMs(1) == 0)
+    if (serial::ReadsEnded())
         return true;
     if (busyMs <= _busyBoundMs)
         return false;

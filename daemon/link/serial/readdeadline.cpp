@@ -14,4 +14,9 @@ int ReadWaitMs(int idleMs)
     return fiber::ReadWaitMs(idleMs);
 }
 
+bool ReadsEnded()
+{
+    return ReadWaitMs(1) == 0;
+}
+
 } // namespace serial

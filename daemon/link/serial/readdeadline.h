@@ -15,6 +15,9 @@ void EndReadsBy(long long monotonicMs);
 // How long a read may wait for more bytes now: idleMs, or less so that it
 // ends by that time (0 once it has come).
 int ReadWaitMs(int idleMs);
+// Whether that time has come: the link's one way to ask whether the
+// process stops.
+bool ReadsEnded();
 
 } // namespace serial
 

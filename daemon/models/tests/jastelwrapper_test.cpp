@@ -333,7 +333,7 @@ TEST_F(JastelTest, ARefusedWriteIsCheckedOnceMoreAndALastingRefusalKeepsTheConve
             _w->ApplyRun(ParamChanges{ParamChange{kOffset, Code(12), LumoTimeStamp()}});
             EXPECT_TRUE(_w->RefusalPending());
             ASSERT_TRUE(_w->RefusalTimer()->isActive());
-            EXPECT_EQ(_w->RefusalTimer()->interval(), DeviceWrapper::kRefusalCheckMs);
+            EXPECT_EQ(_w->RefusalTimer()->interval(), RefusalCheck::kCheckMs);
             EXPECT_EQ(Sim().ConfigMemory(0, 0).at(8), 0);
             EXPECT_EQ(Block().Field(JastelField::_outputAudioDelay), 12) << "the block keeps what waits";
             EXPECT_EQ(_w->ChangesReached(), reached) << "not reached";

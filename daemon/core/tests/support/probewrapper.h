@@ -110,7 +110,7 @@ public:
     // Lost with the engine's result that ended the link.
     void LoseWith(int result)
     {
-        _lossResult = result;
+        NoteLoss(result);
         StopDevice();
     }
     // The converter refuses its configuration writes, or a new module

@@ -15,14 +15,17 @@ TEST(ReadDeadlineTest, AReadWaitsNoLaterThanTheDeadline)
     // Far off: the whole idle time.
     serial::EndReadsBy(DaemonClock::MonotonicMs() + 3600 * 1000);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);
+    EXPECT_FALSE(serial::ReadsEnded());
     // Near: what is left of it, at most.
     serial::EndReadsBy(DaemonClock::MonotonicMs() + 200);
     EXPECT_LE(serial::ReadWaitMs(idleMs), 200);
     // Come: no wait at all.
     serial::EndReadsBy(DaemonClock::MonotonicMs() - 1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), 0);
+    EXPECT_TRUE(serial::ReadsEnded());
     serial::EndReadsBy(-1);
     EXPECT_EQ(serial::ReadWaitMs(idleMs), idleMs);
+    EXPECT_FALSE(serial::ReadsEnded());
 }
 
 } // namespace

@@ -73,6 +73,8 @@ public:
         return static_cast<W*>(Build(&Make<W>));
     }
     DeviceWrapper* Wrapper() const { return _wrapper.get(); }
+    // The wrapper, owned by the caller from now on.
+    DeviceWrapper* Release() { return _wrapper.release(); }
 
 private:
     // A resource folder with the converter's own type files only: the

@@ -280,7 +280,7 @@ TEST(RoiWrapperWaiting, AStopAppliesWhatWaitsWhereTheConfigurationReads)
         if (c.refusedAtStop)
             RefuseReads(rig, kReadConfig, 1);
 
-        ConverterStop stop(0, &rig.Connection(), nullptr);
+        ConverterStop stop(0, &rig.Handler(), nullptr);
         StopSequence(DaemonClock(), DaemonClock().NowMs()).Run({&stop}, {}, nullptr);
         EXPECT_EQ(rig.Connection().Delivery()->Waiting(), c.applied ? 0 : 2);
         EXPECT_EQ(rig.MemoryField(RoiField::_horizontalDelay), c.applied ? 300 : before);

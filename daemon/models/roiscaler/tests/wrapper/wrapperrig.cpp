@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "applyalone.h"
+#include "connectresult.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "registry.h"
@@ -107,9 +108,19 @@ bool WrapperRig::Bind(int configId)
     if (!_client
         || !tovik::test::PutFactoryDefaults(_client.get(), DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId))))
         return false;
+    _configId = configId;
     _connection.reset(new ConfigWrapper(configId));
+    _connectionSeen = _connection.get();
     _connection->Bind(_wrapper);
     return _connection->Connect();
+}
+
+ZiruDodorav& WrapperRig::Handler()
+{
+    if (!_handler)
+        _handler.reset(
+            new ZiruDodorav(ConnectResult::ConnectionStatusFor(0), _linked.Release(), _configId, nullptr, _connection.release()));
+    return *_handler;
 }
 
 bool WrapperRig::ClientSet(quint32 id, const QVariant& value)

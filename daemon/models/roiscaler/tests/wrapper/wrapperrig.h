@@ -21,6 +21,7 @@
 #include "qtwait.h"
 #include "roiscaler/wrapper/wrapper.h"
 #include "wrappertesting.h"
+#include "zirudodorav.h"
 
 // The module types of the four models.
 enum : int { kHestra = 5, kMardex = 14, kPendro = 18, kQuastel = 19 };
@@ -55,7 +56,11 @@ public:
     // its values at their defaults, and the store connection bound to the
     // wrapper as the device's handler binds it; false when either failed.
     bool Bind(int configId);
-    ConfigWrapper& Connection() { return *_connection; }
+    ConfigWrapper& Connection() { return *_connectionSeen; }
+    // The converter's handler in slot 0, as the manager holds it once it
+    // found the converter (made at the first call, after Bind): it takes
+    // the wrapper and the store connection over.
+    ZiruDodorav& Handler();
     // A client's set through the store (a number or a text); false when the
     // store refused it.
     bool ClientSet(quint32 id, const QVariant& value);
@@ -97,6 +102,10 @@ private:
     std::unique_ptr<Config, ClientRelease> _client;
     // Goes before the wrapper: no change is on its way to it then.
     std::unique_ptr<ConfigWrapper> _connection;
+    ConfigWrapper* _connectionSeen = nullptr;
+    int _configId = 0;
+    // Once made, holds the wrapper and the connection; goes first.
+    std::unique_ptr<ZiruDodorav> _handler;
 };
 
 // A case of configuration writes the converter refuses, on a wrapper of
