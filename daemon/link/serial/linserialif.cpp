@@ -219,6 +219,7 @@ void LinSerialIF::CloseDescriptor()
     ::close(_fd);
     _fd = -1;
     _haveSavedAttributes = false;
+    _answerAwaited = false;
 }
 
 int LinSerialIF::Read(unsigned char* buffer, std::uint32_t length)
@@ -234,23 +235,33 @@ int LinSerialIF::ReadBy(unsigned char* buffer, std::uint32_t length, long long b
         return -1;
     const std::size_t wanted = length > std::uint32_t(INT_MAX) ? std::size_t(INT_MAX) : length;
     std::size_t received = 0;
+    // The line has nothing yet: the answer to a command just written, or
+    // more after a read that took all there was. Waiting first spares a
+    // read that would find nothing.
+    bool empty = _answerAwaited;
+    _answerAwaited = false;
     while (received < wanted) {
-        const ssize_t n = ::read(_fd, buffer + received, wanted - received);
-        if (n > 0) {
-            received += std::size_t(n);
-            continue;
+        if (!empty) {
+            const std::size_t asked = wanted - received;
+            const ssize_t n = ::read(_fd, buffer + received, asked);
+            if (n > 0) {
+                received += std::size_t(n);
+                empty = std::size_t(n) < asked;
+                continue;
+            }
+            // End of file on a terminal: the other end hung up.
+            if (n == 0) {
+                _hungUp = true;
+                break;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                _hungUp = _hungUp || errno == EIO;
+                return -1;
+            }
         }
-        // End of file on a terminal: the other end hung up.
-        if (n == 0) {
-            _hungUp = true;
-            break;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            _hungUp = _hungUp || errno == EIO;
-            return -1;
-        }
+        empty = false;
         int wait = serial::ReadWaitMs(received == 0 && firstByteMs >= 0 ? firstByteMs : kReadIdleMs);
         if (byMs >= 0)
             wait = int(std::max(0LL, std::min<long long>(wait, byMs - DaemonClock::MonotonicMs())));
@@ -303,8 +314,10 @@ bool LinSerialIF::Write(const unsigned char* buffer, std::int32_t length)
         }
     }
 
-    if (sent == length)
+    if (sent == length) {
+        _answerAwaited = length > 0;
         return true;
+    }
     qDebug("Could not send all data to serial device %d %d", failed ? -1 : int(sent), int(length));
     return false;
 }

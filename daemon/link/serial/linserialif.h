@@ -48,6 +48,8 @@ private:
     struct termios _savedAttributes;
     bool _haveSavedAttributes;
     bool _hungUp = false;
+    // A command went out since the last read: its answer is yet to come.
+    bool _answerAwaited = false;
     QStringList _portList;
     QString _reservedKey;
     QString _openName;

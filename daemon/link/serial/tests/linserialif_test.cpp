@@ -261,6 +261,37 @@ INSTANTIATE_TEST_SUITE_P(Chunks, SerialReadChunksTest, ::testing::ValuesIn(kChun
                              return std::string(info.param.name);
                          });
 
+// A read after a command waits for the answer first: it takes the answer
+// whether it came before the read began or while it waited, and in pieces.
+TEST_F(SerialPortTest, ReadAfterAWriteTakesTheAnswerWhenItComes)
+{
+    ASSERT_TRUE(_port.Open(0));
+    struct Case {
+        const char* name;
+        bool beforeTheRead;
+        std::vector<std::string> chunks;
+    };
+    const Case cases[] = {
+        {"BeforeTheRead", true, {"\xCA\x01\x04\x02"}},
+        {"InPieces", false, {"\xCA", "\x01\x04", "\x02"}},
+    };
+    const unsigned char command[] = {0x8A, 0x00, 0x03};
+    for (const Case& c : cases) {
+        std::thread converter([&] {
+            _pty.Receive(sizeof command);
+            _pty.SendChunks(c.chunks, std::chrono::milliseconds(30));
+        });
+        EXPECT_TRUE(_port.Write(command, sizeof command)) << c.name;
+        if (c.beforeTheRead)
+            converter.join();
+        unsigned char answer[4] = {};
+        EXPECT_EQ(_port.Read(answer, sizeof answer), 4) << c.name;
+        if (!c.beforeTheRead)
+            converter.join();
+        EXPECT_EQ(std::string(answer, answer + 4), "\xCA\x01\x04\x02") << c.name;
+    }
+}
+
 TEST_F(SerialPortTest, WriteSendsEverythingAcrossPartialWrites)
 {
     ASSERT_TRUE(_port.Open(0));
