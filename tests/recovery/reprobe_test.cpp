@@ -73,8 +73,11 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
         30000))
         << rig.DaemonLog();
 
+    // Each leaves a status read unanswered (lost after it ran), then its
+    // first probe's identification. Not every command left unanswered loses
+    // a converter, so the silence names the two commands.
     for (const char* name : {"healthy", "degraded"})
-        ASSERT_TRUE(rig.Tell(name, "fault silence,times=2"));
+        ASSERT_TRUE(rig.Tell(name, "fault silence,code=0x9e:0x80,times=2"));
     const std::string healthy = rig.Link("healthy"), degraded = rig.Link("degraded");
     const auto back = [&] {
         return CountOf(rig.DaemonLog(), " added with config id ") == 4 && rig.Box()["eParamID_DeviceCount"] == "2";
