@@ -73,12 +73,25 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
         30000))
         << rig.DaemonLog();
 
-    // Each leaves a status read unanswered (lost after it ran), then its
-    // first probe's identification. Not every command left unanswered loses
-    // a converter, so the silence names the two commands.
-    for (const char* name : {"healthy", "degraded"})
-        ASSERT_TRUE(rig.Tell(name, "fault silence,code=0x9e:0x80,times=2"));
+    // Each leaves its status reads unanswered until it is lost after it ran
+    // (not every command left unanswered loses a converter, nor every
+    // status read: the silence lasts until the loss), then answers again.
     const std::string healthy = rig.Link("healthy"), degraded = rig.Link("degraded");
+    for (const char* name : {"healthy", "degraded"})
+        ASSERT_TRUE(rig.Tell(name, "fault silence,code=0x9e"));
+    std::set<std::string> answering;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = rig.DaemonLog();
+            for (const char* name : {"healthy", "degraded"}) {
+                const std::string lost = "The converter on " + rig.Link(name) + " is left out (lost after it ran)";
+                if (!answering.count(name) && CountOf(log, lost) > 0 && rig.Tell(name, "clearfaults"))
+                    answering.insert(name);
+            }
+            return answering.size() == 2;
+        },
+        60000))
+        << rig.DaemonLog();
     const auto back = [&] {
         return CountOf(rig.DaemonLog(), " added with config id ") == 4 && rig.Box()["eParamID_DeviceCount"] == "2";
     };
