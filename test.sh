@@ -84,7 +84,7 @@ stage_stress() {
     build_tree stress
     tests/stages/prebuild.sh priority 0
     tests/stress-run.sh "$BUILD-release"
-    tests/stages/prebuild.sh priority 19
+    tests/stages/prebuild.sh priority low
 }
 
 stage_tsan() {

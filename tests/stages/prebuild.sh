@@ -12,7 +12,9 @@
 #               shows the end of TREE.log and builds the tree itself
 #   TREE.log    the background build's output
 #   pid         the builder's process id (of its process group and session
-#               too), written once every TREE.busy is
+#               too), written once every TREE.busy is, before the builder
+#               lowers its priority: a waiter never waits on a starved
+#               process for it
 #
 # The builder writes TREE.done, then removes TREE.busy. A tree still busy
 # when no builder runs (it was stopped) is built by its stage. Before
@@ -23,23 +25,29 @@
 #                                so that its CPU time is the run's): marks
 #                                the trees of the stages after the first
 #                                (but the first's tree) busy, then builds
-#                                them at the lowest priority in a session
-#                                of its own
+#                                them at the lowest priority (PREBUILD_NICE)
+#                                in a session of its own
 #   prebuild.sh started PID      returns once the builder PID wrote pid (or
 #                                ended)
 #   prebuild.sh wait STAGE       returns once the stage's tree is not busy:
 #                                status 0 when the builder built it, 1 when
 #                                the stage builds it
 #   prebuild.sh priority NICE    the builder's priority while it runs
+#                                ("low": PREBUILD_NICE)
 #   prebuild.sh stop             stops the builder and all it started
 #
 #   BUILD_DIR        as ./test.sh sets it
 #   PREBUILD_TREES   what tells where a stage's tree is (dir STAGE) and
 #                    builds it (build STAGE): tests/stages/tree.sh; the
 #                    protocol's test gives fake ones
+#   PREBUILD_NICE    the builder's priority while no stage waits for it
+#                    (19, the lowest); the protocol's test gives one that
+#                    starves nothing, so that it tests the protocol, not
+#                    the scheduler
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 trees=${PREBUILD_TREES:-$here/tree.sh}
+low=${PREBUILD_NICE:-19}
 state=${BUILD_DIR:?run by ./test.sh, which sets BUILD_DIR}-prebuild
 case $state in /*) ;; *) state=$(pwd)/$state ;; esac
 
@@ -79,10 +87,14 @@ stop() {
     [ "$tries" -gt 0 ] || kill -KILL -"$pid" 2>/dev/null || true
 }
 
+# priority NICE [PID]: the builder's, for its session's group and for each
+# of its processes.
 priority() {
-    pid=$(builder) || return 0
-    echo "$1" 2>/dev/null >"/proc/$pid/autogroup" || true
-    renice -n "$1" -g "$pid" >/dev/null 2>&1 || true
+    nice=$1
+    [ "$nice" != low ] || nice=$low
+    pid=${2:-$(builder)} || return 0
+    echo "$nice" 2>/dev/null >"/proc/$pid/autogroup" || true
+    renice -n "$nice" -g "$pid" >/dev/null 2>&1 || true
 }
 
 start() {
@@ -107,11 +119,9 @@ start() {
 # its command line).
 build() {
     shift
-    # The lowest priority, for this session's group and for each process.
-    echo 19 2>/dev/null >/proc/self/autogroup || true
-    renice -n 19 -p $$ >/dev/null 2>&1 || true
     echo $$ >"$state/pid.new"
     mv "$state/pid.new" "$state/pid"
+    priority low $$
     for stage; do
         tree=$(name "$stage")
         status=0
@@ -138,7 +148,7 @@ wait_tree() {
         while [ -e "$state/$tree.busy" ] && builder >/dev/null; do
             sleep 0.5
         done
-        priority 19
+        priority low
     fi
     if [ -e "$state/$tree.done" ]; then
         status=$(cat "$state/$tree.done")

@@ -6,15 +6,18 @@
 # again by its stage, which shows the failure; what an earlier run left
 # (its files, a process that got its builder's id, its builder still
 # running) counts for nothing; a run that ends early, by a failed stage or
-# by Ctrl-C, stops the builder whole. Each step waits for a file or a
-# process, never for a time.
+# by Ctrl-C, stops the builder whole; the first stage goes on while the
+# builder has yet to lower its priority, which it lowers to the one it is
+# given. Each step waits for a file or a process, never for a time. The
+# builder's priority is one that starves nothing beside busy loops: the
+# test is of the protocol, not of the scheduler.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/tovik-prebuild-XXXXXX)
 . "$HERE/../support/shelltest.sh"
 trap 'exit 1' INT TERM
 # What the test starts ends by itself once the test has ended (TEST: its id).
-export WORK TEST=$$ PREBUILD="$HERE/prebuild.sh" PREBUILD_TREES="$WORK/trees.sh"
+export WORK TEST=$$ PREBUILD="$HERE/prebuild.sh" PREBUILD_TREES="$WORK/trees.sh" PREBUILD_NICE=1
 
 # The fake trees: STAGE's is $BUILD_DIR-STAGE (stage "shared" shares
 # "two"'s). A build appends "built STAGE" to the case's events when done
@@ -57,7 +60,16 @@ for stage; do
 done
 wait "$prebuilder"
 EOF
-chmod +x "$WORK/trees.sh" "$WORK/run.sh"
+# renice as the builder finds it: with renice.hold in the case's folder it
+# waits for renice.go first.
+mkdir "$WORK/bin"
+cat >"$WORK/bin/renice" <<'EOF'
+#!/bin/sh
+while [ -e "$CASE/renice.hold" ] && [ ! -e "$CASE/renice.go" ] && kill -0 "$TEST"; do sleep 0.05; done
+PATH=${PATH#*:} exec renice "$@"
+EOF
+export PATH="$WORK/bin:$PATH"
+chmod +x "$WORK/trees.sh" "$WORK/run.sh" "$WORK/bin/renice"
 
 # new_case NAME: a folder of its own for the case's flags, events, trees.
 new_case() {
@@ -170,10 +182,24 @@ ended 0
 stopped two
 events "built two" "built one here" "stage one" "stage two"
 
+new_case low-later
+touch "$CASE/renice.hold"
+run one two
+wait_for 60 grep -qs "stage one" "$CASE/events" ||
+    fail "low-later: the first stage waited for the builder to lower its priority: $(cat "$CASE/out")"
+touch "$CASE/renice.go"
+ended 0
+events "built one here" "stage one" "built two" "stage two"
+
 new_case stage-fails
 touch "$CASE/one.hold" "$CASE/two.hold" "$CASE/one.fails"
 run one two three
 wait_for 60 holding two || fail "stage-fails: two's background build did not start"
+builder=$(cat "$BUILD_DIR-prebuild/pid")
+[ "$(ps -o ni= -p "$builder" | tr -d ' ')" = "$PREBUILD_NICE" ] ||
+    fail "stage-fails: the builder runs at nice $(ps -o ni= -p "$builder"), not $PREBUILD_NICE"
+[ ! -e "/proc/$builder/autogroup" ] || grep -q " nice $PREBUILD_NICE\$" "/proc/$builder/autogroup" ||
+    fail "stage-fails: the builder's group runs at $(cat "/proc/$builder/autogroup"), not nice $PREBUILD_NICE"
 touch "$CASE/one.go"
 ended 1
 stopped two
