@@ -1,32 +1,47 @@
 #!/usr/bin/env python3
 """Runs tests again and again on few cores beside busy processes pinned
-there, as a test added or changed must pass before it lands: each test
-ROUNDS times in a row (stopping at its first failure), the tests in random
-order, every process of theirs on the chosen cores.
+there, as a test added or changed must pass before it lands: each case
+ROUNDS times in a row, stopping at its first failure, with its test's
+time-out, JOBS at a time in random order, every process of theirs on the
+chosen cores. By default the load of ./test.sh on a two-core machine: two
+tests at a time on two cores, beside a busy loop on each.
 
-tests/load-run.py BUILD_DIR REGEX...       the CTest tests whose names match
-tests/load-run.py BUILD_DIR --changed [BASE]
-                                          the cases a change touches since
-                                          BASE (default: where it left
-                                          main): those whose bodies it
-                                          alters, or every case of a test
-                                          source it alters elsewhere (a
-                                          helper, a fixture) or adds
-  --rounds N    runs of each test (20)
-  --cpus LIST   the cores, as taskset takes them (default: the last two)
+tests/load-run.py BUILD_DIR... REGEX...   the tests whose names match
+tests/load-run.py BUILD_DIR... --changed [BASE]
+                                          what a change since BASE
+                                          (default: where it left main)
+                                          can move
+  BUILD_DIR...  build folders (each holds a CTestTestfile.cmake): the
+                sanitized and the optimized trees are run together, each
+                case in each
+  --rounds N    runs of each case (20)
+  --cpus LIST   the cores, as taskset takes them (default: the last two
+                this process may use)
   --busy N      busy loops pinned on them (default: one per core)
-  --jobs N      tests side by side (1)
+  --jobs N      tests side by side (2)
   --label RE, --exclude-label RE
                 only the tests with (without) a label that matches; with
                 no REGEX and no --changed, every test with such a label
   --list        says what would run, and runs nothing
 
-A case that is a CTest test of its own (the system tests) runs through
-ctest --repeat until-fail:N --schedule-random; a case of a program that
-CTest runs in shards runs in that program, --gtest_repeat=N
---gtest_shuffle, with the shard's command and environment. Whatever a
-test starts inherits the cores. The output goes to BUILD_DIR/load-run.log;
-the status is 0 when every run passed.
+A test is a case: one a CTest test of its own (the system tests), or one
+of a program CTest runs in shards, run alone in that program. A REGEX
+matches a CTest test's name, a sharded program's case as
+<program>.<Suite>.<Case>, and a shard's name (its cases). --changed takes
+every case of a test source the change adds or alters outside its cases
+(a fixture, a helper) and the cases whose bodies it alters; every test of
+a test folder where it alters another file (a fixture's header, a script);
+and where it alters the product (anything but the test folders, the
+fuzz targets, the documents, the packaging, the benchmarks and the
+scripts; tests/support,
+the toolkit every system test waits with, included) every system test
+(labels sim, e2e) and every test of the test folders beside what it
+alters.
+
+The cases are written as a CTest file of their own (BUILD_DIR/load-run/,
+the first BUILD_DIR's), run by ctest --repeat until-fail:ROUNDS
+--schedule-random; whatever a test starts inherits the cores. The output
+goes to BUILD_DIR/load-run.log; the status is 0 when every run passed.
 """
 import argparse
 import json
@@ -37,34 +52,56 @@ import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
 # A case of GoogleTest: TEST(Suite, Case), TEST_F, TEST_P (whose cases run
 # under an instantiation's prefix: matched by suite and case).
 CASE = re.compile(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\)", re.M)
+# What a change alters without altering the product: a test folder's files,
+# the fuzz targets', the documents, the packaging, the benchmarks, the
+# scripts.
+NOT_PRODUCT = re.compile(r"(^|/)(tests|fuzz)/|^(bench|debian|scripts|\.ci)/|\.(md|pod)$|^[^/]*\.sh$|^LICENSE$")
+# The toolkit the system tests wait with counts as the product.
+TOOLKIT = "tests/support/"
+SYSTEM_LABELS = {"sim", "e2e"}
+# ./test.sh's bound for a test without a time-out of its own.
+DEFAULT_TIMEOUT = 300
 # The busy loops end by themselves after this long, should this script be
 # killed before it ends them.
 BUSY_CAP_SECONDS = 6 * 3600
 
 
-def online_cpus():
-    return sorted(os.sched_getaffinity(0))
+def git(source, *args):
+    return subprocess.run(["git", "-C", source] + list(args), check=True, stdout=subprocess.PIPE,
+                          universal_newlines=True).stdout
+
+
+def source_of(build):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                return line.split("=", 1)[1].strip()
+    raise SystemExit("load-run: %s has no source folder in its CMakeCache.txt" % build)
 
 
 def ctest_tests(build):
+    """The build's CTest tests, each with its command, properties and the
+    folder (relative to the build) that defines it."""
     shown = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"], check=True,
                            stdout=subprocess.PIPE, universal_newlines=True).stdout
     tests = []
     for test in json.loads(shown)["tests"]:
+        if not test.get("command"):
+            continue
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         env = props.get("ENVIRONMENT", [])
+        shards = [e.split("=", 1)[1] for e in env if e.startswith(("GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX="))]
         tests.append({
             "name": test["name"],
-            "command": test.get("command", []),
-            "env": env,
-            "cwd": props.get("WORKING_DIRECTORY", build),
-            "sharded": any(e.startswith("GTEST_TOTAL_SHARDS=") for e in env),
+            "command": test["command"],
+            "props": props,
             "labels": props.get("LABELS", []),
+            "folder": os.path.relpath(props.get("WORKING_DIRECTORY", build), build),
+            # (total, index) of a shard
+            "shard": tuple(int(s) for s in shards) if len(shards) == 2 else None,
         })
     return tests
 
@@ -89,11 +126,10 @@ def case_spans(text):
     return spans
 
 
-def changed_lines(base, name):
+def changed_lines(source, base, name):
     """The lines of the file as it is now that the change since base
     made or altered; None for a file new since then."""
-    diff = subprocess.run(["git", "-C", ROOT, "diff", "-U0", base, "--", name], check=True,
-                          stdout=subprocess.PIPE, universal_newlines=True).stdout
+    diff = git(source, "diff", "-U0", base, "--", name)
     if not diff or "\nnew file mode" in diff:
         return None
     lines = set()
@@ -104,55 +140,60 @@ def changed_lines(base, name):
     return lines
 
 
-def changed_cases(base):
-    """The cases whose bodies the change since base touches; every case of a
-    test source where it touches something outside them (a helper, the
-    fixture) or that is new."""
+def test_source_cases(source, base, name, new):
+    """The cases of a test source whose bodies the change touches; every
+    case where it touches something outside them (a helper, the fixture)
+    or where the file is new."""
+    with open(os.path.join(source, name), encoding="utf-8") as f:
+        spans = case_spans(f.read())
+    lines = None if new else changed_lines(source, base, name)
+    if lines is None or any(not any(first <= line <= last for _, first, last in spans) for line in lines):
+        return [case for case, _, _ in spans]
+    return [case for case, first, last in spans if any(first <= line <= last for line in lines)]
+
+
+def change(source, base):
+    """What the change since base alters: the cases named in test sources,
+    the folders of the other files of test folders it alters, and whether
+    it alters the product, with the test folders beside what it alters
+    there."""
     if base is None:
-        base = subprocess.run(["git", "-C", ROOT, "merge-base", "HEAD", "main"], check=True,
-                              stdout=subprocess.PIPE, universal_newlines=True).stdout.strip()
-    names = subprocess.run(["git", "-C", ROOT, "diff", "--name-only", base, "--", "*_test.cpp"], check=True,
-                           stdout=subprocess.PIPE, universal_newlines=True).stdout.split()
-    untracked = subprocess.run(["git", "-C", ROOT, "ls-files", "--others", "--exclude-standard", "--", "*_test.cpp"],
-                               check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout.split()
-    cases = []
-    for name in sorted(set(names + untracked)):
-        path = os.path.join(ROOT, name)
-        if not os.path.exists(path):
+        base = git(source, "merge-base", "HEAD", "main").strip()
+    changed = set(git(source, "diff", "--name-only", base).split())
+    new = set(git(source, "ls-files", "--others", "--exclude-standard").split())
+    cases, folders, product, beside = [], set(), False, set()
+    for name in sorted(changed | new):
+        if not os.path.exists(os.path.join(source, name)):
             continue
-        with open(path, encoding="utf-8") as f:
-            spans = case_spans(f.read())
-        lines = None if name in untracked else changed_lines(base, name)
-        inside = set()
-        for case, first, last in spans:
-            if lines is None or any(first <= line <= last for line in lines):
-                inside.add(case)
-        outside = lines is not None and any(not any(first <= line <= last for _, first, last in spans)
-                                            for line in lines)
-        cases += [case for case, _, _ in spans if outside or case in inside]
-    return cases
+        if name.endswith("_test.cpp"):
+            cases += test_source_cases(source, base, name, name in new)
+        elif name.startswith(TOOLKIT) or not NOT_PRODUCT.search(name):
+            product = True
+            folder = os.path.dirname(name)
+            while folder:
+                beside.add(folder + "/tests")
+                folder = os.path.dirname(folder)
+        else:
+            folders.add(os.path.dirname(name))
+    return cases, folders, product, beside
 
 
-def shard_free(test):
-    """The environment of a shard's program, without the sharding."""
-    env = dict(os.environ)
-    for entry in test["env"]:
-        key, _, value = entry.partition("=")
-        if not key.startswith("GTEST_") or "SHARD" not in key:
-            env[key] = value
-    return env
+def within(folder, roots):
+    return any(folder == root or folder.startswith(root + "/") for root in roots)
 
 
-def program_cases(test):
-    listed = subprocess.run(test["command"] + ["--gtest_list_tests"], cwd=test["cwd"], env=shard_free(test),
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, universal_newlines=True).stdout
-    cases, suite = set(), None
-    for line in listed.splitlines():
-        if not line.startswith(" ") and line.strip():
-            suite = line.split()[0].rstrip(".")
-        elif suite and line.strip():
-            cases.add("%s.%s" % (suite, line.split()[0]))
-    return cases
+def defining(folders, tests):
+    """For each folder, the nearest one at or above it that defines tests
+    (the replay tests' folder for one of its scripts); none above the top
+    tests/ folder, whose files are tools."""
+    defined = {test["folder"] for test in tests}
+    found = set()
+    for folder in folders:
+        while folder not in ("", "tests") and folder not in defined:
+            folder = os.path.dirname(folder)
+        if folder in defined:
+            found.add(folder)
+    return found
 
 
 def matches_case(listed, case):
@@ -164,33 +205,105 @@ def matches_case(listed, case):
         (listed_name == name or listed_name.startswith(name + "/"))
 
 
-def select(tests, regexes, cases):
-    """The CTest tests to run through ctest, and the programs (a shard test
-    of each) with the cases to run in them."""
-    alone, programs = [], {}
+def shard_free(test):
+    """The environment of a shard, without the sharding."""
+    return [e for e in test["props"].get("ENVIRONMENT", []) if not (e.startswith("GTEST_") and "SHARD" in e)]
+
+
+class Programs:
+    """The cases of each sharded program, each program listed once."""
+
+    def __init__(self):
+        self.listed = {}
+
+    def cases(self, test):
+        program = tuple(test["command"])
+        if program not in self.listed:
+            env = dict(os.environ)
+            env.update(e.split("=", 1) for e in shard_free(test))
+            listed = subprocess.run(test["command"] + ["--gtest_list_tests"], cwd=test["props"].get("WORKING_DIRECTORY"),
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    universal_newlines=True).stdout
+            cases, suite = [], None
+            for line in listed.splitlines():
+                if not line.startswith(" ") and line.strip():
+                    suite = line.split()[0].rstrip(".")
+                elif suite and line.strip():
+                    cases.append("%s.%s" % (suite, line.split()[0]))
+            self.listed[program] = cases
+        return self.listed[program]
+
+    def shard_cases(self, test):
+        """The cases of the shard: GoogleTest gives the i-th case of the
+        list to shard i modulo their number."""
+        total, index = test["shard"]
+        return [c for i, c in enumerate(self.cases(test)) if i % total == index]
+
+
+def program_name(test):
+    return os.path.basename(test["name"].rsplit(".Shard", 1)[0])
+
+
+def select(tests, regexes, changed):
+    """The runs: (name, command, properties) for each case, by the names'
+    REGEXes and by what the change alters (or None)."""
+    programs = Programs()
+    runs = {}
+
+    def take_test(test):
+        if test["shard"]:
+            for case in programs.shard_cases(test):
+                take_case(test, case)
+        else:
+            runs[test["name"]] = (test["command"], test["props"])
+
+    def take_case(test, case):
+        props = dict(test["props"])
+        props["ENVIRONMENT"] = shard_free(test)
+        runs["%s.%s" % (program_name(test), case)] = (test["command"] + ["--gtest_filter=" + case], props)
+
     for test in tests:
         if any(re.search(r, test["name"]) for r in regexes):
-            alone.append(test["name"])
-    sharded = {}
-    for test in tests:
-        if test["sharded"]:
-            sharded.setdefault(test["command"][-1], test)
-    for case in cases:
-        # A case's own CTest test is named <program>.<Suite>.<Case>.
-        own = [t["name"] for t in tests
-               if not t["sharded"] and t["name"].count(".") >= 2 and matches_case(t["name"].split(".", 1)[1], case)]
-        if own:
-            alone += own
-            continue
-        for program, test in sorted(sharded.items()):
-            listed = test.setdefault("cases", program_cases(test))
-            found = sorted(c for c in listed if matches_case(c, case))
-            if found:
-                programs.setdefault(program, (test, set()))[1].update(found)
-                break
-        else:
-            print("load-run: %s is in no test of the build" % case)
-    return sorted(set(alone)), programs
+            take_test(test)
+        elif test["shard"] and regexes:
+            for case in programs.shard_cases(test):
+                if any(re.search(r, "%s.%s" % (program_name(test), case)) for r in regexes):
+                    take_case(test, case)
+    if changed is not None:
+        cases, folders, product, beside = changed
+        folders = defining(folders, tests)
+        for test in tests:
+            if test["folder"] in folders or within(test["folder"], beside) or \
+                    (product and SYSTEM_LABELS & set(test["labels"])):
+                take_test(test)
+            elif test["shard"] and cases:
+                for listed in programs.shard_cases(test):
+                    if any(matches_case(listed, case) for case in cases):
+                        take_case(test, listed)
+            elif test["name"].count(".") >= 2 and any(matches_case(test["name"].split(".", 1)[1], case)
+                                                      for case in cases):
+                take_test(test)
+    return runs
+
+
+def cmake_word(value):
+    return "[==[%s]==]" % value
+
+
+def write_tests(folder, runs):
+    """The runs as a CTest file of their own: each with its test's
+    command, environment, folder and time-out."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "CTestTestfile.cmake"), "w", encoding="utf-8") as f:
+        for name, (command, props) in sorted(runs.items()):
+            f.write("add_test(%s %s)\n" % (cmake_word(name), " ".join(cmake_word(w) for w in command)))
+            props = dict(props)
+            props.setdefault("TIMEOUT", DEFAULT_TIMEOUT)
+            props.pop("COST", None)
+            values = " ".join("%s %s" % (key, cmake_word(";".join(map(str, value)) if isinstance(value, list)
+                                                         else value))
+                              for key, value in sorted(props.items()) if value != [])
+            f.write("set_tests_properties(%s PROPERTIES %s)\n" % (cmake_word(name), values))
 
 
 def run(argv, **kwargs):
@@ -213,85 +326,6 @@ def start_busy(cpus, count):
                               "while :; do :; done"]) for _ in range(count)]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build")
-    parser.add_argument("regex", nargs="*")
-    parser.add_argument("--changed", nargs="?", const=True, default=None, metavar="BASE")
-    parser.add_argument("--rounds", type=int, default=20)
-    parser.add_argument("--cpus", default=None)
-    parser.add_argument("--busy", type=int, default=None)
-    parser.add_argument("--jobs", type=int, default=1)
-    parser.add_argument("--label", default=None)
-    parser.add_argument("--exclude-label", default=None)
-    parser.add_argument("--list", action="store_true")
-    args = parser.parse_args()
-
-    build = os.path.abspath(args.build)
-    cpus = args.cpus or ",".join(str(c) for c in online_cpus()[-2:])
-    busy = len(expand(cpus)) if args.busy is None else args.busy
-    cases = []
-    if args.changed is not None:
-        cases = changed_cases(None if args.changed is True else args.changed)
-    regexes = args.regex or ([] if args.label is None or args.changed is not None else ["."])
-    if not regexes and not cases:
-        print("load-run: nothing to run (no test named, none changed)")
-        return 0 if args.changed is not None else 2
-    tests = [t for t in ctest_tests(build)
-             if (args.label is None or any(re.search(args.label, l) for l in t["labels"]))
-             and (args.exclude_label is None or not any(re.search(args.exclude_label, l) for l in t["labels"]))]
-    alone, programs = select(tests, regexes, cases)
-    for name in alone:
-        print("ctest   %s" % name)
-    for program, (_, found) in sorted(programs.items()):
-        print("program %s: %s" % (os.path.basename(program), ":".join(sorted(found))))
-    if args.list or (not alone and not programs):
-        return 0 if alone or programs or args.list else 1
-
-    log_path = os.path.join(build, "load-run.log")
-    print("load-run: each test %d times on cores %s beside %d busy loops; output in %s"
-          % (args.rounds, cpus, busy, log_path))
-    busy_loops = start_busy(cpus, busy)
-    failed = []
-    started = time.time()
-    try:
-        with open(log_path, "w") as log:
-            if alone:
-                regex = "^(%s)$" % "|".join(re.escape(n) for n in alone)
-                status = run(["taskset", "-c", cpus, "ctest", "--test-dir", build, "-R", regex,
-                              "--repeat", "until-fail:%d" % args.rounds, "--schedule-random",
-                              "-j", str(args.jobs), "--output-on-failure"],
-                             stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-                if status != 0:
-                    failed.append("ctest")
-            for program, (test, found) in sorted(programs.items()):
-                log.write("\n=== %s\n" % program)
-                log.flush()
-                status = run(["taskset", "-c", cpus] + test["command"] +
-                             ["--gtest_filter=" + ":".join(sorted(found)),
-                              "--gtest_repeat=%d" % args.rounds, "--gtest_shuffle"],
-                             cwd=test["cwd"], env=shard_free(test), stdout=log,
-                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-                if status != 0:
-                    failed.append(os.path.basename(program))
-    finally:
-        # timeout passes the end on to its loop.
-        for loop in busy_loops:
-            loop.terminate()
-            loop.wait()
-    took = int(time.time() - started)
-    if failed:
-        with open(log_path) as log:
-            for line in log:
-                if re.search(r"\*\*\*Failed|\(Failed\)|Timeout|^\[  FAILED  \]|: Failure$|Randomizing tests' orders",
-                             line):
-                    sys.stdout.write(line)
-        print("load-run: failed (%s) in %d s; the whole output is in %s" % (", ".join(failed), took, log_path))
-        return 1
-    print("load-run: every run passed in %d s" % took)
-    return 0
-
-
 def expand(cpus):
     """The cores of a taskset list ("6-7", "0,2,4-5")."""
     cores = set()
@@ -299,6 +333,86 @@ def expand(cpus):
         first, _, last = part.partition("-")
         cores.update(range(int(first), int(last or first) + 1))
     return sorted(cores)
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("words", nargs="+", metavar="BUILD_DIR... REGEX...")
+    parser.add_argument("--changed", nargs="?", const=True, default=None, metavar="BASE")
+    parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--cpus", default=None)
+    parser.add_argument("--busy", type=int, default=None)
+    parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--label", default=None)
+    parser.add_argument("--exclude-label", default=None)
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    # The leading words that are build folders; the others are REGEXes.
+    args.builds = []
+    while args.words and os.path.exists(os.path.join(args.words[0], "CTestTestfile.cmake")):
+        args.builds.append(os.path.abspath(args.words.pop(0)))
+    if not args.builds:
+        parser.error("%s is no build folder (no CTestTestfile.cmake)" % args.words[0])
+    args.regexes = args.words or ([] if args.label is None or args.changed is not None else ["."])
+    return args
+
+
+def main():
+    args = arguments()
+    cpus = args.cpus or ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[-2:])
+    busy = len(expand(cpus)) if args.busy is None else args.busy
+    if not args.regexes and args.changed is None:
+        print("load-run: nothing to run (no test named, none changed)")
+        return 2
+    runs = {}
+    changes = {}
+    for build in args.builds:
+        changed = None
+        if args.changed is not None:
+            source = source_of(build)
+            if source not in changes:
+                changes[source] = change(source, None if args.changed is True else args.changed)
+            changed = changes[source]
+        tests = [t for t in ctest_tests(build)
+                 if (args.label is None or any(re.search(args.label, l) for l in t["labels"]))
+                 and (args.exclude_label is None or not any(re.search(args.exclude_label, l) for l in t["labels"]))]
+        tree = os.path.basename(build)
+        for name, test in select(tests, args.regexes, changed).items():
+            runs["%s/%s" % (tree, name)] = test
+    for name in sorted(runs):
+        print("case %s" % name)
+    print("load-run: %d cases" % len(runs))
+    if args.list or not runs:
+        return 0 if runs or args.list or args.changed is not None else 1
+
+    folder = os.path.join(args.builds[0], "load-run")
+    write_tests(folder, runs)
+    log_path = os.path.join(args.builds[0], "load-run.log")
+    print("load-run: each case %d times in a row, %d at a time, on cores %s beside %d busy loops; output in %s"
+          % (args.rounds, args.jobs, cpus, busy, log_path))
+    sys.stdout.flush()
+    busy_loops = start_busy(cpus, busy)
+    started = time.time()
+    try:
+        with open(log_path, "w") as log:
+            status = run(["taskset", "-c", cpus, "ctest", "--test-dir", folder,
+                          "--repeat", "until-fail:%d" % args.rounds, "--schedule-random",
+                          "-j", str(args.jobs), "--output-on-failure"],
+                         stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    finally:
+        # timeout passes the end on to its loop.
+        for loop in busy_loops:
+            loop.terminate()
+            loop.wait()
+    took = int(time.time() - started)
+    if status != 0:
+        with open(log_path) as log:
+            tail = log.read().split("The following tests FAILED:", 1)
+        sys.stdout.write("The following tests FAILED:" + tail[1] if len(tail) == 2 else "")
+        print("load-run: failed in %d s; the whole output is in %s" % (took, log_path))
+        return 1
+    print("load-run: every run passed in %d s" % took)
+    return 0
 
 
 def stopped(signum, frame):

@@ -94,6 +94,9 @@ ended() {
     wait_for 120 gone "$RUN" || fail "$NAME: the run did not end: $(cat "$CASE/out")"
     status=0
     wait "$RUN" || status=$?
+    # Reaped, its id may go to any process: the end of the test kills no
+    # stranger.
+    PIDS=$(echo "$PIDS" | tr ' ' '\n' | grep -vx "$RUN" | tr '\n' ' ')
     [ "$status" -eq "$1" ] || fail "$NAME: the run ended with $status, not $1: $(cat "$CASE/out")"
 }
 # events LINE...: the case's events were these, in this order.
