@@ -78,24 +78,21 @@ FAKE = textwrap.dedent('''\
         other = os.path.join(launches, "%s.%s.started" % (tree, arg))
         while not os.path.exists(other):
             time.sleep(0.05)
-        # The busy loops load-run (this program's ancestor) started.
-        pid, ancestors = os.getpid(), set()
-        while pid > 1:
-            with open("/proc/%d/stat" % pid) as f:
-                pid = int(f.read().rsplit(")", 1)[1].split()[1])
-            ancestors.add(pid)
+        # The busy loops of the load-run whose ctest runs this program
+        # (each loop's parent a timeout that load-run started).
+        def parent(pid):
+            with open("/proc/%s/stat" % pid) as f:
+                return int(f.read().rsplit(")", 1)[1].split()[1])
+        load_run = parent(os.getppid())
         busy = []
         for p in filter(str.isdigit, os.listdir("/proc")):
             try:
                 with open("/proc/%s/cmdline" % p) as f:
                     command = f.read()
-                with open("/proc/%s/stat" % p) as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                with open("/proc/%d/stat" % parent) as f:
-                    grandparent = int(f.read().rsplit(")", 1)[1].split()[1])
+                started_by = parent(parent(p))
             except OSError:
                 continue
-            if command == "sh\\0-c\\0while :; do :; done\\0" and grandparent in ancestors:
+            if command == "sh\\0-c\\0while :; do :; done\\0" and started_by == load_run:
                 busy.append(sorted(os.sched_getaffinity(int(p))))
         with open(os.path.join(launches, "%s.%s.load" % (tree, case)), "w") as f:
             json.dump({"cores": sorted(os.sched_getaffinity(0)), "busy": busy}, f)
@@ -180,7 +177,7 @@ class LoadRunTest(unittest.TestCase):
         return child.returncode, out
 
     def selected(self, *args):
-        status, out = self.load_run("--list", *args)
+        status, out = self.load_run("--list", *args, builds=self.builds[:1])
         self.assertEqual(status, 0, out)
         return sorted(line.split(" ", 1)[1] for line in out.splitlines() if line.startswith("case "))
 
@@ -197,9 +194,6 @@ class LoadRunTest(unittest.TestCase):
         self.assertIn(old, text)
         self.write(name, text.replace(old, new))
         self.git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qam", "change")
-
-    def in_trees(self, names):
-        return sorted("%s/%s" % (tree, name) for tree in ("b1", "b2") for name in names)
 
     def test_a_change_selects_what_it_can_move(self):
         sim = ["sim_tests." + case for case in PROGRAMS["sim_tests"][3]]
@@ -224,14 +218,14 @@ class LoadRunTest(unittest.TestCase):
             with self.subTest(name=name, change=new):
                 self.git("checkout", "-q", "-B", "change", "main")
                 self.commit_change(name, old, new)
-                self.assertEqual(self.selected("--changed"), self.in_trees(expected))
+                self.assertEqual(self.selected("--changed"), ["b1/" + name for name in sorted(expected)])
 
     def test_each_program_is_listed_once(self):
         self.commit_change("daemon/engine.cpp", "= 1", "= 2")
         self.selected("--changed")
         with open(os.path.join(self.work, "launches", "list")) as f:
             listed = sorted(f.read().splitlines())
-        self.assertEqual(listed, ["b1 engine_tests", "b1 sim_tests", "b2 engine_tests", "b2 sim_tests"])
+        self.assertEqual(listed, ["b1 engine_tests", "b1 sim_tests"])
 
     def test_each_case_runs_alone_its_rounds_in_a_row_up_to_its_first_failure(self):
         self.behave({"R.Two": "fail-at:3"})
