@@ -40,7 +40,8 @@ alters.
 
 The cases are written as a CTest file of their own (BUILD_DIR/load-run/,
 the first BUILD_DIR's), run by ctest --repeat until-fail:ROUNDS
---schedule-random; whatever a test starts inherits the cores. The output
+--schedule-random with the sanitizers' options of ./test.sh; whatever a
+test starts inherits the cores. The output
 goes to BUILD_DIR/load-run.log; the status is 0 when every run passed.
 """
 import argparse
@@ -64,6 +65,13 @@ TOOLKIT = "tests/support/"
 SYSTEM_LABELS = {"sim", "e2e"}
 # ./test.sh's bound for a test without a time-out of its own.
 DEFAULT_TIMEOUT = 300
+# The sanitizers' options as ./test.sh gives them, unless given.
+SANITIZERS = {
+    "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+    "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
+    "LSAN_OPTIONS": "suppressions=" + os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                                   "scripts", "lsan.supp"),
+}
 # The busy loops end by themselves after this long, should this script be
 # killed before it ends them.
 BUSY_CAP_SECONDS = 6 * 3600
@@ -221,9 +229,13 @@ class Programs:
         if program not in self.listed:
             env = dict(os.environ)
             env.update(e.split("=", 1) for e in shard_free(test))
-            listed = subprocess.run(test["command"] + ["--gtest_list_tests"], cwd=test["props"].get("WORKING_DIRECTORY"),
-                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                    universal_newlines=True).stdout
+            try:
+                listed = subprocess.run(test["command"] + ["--gtest_list_tests"], check=True,
+                                        cwd=test["props"].get("WORKING_DIRECTORY"), env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, universal_newlines=True).stdout
+            except (OSError, subprocess.CalledProcessError) as e:
+                print("load-run: %s lists no case (%s)" % (program_name(test), e))
+                listed = ""
             cases, suite = [], None
             for line in listed.splitlines():
                 if not line.startswith(" ") and line.strip():
@@ -391,6 +403,8 @@ def main():
     print("load-run: each case %d times in a row, %d at a time, on cores %s beside %d busy loops; output in %s"
           % (args.rounds, args.jobs, cpus, busy, log_path))
     sys.stdout.flush()
+    for key, value in SANITIZERS.items():
+        os.environ.setdefault(key, value)
     busy_loops = start_busy(cpus, busy)
     started = time.time()
     try:
