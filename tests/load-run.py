@@ -242,6 +242,8 @@ class Programs:
                     suite = line.split()[0].rstrip(".")
                 elif suite and line.strip():
                     cases.append("%s.%s" % (suite, line.split()[0]))
+            # A disabled case runs in no shard.
+            cases = [c for c in cases if not re.search(r"(^|[./])DISABLED_", c)]
             self.listed[program] = cases
         return self.listed[program]
 
