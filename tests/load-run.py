@@ -33,16 +33,16 @@ every case of a test source the change adds or alters outside its cases
 a test folder where it alters another file (a fixture's header, a script);
 and where it alters the product (anything but the test folders, the
 fuzz targets, the documents, the packaging, the benchmarks and the
-scripts; tests/support,
-the toolkit every system test waits with, included) every system test
-(labels sim, e2e) and every test of the test folders beside what it
-alters.
+scripts; tests/support, the toolkit every system test waits with,
+included) every system test (labels sim, e2e) and every test of the test
+folders beside what it alters. A case of a sharded program has its
+shard's time-out.
 
 The cases are written as a CTest file of their own (BUILD_DIR/load-run/,
 the first BUILD_DIR's), run by ctest --repeat until-fail:ROUNDS
 --schedule-random with the sanitizers' options of ./test.sh; whatever a
-test starts inherits the cores. The output
-goes to BUILD_DIR/load-run.log; the status is 0 when every run passed.
+test starts inherits the cores. The output goes to the first
+BUILD_DIR's load-run.log; the status is 0 when every run passed.
 """
 import argparse
 import json
