@@ -1,9 +1,22 @@
 #include "events/eventpool.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
+#include "wire/netutil.h"
+
 namespace paramlink {
+
+void PoolPorts::Broken(const std::string& rule) { Log("the event pool broke its rule: " + rule, journal::kError); }
+
+// The accounting disagrees with itself: going on would deliver a strand
+// twice, or one that is gone.
+void EventPool::broken(const char* rule) const
+{
+    _ports.Broken(rule);
+    std::abort();
+}
 
 EventPool::EventPool(PoolPorts& ports, Clock clock, Limits limits)
     : _ports(ports), _clock(clock), _limits(limits), _atCapLog(1, clock)
@@ -23,9 +36,13 @@ EventPool::Census EventPool::Count()
     census.threads = _threads;
     census.spares = _spares;
     census.delivering = int(_delivering.size());
-    census.ready = int(_ready.size());
+    census.ready = readyLocked();
+    census.slowReady = int(_slowReady.size());
     census.pollerWaits = _poller && _pollerWaits;
     census.timerSet = _timerSet;
+    census.timerAt = _timerAt;
+    census.wakePending = _wakePending;
+    census.slowWakeOnItsWay = _slowWakeOnItsWay;
     census.spareWakes = _spareWakes;
     census.timerSettings = _timerSettings;
     census.timerUnsettings = _timerUnsettings;
@@ -53,7 +70,7 @@ PoolView EventPool::viewLocked(Clock::time_point now) const
     view.spares = _spares;
     view.maxThreads = _limits.maxThreads;
     view.wakePending = _wakePending;
-    view.slowReady = _slowReady > 0;
+    view.slowReady = !_slowReady.empty();
     view.pollerWaits = _poller && _pollerWaits;
     view.pollerStuck = _poller && !_pollerWaits && !fresh(*_poller, now);
     for (const PoolWorker* w : _delivering)
@@ -65,6 +82,13 @@ PoolView EventPool::viewLocked(Clock::time_point now) const
 void EventPool::Schedule(std::shared_ptr<Strand> strand, bool fromPoller)
 {
     std::lock_guard<std::mutex> lock(_mutex);
+    // Its thread lists it when the turn is over, and looks at once.
+    if (strand->place == Strand::Place::Held) {
+        strand->again = true;
+        return;
+    }
+    if (strand->place == Strand::Place::Listed)
+        return;
     const bool slow = strand->slow;
     pushLocked(std::move(strand));
     const Clock::time_point now = _clock.Now();
@@ -127,7 +151,7 @@ bool EventPool::stuckDueLocked(Clock::time_point now, Clock::time_point& due) co
         need(*_poller);
     // Strands wait until every delivering thread is stuck: the newest turn
     // tells when.
-    if (!_ready.empty()) {
+    if (anyReadyLocked()) {
         const PoolWorker* newest = nullptr;
         for (const PoolWorker* w : _delivering)
             if (fresh(*w, now) && (!newest || w->turnStart > newest->turnStart))
@@ -183,8 +207,8 @@ void EventPool::noteAtCapLocked()
         return;
     _atCap = true;
     _atCapLog.Log("every event thread but the one reading sockets (" + std::to_string(_threads - 1) +
-                      ") sits in a listener; " + std::to_string(_ready.size()) + " config" +
-                      (_ready.size() == 1 ? "" : "s") + " wait for one",
+                      ") sits in a listener; " + std::to_string(readyLocked()) + " config" +
+                      (readyLocked() == 1 ? "" : "s") + " wait for one",
                   "more such waits since the last line");
 }
 
@@ -200,23 +224,41 @@ bool EventPool::startThreadLocked()
 
 void EventPool::pushLocked(std::shared_ptr<Strand> strand)
 {
-    if (strand->slow)
-        ++_slowReady;
-    _ready.push_back(std::move(strand));
+    if (strand->place != Strand::Place::Idle)
+        broken("a strand is listed once, and never while a thread holds it");
+    strand->place = Strand::Place::Listed;
+    strand->listedAs = ++_listings;
+    (strand->slow ? _slowReady : _ready).push_back(std::move(strand));
 }
 
 std::shared_ptr<Strand> EventPool::popLocked(bool poller)
 {
-    auto it = _ready.begin();
-    while (poller && (*it)->slow)
-        ++it;
-    std::shared_ptr<Strand> strand = std::move(*it);
-    _ready.erase(it);
-    if (strand->slow)
-        --_slowReady;
-    if (_ready.empty())
+    const bool slow = !poller && !_slowReady.empty() &&
+                      (_ready.empty() || _slowReady.front()->listedAs < _ready.front()->listedAs);
+    std::deque<std::shared_ptr<Strand>>& list = slow ? _slowReady : _ready;
+    if (list.empty())
+        broken("a thread takes a turn only of a strand listed for it");
+    std::shared_ptr<Strand> strand = std::move(list.front());
+    list.pop_front();
+    if (strand->place != Strand::Place::Listed || strand->slow != slow)
+        broken("a listed strand sits on the ready list of its speed");
+    strand->place = Strand::Place::Held;
+    if (!anyReadyLocked())
         _atCap = false;
     return strand;
+}
+
+void EventPool::makeSlowLocked(Strand& strand)
+{
+    if (strand.place != Strand::Place::Held)
+        broken("a strand's speed changes only while it is held");
+    strand.slow = true;
+}
+
+void EventPool::checkCountsLocked() const
+{
+    if (_spares < 0 || _spares > _threads || int(_delivering.size()) > _threads)
+        broken("the spares and the delivering threads are among the threads started");
 }
 
 bool EventPool::deliversLocked(PoolStep step)
@@ -262,7 +304,7 @@ void EventPool::stopDeliveringLocked(PoolWorker& self)
 PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
 {
     _wakePending = false;
-    if (int(_ready.size()) > _slowReady && deliversLocked(ForPoller(viewLocked(now)))) {
+    if (!_ready.empty() && deliversLocked(ForPoller(viewLocked(now)))) {
         _pollerWaits = false;
         return turnLocked(self, now);
     }
@@ -275,7 +317,7 @@ PoolTask EventPool::pollerTaskLocked(PoolWorker& self, Clock::time_point now)
     // A spare may now leave it for the slow strands that wait (while it
     // delivered, the last could not); between rounds, unless the spare
     // woken for them has not looked yet (one wake-up a turn, not two).
-    if (_slowReady > 0 && (roundEnded || !_slowWakeOnItsWay))
+    if (!_slowReady.empty() && (roundEnded || !_slowWakeOnItsWay))
         forSlowStrandLocked(now);
     return PoolTask();
 }
@@ -292,14 +334,14 @@ bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTas
         return false;
     }
     _wakePending = false;
-    switch (ForSpare(viewLocked(now), !_ready.empty())) {
+    switch (ForSpare(viewLocked(now), anyReadyLocked())) {
     case PoolStep::TakePoll:
         // The stuck poller goes on as a delivering thread; the strand it is
         // stuck in is left to such threads from now on.
         --_spares;
         ++_pollsTaken;
         if (_poller->strand)
-            _poller->strand->slow = true;
+            makeSlowLocked(*_poller->strand);
         _poller->role = Role::Deliverer;
         _poller = &self;
         _pollerWaits = true;
@@ -325,7 +367,15 @@ bool EventPool::spareTaskLocked(PoolWorker& self, Clock::time_point now, PoolTas
 PoolTask EventPool::Next(PoolWorker& self)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    const Clock::time_point now = _clock.Now();
+    const PoolTask task = nextLocked(self, _clock.Now());
+    checkCountsLocked();
+    return task;
+}
+
+PoolTask EventPool::nextLocked(PoolWorker& self, Clock::time_point now)
+{
+    if (self.strand)
+        broken("a thread reports its turn over before it asks for the next");
     for (;;) {
         switch (self.role) {
         case Role::Poller:
@@ -333,7 +383,7 @@ PoolTask EventPool::Next(PoolWorker& self)
         case Role::Deliverer:
             // It lost the poll in a turn, or left the spares for slow
             // strands: it delivers what waits, then waits as a spare.
-            if (!_ready.empty())
+            if (anyReadyLocked())
                 return turnLocked(self, now);
             stopDeliveringLocked(self);
             self.role = Role::Spare;
@@ -357,8 +407,15 @@ PoolTask EventPool::Next(PoolWorker& self)
 void EventPool::Delivered(PoolWorker& self, bool more)
 {
     std::lock_guard<std::mutex> lock(_mutex);
-    // Behind the others, so one busy config does not starve them.
-    if (more)
+    Strand* strand = self.strand.get();
+    if (!strand || strand->place != Strand::Place::Held)
+        broken("a turn is reported over by the thread that holds its strand");
+    strand->place = Strand::Place::Idle;
+    const bool again = strand->again;
+    strand->again = false;
+    // Behind the others, so one busy config does not starve them; this
+    // thread looks at the ready strands next.
+    if (more || again)
         pushLocked(std::move(self.strand));
     self.strand.reset();
 }
@@ -372,11 +429,12 @@ void EventPool::Woken(PoolWorker& self, const SpareWait::Woken& woken)
     if (woken.stuckTimer)
         _timerSet = false;
     if (woken.timedOut && _poller &&
-        SpareMayEnd(viewLocked(_clock.Now()), _limits.keptThreads, !_ready.empty())) {
+        SpareMayEnd(viewLocked(_clock.Now()), _limits.keptThreads, anyReadyLocked())) {
         --_threads;
         --_spares;
         self.role = Role::Ended;
     }
+    checkCountsLocked();
 }
 
 } // namespace paramlink

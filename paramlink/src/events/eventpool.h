@@ -26,9 +26,11 @@
 #ifndef PARAMLINK_EVENTPOOL_H
 #define PARAMLINK_EVENTPOOL_H
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "events/poolstep.h"
@@ -46,9 +48,18 @@ public:
     // Delivers some of what waits; true when more waits.
     virtual bool RunTurn() = 0;
 
-    // The pool's, under its lock: a turn of it in the poller's hands went
-    // past the stuck time, so the poller leaves it to other threads.
+    // The pool's, under its lock (its rule: EventPool's members). Where the
+    // strand is: on no list, on the ready list of its speed, or held by the
+    // thread whose turn of it runs.
+    enum class Place { Idle, Listed, Held };
+    Place place = Place::Idle;
+    // Held, and scheduled again meanwhile: listed when the turn is over.
+    bool again = false;
+    // A turn of it in the poller's hands went past the stuck time, so the
+    // poller leaves it to other threads.
     bool slow = false;
+    // The order in which the ready strands were listed, across both lists.
+    std::uint64_t listedAs = 0;
 };
 
 // What the pool asks of the world around it.
@@ -66,6 +77,10 @@ public:
     virtual void SetTimer(Clock::duration in) = 0;
     // It does not go off.
     virtual void UnsetTimer() = 0;
+    // The accounting broke the rule named: this logs it, and the pool ends
+    // the process once it returns. A test's ports may throw instead, to
+    // tell the order of steps that broke it.
+    virtual void Broken(const std::string& rule);
 };
 
 // One event thread's record, kept by the thread.
@@ -112,8 +127,15 @@ public:
         int spares = 0;
         int delivering = 0;
         int ready = 0;
+        // Of the ready ones, slow.
+        int slowReady = 0;
         bool pollerWaits = false;
         bool timerSet = false;
+        // When it goes off, if set; a wake-up is on its way to a thread
+        // for ready strands, or to a spare for slow ones.
+        Clock::time_point timerAt;
+        bool wakePending = false;
+        bool slowWakeOnItsWay = false;
         // Spares woken so far, by the timer or a wake-up, and the times the
         // timer was set and unset.
         long spareWakes = 0;
@@ -130,9 +152,10 @@ public:
     EventPool(const EventPool&) = delete;
     EventPool& operator=(const EventPool&) = delete;
 
-    // The strand has events waiting and is on no list yet. fromPoller: the
-    // poller made it ready while reading sockets; it delivers it once its
-    // round ends.
+    // The strand has events waiting. fromPoller: the poller made it ready
+    // while reading sockets; it delivers it once its round ends. A strand
+    // listed already stays where it is; one held in a turn is listed when
+    // its thread reports the turn over.
     void Schedule(std::shared_ptr<Strand> strand, bool fromPoller);
     // At least one thread runs (sockets need reading).
     void Start();
@@ -151,6 +174,7 @@ private:
     using Role = PoolWorker::Role;
 
     // With _mutex held, each.
+    PoolTask nextLocked(PoolWorker& self, Clock::time_point now);
     bool fresh(const PoolWorker& w, Clock::time_point now) const;
     PoolView viewLocked(Clock::time_point now) const;
     // The poller's step: a turn, or the poll.
@@ -165,8 +189,15 @@ private:
     // poller).
     PoolTask turnLocked(PoolWorker& self, Clock::time_point now);
     void stopDeliveringLocked(PoolWorker& self);
+    bool anyReadyLocked() const { return !_ready.empty() || !_slowReady.empty(); }
+    int readyLocked() const { return int(_ready.size() + _slowReady.size()); }
     void pushLocked(std::shared_ptr<Strand> strand);
+    // The first listed (the first not slow, for the poller), now held.
     std::shared_ptr<Strand> popLocked(bool poller);
+    // The strand held in the poller's turn becomes slow.
+    void makeSlowLocked(Strand& strand);
+    void checkCountsLocked() const;
+    [[noreturn]] void broken(const char* rule) const;
     // Carries out a step another thread's strand, or a slow one, asks for
     // (leaving it to a deliverer, waking the poller or a spare, starting a
     // thread, or noting the cap).
@@ -188,9 +219,17 @@ private:
     const Limits _limits;
 
     std::mutex _mutex;
+    // The rule of the accounting: a strand is in one place at a time (on
+    // no list, once on the ready list of its speed, or held by the one
+    // thread whose turn of it runs), its speed changes only while it is
+    // held, and the spares and the delivering threads are among the
+    // threads started. Every step checks what it touches, in every build;
+    // a broken rule ends the process with a line that names it.
+    //
+    // The ready strands, not slow and slow, each in the order listed.
     std::deque<std::shared_ptr<Strand>> _ready;
-    // Of them, slow.
-    int _slowReady = 0;
+    std::deque<std::shared_ptr<Strand>> _slowReady;
+    std::uint64_t _listings = 0;
     int _threads = 0;
     int _spares = 0;
     // The thread holding the poll, and whether it waits for socket data

@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 
 #include "events/eventpool.h"
 #include "events/listenerhub.h"
+#include "events/queuebook.h"
 
 namespace paramlink {
 
@@ -60,31 +60,15 @@ public:
 
 private:
     ListenerQueue(std::shared_ptr<ListenerHub> hub, std::string what, size_t maxEvents, size_t maxBytes);
-    static size_t cost(const OwnedChange& change) { return change.bytes.size() + sizeof(OwnedChange); }
-    // With _mutex held: queues one change, dropping the oldest past the
-    // bounds (dropped, when given, then takes the number of the newest
-    // dropped); true when the queue must be scheduled.
-    bool addLocked(OwnedChange&& change, std::uint64_t* dropped = nullptr);
     void schedule();
 
     std::shared_ptr<ListenerHub> _hub;
     std::string _what;
-    size_t _maxEvents;
-    size_t _maxBytes;
 
     std::mutex _mutex;
-    std::deque<OwnedChange> _queue;
-    size_t _bytes = 0;
-    size_t _dropped = 0;
-    bool _stop = false;
-    // On the dispatcher's list or being delivered.
-    bool _scheduled = false;
+    QueueBook _book;
     std::vector<OwnedChange> _turn;
-    // Changes ever pushed, and those of them delivered, dropped or
-    // cleared: what WaitHeard compares. _fenced is notified only while
-    // someone waits there.
-    std::uint64_t _pushed = 0;
-    std::uint64_t _settled = 0;
+    // _fenced is notified only while someone waits there (WaitHeard).
     int _fences = 0;
     std::condition_variable _fenced;
 };

@@ -505,6 +505,56 @@ TEST(EventPoolTest, AStrandThePollerWasStuckInIsLeftToOtherThreads)
     });
 }
 
+// A strand scheduled again while a thread still holds it in a turn: its
+// queue ran empty and cleared its mark, and before the thread reports the
+// turn over a writer pushes. The turn then passes the stuck time, and the
+// spare that takes the poll makes the held strand slow. It is listed once
+// its turn is over, not before: the new poller finds nothing it may
+// deliver, and the thread that held it delivers it again.
+TEST(EventPoolTest, AStrandScheduledAgainInItsTurnIsListedWhenTheTurnIsOver)
+{
+    Rig rig;
+    rig.Run({
+        StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(1, Want().Wait(-1)),
+        Ready(0, Want().Ready(0).PollerWakes(0).SpareWakeUps(0)),
+        Advance(25), Woken(1, Timer),
+        Next(1, Want().Poll().Threads(2, 0).Ready(0).PollsTaken(1).Starts(2)),
+        Delivered(0, false, Want().Ready(1)),
+        Next(0, Want().Deliver(0).Ready(0).Delivering(1)),
+        Delivered(0, false, Want().Ready(0)),
+        Next(0, Want().Wait(-1).Threads(2, 1).Delivering(0)),
+    });
+}
+
+// A step the accounting's rule forbids ends the process, in every build,
+// with a line that names the rule: a thread that reports a turn it does not
+// hold, or asks for its next task with its turn not reported.
+TEST(EventPoolDeathTest, ABrokenRuleEndsTheProcessWithALineThatNamesIt)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* line;
+    } rows[] = {
+        {"a turn reported by a thread that holds none",
+         {StartPool(), Next(0, Want().Poll()), Delivered(0, false)},
+         "the event pool broke its rule: a turn is reported over by the thread that holds its strand"},
+        {"a thread asks again in its turn",
+         {StartPool(), Next(0, Want().Poll()), Read(0), Next(0, Want().Deliver(0)), Next(0, Want())},
+         "the event pool broke its rule: a thread reports its turn over before it asks for the next"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DEATH(
+            {
+                Rig rig;
+                rig.Run(row.steps);
+            },
+            row.line);
+    }
+}
+
 // Events of a slow strand, each read by the poller and looked at again by
 // it before the spare woken for it has taken it: one wake-up an event, not
 // a second when the poller looks again, and the timer is left alone (no
