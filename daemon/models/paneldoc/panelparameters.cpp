@@ -224,6 +224,12 @@ Some item lists hold separators, items whose text is all hyphens
 (each model's section names them after its table). A separator set is
 acknowledged and changes nothing: an event a moment later brings back the
 item the converter kept.
+
+A set of the value a config shows is a set like any other, though the
+store reports no change: where a write acknowledged before it moved that
+setting (a selection brought back the region the converter stored), the
+converter gets the value set; where the converter still holds it, nothing
+is written.
 )";
 
 } // namespace
