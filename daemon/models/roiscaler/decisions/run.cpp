@@ -232,6 +232,16 @@ RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConver
     return converterInMemory.End(std::move(scene));
 }
 
+RoiScene SettleEach(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                    const ParamChanges& changes)
+{
+    InMemory held(context, converter, PublishedIdentity(context.model, scene.values));
+    scene = held.Settle(std::move(scene));
+    for (const ParamChange& change : changes)
+        scene = held.Settle(held.Apply(std::move(scene), change, false));
+    return scene;
+}
+
 bool StillShown(const RoiScene& scene, const ParamChange& change)
 {
     if (!change.repeats)

@@ -46,6 +46,13 @@ RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConver
 // pressed again is done again.
 bool StillShown(const RoiScene& scene, const ParamChange& change);
 
+// The scene the changes leave one after the other on the converter held in
+// memory, each left to settle (its configuration timer's rewrites and
+// rereads as often as they change something), as a wrapper that took them
+// one by one would end; the scene settled first.
+RoiScene SettleEach(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                    const ParamChanges& changes);
+
 // The block a read of the converter gives: the fields of the image its
 // configuration memory holds, the others (the status mirrors) as the block
 // has them.
