@@ -13,6 +13,11 @@ struct ParamChange {
     quint32 id;
     QVariant value;
     LumoTimeStamp when;
+    // A client's set of the value its config showed, which changed nothing
+    // there: it changes nothing where the wrapper still shows that value,
+    // and is applied where it no longer does (a selection a moment before
+    // moved it).
+    bool repeats = false;
 };
 
 typedef QVector<ParamChange> ParamChanges;

@@ -3,9 +3,10 @@
 // names and values) and configs changed row by row: the shell's, run in
 // every state of a converter's slot (whatever the state, a set that did
 // not take is caught with its reason, and one that took is not; a get and
-// a watch are run alike); the one that reads a value back once the
-// converter has had it, which catches a value the converter does not hold
-// too; the one-shot's; and both on a box whose state folder fills.
+// a watch are run alike); the one that reads a value back once Portvane
+// has handled it (on a converter answering at once, and on one answering
+// every command 400 ms late), which catches a value the converter does not
+// hold too; the one-shot's; and both on a box whose state folder fills.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -433,10 +434,11 @@ std::string RunSetRow(const std::string& script, const SetRow& row, const std::s
 const char kRefused[] = "refused: ";
 const char kNotHeld[] = "not held: ";
 
-// The page's recipe that reads a value back once the converter has had it:
+// The page's recipe that reads a value back once Portvane has handled it:
 // what the converter holds, what it keeps where it cannot hold what was
 // set, and every set that did not take, against Portvane and a simulated
-// Hestra in slot 1 (slot 3 empty), and the box's store.
+// Hestra in slot 1 (slot 3 empty), and the box's store; the converter also
+// answering 400 ms late, taking its writes or refusing them.
 TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
 {
     const std::string script = HoldScript();
@@ -464,15 +466,28 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
     for (const SetRow& row : rows)
         RunSetRow(script, row, dir);
     // A converter that refuses its configuration writes: the value read
-    // back is the one it holds, not the one set.
+    // back is the one it holds, not the one set; one that answers every
+    // command 400 ms late is served at its pace and holds what it takes;
+    // late and refusing its writes, the value read back is the one it
+    // holds again.
     RunSetRow(script, {"held", "CfgInX", "100", 1, "", {}}, dir);
-    ASSERT_TRUE(rig.Tell("ttyA", "fault error,code=0x8b"));
-    // The fault holds from the simulator's next turn on: the second command
+    // A fault holds from the simulator's next turn on: the second command
     // it answers after the line is written comes after that turn.
     const auto answered = [&] { return CountOf(rig.Converter("ttyA")->Output(), " -> "); };
-    const int before = answered();
-    ASSERT_TRUE(WaitUntil([&] { return answered() >= before + 2; }, kWaitMs));
+    const auto fault = [&](const std::string& line) {
+        const int before = answered();
+        return rig.Tell("ttyA", line) && WaitUntil([&] { return answered() >= before + 2; }, kWaitMs);
+    };
+    ASSERT_TRUE(fault("fault error,code=0x8b"));
     RunSetRow(script, {"a converter that refuses its writes", "CfgInX", "200", 1, kNotHeld, {"eParamID_CfgInX == 100 "}},
+              dir);
+    ASSERT_TRUE(fault("clearfaults"));
+    ASSERT_TRUE(fault("fault delay,ms=400"));
+    RunSetRow(script, {"a converter answering 400 ms late", "CfgInX", "150", 1, "", {}}, dir);
+    ASSERT_TRUE(fault("fault error,code=0x8b"));
+    RunSetRow(script,
+              {"a converter answering 400 ms late that refuses its writes", "CfgInX", "250", 1, kNotHeld,
+               {"eParamID_CfgInX == 150 "}},
               dir);
     ASSERT_TRUE(rig.Tell("ttyA", "clearfaults"));
     rig.Daemon().Stop(SIGKILL, kWaitMs);

@@ -480,6 +480,27 @@ protected:
         MarkConverters();
     }
 
+    // The converter's configuration memory as it holds it now: the last
+    // dump of each block.
+    void TakeMemory(const std::string& name, std::string& output)
+    {
+        const Converter& c = _converters[name];
+        std::vector<std::string> blocks;
+        for (const std::string& line : LinesFrom(c.process ? c.process->Output() : std::string(), 0, "config ")) {
+            const std::string block = line.substr(0, line.find(':'));
+            auto same = std::find_if(blocks.begin(), blocks.end(), [&](const std::string& held) {
+                return held.compare(0, held.find(':'), block) == 0;
+            });
+            if (same == blocks.end())
+                blocks.push_back(line);
+            else
+                *same = line;
+        }
+        output += "# " + name + " holds\n";
+        for (const std::string& line : blocks)
+            output += line + "\n";
+    }
+
     void Run(const replay::Script& script, std::string& output)
     {
         for (const replay::Step& step : script.steps) {
@@ -521,6 +542,9 @@ protected:
                 break;
             case replay::Step::Kind::Heard:
                 TakeHeard(output);
+                break;
+            case replay::Step::Kind::Memory:
+                TakeMemory(step.name, output);
                 break;
             case replay::Step::Kind::Dump: {
                 int model = 0;

@@ -155,6 +155,11 @@ bool ParseScript(const std::string& text, Script& out, std::string* error)
                 return fail("wait-reads needs a declared converter and a count, 1 to 100");
             step.kind = Step::Kind::WaitReads;
             step.name = w[1];
+        } else if (verb == "memory") {
+            if (n != 2 || !converters.count(w[1]))
+                return fail("memory needs the name of a declared converter");
+            step.kind = Step::Kind::Memory;
+            step.name = w[1];
         } else if (verb == "heard") {
             if (n != 1)
                 return fail("heard takes nothing");
@@ -169,7 +174,8 @@ bool ParseScript(const std::string& text, Script& out, std::string* error)
         }
         const bool needsDaemon = step.kind == Step::Kind::Set || step.kind == Step::Kind::WaitLog
                                  || step.kind == Step::Kind::Status || step.kind == Step::Kind::WaitValue
-                                 || step.kind == Step::Kind::Dump || step.kind == Step::Kind::Watch;
+                                 || step.kind == Step::Kind::Dump || step.kind == Step::Kind::Watch
+                                 || step.kind == Step::Kind::Memory;
         if (needsDaemon && !started)
             return fail(verb + " comes after start");
         if ((step.kind == Step::Kind::WaitReads || step.kind == Step::Kind::Heard) && !watching)

@@ -9,7 +9,22 @@
 namespace replay {
 
 struct Step {
-    enum class Kind { Converter, Start, Plug, Unplug, Set, Wait, WaitLog, WaitValue, Dump, Status, Watch, WaitReads, Heard };
+    enum class Kind {
+        Converter,
+        Start,
+        Plug,
+        Unplug,
+        Set,
+        Wait,
+        WaitLog,
+        WaitValue,
+        Dump,
+        Status,
+        Watch,
+        WaitReads,
+        Heard,
+        Memory
+    };
     Kind kind;
     int line = 0;
     std::string name;              // converter, or parameter id name

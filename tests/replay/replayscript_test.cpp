@@ -27,11 +27,12 @@ TEST(ReplayScript, ReadsEveryCommand)
         "status tty1 43 0x00 0xFF\n"
         "watch 1 eParamID_CfgInMode eParamID_CfgOut*\n"
         "wait-reads tty1 2\n"
-        "heard\n";
+        "heard\n"
+        "memory tty1\n";
     replay::Script script;
     std::string error;
     ASSERT_TRUE(replay::ParseScript(text, script, &error)) << error;
-    ASSERT_EQ(script.steps.size(), 15u);
+    ASSERT_EQ(script.steps.size(), 16u);
     const Step& first = script.steps[0];
     EXPECT_EQ(first.kind, Step::Kind::Converter);
     EXPECT_EQ(first.line, 2);
@@ -61,6 +62,8 @@ TEST(ReplayScript, ReadsEveryCommand)
     EXPECT_EQ(script.steps[13].name, "tty1");
     EXPECT_EQ(script.steps[13].count, 2);
     EXPECT_EQ(script.steps[14].kind, Step::Kind::Heard);
+    EXPECT_EQ(script.steps[15].kind, Step::Kind::Memory);
+    EXPECT_EQ(script.steps[15].name, "tty1");
 }
 
 TEST(ReplayScript, MistakesNameTheirLine)
@@ -104,6 +107,8 @@ TEST(ReplayScript, MistakesNameTheirLine)
         {"watch 1 eParamID_X\nstart\n", "line 1: watch comes after start"},
         {"converter a\nstart\nwait-reads a 1\n", "line 3: wait-reads comes after watch"},
         {"start\nheard\n", "line 2: heard comes after watch"},
+        {"converter a\nstart\nmemory b\n", "line 3: memory needs the name of a declared converter"},
+        {"converter a\nmemory a\nstart\n", "line 2: memory comes after start"},
         {"start\nwatch 1 eParamID_X\nheard now\n", "line 3: heard takes nothing"},
         {"converter a\nstart\nwatch 1 eParamID_X\nwait-reads b 1\n",
          "line 4: wait-reads needs a declared converter and a count, 1 to 100"},

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 #include "devicewrapper.h"
 #include "fiber/strand.h"
 
@@ -20,12 +22,15 @@ ChangeDelivery::~ChangeDelivery()
     _ledger.Close(_backlog.SetsWaiting());
 }
 
-void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind)
+void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind,
+                         bool repeats)
 {
     if (_sealed)
         return;
+    ParamChange change{id, value, when};
+    change.repeats = repeats;
     bool dropped = false;
-    const bool wake = _backlog.Add(id, value, when, kind, &dropped);
+    const bool wake = _backlog.Add(std::move(change), kind, &dropped);
     if (wake)
         QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
     // One call on its way counts every drop made until it runs.

@@ -44,8 +44,9 @@ public:
     // the wrapper leaves out folds).
     ChangeKind KindOf(quint32 id) const { return _kinds.value(id, ChangeKind::Folds); }
     // A change by another writer, from the store's thread; none is taken
-    // once sealed.
-    void Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind);
+    // once sealed. repeats: a client's set of the value the config showed
+    // (ParamChange::repeats).
+    void Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind, bool repeats = false);
     // From now on no change is taken (the stop counted those still on
     // their way).
     void Seal() { _sealed = true; }

@@ -17,15 +17,18 @@ ConfigServer::~ConfigServer()
     delete _server;
 }
 
+void ConfigServer::TakeClientSets(int configId)
+{
+    HoldIntegersToTable(eConfigID_t(configId), IntegerHold::ClientSets);
+    HearRepeatedClientSets(eConfigID_t(configId), true);
+}
+
 void ConfigServer::Start()
 {
     if (_server)
         return;
-    // A client's integer that a converter's table does not hold is refused
-    // with the reason, as the box's store does; what the converters report
-    // through the daemon's own writes is published as it is.
     for (int configId = kFirstConfig; configId <= kLastConfig; ++configId)
-        HoldIntegersToTable(eConfigID_t(configId), IntegerHold::ClientSets);
+        TakeClientSets(configId);
     _server = new SocketServer(kPort);
     if (!_server->Initialize() || !_server->Start()) {
         delete _server;

@@ -26,6 +26,14 @@ public:
     explicit ConfigServer(QObject* parent = nullptr);
     ~ConfigServer() override;
 
+    // How a converter's config takes its clients' sets: an integer its
+    // table does not hold is refused with the reason, as the box's store
+    // does (what the converter reports through the daemon's own writes is
+    // published as it is), and a set of the value the config shows is heard
+    // too: the converter may no longer hold it (a selection a moment
+    // before moved the region it shows).
+    static void TakeClientSets(int configId);
+
     // Starts the server; without a message when it cannot.
     void Start();
     bool IsRunning() const { return _server != nullptr; }

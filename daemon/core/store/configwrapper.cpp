@@ -325,18 +325,20 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
             _cache.insert(id, value);
         return;
     }
-    // Each event of an action is a write the store took: it is never taken
-    // for a repeat of the cached value.
+    // Each event of an action, and a client's set of the value the config
+    // showed, is a set the store took: never taken for a repeat of the
+    // cached value.
     const ChangeKind kind = _delivery ? _delivery->KindOf(id) : ChangeKind::Folds;
+    const bool repeats = CurrentEventRepeats();
     auto it = _cache.constFind(id);
-    if (kind != ChangeKind::Acts && it != _cache.constEnd() && it.value() == value)
+    if (kind != ChangeKind::Acts && !repeats && it != _cache.constEnd() && it.value() == value)
         return;
     _cache.insert(id, value);
     ++_othersTaken[id];
     // Under the cache's lock: a write that finds the value in the cache
     // finds it waiting too.
     if (_delivery)
-        _delivery->Add(id, value, LumoTimeStamp(when), kind);
+        _delivery->Add(id, value, LumoTimeStamp(when), kind, repeats);
 }
 
 int ConfigWrapper::IntegerChanged(eParam_t id, int value, timeval when)

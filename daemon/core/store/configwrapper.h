@@ -7,7 +7,10 @@
 // costs no conversion and no write (another writer's value in the cache,
 // a set the converter did not take for one, is written over). The store says who wrote each change: the echoes of
 // the daemon's own writes are not passed on; other writers' changes go to
-// the bound wrapper's delivery (changedelivery.h), where they wait for it.
+// the bound wrapper's delivery (changedelivery.h), where they wait for it,
+// and so does a client's set of the value the config showed (the server
+// has the store tell it, ConfigServer): the converter may no longer hold
+// what the config showed.
 // A value the device wrapper publishes for an id whose newer change by
 // another writer still waits there is not written: it would put an older
 // value over one the store already acknowledged, and the waiting change is

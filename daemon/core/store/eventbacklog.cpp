@@ -2,13 +2,16 @@
 
 #include <QMutexLocker>
 
-bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind, bool* dropped)
+#include <utility>
+
+bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped)
 {
     QMutexLocker lock(&_mutex);
+    const quint32 id = change.id;
     const int droppedBefore = _dropped;
     ++_sets;
     if (kind != ChangeKind::Folds) {
-        _order.push_back(Entry{ParamChange{id, value, when}, kind, 1});
+        _order.push_back(Entry{std::move(change), kind, 1});
         ++_waiting[id];
         // Settings from now on wait after the barrier.
         _tail.clear();
@@ -17,15 +20,15 @@ bool EventBacklog::Add(quint32 id, const QVariant& value, const LumoTimeStamp& w
         if (int(barriers.size()) > (kind == ChangeKind::Acts ? kMaxActions : kMaxKept))
             GiveUpOldest(barriers);
     } else {
-        int sets = 1;
+        Entry entry{std::move(change), ChangeKind::Folds, 1};
         auto it = _tail.find(id);
         if (it != _tail.end()) {
-            sets += it.value()->sets;
+            entry.Replaces(*it.value());
             _order.erase(it.value());
         } else {
             ++_waiting[id];
         }
-        _order.push_back(Entry{ParamChange{id, value, when}, ChangeKind::Folds, sets});
+        _order.push_back(std::move(entry));
         _tail.insert(id, std::prev(_order.end()));
     }
     if (dropped)
@@ -62,7 +65,7 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
         barrier->kind = ChangeKind::Folds;
         auto older = stretch.find(id);
         if (older != stretch.end()) {
-            barrier->sets += older.value()->sets;
+            barrier->Replaces(*older.value());
             _order.erase(older.value());
             Forget(id);
         }
@@ -80,7 +83,7 @@ void EventBacklog::GiveUpOldest(Barriers& barriers)
         auto older = stretch.find(it->change.id);
         if (older == stretch.end())
             continue;
-        it->sets += older.value()->sets;
+        it->Replaces(*older.value());
         _order.erase(older.value());
         Forget(it->change.id);
         older.value() = it;

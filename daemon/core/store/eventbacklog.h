@@ -46,7 +46,9 @@
 //
 // Each entry counts the clients' sets it stands for (a folded value all
 // the sets it replaced), so what is taken, dropped or left waiting is
-// counted in sets the store acknowledged (SetsWaiting).
+// counted in sets the store acknowledged (SetsWaiting). A folded value
+// repeats the value its config showed (ParamChange::repeats) only where
+// every set it stands for did.
 //
 // Thread-safe.
 #ifndef PORTVANE_EVENTBACKLOG_H
@@ -77,8 +79,12 @@ public:
     // action waits on its own. True when the taker is to be woken: nothing
     // waited and no wake-up was due. dropped, when given, says whether an
     // action was dropped to make room.
+    bool Add(ParamChange change, ChangeKind kind = ChangeKind::Folds, bool* dropped = nullptr);
     bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind = ChangeKind::Folds,
-             bool* dropped = nullptr);
+             bool* dropped = nullptr)
+    {
+        return Add(ParamChange{id, value, when}, kind, dropped);
+    }
     // Hands over one run, in order: the changes that wait up to the first
     // action, or that action alone when it comes first. False when none
     // waits. more says whether changes still wait; once it is false (or
@@ -102,6 +108,12 @@ private:
         // The sets this entry stands for.
         int sets;
         bool Barrier() const { return kind != ChangeKind::Folds; }
+        // Takes the place of an older entry of its id.
+        void Replaces(const Entry& older)
+        {
+            sets += older.sets;
+            change.repeats = change.repeats && older.change.repeats;
+        }
     };
     typedef std::list<Entry> Order;
     typedef std::deque<Order::iterator> Barriers;

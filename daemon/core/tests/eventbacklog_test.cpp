@@ -334,6 +334,61 @@ TEST(EventBacklogTest, KeptSettingsBeyondTheirBoundFoldOldestFirstAndKeepTheirLa
     EXPECT_EQ(taken[2], Change(kKept, 8));
 }
 
+// A client's set of the value its config showed (ParamChange::repeats)
+// waits as such; folded, the value repeats only where every set it stands
+// for did, whether it folded as it came or as kept settings beyond their
+// bound gave way.
+TEST(EventBacklogTest, AFoldedValueRepeatsOnlyWhereEverySetDid)
+{
+    const auto repeat = [](quint32 id, int value, bool repeats) {
+        ParamChange change{id, value, LumoTimeStamp()};
+        change.repeats = repeats;
+        return change;
+    };
+    const struct {
+        const char* name;
+        std::vector<ParamChange> added;
+        ChangeKind kind;
+        std::vector<bool> taken;
+    } cases[] = {
+        {"a repeat alone", {repeat(1, 5, true)}, ChangeKind::Folds, {true}},
+        {"repeats of one value", {repeat(1, 5, true), repeat(1, 5, true)}, ChangeKind::Folds, {true}},
+        {"a change, then its value set again", {repeat(1, 5, false), repeat(1, 5, true)}, ChangeKind::Folds, {false}},
+        {"a repeat, then a change", {repeat(1, 5, true), repeat(1, 6, false)}, ChangeKind::Folds, {false}},
+        {"kept settings wait each as it came",
+         {repeat(1, 5, false), repeat(1, 5, true)},
+         ChangeKind::NeverFolds,
+         {false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventBacklog backlog;
+        for (const ParamChange& change : c.added)
+            backlog.Add(change, c.kind);
+        ParamChanges run;
+        bool more = false;
+        ASSERT_TRUE(backlog.TakeRun(run, more));
+        std::vector<bool> taken;
+        for (const ParamChange& change : run)
+            taken.push_back(change.repeats);
+        EXPECT_EQ(taken, c.taken);
+    }
+
+    // Kept settings beyond their bound fold as one stretch.
+    EventBacklog backlog;
+    backlog.Add(repeat(3, 0, false), ChangeKind::NeverFolds);
+    backlog.Add(repeat(3, 0, true), ChangeKind::NeverFolds);
+    for (int i = 0; i < EventBacklog::kMaxKept; ++i)
+        backlog.Add(repeat(3, 1, true), ChangeKind::NeverFolds);
+    ParamChanges run;
+    bool more = false;
+    ASSERT_TRUE(backlog.TakeRun(run, more));
+    ASSERT_FALSE(run.isEmpty());
+    EXPECT_EQ(run.front().value.toInt(), 0);
+    EXPECT_FALSE(run.front().repeats) << "the change and the repeat after it, folded";
+    EXPECT_TRUE(run.back().repeats);
+}
+
 // Every set the store acknowledged is in one place at any time: taken in a
 // run, dropped as an action beyond the bound, or still waiting; a folded
 // value stands for each set it replaced.

@@ -1,13 +1,16 @@
 // Prints daemon/models/panel-parameters.md: for each model whose writes
 // are bound, every parameter of its table with what a client's write does
 // (from the model's binding rows), what its descriptor says of its range
-// and, where the binding row says more, where a value really lands.
+// and, where the binding row says more, where a value really lands; for
+// each ROI model, which settings a write moves (moves.h).
 //   models_panel_parameters > daemon/models/panel-parameters.md
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "jastel/jastelparams.h"
+#include "moves.h"
+#include "pagetext.h"
 #include "paramlink/descriptortable.h"
 #include "registry.h"
 #include "roiscaler/decisions/bindings.h"
@@ -43,12 +46,6 @@ const char* WriteText(ChangeKind kind)
 // Not sent to the converter: Portvane publishes the parameter itself.
 constexpr char kOwn[] = "Portvane's own";
 
-// An item that only divides a list: its text all hyphens ("------").
-bool IsSeparator(const EnumValueDescriptor& item)
-{
-    return !item.name.empty() && item.name.find_first_not_of('-') == std::string::npos;
-}
-
 // The values of a list's separator items, in the list's order, signed as
 // `describe` and the descriptors give them.
 std::vector<int> Separators(ParamDescriptor* descriptor)
@@ -80,11 +77,6 @@ std::string DescribeText(ParamDescriptor* descriptor)
     default:
         return "data";
     }
-}
-
-std::string Code(const std::string& text)
-{
-    return "`" + text + "`";
 }
 
 // Where a ROI scaler's value lands by its binding row; empty where the
@@ -127,6 +119,28 @@ std::vector<Line> JastelLines(const DescriptorTable& table)
     return lines;
 }
 
+// Which settings each write moves.
+void PrintMoves(const std::vector<MoveRow>& rows)
+{
+    std::printf("\nWhat a write moves, from a new converter, the free selection, the free\n"
+                "selection with the variable fit and (where the model has them) the fixed\n"
+                "aspect and the fixed size (\"to\": the item a choice takes wherever the\n"
+                "write moves it):\n\n");
+    std::printf("| A write of | moves |\n");
+    std::printf("|---|---|\n");
+    for (const MoveRow& row : rows) {
+        std::string moves;
+        for (const MovedSetting& m : row.moves) {
+            if (!moves.empty())
+                moves += ", ";
+            moves += Code(m.idName);
+            if (!m.to.empty())
+                moves += " to " + m.to;
+        }
+        std::printf("| %s | %s |\n", row.write.c_str(), moves.c_str());
+    }
+}
+
 // One model's section.
 void PrintModel(const char* name, int moduleType, tovikconfig::ViveRode_t number, const std::vector<Line>& lines)
 {
@@ -155,7 +169,7 @@ void PrintModel(const char* name, int moduleType, tovikconfig::ViveRode_t number
 constexpr char kIntroduction[] = R"(# What a client's writes do, per converter model
 
 Written by `models_panel_parameters` (`daemon/models/paneldoc/`) from each
-model's binding rows and parameter table; the test
+model's binding rows, parameter table and decisions; the test
 `models_panel_parameters_page` fails when this page is not what it prints.
 After a change of the rows, write it again:
 
@@ -224,6 +238,26 @@ Some item lists hold separators, items whose text is all hyphens
 (each model's section names them after its table). A separator set is
 acknowledged and changes nothing: an event a moment later brings back the
 item the converter kept.
+
+A set of the value a config shows is a set like any other, though the
+store reports no change: where a write acknowledged before it moved that
+setting (a selection brought back the region the converter stored), the
+converter gets the value set; where the converter still holds it, nothing
+is written.
+
+## Settings that move others
+
+Some writes change other settings too: a selection sets the region it
+takes and the output fit that goes with it, the fit puts the selection
+back to the whole input, the output format maps the window again. Each
+model's section ends with the writes that move another setting and what
+they move, found by running the model's own decisions on a converter held
+in memory. A script sets the settings that move others first, and the
+settings they move after them: a later write of a selection, a fit or an
+output format undoes earlier writes of what it moves (on a Hestra,
+`eParamID_CfgOutMode` 0 puts `eParamID_CfgInMode` back to 0), and
+a script that checks each setting as it sets it passes while the box ends
+elsewhere.
 )";
 
 } // namespace
@@ -236,6 +270,7 @@ int main()
         table.clear();
         tovikconfig::TovikConfig::AddParamDescriptors(&table, model.modelNumber);
         PrintModel(model.name, model.moduleType, model.modelNumber, RoiLines(model, table));
+        PrintMoves(RoiMoves(model, table));
     }
     const ModelRow* jastel = nullptr;
     for (const ModelRow& row : ModelRegistry::Rows())

@@ -160,6 +160,23 @@ PARAMLINK_EXPORT bool RefuseClientSets(eConfigID_t configID, const std::string& 
 PARAMLINK_EXPORT bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids,
                                          const std::string& reason);
 
+// Whether the listeners of this process's own configs of a config id hear
+// a client's set of the value the config already holds. Such a set
+// changes nothing, and by default no listener hears of it. While heard
+// (for a process that carries its clients' sets to a device, where the
+// value a client sets again may be one the device no longer holds), it
+// reaches them in the store's order as a change by that client, with the
+// value as it was (CurrentEventRepeats tells it), and it is the value's
+// last change: a conditional set (SetValueUnlessChangedSince) gives way to
+// it until the listeners heard it. The server's clients hear nothing of
+// it, as ever. False for a config id the process keeps no store for.
+PARAMLINK_EXPORT bool HearRepeatedClientSets(eConfigID_t configID, bool hear);
+
+// Inside a ConfigEventListener callback, whether the change being
+// delivered is a client's set of the value the config held
+// (HearRepeatedClientSets); false outside such a callback.
+PARAMLINK_EXPORT bool CurrentEventRepeats();
+
 // Holds a config's integers to its table: a set that the hold covers is
 // refused when the parameter's descriptor does not hold the value: an
 // enumeration's value that is none of its items, an integer outside the

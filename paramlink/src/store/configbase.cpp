@@ -76,6 +76,7 @@ std::uint64_t ConfigBase::queueChange(const ValueChange& change, bool own)
     OwnedChange copy = OwnedChange::Of(change.id, change.kind, change.intValue, change.bytes, change.length,
                                        change.when, change.origin, own);
     copy.number = change.number;
+    copy.repeats = change.repeats;
     return _events->Push(std::move(copy));
 }
 
@@ -191,6 +192,12 @@ bool CurrentEventOrigin(EventOrigin& out)
     out.sequence = change->origin.sequence;
     out.own = change->own;
     return true;
+}
+
+bool CurrentEventRepeats()
+{
+    const paramlink::OwnedChange* change = paramlink::ListenerHub::Current();
+    return change && change->repeats;
 }
 
 std::uint64_t ConfigWriterID(Config* config)

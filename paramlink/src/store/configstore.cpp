@@ -142,21 +142,25 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     auto it = _values.find(id);
     if (mayWrite && !mayWrite(it == _values.end() ? LastChange() : it->second.last))
         return Outcome::GaveWay;
+    bool changed = true;
     if (it == _values.end()) {
         // A first set of the default value changes nothing visible.
-        const bool isDefault = kind == ValueKind::Integer
-                                   ? intValue == info.integerDefault
-                                   : info.stringDefault.size() == length &&
-                                         (length == 0 || info.stringDefault.compare(0, length, bytes, length) == 0);
+        changed = kind == ValueKind::Integer
+                      ? intValue != info.integerDefault
+                      : info.stringDefault.size() != length ||
+                            (length != 0 && info.stringDefault.compare(0, length, bytes, length) != 0);
         it = _values.emplace(std::uint32_t(id), Held()).first;
         it->second.value.Assign(kind, intValue, bytes, length);
-        if (isDefault)
-            return Outcome::Written;
+    } else if (it->second.value.Equals(kind, intValue, bytes, length)) {
+        changed = false;
     } else {
-        if (it->second.value.Equals(kind, intValue, bytes, length))
-            return Outcome::Written;
         it->second.value.Assign(kind, intValue, bytes, length);
     }
+    // Of the sets that change nothing, only a client's is news, and only
+    // while repeated sets are heard.
+    const bool repeats = !changed && byClient && _hearRepeats.load(std::memory_order_relaxed);
+    if (!changed && !repeats)
+        return Outcome::Written;
     it->second.last.origin = origin;
     it->second.last.number = ++_changes;
     if (_sinks.empty())
@@ -173,6 +177,12 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     gettimeofday(&change.when, nullptr);
     change.origin = origin;
     change.number = it->second.last.number;
+    change.repeats = repeats;
+    if (repeats) {
+        for (EventSinkIF* sink : _sinks)
+            sink->Repeated(change);
+        return Outcome::Written;
+    }
     _frame.clear();
     wire::AppendEvent(_frame, id, kind, change.when, origin, change.intValue, change.bytes, change.length);
     for (EventSinkIF* sink : _sinks)
@@ -272,6 +282,15 @@ bool RefuseClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids, 
     if (!store)
         return false;
     store->RefuseClientSetsOf(ids, reason);
+    return true;
+}
+
+bool HearRepeatedClientSets(eConfigID_t configID, bool hear)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->HearRepeatedClientSets(hear);
     return true;
 }
 

@@ -29,6 +29,10 @@ public:
     // The config's table was emptied, in its place among the changes; frame
     // is a TABLE frame.
     virtual void TableEmptied(const std::string& frame) { (void)frame; }
+    // A client set the value the store held, in its place among the changes
+    // (while the store hears repeated client sets); a sink that does not
+    // take it hears nothing of it, as of any set that changes nothing.
+    virtual void Repeated(const ValueChange& change) { (void)change; }
 };
 
 class ConfigStore {
@@ -56,7 +60,9 @@ public:
     // refusal, when given, then says why. A change of the value is posted
     // to every sink, naming origin as its writer, and becomes the value's
     // last change. Setting the value the store holds changes nothing: no
-    // event, and the last change stays.
+    // event, and the last change stays; but a client's set of it, while
+    // the store hears them (HearRepeatedClientSets), is the value's last
+    // change and is told to every sink as Repeated.
     enum class Outcome { Written, Refused, TooLong, NotHeld, GaveWay };
     Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                 const Origin& origin, std::string* refusal = nullptr);
@@ -86,6 +92,8 @@ public:
     // with None, as a store starts, any integer is taken and the config's
     // wrapper decides what to make of it.
     void HoldIntegersToTable(IntegerHold hold) { _integerHold.store(hold, std::memory_order_relaxed); }
+    // See HearRepeatedClientSets (configlink.h).
+    void HearRepeatedClientSets(bool hear) { _hearRepeats.store(hear, std::memory_order_relaxed); }
 
     // Calls fn under the store's lock with the number of changes made so
     // far: no change is made while it runs.
@@ -131,6 +139,7 @@ private:
     std::unordered_map<std::uint32_t, Held> _values;
     std::uint64_t _changes = 0;
     std::atomic<IntegerHold> _integerHold{IntegerHold::None};
+    std::atomic<bool> _hearRepeats{false};
     // Why clients' sets are refused, all of them or those of the ids;
     // empty while they are taken. _clientRefusing: either is not empty.
     std::string _clientRefusal;

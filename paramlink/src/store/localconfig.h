@@ -25,6 +25,8 @@ public:
 
 private:
     void Post(const ValueChange& change, const std::string& frame) override;
+    // The listeners hear a client's set of the value held as a change.
+    void Repeated(const ValueChange& change) override { Post(change, std::string()); }
     bool set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length) override;
     ReadResult read(eParam_t id, ValueKind wanted, StoredValue& out) override;
     // set, when mayWrite (see ConfigStore::SetIf) says yes.

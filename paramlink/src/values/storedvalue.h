@@ -65,6 +65,8 @@ struct ValueFields {
 struct ValueChange : ValueFields {
     eConfigID_t configID = 0;
     eParam_t id = eParamID_None;
+    // A client's set of the value held (EventSinkIF::Repeated).
+    bool repeats = false;
 };
 
 // A change that owns its bytes, for queues. own: the change was written
@@ -84,6 +86,8 @@ struct OwnedChange {
     // The store's number of the change, for a change of this process's
     // store (else 0).
     std::uint64_t number = 0;
+    // A client's set of the value held, no change (ValueChange::repeats).
+    bool repeats = false;
 
     static OwnedChange Of(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                           const timeval& when, const Origin& origin, bool own)

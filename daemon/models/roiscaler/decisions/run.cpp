@@ -207,19 +207,51 @@ RoiOutcome InMemory::End(RoiScene scene) const
 RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
                      const ParamChanges& run)
 {
-    if (run.empty())
-        return RoiOutcome(std::move(scene));
-    if (run.size() == 1)
+    if (run.size() == 1) {
+        if (StillShown(scene, run.front()))
+            return RoiOutcome(std::move(scene));
         return Dispatch(context, std::move(scene), run.front().id, run.front().value);
+    }
     InMemory converterInMemory(context, converter, PublishedIdentity(context.model, scene.values));
+    bool applied = false;
+    bool settled = true;
     for (int i = 0; i < run.size(); ++i) {
         // Each change finds the one before settled, as after its timer; the
         // last one's timer is the wrapper's.
-        if (i > 0)
+        if (!settled)
             scene = converterInMemory.Settle(std::move(scene));
+        settled = true;
+        if (StillShown(scene, run[i]))
+            continue;
         scene = converterInMemory.Apply(std::move(scene), run[i], i + 1 == run.size());
+        applied = true;
+        settled = false;
     }
+    if (!applied)
+        return RoiOutcome(std::move(scene));
     return converterInMemory.End(std::move(scene));
+}
+
+RoiScene SettleEach(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                    const ParamChanges& changes)
+{
+    InMemory held(context, converter, PublishedIdentity(context.model, scene.values));
+    scene = held.Settle(std::move(scene));
+    for (const ParamChange& change : changes)
+        scene = held.Settle(held.Apply(std::move(scene), change, false));
+    return scene;
+}
+
+bool StillShown(const RoiScene& scene, const ParamChange& change)
+{
+    if (!change.repeats)
+        return false;
+    const auto shown = scene.values.constFind(change.id);
+    if (shown == scene.values.constEnd())
+        return false;
+    if (change.value.type() == QVariant::String)
+        return shown->toString() == change.value.toString();
+    return shown->toUInt() == change.value.toUInt();
 }
 
 BlockImage ReadBlock(const RoiModel& model, const BlockImage& block, const BlockImage& memory)

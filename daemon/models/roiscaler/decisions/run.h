@@ -34,9 +34,24 @@ struct HeldConverter {
 // What a run of changes does, in order, on a linked converter, as the
 // delivery (ChangeDelivery) hands them over (their times go unused): one
 // change is its Dispatch, whose effects the wrapper takes as ever; more are
-// applied in memory and their effects come once. None leaves the scene.
+// applied in memory and their effects come once. A client's set of the
+// value its config showed that the scene still shows when its turn comes
+// (StillShown) is passed over; a run of nothing else leaves the scene.
 RoiOutcome DecideRun(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
                      const ParamChanges& run);
+
+// Whether the change repeats the value its config showed (a client set it
+// again) and the scene shows that value still: then it changes nothing. An
+// action's value is never shown (its parameter shows 0), so a request
+// pressed again is done again.
+bool StillShown(const RoiScene& scene, const ParamChange& change);
+
+// The scene the changes leave one after the other on the converter held in
+// memory, each left to settle (its configuration timer's rewrites and
+// rereads as often as they change something), as a wrapper that took them
+// one by one would end; the scene settled first.
+RoiScene SettleEach(const RoiContext& context, RoiScene scene, const HeldConverter& converter,
+                    const ParamChanges& changes);
 
 // The block a read of the converter gives: the fields of the image its
 // configuration memory holds, the others (the status mirrors) as the block

@@ -28,6 +28,15 @@ ParamChanges RunOf(const RoiModel& model, const std::vector<C>& changes)
     return run;
 }
 
+// The same, each a client's set of the value its config showed.
+ParamChanges RepeatsOf(const RoiModel& model, const std::vector<C>& changes)
+{
+    ParamChanges run = RunOf(model, changes);
+    for (ParamChange& change : run)
+        change.repeats = true;
+    return run;
+}
+
 const QVariant kRegion = QString(R"({"x":"100","y":"50","w":"640","h":"360"})");
 
 // A scene with a free selection and a variable output window, read back.
@@ -108,6 +117,45 @@ TEST(RoiRun, TheBlockWrittenHoldsTheWholeRun)
     EXPECT_EQ(writes[0][F::_horizontalDelay], 40);
     EXPECT_EQ(writes[0][F::_verticalDelay], 7);
     EXPECT_TRUE(writes[0] == o.scene.block);
+}
+
+// A client's set of the value its config showed is passed over where the
+// scene shows that value when its turn comes, and applied where a change
+// before it moved it: a panel's "apply region" after a selection that
+// brought back the region the converter stored.
+TEST(RoiRun, ARepeatIsAppliedOnlyWhereTheValueShownMoved)
+{
+    const Status status = Typical();
+    for (const RoiModel* model : kModels) {
+        SCOPED_TRACE(model->name);
+        const RoiContext c = Linked(*model, status);
+        Converter converter;
+        const RoiScene fresh = Started(c, NewScene(*model));
+        const HeldConverter held{fresh.block, true};
+        const auto shown = [&](const RoiScene& s, Param p) { return s.values.value(model->Id(p)).toUInt(); };
+        ASSERT_EQ(shown(fresh, Param::CfgInX), 0u);
+        ASSERT_NE(fresh.block[F::_inputHStartOffset], 0) << "the converter stores a region of its own";
+
+        // Alone, or beside each other: nothing to do, nothing sent.
+        for (const ParamChanges& run : {RepeatsOf(*model, {{Param::CfgInX, 0u}}),
+                                        RepeatsOf(*model, {{Param::CfgInX, 0u}, {Param::CfgOutMode, 0u},
+                                                           {Param::GenHDelay, shown(fresh, Param::GenHDelay)}})}) {
+            const RoiOutcome o = DecideRun(c, fresh, held, run);
+            EXPECT_EQ(Actions(o), "");
+            EXPECT_TRUE(o.scene.block == fresh.block);
+        }
+
+        // After the free selection, which brought the stored region back.
+        ParamChanges apply = RunOf(*model, {{Param::CfgInMode, 1u}});
+        apply += RepeatsOf(*model, {{Param::CfgInX, 0u}, {Param::CfgInY, 0u}, {Param::CfgInW, 1920u},
+                                    {Param::CfgInH, 1080u}});
+        const RoiScene applied = converter.Take(c, DecideRun(c, fresh, held, apply));
+        EXPECT_EQ(applied.block[F::_inputHStartOffset], 0);
+        EXPECT_EQ(applied.block[F::_inputVStartOffset], 0);
+        EXPECT_EQ(applied.block[F::_inputActivePixels], 1920);
+        EXPECT_EQ(applied.block[F::_inputActiveLines], 1080);
+        EXPECT_EQ(Writes(DecideRun(c, fresh, held, apply)).size(), 1u);
+    }
 }
 
 // An action in a run is carried out where it stands: the settings before

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include "applyalone.h"
+#include "configbacking.h"
+#include "configserver.h"
 #include "connectresult.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
@@ -104,15 +106,36 @@ void WrapperRig::ClientRelease::operator()(Config* config) const
 bool WrapperRig::Bind(int configId)
 {
     _wrapper->InitDeviceDescriptors(configId);
-    _client.reset(ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=" + std::to_string(configId), ""));
-    if (!_client
-        || !tovik::test::PutFactoryDefaults(_client.get(), DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId))))
+    const std::string local = "local://configid=" + std::to_string(configId);
+    std::unique_ptr<Config, ClientRelease> defaults(ConfigFactoryImpl::GetInstance()->CreateConfig(local, ""));
+    if (!defaults
+        || !tovik::test::PutFactoryDefaults(defaults.get(), DescriptorRegistry::GetDescriptorTable(eConfigID_t(configId))))
+        return false;
+    _client.reset(_server ? ConfigFactoryImpl::GetInstance()->CreateConfig(
+                                "socket://127.0.0.1:" + std::to_string(_server->GetPort()) +
+                                    "/caching=false&configid=" + std::to_string(configId),
+                                "")
+                          : defaults.release());
+    if (!_client)
         return false;
     _configId = configId;
     _connection.reset(new ConfigWrapper(configId));
     _connectionSeen = _connection.get();
     _connection->Bind(_wrapper);
     return _connection->Connect();
+}
+
+bool WrapperRig::BindServed(int configId)
+{
+    // Backed by the wrapper, as a manager that starts backs it: a stop
+    // played before in this process refused its clients' sets.
+    ConfigBacking::Open();
+    ConfigBacking::Back(configId, true);
+    ConfigServer::TakeClientSets(configId);
+    _server.reset(new velora::stackline::config::access::SocketServer(0));
+    if (!_server->Initialize() || !_server->Start())
+        return false;
+    return Bind(configId);
 }
 
 ZiruDodorav& WrapperRig::Handler()

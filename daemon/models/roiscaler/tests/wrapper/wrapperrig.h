@@ -18,6 +18,7 @@
 #include "convsim/simulator.h"
 #include "fiber/strand.h"
 #include "paramlink/config.h"
+#include "paramlink/socketserver.h"
 #include "qtwait.h"
 #include "roiscaler/wrapper/wrapper.h"
 #include "wrappertesting.h"
@@ -56,6 +57,10 @@ public:
     // its values at their defaults, and the store connection bound to the
     // wrapper as the device's handler binds it; false when either failed.
     bool Bind(int configId);
+    // Bind, with the config served on a free loopback port as Portvane
+    // serves it (ConfigServer::TakeClientSets) and the client a panel of that
+    // server (socket, uncaching).
+    bool BindServed(int configId);
     ConfigWrapper& Connection() { return *_connectionSeen; }
     // The converter's handler in slot 0, as the manager holds it once it
     // found the converter (made at the first call, after Bind): it takes
@@ -99,6 +104,7 @@ private:
     wrappertesting::LinkedWrapper _linked;
     convsim::Simulator* _sim;
     RoiScalerWrapper* _wrapper = nullptr; // owned by _linked
+    std::unique_ptr<velora::stackline::config::access::SocketServer> _server;
     std::unique_ptr<Config, ClientRelease> _client;
     // Goes before the wrapper: no change is on its way to it then.
     std::unique_ptr<ConfigWrapper> _connection;
