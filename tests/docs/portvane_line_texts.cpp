@@ -58,6 +58,7 @@ int main()
         Say("form", form);
     Say("form", protocolline::kBusyTooLong);
     Say("form", protocolline::kTrickles);
+    Say("form", protocolline::kLate);
     Say("form", kRefusesWritesLine);
     for (const char* answer : refusalanswer::kAll)
         Say("why", answer);

@@ -3,7 +3,8 @@
 // beside a converter of a model it shows no parameters for, a set, an
 // unplug, a converter that falls silent while a change waits for it, is
 // probed and answers again, one that answers a status read busy for long,
-// and a stop. The log, levels in front as the
+// one whose answers trickle in, one whose answers come late, and a
+// stop. The log, levels in front as the
 // journal takes them, goes through check_docs.py --lines-met.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,16 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
         << rig.DaemonLog();
     ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 3; }, kWait))
+        << rig.DaemonLog();
+
+    // Answers 1.5 s late: let go, probed (quietly), then back.
+    ASSERT_TRUE(rig.Tell("hestra", "fault delay,ms=1500"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " ms late, past the 1000 ms bound); probing") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "<7>\"Fatal Connect result: -1") >= 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 4; }, kWait))
         << rig.DaemonLog();
 
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();

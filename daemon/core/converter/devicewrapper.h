@@ -108,6 +108,8 @@ public:
     // How the converter's last unanswered command ended when the loss was
     // reported (busy answers, an answer that trickled, nothing).
     CCommProtocol::Unanswered LossUnanswered() const { return _lossUnanswered; }
+    // How late its last late answer began then (LossUnanswered Late), in ms.
+    qint64 LossLateMs() const { return _lossLateMs; }
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -234,6 +236,7 @@ private:
     int _lossResult = 0;
     bool _lossHungUp = false;
     CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
+    qint64 _lossLateMs = 0;
     quint64 _changesReached = 0;
     std::shared_ptr<fiber::Strand> _strand;
     // Once the daemon stops, the status is polled no more.
