@@ -16,6 +16,7 @@
 
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
+#include "laglines.h"
 #include "lossline.h"
 #include "protocol/protocollines.h"
 #include "slotlines.h"
@@ -59,6 +60,8 @@ int main()
     Say("form", protocolline::kBusyTooLong);
     Say("form", protocolline::kTrickles);
     Say("form", protocolline::kLate);
+    Say("form", lagline::kBehind);
+    Say("form", lagline::kCaughtUp);
     Say("form", kRefusesWritesLine);
     for (const char* answer : refusalanswer::kAll)
         Say("why", answer);

@@ -110,6 +110,8 @@ public:
     CCommProtocol::Unanswered LossUnanswered() const { return _lossUnanswered; }
     // How late its last late answer began then (LossUnanswered Late), in ms.
     qint64 LossLateMs() const { return _lossLateMs; }
+    // What names the converter in a line: its port.
+    QString PortName() const;
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -194,8 +196,6 @@ protected:
     // The refusal lasts: the wrapper drops what the converter refused and
     // rereads it. Nothing here.
     virtual void RefusalLasts();
-    // What names the converter in a line: its port.
-    QString PortName() const;
     // A timer's work, posted to the strand unless one waits there already
     // (due says so until it starts); nothing once the converter is lost.
     template <typename Work>
