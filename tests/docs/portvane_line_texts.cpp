@@ -62,6 +62,7 @@ int main()
     Say("form", protocolline::kLate);
     Say("form", lagline::kBehind);
     Say("form", lagline::kCaughtUp);
+    Say("form", slotline::kPutBack);
     Say("form", kRefusesWritesLine);
     for (const char* answer : refusalanswer::kAll)
         Say("why", answer);
