@@ -16,6 +16,7 @@
 
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
+#include "laglines.h"
 #include "lossline.h"
 #include "protocol/protocollines.h"
 #include "slotlines.h"
@@ -58,6 +59,10 @@ int main()
         Say("form", form);
     Say("form", protocolline::kBusyTooLong);
     Say("form", protocolline::kTrickles);
+    Say("form", protocolline::kLate);
+    Say("form", lagline::kBehind);
+    Say("form", lagline::kCaughtUp);
+    Say("form", slotline::kPutBack);
     Say("form", kRefusesWritesLine);
     for (const char* answer : refusalanswer::kAll)
         Say("why", answer);

@@ -3,7 +3,8 @@
 // beside a converter of a model it shows no parameters for, a set, an
 // unplug, a converter that falls silent while a change waits for it, is
 // probed and answers again, one that answers a status read busy for long,
-// and a stop. The log, levels in front as the
+// one whose answers trickle in, one whose answers come late, a client
+// that sets config 0's count, and a stop. The log, levels in front as the
 // journal takes them, goes through check_docs.py --lines-met.
 #include <gtest/gtest.h>
 
@@ -13,8 +14,13 @@
 
 #include "childprocess.h"
 #include "converterclient.h"
+#include "paramlink/config.h"
+#include "paramlink/configfactory.h"
+#include "paramlink/descriptortable.h"
 #include "portvanerig.h"
 #include "testpaths.h"
+#include "tovikconfig/boxparamids.h"
+#include "tovikconfig/tovikconfig.h"
 
 namespace {
 
@@ -85,6 +91,29 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
         << rig.DaemonLog();
     ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 3; }, kWait))
+        << rig.DaemonLog();
+
+    // Answers 1.5 s late: let go, probed (quietly), then back.
+    ASSERT_TRUE(rig.Tell("hestra", "fault delay,ms=1500"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " ms late, past the 1000 ms bound); probing") == 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "<7>\"Fatal Connect result: -1") >= 1; }, kWait))
+        << rig.DaemonLog();
+    ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "is taken again") == 4; }, kWait))
+        << rig.DaemonLog();
+
+    // A client sets config 0's count: put back.
+    {
+        DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+        table->clear();
+        tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+        Config* box = ConfigFactoryImpl::GetInstance()->CreateConfig("socket://localhost:43110?caching=true&configid=0", "");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->SetIntegerValue(tovikconfig::eParamID_DeviceCount, 0));
+        ConfigFactoryImpl::GetInstance()->ReleaseConfig(box);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "but Portvane keeps them") == 1; }, kWait))
         << rig.DaemonLog();
 
     ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();

@@ -213,8 +213,9 @@ TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
 // A converter busy on one status read for as long as the row says is let
 // go once, with its line and its cause (never "unplugged, or its link
 // failed"), probed meanwhile (each probe reading the busy answers of the
-// read it is still busy with), and back in its slot within kBackMs of its
-// last busy answer.
+// read it is still busy with), quietly (what its probes repeat is said at
+// debug level, not as warnings), and back in its slot within kBackMs of
+// its last busy answer.
 class BusyForLongTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAnswer)
@@ -224,7 +225,7 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("good", kHestraType));
     ASSERT_TRUE(rig.Plug("busy", kHestraType, {"-v"}));
-    ASSERT_TRUE(rig.StartDaemon());
+    ASSERT_TRUE(rig.StartDaemon(std::string(), true));
     ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
     const std::string link = rig.Link("busy");
     const auto over = [&](bool& seen) { return BusyAnswerOver(rig.Converter("busy")->Output(), "DE 00 04 02", seen); };
@@ -251,6 +252,9 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
     EXPECT_EQ(CountOf(log, "growing to"), 0) << "the pause did not grow\n" << log;
     EXPECT_EQ(CountOf(log, "(configid 1) left\""), 0) << log;
+    // Its probes repeat what its line said: not as warnings.
+    EXPECT_LE(CountOf(log, "<4>ReadProtocolVersion failed"), 1) << log;
+    EXPECT_LE(CountOf(log, "<4>\"Fatal Connect result"), 1) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Busy, BusyForLongTest, ::testing::Values(10000, 120000),

@@ -61,7 +61,10 @@ TEST_P(BrokenBesideGoodTest, TheGoodOneGetsItsSlotInTheSearchThatFindsIt)
     Clock::time_point added;
     ASSERT_TRUE(slot.WaitFor(kHestraAdded, 30000, added)) << rig.DaemonLog();
     std::printf("%s: taken %lld ms after the start\n", GetParam(), MsSince(since));
+    // Its probe ends on its own time: a silent one waits for an answer
+    // that may come late.
     const std::string broken = "The converter on " + rig.Link("broken") + " is left out (no usable answer";
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), broken) >= 1; }, 30000)) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), broken), 1) << rig.DaemonLog();
 
     // Replugged: away long enough for its wrapper to notice.

@@ -195,7 +195,7 @@ TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHe
     const Clock::time_point plugged = Clock::now();
     last = Drag(neighbour, 1500, last + 1, lastAt);
 
-    EXPECT_TRUE(WaitUntil([&] { return Held("h1") == last; }, kWait)) << Held("h1") << " for " << last;
+    EXPECT_TRUE(WaitUntil([&] { return Held("h1") == last; }, kWait)) << Held("h1") << " for " << last << "\n" << _rig.DaemonLog() << "\nh1:\n" << _rig.Converter("h1")->Output();
     const long long lag = MsSince(lastAt);
     std::printf("the neighbour's converter held the drag's last set %lld ms after it\n", lag);
     EXPECT_LE(lag, kNeighbourLagMs) << "the neighbour's converter behind the drag's last set";

@@ -168,6 +168,7 @@ void DeviceWrapper::StopDevice()
     // What the converter last gave, whichever road reported the loss.
     if (!_commErrorRaised && _engine) {
         _lossUnanswered = _engine->GetCommProtocol().LastUnanswered();
+        _lossLateMs = _engine->GetCommProtocol().LastLateMs();
         _lossHungUp = _lossHungUp || (_engine->GetSerialIF() && _engine->GetSerialIF()->HungUp());
     }
     _commErrorRaised = true;

@@ -108,6 +108,10 @@ public:
     // How the converter's last unanswered command ended when the loss was
     // reported (busy answers, an answer that trickled, nothing).
     CCommProtocol::Unanswered LossUnanswered() const { return _lossUnanswered; }
+    // How late its last late answer began then (LossUnanswered Late), in ms.
+    qint64 LossLateMs() const { return _lossLateMs; }
+    // What names the converter in a line: its port.
+    QString PortName() const;
 
 signals:
     void DeviceStateUpdated(ConfigDeviceState_t newState);
@@ -192,8 +196,6 @@ protected:
     // The refusal lasts: the wrapper drops what the converter refused and
     // rereads it. Nothing here.
     virtual void RefusalLasts();
-    // What names the converter in a line: its port.
-    QString PortName() const;
     // A timer's work, posted to the strand unless one waits there already
     // (due says so until it starts); nothing once the converter is lost.
     template <typename Work>
@@ -234,6 +236,7 @@ private:
     int _lossResult = 0;
     bool _lossHungUp = false;
     CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
+    qint64 _lossLateMs = 0;
     quint64 _changesReached = 0;
     std::shared_ptr<fiber::Strand> _strand;
     // Once the daemon stops, the status is polled no more.

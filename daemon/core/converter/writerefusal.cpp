@@ -26,7 +26,7 @@ QString WriteRefusalText(const CCommProtocol::WriteRefusal& refusal)
     case kWrongResponse:
         return QLatin1String(IsResponseCode(refusal.answer[0]) ? answer::kWrongReply : answer::kGarbled);
     case kTimedOut:
-        return QLatin1String(answer::kNone);
+        return refusal.lateMs > 0 ? QString(answer::kLate).arg(refusal.lateMs) : QLatin1String(answer::kNone);
     case kCommWriteFailed:
         return QLatin1String(answer::kWriteFailed);
     default:

@@ -9,15 +9,17 @@
 
 QString WriteRefusalText(const CCommProtocol::WriteRefusal& refusal);
 
-// Each answer WriteRefusalText gives (%1: the error status, two hex digits).
+// Each answer WriteRefusalText gives (%1: the error status, two hex
+// digits; how late the answer began, in ms).
 namespace refusalanswer {
 constexpr char kErrorStatus[] = "error status 0x%1";
 constexpr char kUnknownCommand[] = "an unknown-command answer";
 constexpr char kWrongReply[] = "a wrong reply";
 constexpr char kGarbled[] = "a garbled answer";
 constexpr char kNone[] = "no answer";
+constexpr char kLate[] = "an answer %1 ms late";
 constexpr char kWriteFailed[] = "a write to its port that failed";
-constexpr const char* kAll[] = {kErrorStatus, kUnknownCommand, kWrongReply, kGarbled, kNone, kWriteFailed};
+constexpr const char* kAll[] = {kErrorStatus, kUnknownCommand, kWrongReply, kGarbled, kNone, kLate, kWriteFailed};
 } // namespace refusalanswer
 
 // The lines of a converter that refuses its configuration writes, and of

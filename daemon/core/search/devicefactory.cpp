@@ -105,16 +105,23 @@ ProbeSchedule::Failure DeviceFactory::AnsweringFailure(CCommProtocol::Unanswered
         return ProbeSchedule::Failure::Busy;
     case CCommProtocol::Unanswered::Trickle:
         return ProbeSchedule::Failure::Slow;
+    case CCommProtocol::Unanswered::Late:
+        return ProbeSchedule::Failure::Late;
     default:
         return ProbeSchedule::Failure::NotOpened;
     }
 }
 
-QString DeviceFactory::Answering(ProbeSchedule::Failure failure)
+QString DeviceFactory::Answering(ProbeSchedule::Failure failure, qint64 lateMs)
 {
-    return failure == ProbeSchedule::Failure::Busy
-               ? QStringLiteral("it answers busy for more than %1 ms").arg(CCommProtocol::kBusyBoundMs)
-               : QStringLiteral("its answers trickle in too slowly to be used");
+    switch (failure) {
+    case ProbeSchedule::Failure::Busy:
+        return QString(factoryline::kWhyBusy).arg(CCommProtocol::kBusyBoundMs);
+    case ProbeSchedule::Failure::Late:
+        return QString(factoryline::kWhyLate).arg(lateMs).arg(CCommProtocol::kAnswerStartMs);
+    default:
+        return QString(factoryline::kWhySlow);
+    }
 }
 
 void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& step, const QString& why,
@@ -122,7 +129,7 @@ void DeviceFactory::ReportOut(const QString& key, const ProbeSchedule::Step& ste
 {
     if (!step.wentOut)
         return;
-    if (failure == ProbeSchedule::Failure::Busy || failure == ProbeSchedule::Failure::Slow)
+    if (ProbeSchedule::Answering(failure))
         qWarning("%s", qUtf8Printable(
                            QString(factoryline::kLeftOutAnswering).arg(key, why).arg(step.pause / 1000)));
     else
@@ -148,7 +155,7 @@ void DeviceFactory::PortTaken(const QString& key, int result, const ProbeVerdict
     qWarning("%s", qUtf8Printable(line));
 }
 
-void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered, qint64 lateMs,
                              std::optional<int> takenWith)
 {
     const PortNode node = PortNode::Of(key);
@@ -164,7 +171,7 @@ void DeviceFactory::PortLost(const QString& key, bool ran, CCommProtocol::Unansw
     if (_stop.Stopping())
         return;
     if (answering != ProbeSchedule::Failure::NotOpened)
-        ReportOut(key, step, Answering(answering), answering);
+        ReportOut(key, step, Answering(answering, lateMs), answering);
     else
         ReportOut(key, step, ran ? QStringLiteral("lost after it ran") : QStringLiteral("lost before it ran"),
                   answering);
@@ -193,7 +200,7 @@ void DeviceFactory::WatchForLoss(DeviceWrapper* wrapper, const QString& key)
     auto reported = std::make_shared<bool>(false);
     QObject::connect(wrapper, &DeviceWrapper::CommError, &_lossWatch, [this, key, reported, wrapper] {
         if (!*reported)
-            PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered());
+            PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered(), wrapper->LossLateMs());
         *reported = true;
     });
     // Its slot is free again only once it is gone.
@@ -316,10 +323,11 @@ void DeviceFactory::Note(ScanStep::Note note, const QString& key, int result, co
         _schedule.Failed(key, ProbeSchedule::Failure::NotOpened, _clock.NowMs());
         break;
     case ScanStep::Note::NoAnswer: {
-        // A converter that answered busy or too slowly is there.
-        const ProbeSchedule::Failure answering = AnsweringFailure(engine.GetCommProtocol().LastUnanswered());
+        // A converter that answered busy, too slowly or too late is there.
+        const CCommProtocol& protocol = engine.GetCommProtocol();
+        const ProbeSchedule::Failure answering = AnsweringFailure(protocol.LastUnanswered());
         if (answering != ProbeSchedule::Failure::NotOpened)
-            PortFailed(key, answering, Answering(answering));
+            PortFailed(key, answering, Answering(answering, protocol.LastLateMs()));
         else
             PortFailed(key, ProbeSchedule::Failure::NoAnswer, QStringLiteral("no usable answer: result %1").arg(result));
         break;
@@ -390,10 +398,13 @@ void DeviceFactory::Identify(const QString& key, CCmdEngine& engine, Turn& turn,
     _lastStatus = ConnectResult::ConnectionStatusFor(turn.result);
     _identified = true;
     const bool fatal = ConnectResult::IsFatal(turn.result);
+    // A converter known to answer so (busy, trickling or late) says so at
+    // each probe: routine then.
+    const auto say = engine.GetCommProtocol().RepeatsSaidFault() ? DebugQuoted : WarnQuoted;
     if (fatal)
-        WarnQuoted(QString("Fatal Connect result: %1").arg(turn.result));
+        say(QString("Fatal Connect result: %1").arg(turn.result));
     else if (turn.result != 0)
-        WarnQuoted(QString("Non-Fatal Connect result: %1").arg(turn.result));
+        say(QString("Non-Fatal Connect result: %1").arg(turn.result));
     ScanStep::Facts& facts = turn.facts;
     facts.answer = fatal ? ScanStep::Answer::Fatal
                    : ConnectResult::LeavesTypeUnread(turn.result) ? ScanStep::Answer::NoModuleType
@@ -412,7 +423,7 @@ DeviceWrapper* DeviceFactory::Take(const QString& key, Probe& probe, const Turn&
     DeviceWrapper* wrapper =
         turn.make(probe.engine.release(), probe.records.release(), probe.moduleRecord.release(), nullptr);
     if (wrapper->HasCommError()) {
-        PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered(), turn.result);
+        PortLost(key, wrapper->HasRun(), wrapper->LossUnanswered(), wrapper->LossLateMs(), turn.result);
         // Its work is this probe's: it has nothing else on its strand.
         delete wrapper;
         return nullptr;
@@ -500,6 +511,8 @@ bool DeviceFactory::StartNextProbe()
             probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Busy);
         else if (last == ProbeSchedule::Failure::Slow)
             probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Trickle);
+        else if (last == ProbeSchedule::Failure::Late)
+            probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Late);
         Probe* running = &probe;
         probe.strand->Post([this, running, turn] {
             TakeTurn(*running, turn);

@@ -118,15 +118,16 @@ private:
     void PortTaken(const QString& key, int result, const ProbeVerdict::Verdict& verdict, int probesLeftOut);
     // The converter taken on the port was lost: it went with the port's
     // node (unplugged, or plugged in again), or it failed on its port (how
-    // its last unanswered command ended says whether it answered busy or
-    // too slowly). Lost while its wrapper was brought up (taken with that
-    // result), it is a failed probe of the port.
-    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered,
+    // its last unanswered command ended says whether it answered busy, too
+    // slowly or too late, and lateMs how late). Lost while its wrapper was
+    // brought up (taken with that result), it is a failed probe of the
+    // port.
+    void PortLost(const QString& key, bool ran, CCommProtocol::Unanswered unanswered, qint64 lateMs,
                   std::optional<int> takenWith = std::nullopt);
-    // The failure of a converter that answered busy or too slowly, else
-    // NotOpened; and why, as the line says it.
+    // The failure of a converter that answered busy, too slowly or too
+    // late, else NotOpened; and why, as the line says it (lateMs: how late).
     static ProbeSchedule::Failure AnsweringFailure(CCommProtocol::Unanswered unanswered);
-    static QString Answering(ProbeSchedule::Failure failure);
+    static QString Answering(ProbeSchedule::Failure failure, qint64 lateMs);
     // A converter of a model without a wrapper, said once per port node.
     void PortIdentified(const QString& key, const ProbeVerdict::PortHistory& before, int moduleType);
     // The converter cannot run for want of the description the engine names.

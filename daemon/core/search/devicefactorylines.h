@@ -28,6 +28,12 @@ namespace factoryline {
     LINE(kWaitsForSlot, "The converter on %1 waits for a slot: all %2 are taken; it is probed when one is free") \
     LINE(kSlotCameFree, "The converter on %1, which waited for a slot, is taken in one that came free")
 
+// Why a converter that answers, but not in time, is left out (%1 the
+// bound in ms; for kWhyLate %1 how late its answer began, %2 the bound).
+constexpr char kWhyBusy[] = "it answers busy for more than %1 ms";
+constexpr char kWhySlow[] = "its answers trickle in too slowly to be used";
+constexpr char kWhyLate[] = "it answers %1 ms late, past the %2 ms bound";
+
 #define PORTVANE_FACTORY_LINE_DECLARED(name, form) constexpr char name[] = form;
 PORTVANE_FACTORY_LINES(PORTVANE_FACTORY_LINE_DECLARED)
 #undef PORTVANE_FACTORY_LINE_DECLARED

@@ -73,9 +73,9 @@ ProbeSchedule::Step ProbeSchedule::Fail(Entry& entry, Failure failure, qint64 no
     entry.withoutWrapper = false;
     entry.waitsForBox = false;
     // A converter that ran had nothing wrong with it until then, and one
-    // that answers busy or slowly is there; counting stops where the pause
-    // stops growing.
-    const bool growing = failure != Failure::LostAfterRun && failure != Failure::Busy && failure != Failure::Slow;
+    // that answers busy, slowly or late is there; counting stops where the
+    // pause stops growing.
+    const bool growing = failure != Failure::LostAfterRun && !Answering(failure);
     const bool again = entry.failures > 0 && failure == entry.lastFailure && growing;
     entry.failures = again ? std::min(entry.failures + 1, 64) : 1;
     entry.lastFailure = failure;
@@ -116,8 +116,7 @@ ProbeSchedule::Step ProbeSchedule::Lost(const QString& port, bool ran, qint64 no
     Entry& entry = _ports[port];
     entry.history.loss = ran ? Loss::AfterRun : Loss::BeforeRun;
     entry.history.lostResult = entry.takenWith;
-    const bool answering = how == Failure::Busy || how == Failure::Slow;
-    return Fail(entry, answering ? how : ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
+    return Fail(entry, Answering(how) ? how : ran ? Failure::LostAfterRun : Failure::LostBeforeRun, now);
 }
 
 ProbeSchedule::Step ProbeSchedule::LostWhileTaken(const QString& port, int result, qint64 now, Failure how)
@@ -126,8 +125,7 @@ ProbeSchedule::Step ProbeSchedule::LostWhileTaken(const QString& port, int resul
     entry.takenWith = result;
     entry.history.loss = Loss::BeforeRun;
     entry.history.lostResult = result;
-    const bool answering = how == Failure::Busy || how == Failure::Slow;
-    const Step step = Fail(entry, answering ? how : Failure::LostBeforeRun, now);
+    const Step step = Fail(entry, Answering(how) ? how : Failure::LostBeforeRun, now);
     if (!step.wentOut)
         ++entry.history.probesLeftOut;
     return step;

@@ -5,8 +5,8 @@
 // the first to the longest only while the port fails in the same way again
 // (the same kind of failure, in a row); a failure of another kind, or a
 // converter lost after it ran, waits the first pause; so does each probe
-// of a converter that answers busy past the bound or too slowly: it shows
-// it is there, and a probe of it costs the others nothing. A port whose
+// of a converter that answers busy past the bound, too slowly or too late:
+// it shows it is there, and a probe of it costs the others nothing. A port whose
 // converter was identified is left alone by the searches that follow the
 // pauses, held or without a model wrapper, until its node is made anew
 // (hot-plug of that port). A port whose converter cannot run for want of a
@@ -45,7 +45,14 @@ public:
         LostAfterRun,  // taken, ran, and was lost
         Busy,          // answered busy past the bound, at a probe or taken
         Slow,          // its answers trickled in too slowly, the same
+        Late,          // its answers began past their bound, the same
     };
+    // A failure of a converter that answered, but not in time: its pause
+    // does not grow.
+    static bool Answering(Failure failure)
+    {
+        return failure == Failure::Busy || failure == Failure::Slow || failure == Failure::Late;
+    }
 
     // What a failure or a loss did to the port.
     struct Step {

@@ -8,8 +8,8 @@ namespace {
 // (0: not known), whether its line had hung up (a read cut short by an
 // unplug times out at once, and the converter was lost, not silent) and
 // how its last unanswered command ended (what the converter gave: busy
-// answers, an answer that trickled, nothing; a wait the stop cut is the
-// stop's).
+// answers, an answer that trickled or came late, nothing; a wait the stop
+// cut is the stop's).
 LossCause CauseOfLoss(int result, bool lineHungUp, CCommProtocol::Unanswered unanswered)
 {
     if (lineHungUp)
@@ -19,6 +19,8 @@ LossCause CauseOfLoss(int result, bool lineHungUp, CCommProtocol::Unanswered una
         return LossCause::ConverterBusy;
     case CCommProtocol::Unanswered::Trickle:
         return LossCause::ConverterSlow;
+    case CCommProtocol::Unanswered::Late:
+        return LossCause::ConverterLate;
     case CCommProtocol::Unanswered::Silent:
         return LossCause::ConverterSilent;
     case CCommProtocol::Unanswered::Cut:

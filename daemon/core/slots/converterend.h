@@ -27,6 +27,8 @@ struct EndFacts {
     bool hungUp = false;
     // How the converter's last unanswered command ended.
     CCommProtocol::Unanswered unanswered = CCommProtocol::Unanswered::None;
+    // How late its last late answer began, in ms.
+    qint64 lateMs = 0;
     // Changes wait in the delivery, and whether the wrapper takes them.
     bool changesWait = false;
     bool wrapperTakes = true;

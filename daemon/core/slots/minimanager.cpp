@@ -13,7 +13,9 @@
 #include "lumo/lumotimestamp.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/replydeadline.h"
+#include "putbackline.h"
 #include "slotlines.h"
+#include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 #include "wrappersource.h"
 #include "zirudodorav.h"
@@ -73,6 +75,18 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     tovikconfig::TovikConfig::AddParamDescriptors(table, kBoxModelNumber);
 
     _mainCfg = new ConfigWrapper(kBoxConfigId, this);
+    // The device slots and their count are Portvane's: another client's
+    // set of one is put back at once, and said.
+    _mainCfg->KeepOwnValues();
+    PutBackLine* putBack = new PutBackLine(this, _clock);
+    connect(_mainCfg, &ConfigWrapper::OwnValuesPutBack, putBack, [this, putBack](const QList<quint32>& ids) {
+        QStringList names;
+        for (quint32 id : ids) {
+            ParamDescriptor* descriptor = _mainCfg->GetParamDescriptor(eParam_t(id));
+            names << (descriptor ? QString::fromStdString(descriptor->GetParamIDName()) : QString::number(id));
+        }
+        putBack->PutBack(names);
+    });
     if (!_mainCfg->Connect())
         qDebug("Error connecting to main config");
 

@@ -44,6 +44,11 @@ constexpr char kNotFreed[] = "Slots %1 not freed in config 0 at the stop (they s
 constexpr char kNotFreedNoWrites[] = "the box's store takes no writes";
 constexpr char kNotFreedUnreachable[] = "the box's store cannot be reached";
 
+// The id names of config 0's values Portvane keeps that another client set
+// and Portvane put back (PutBackLine); the lines held before it follow as
+// the loss lines' do (kLossLineUnsaid).
+constexpr char kPutBack[] = "Config 0: %1 set by another client, but Portvane keeps them: put back to what it holds";
+
 } // namespace slotline
 
 #endif

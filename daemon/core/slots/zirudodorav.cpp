@@ -6,6 +6,7 @@
 #include "connectresult.h"
 #include "devicewrapper.h"
 #include "fiber/strand.h"
+#include "lossline.h"
 #include "tovikconfig/boxparamids.h"
 #include "wrappersource.h"
 
@@ -86,10 +87,14 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
         facts.lossResult = wrapper->LossResult();
         facts.hungUp = wrapper->LossHungUp();
         facts.unanswered = wrapper->LossUnanswered();
+        facts.lateMs = wrapper->LossLateMs();
     }
     facts.changesWait = delivery->Waiting() > 0;
     facts.wrapperTakes = delivery->WrapperTakes();
-    delivery->Closing(CauseOfEnd(facts), unheard);
+    const LossCause cause = CauseOfEnd(facts);
+    if (cause == LossCause::ConverterLate)
+        LossLine::For(_configId, cause).SetLateMs(facts.lateMs);
+    delivery->Closing(cause, unheard);
 }
 
 ZiruDodorav::~ZiruDodorav()

@@ -1,15 +1,20 @@
 #include "changedelivery.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
 #include "devicewrapper.h"
 #include "fiber/strand.h"
+#include "laglines.h"
 
-ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
-    : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
+ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent, const DaemonClock& clock)
+    : QObject(parent), _configId(configId), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId),
+      _clock(clock), _lagTimer(new QTimer(this))
 {
+    _lagTimer->setInterval(kLagCheckMs);
+    connect(_lagTimer, &QTimer::timeout, this, &ChangeDelivery::CheckLag);
     connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ChangeDelivery::TakesChangesChanged);
     connect(wrapper, &DeviceWrapper::ChangesRefused, this, &ChangeDelivery::GiveUpUnreached);
     connect(wrapper, &DeviceWrapper::ModuleNameRefused, this, &ChangeDelivery::GiveUpModuleName);
@@ -30,7 +35,7 @@ void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp&
     ParamChange change{id, value, when};
     change.repeats = repeats;
     bool dropped = false;
-    const bool wake = _backlog.Add(std::move(change), kind, &dropped);
+    const bool wake = _backlog.Add(std::move(change), kind, &dropped, _clock.NowMs());
     if (wake)
         QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
     // One call on its way counts every drop made until it runs.
@@ -68,6 +73,7 @@ void ChangeDelivery::DeliverNext()
     // at a time, and one a turn of the event loop, so that what comes
     // meanwhile keeps folding and the daemon's other work goes on between
     // them.
+    WatchLag();
     if (_runDue || !MayDeliver())
         return;
     _runDue = true;
@@ -103,13 +109,17 @@ bool ChangeDelivery::DeliverRun()
     bool more = false;
     int sets = 0;
     QVector<int> changeSets;
-    if (!_backlog.TakeRun(run, more, sets, &changeSets))
+    qint64 since = -1;
+    if (!_backlog.TakeRun(run, more, sets, &changeSets, &since))
         return false;
     _runSets.clear();
     for (int i = 0; i < run.size(); ++i)
         _runSets[run.at(i).id] += changeSets.at(i);
     SayDropped();
-    _ledger.HandedOver(sets, _wrapper->ChangesReached());
+    _reachedAtHandOver = _wrapper->ChangesReached();
+    _ledger.HandedOver(sets, _reachedAtHandOver);
+    _lag.HandedOver(since);
+    WatchLag();
     // Asked just before: the wrapper takes changes.
     ++_runsHandedOver;
     _wrapper->ApplyRun(run);
@@ -127,13 +137,54 @@ bool ChangeDelivery::HandOverRun()
 void ChangeDelivery::Closing(LossCause cause, int alsoGivenUp)
 {
     _ended = true;
+    // What is left is said with the converter's end.
+    _lagTimer->stop();
     _ledger.Closing(cause, _wrapper ? _wrapper->ChangesReached() : 0, alsoGivenUp);
 }
 
 void ChangeDelivery::GiveUpUnreached()
 {
-    if (_wrapper)
-        _ledger.GiveUpUnreached(LossCause::WritesRefused, _wrapper->ChangesReached());
+    if (!_wrapper)
+        return;
+    _ledger.GiveUpUnreached(LossCause::WritesRefused, _wrapper->ChangesReached());
+    // Given up, they wait no more.
+    _lag.Settled();
+}
+
+void ChangeDelivery::WatchLag()
+{
+    if (!_ended && !_lagTimer->isActive())
+        _lagTimer->start();
+}
+
+void ChangeDelivery::CheckLag()
+{
+    if (_ended || !_wrapper) {
+        _lagTimer->stop();
+        return;
+    }
+    // The changes reached the converter since the last hand-over: that
+    // run and every one before it did.
+    if (_wrapper->ChangesReached() != _reachedAtHandOver)
+        _lag.Settled();
+    switch (_lag.Check(_clock.NowMs(), _backlog.OldestSince())) {
+    case LagWatch::Say::Nothing:
+        break;
+    case LagWatch::Say::Behind:
+        qWarning("%s", qUtf8Printable(QString(lagline::kBehind)
+                                          .arg(_configId)
+                                          .arg(_wrapper->PortName())
+                                          .arg(_lag.BehindMs() / 1000)));
+        break;
+    case LagWatch::Say::CaughtUp:
+        qWarning("%s", qUtf8Printable(QString(lagline::kCaughtUp)
+                                          .arg(_configId)
+                                          .arg(_wrapper->PortName())
+                                          .arg(_lag.MostBehindMs() / 1000)));
+        break;
+    }
+    if (!_lag.Waiting())
+        _lagTimer->stop();
 }
 
 void ChangeDelivery::GiveUpModuleName(quint32 id)

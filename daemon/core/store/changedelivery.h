@@ -14,7 +14,10 @@
 //
 // What it hands over and what the backlog drops are counted in the
 // config's LossLedger; what still waits when the delivery goes (with its
-// connection) is given up there, with a line.
+// connection) is given up there, with a line. How far the converter is
+// behind its clients' sets is watched (LagWatch) while any waits for it,
+// once a second: falling kBehindMs behind, and catching up, are said in a
+// line each.
 #ifndef PORTVANE_CHANGEDELIVERY_H
 #define PORTVANE_CHANGEDELIVERY_H
 
@@ -25,9 +28,13 @@
 
 #include <atomic>
 
+class QTimer;
+
+#include "base/daemonclock.h"
 #include "changekind.h"
 #include "devicewrapper.h"
 #include "eventbacklog.h"
+#include "lagwatch.h"
 #include "lossledger.h"
 #include "lumo/lumotimestamp.h"
 #include "stopview.h"
@@ -36,7 +43,11 @@
 class ChangeDelivery : public QObject {
     Q_OBJECT
 public:
-    ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent = nullptr);
+    // How far behind the converter is, is checked once a second.
+    static constexpr int kLagCheckMs = 1000;
+
+    ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent = nullptr,
+                   const DaemonClock& clock = DaemonClock());
     // Gives up what still waits (LossLedger::Close).
     ~ChangeDelivery() override;
 
@@ -87,6 +98,9 @@ private slots:
     void DeliverNext();
     // Actions the backlog dropped are counted.
     void SayDropped();
+    // How far behind the converter is: said when it falls behind and when
+    // it catches up; the checks end once nothing waits for it.
+    void CheckLag();
 
 private:
     // Whether the wrapper takes changes now; when it does not while changes
@@ -98,6 +112,10 @@ private:
     bool MayDeliver();
     bool DeliverRun();
 
+    // Sets wait for the converter: the lag is checked.
+    void WatchLag();
+
+    const int _configId;
     const QHash<quint32, ChangeKind> _kinds;
     QPointer<DeviceWrapper> _wrapper;
     EventBacklog _backlog;
@@ -117,6 +135,12 @@ private:
     StopView _stop;
     // The sets each change of the run handed over last stands for, by id.
     QHash<quint32, int> _runSets;
+    // Main thread: how far behind the converter is, ChangesReached at the
+    // last hand-over, and the timer of the checks.
+    DaemonClock _clock;
+    LagWatch _lag;
+    quint64 _reachedAtHandOver = 0;
+    QTimer* _lagTimer;
 };
 
 #endif

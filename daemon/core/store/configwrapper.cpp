@@ -339,6 +339,33 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
     // finds it waiting too.
     if (_delivery)
         _delivery->Add(id, value, LumoTimeStamp(when), kind, repeats);
+    // One put-back on its way takes every own value changed until it runs.
+    if (_keepsOwn && _ownValues.contains(id) && _ownValues.value(id) != value && !_putBackDue.exchange(true))
+        QMetaObject::invokeMethod(this, &ConfigWrapper::PutOwnBack, Qt::QueuedConnection);
+}
+
+void ConfigWrapper::PutOwnBack()
+{
+    _putBackDue = false;
+    Values values;
+    {
+        QMutexLocker lock(&_cacheMutex);
+        for (auto it = _ownValues.constBegin(); it != _ownValues.constEnd(); ++it) {
+            const auto cached = _cache.constFind(it.key());
+            if (cached != _cache.constEnd() && cached.value() != it.value())
+                values.append(qMakePair(quint32(it.key()), it.value()));
+        }
+    }
+    if (values.isEmpty())
+        return;
+    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // As one, as the daemon wrote them.
+    if (SendTogether(values) == Together::NotSent)
+        return;
+    QList<quint32> ids;
+    for (const auto& v : values)
+        ids << v.first;
+    emit OwnValuesPutBack(ids);
 }
 
 int ConfigWrapper::IntegerChanged(eParam_t id, int value, timeval when)

@@ -25,6 +25,8 @@
 // value it wrote of each id, also those written while the link was away.
 // Values it only heard from other writers are not written back: the store
 // holds them, and a restarted store holds what was written to it since.
+// Where the daemon keeps its own values (KeepOwnValues: config 0's device
+// slots), another writer's change of one is put back at once.
 #ifndef PORTVANE_CONFIGWRAPPER_H
 #define PORTVANE_CONFIGWRAPPER_H
 
@@ -36,6 +38,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -103,6 +106,12 @@ public:
     typedef QVector<QPair<quint32, QVariant>> Values;
     Together WriteTogether(const Values& values);
 
+    // The values the daemon wrote are its own, whoever else writes them:
+    // another writer's change of one is put back at once, as one write
+    // with the daemon's other values changed meanwhile (OwnValuesPutBack
+    // names them). Before Connect.
+    void KeepOwnValues() { _keepsOwn = true; }
+
     // Waits at most within until the config's listeners have heard every
     // change the store took; the changes by other writers they have not
     // heard by then (WaitListenersHeard). 0 without a connection.
@@ -131,10 +140,16 @@ public:
     // is answered or given up within the time (ReplyDeadline).
     std::unique_ptr<ReplyDeadline> RepliesWithin(std::chrono::milliseconds within) const;
 
+signals:
+    // Another writer changed these own values; the daemon's were put back.
+    void OwnValuesPutBack(const QList<quint32>& ids);
+
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
 
 private slots:
+    // Writes back the own values another writer changed (KeepOwnValues).
+    void PutOwnBack();
     // Asks for the config again after a failed Connect.
     void Retry();
     void ReportLost();
@@ -173,6 +188,9 @@ private:
     int _retryMs;
     // Made by Bind; a child.
     ChangeDelivery* _delivery = nullptr;
+    bool _keepsOwn = false;
+    // A PutOwnBack is on its way.
+    std::atomic<bool> _putBackDue{false};
     // Guards the five below; never held across a store call.
     QMutex _cacheMutex;
     QHash<uint, QVariant> _cache;

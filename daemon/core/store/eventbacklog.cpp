@@ -4,14 +4,24 @@
 
 #include <utility>
 
-bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped)
+namespace {
+
+// The earlier of two times a set came (-1: not known).
+qint64 Earlier(qint64 a, qint64 b)
+{
+    return a < 0 ? b : b < 0 ? a : qMin(a, b);
+}
+
+}
+
+bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped, qint64 atMs)
 {
     QMutexLocker lock(&_mutex);
     const quint32 id = change.id;
     const int droppedBefore = _dropped;
     ++_sets;
     if (kind != ChangeKind::Folds) {
-        _order.push_back(Entry{std::move(change), kind, 1});
+        _order.push_back(Entry{std::move(change), kind, 1, atMs});
         ++_waiting[id];
         // Settings from now on wait after the barrier.
         _tail.clear();
@@ -20,7 +30,7 @@ bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped)
         if (int(barriers.size()) > (kind == ChangeKind::Acts ? kMaxActions : kMaxKept))
             GiveUpOldest(barriers);
     } else {
-        Entry entry{std::move(change), ChangeKind::Folds, 1};
+        Entry entry{std::move(change), ChangeKind::Folds, 1, atMs};
         auto it = _tail.find(id);
         if (it != _tail.end()) {
             entry.Replaces(*it.value());
@@ -100,7 +110,7 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
     return TakeRun(run, more, sets);
 }
 
-bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets)
+bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets, qint64* since)
 {
     QMutexLocker lock(&_mutex);
     run.clear();
@@ -108,6 +118,8 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int
         changeSets->clear();
     more = false;
     sets = 0;
+    if (since)
+        *since = -1;
     // Never empty while a wake-up is due: each take leaves it due only
     // while more wait.
     if (_order.empty())
@@ -129,6 +141,8 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int
         }
         Forget(front->change.id);
         sets += front->sets;
+        if (since)
+            *since = Earlier(*since, front->since);
         if (changeSets)
             changeSets->append(front->sets);
         run.append(std::move(front->change));
@@ -158,6 +172,15 @@ int EventBacklog::SetsWaiting() const
 {
     QMutexLocker lock(&_mutex);
     return _sets;
+}
+
+qint64 EventBacklog::OldestSince() const
+{
+    QMutexLocker lock(&_mutex);
+    qint64 oldest = -1;
+    for (const Entry& entry : _order)
+        oldest = Earlier(oldest, entry.since);
+    return oldest;
 }
 
 int EventBacklog::TakeDropped()

@@ -46,7 +46,9 @@
 //
 // Each entry counts the clients' sets it stands for (a folded value all
 // the sets it replaced), so what is taken, dropped or left waiting is
-// counted in sets the store acknowledged (SetsWaiting). A folded value
+// counted in sets the store acknowledged (SetsWaiting), and keeps when the
+// oldest of them came (a monotonic ms the adder gives), so that how long
+// the oldest set has waited is known (OldestSince). A folded value
 // repeats the value its config showed (ParamChange::repeats) only where
 // every set it stands for did.
 //
@@ -58,6 +60,7 @@
 #include <QMutex>
 #include <QVariant>
 
+#include <algorithm>
 #include <deque>
 #include <list>
 
@@ -79,11 +82,12 @@ public:
     // action waits on its own. True when the taker is to be woken: nothing
     // waited and no wake-up was due. dropped, when given, says whether an
     // action was dropped to make room.
-    bool Add(ParamChange change, ChangeKind kind = ChangeKind::Folds, bool* dropped = nullptr);
+    // atMs: when it came (-1: not known).
+    bool Add(ParamChange change, ChangeKind kind = ChangeKind::Folds, bool* dropped = nullptr, qint64 atMs = -1);
     bool Add(quint32 id, const QVariant& value, const LumoTimeStamp& when, ChangeKind kind = ChangeKind::Folds,
-             bool* dropped = nullptr)
+             bool* dropped = nullptr, qint64 atMs = -1)
     {
-        return Add(ParamChange{id, value, when}, kind, dropped);
+        return Add(ParamChange{id, value, when}, kind, dropped, atMs);
     }
     // Hands over one run, in order: the changes that wait up to the first
     // action, or that action alone when it comes first. False when none
@@ -91,13 +95,18 @@ public:
     // nothing was taken), the next Add wakes the taker again.
     bool TakeRun(ParamChanges& run, bool& more);
     // The same; sets counts the clients' sets the run stands for and,
-    // when given, changeSets those of each of its changes, in order.
-    bool TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets = nullptr);
+    // when given, changeSets those of each of its changes, in order, and
+    // since when the oldest of them came (-1: not known).
+    bool TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets = nullptr,
+                 qint64* since = nullptr);
     // Whether a change of the id waits.
     bool Holds(quint32 id) const;
     int Size() const;
     // The clients' sets that the waiting changes stand for.
     int SetsWaiting() const;
+    // When the oldest set that waits came; -1 when none waits (or none
+    // came with its time).
+    qint64 OldestSince() const;
     // The actions dropped since the last call.
     int TakeDropped();
 
@@ -105,13 +114,15 @@ private:
     struct Entry {
         ParamChange change;
         ChangeKind kind;
-        // The sets this entry stands for.
+        // The sets this entry stands for, and when the oldest came.
         int sets;
+        qint64 since;
         bool Barrier() const { return kind != ChangeKind::Folds; }
         // Takes the place of an older entry of its id.
         void Replaces(const Entry& older)
         {
             sets += older.sets;
+            since = since < 0 ? older.since : older.since < 0 ? since : std::min(since, older.since);
             change.repeats = change.repeats && older.change.repeats;
         }
     };

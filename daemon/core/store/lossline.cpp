@@ -7,6 +7,7 @@
 
 #include "actionbound.h"
 #include "base/quoteddebug.h"
+#include "protocol/ccommprotocol.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ QString LossWhy(LossCause cause)
         return QString("the converter answered busy for too long and was let go");
     case LossCause::ConverterSlow:
         return QString("the converter's answers trickled in too slowly to be used and it was let go");
+    case LossCause::ConverterLate:
+        return QString("the converter answers %1 ms late, past the %2 ms bound, and was let go");
     case LossCause::WritesRefused:
         return QString("the converter refuses its configuration writes");
     case LossCause::ModuleNameRefused:
@@ -52,9 +55,12 @@ QString LossWhy(LossCause cause)
     return QString("Portvane let the converter go before they reached it");
 }
 
-QString LossLineText(int configId, LossCause cause, int count, int unsaid)
+QString LossLineText(int configId, LossCause cause, int count, int unsaid, qint64 lateMs)
 {
-    QString line = Quoted(QString(kLossLineForm).arg(configId).arg(count).arg(LossWhy(cause)));
+    QString why = LossWhy(cause);
+    if (cause == LossCause::ConverterLate)
+        why = why.arg(lateMs).arg(CCommProtocol::kAnswerStartMs);
+    QString line = Quoted(QString(kLossLineForm).arg(configId).arg(count).arg(why));
     if (unsaid > 0)
         line += QString(kLossLineUnsaid).arg(unsaid);
     return line;
@@ -134,6 +140,6 @@ void LossLine::Release()
 
 void LossLine::Say(int unsaid)
 {
-    qWarning().noquote() << LossLineText(_configId, _cause, _count, unsaid);
+    qWarning().noquote() << LossLineText(_configId, _cause, _count, unsaid, _lateMs);
     _count = 0;
 }

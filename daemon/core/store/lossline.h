@@ -30,6 +30,8 @@ enum class LossCause {
     // The converter's answers trickled in too slowly to be used and it was
     // let go.
     ConverterSlow,
+    // The converter's answers began past their bound and it was let go.
+    ConverterLate,
     // The converter refuses its configuration writes; it is kept.
     WritesRefused,
     // The converter refused a new module name.
@@ -46,12 +48,13 @@ constexpr int kLossCauseCount = int(LossCause::Stopped) + 1;
 // the lines left unsaid before it follow in kLossLineUnsaid.
 extern const char kLossLineForm[];
 extern const char kLossLineUnsaid[];
-// Why, as the line says it.
+// Why, as the line says it; for ConverterLate a form, %1 how late the
+// converter's answers began and %2 their bound, in ms.
 QString LossWhy(LossCause cause);
 
 // The line's text: the config, the count of changes given up, why, and the
-// lines left unsaid before it (0 for none).
-QString LossLineText(int configId, LossCause cause, int count, int unsaid);
+// lines left unsaid before it (0 for none); lateMs fills ConverterLate's.
+QString LossLineText(int configId, LossCause cause, int count, int unsaid, qint64 lateMs = 0);
 
 class LossLine : public QObject {
     Q_OBJECT
@@ -66,6 +69,8 @@ public:
 
     // count acknowledged changes were given up.
     void GaveUp(int count);
+    // How late the converter's answers began, for a ConverterLate line.
+    void SetLateMs(qint64 ms) { _lateMs = ms; }
     // The ms the held line's timer was set to wait, -1 while none is held.
     int ReleaseInMs() const;
 
@@ -82,6 +87,7 @@ private:
     QTimer* _timer;
     // The changes given up since the last line said.
     int _count = 0;
+    qint64 _lateMs = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -193,6 +194,50 @@ TEST(ConfigWrapperRestartTest, OnlyTheDaemonsOwnValuesAreWrittenBack)
     // What was heard from the former store is not answered for the new one.
     EXPECT_TRUE(box.GetParamValue(quint32(eParamID_IPConfig), value));
     EXPECT_EQ(value, 0);
+}
+
+// Where the daemon keeps its own values (config 0's device slots), another
+// client's change of one is put back at once, all it changed in one go,
+// and said; a value the daemon never wrote is the other client's.
+TEST(ConfigWrapperOwnValuesTest, AnotherWritersChangeOfAnOwnValueIsPutBack)
+{
+    using namespace tovikconfig;
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+    table->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    const quint32 name = quint32(DeviceNameParamID(1));
+    const quint32 count = quint32(eParamID_DeviceCount);
+    velora::stackline::config::access::SocketServer server(ConfigWrapper::kMainConfigPort);
+    ASSERT_TRUE(server.Initialize());
+    ASSERT_TRUE(server.Start());
+    RawClient store(0);
+    ConfigWrapper box(0);
+    box.KeepOwnValues();
+    QList<QList<quint32>> putBack;
+    QObject::connect(&box, &ConfigWrapper::OwnValuesPutBack, [&](const QList<quint32>& ids) { putBack << ids; });
+    ASSERT_TRUE(box.Connect());
+    EXPECT_TRUE(box.SetParamValue(name, QString("HESTRA")));
+    EXPECT_TRUE(box.SetParamValue(count, 1u));
+
+    ASSERT_TRUE(store->SetIntegerValue(eParam_t(count), 0));
+    ASSERT_TRUE(store->SetStringValue(eParam_t(name), ""));
+    ASSERT_TRUE(store->SetStringValue(eParamID_SystemName, "theirs"));
+    EXPECT_TRUE(WaitFor([&] { return store.Text(name) == "HESTRA" && store.Integer(count) == 1; }));
+    EXPECT_EQ(store.Text(eParamID_SystemName), "theirs");
+    ASSERT_FALSE(putBack.isEmpty());
+    QList<quint32> said;
+    for (const QList<quint32>& ids : putBack)
+        said << ids;
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (QList<quint32>{std::min(name, count), std::max(name, count)}));
+
+    // The daemon's own next write is taken as ever, and its echo is no
+    // other writer's.
+    const int before = putBack.size();
+    EXPECT_TRUE(box.SetParamValue(count, 2u));
+    EXPECT_TRUE(WaitFor([&] { return store.Integer(count) == 2; }));
+    Spin(100);
+    EXPECT_EQ(putBack.size(), before);
 }
 
 TEST_F(ConfigWrapperTest, RefusedWriteIsNotTakenAsStored)

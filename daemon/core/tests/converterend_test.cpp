@@ -10,6 +10,7 @@ const CCommProtocol::Unanswered Busy = CCommProtocol::Unanswered::Busy;
 const CCommProtocol::Unanswered Trickle = CCommProtocol::Unanswered::Trickle;
 const CCommProtocol::Unanswered Silent = CCommProtocol::Unanswered::Silent;
 const CCommProtocol::Unanswered Cut = CCommProtocol::Unanswered::Cut;
+const CCommProtocol::Unanswered Late = CCommProtocol::Unanswered::Late;
 
 struct EndCase {
     const char* name;
@@ -45,6 +46,10 @@ const EndCase kEndCases[] = {
     {"an answer that trickled", Facts(EndBy::Loss, true, kEngineTimedOut, false, true, true, Trickle),
      LossCause::ConverterSlow},
     {"silence after no result", Facts(EndBy::Loss, true, 0, false, true, true, Silent), LossCause::ConverterSilent},
+    {"an answer that came late", Facts(EndBy::Loss, true, kEngineTimedOut, false, true, true, Late),
+     LossCause::ConverterLate},
+    {"a late answer, then a wrong one", Facts(EndBy::Loss, true, kEngineWrongResponse, false, true, true, Late),
+     LossCause::ConverterLate},
     {"an unplug in a busy answer", Facts(EndBy::Loss, true, kEngineTimedOut, true, true, true, Busy),
      LossCause::ConverterLost},
     {"a wait the stop's end of reads cut", Facts(EndBy::Loss, true, kEngineTimedOut, false, true, true, Cut),

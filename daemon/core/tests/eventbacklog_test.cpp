@@ -500,6 +500,47 @@ TEST(EventBacklogTest, TheChangeKeepsItsTimeAndValueForm)
     EXPECT_EQ(run[0].when.microseconds, 6);
 }
 
+// How long the oldest set waits: a folded value keeps when the first of
+// the sets it replaced came, a run says when its oldest came, and what is
+// left waiting says when its own oldest did; a barrier given up keeps the
+// earliest of the settings that fold into one with it.
+TEST(EventBacklogTest, TheOldestSetKeepsWhenItCame)
+{
+    EventBacklog backlog;
+    EXPECT_EQ(backlog.OldestSince(), -1);
+    backlog.Add(1, 1, LumoTimeStamp(), ChangeKind::Folds, nullptr, 100);
+    backlog.Add(2, 1, LumoTimeStamp(), ChangeKind::Folds, nullptr, 150);
+    backlog.Add(1, 2, LumoTimeStamp(), ChangeKind::Folds, nullptr, 200);
+    EXPECT_EQ(backlog.OldestSince(), 100) << "the first set of id 1 still waits, folded";
+    backlog.Add(kAct, 1, LumoTimeStamp(), ChangeKind::Acts, nullptr, 300);
+    backlog.Add(1, 3, LumoTimeStamp(), ChangeKind::Folds, nullptr, 400);
+    ParamChanges run;
+    bool more = false;
+    int sets = 0;
+    qint64 since = -2;
+    ASSERT_TRUE(backlog.TakeRun(run, more, sets, nullptr, &since));
+    EXPECT_EQ(sets, 3);
+    EXPECT_EQ(since, 100);
+    EXPECT_EQ(backlog.OldestSince(), 300);
+    ASSERT_TRUE(backlog.TakeRun(run, more, sets, nullptr, &since));
+    EXPECT_EQ(since, 300);
+    EXPECT_EQ(backlog.OldestSince(), 400);
+    ASSERT_TRUE(backlog.TakeRun(run, more, sets, nullptr, &since));
+    EXPECT_EQ(since, 400);
+    EXPECT_EQ(backlog.OldestSince(), -1);
+
+    // Kept settings beyond their bound fold with what surrounds them.
+    for (int i = 0; i <= EventBacklog::kMaxKept; ++i)
+        backlog.Add(5, i, LumoTimeStamp(), ChangeKind::NeverFolds, nullptr, 1000 + i);
+    backlog.Add(6, 1, LumoTimeStamp(), ChangeKind::Folds, nullptr, 5000);
+    EXPECT_EQ(backlog.OldestSince(), 1000);
+    qint64 oldest = -1;
+    while (backlog.TakeRun(run, more, sets, nullptr, &since))
+        if (oldest < 0)
+            oldest = since;
+    EXPECT_EQ(oldest, 1000);
+}
+
 TEST(EventBacklogTest, HoldsWhatWaitsUntilTaken)
 {
     EventBacklog backlog;

@@ -4,6 +4,7 @@
 #include "base/daemonclock.h"
 #include "lossline.h"
 #include "messagelog.h"
+#include "protocol/ccommprotocol.h"
 #include "support/losslines.h"
 
 namespace {
@@ -28,7 +29,8 @@ TEST(LossLineTest, NamesTheConfigTheCountAndWhy)
         EXPECT_EQ(LossLineText(row.config, LossCause::ConverterLost, row.count, row.unsaid), row.line);
 }
 
-// Each cause gives its own reason, and the line gives its cause's.
+// Each cause gives its own reason, and the line gives its cause's (a late
+// converter's with how late and the bound filled in).
 TEST(LossLineTest, EachCauseItsOwnReason)
 {
     QStringList whys;
@@ -36,7 +38,11 @@ TEST(LossLineTest, EachCauseItsOwnReason)
         const QString why = LossWhy(LossCause(cause));
         EXPECT_FALSE(why.isEmpty()) << cause;
         EXPECT_FALSE(whys.contains(why)) << cause << " gives " << qPrintable(why) << " as another does";
-        EXPECT_TRUE(LossLineText(1, LossCause(cause), 3, 0).endsWith(": " + why + "\"")) << cause;
+        const QString said =
+            LossCause(cause) == LossCause::ConverterLate ? why.arg(1150).arg(CCommProtocol::kAnswerStartMs) : why;
+        const QString line = LossLineText(1, LossCause(cause), 3, 0, 1150);
+        EXPECT_TRUE(line.endsWith(": " + said + "\"")) << cause << " " << qPrintable(line);
+        EXPECT_FALSE(line.contains('%')) << qPrintable(line);
         whys << why;
     }
 }

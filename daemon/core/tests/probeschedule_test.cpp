@@ -97,6 +97,8 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
           {"slow", 9000, false, 2000},
           {"fail", 11000, false, 2000},
           {"fail", 13000, false, 4000}}},
+        {"answering late: the first pause each time",
+         {{"late", 0, false, 2000}, {"late", 2000, false, 2000}, {"fail", 4000, false, 2000}}},
         {"lost while taken, again and again: the pause grows, as for losses before it ran",
          {{"lost taking", 0, false, 2000}, {"lost taking", 2000, false, 4000}, {"lost taking", 6000, false, 8000}}},
         {"the same node keeps the pause", {{"fail", 0, false, 2000}, {"same node", 10, false, 1990}}},
@@ -146,6 +148,8 @@ TEST(ProbeScheduleTest, OnePortThroughFailuresTakesLossesAndHotPlug)
                 schedule.Failed(port, ProbeSchedule::Failure::Busy, step.at);
             else if (event == "slow")
                 schedule.Failed(port, ProbeSchedule::Failure::Slow, step.at);
+            else if (event == "late")
+                schedule.Failed(port, ProbeSchedule::Failure::Late, step.at);
             else if (event == "ran busy")
                 schedule.Lost(port, true, step.at, ProbeSchedule::Failure::Busy);
             else if (event == "lost taking")

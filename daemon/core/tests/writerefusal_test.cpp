@@ -14,6 +14,7 @@ TEST(WriteRefusalTest, SaysWhatTheConverterAnswered)
         int status;
         UByte answer[4];
         const char* text;
+        qint64 lateMs = 0;
     } rows[] = {
         {kUnknownError, {0xCB, 0x00, 0x04, 0x8B}, "error status 0x8b"},
         {kUnknownError, {0xC8, 0x00, 0x04, 0x01}, "error status 0x01"},
@@ -26,11 +27,14 @@ TEST(WriteRefusalTest, SaysWhatTheConverterAnswered)
         {kPacketSizeOfZero, {0xCB, 0x00, 0x06, 0x00}, "a garbled answer"},
         {kTimedOut, {0x00, 0x00, 0x00, 0x00}, "no answer"},
         {kTimedOut, {0xCB, 0x00, 0x00, 0x00}, "no answer"},
+        // One that came past its bound.
+        {kTimedOut, {0x00, 0x00, 0x00, 0x00}, "an answer 1500 ms late", 1500},
         {kCommWriteFailed, {0x00, 0x00, 0x00, 0x00}, "a write to its port that failed"},
     };
     for (const auto& row : rows) {
         CCommProtocol::WriteRefusal refusal;
         refusal.status = row.status;
+        refusal.lateMs = row.lateMs;
         std::copy(row.answer, row.answer + 4, refusal.answer);
         EXPECT_EQ(WriteRefusalText(refusal).toStdString(), row.text) << row.status;
     }

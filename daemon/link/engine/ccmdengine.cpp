@@ -75,7 +75,10 @@ int CCmdEngine::Open(const QString& expectedSerial)
     UByte protocolVersion = 0;
     int status = _comm.ReadProtocolVersion(protocolVersion);
     if (status != kOK) {
-        journal::Printf(stderr, journal::kWarning, "ReadProtocolVersion failed %d\n", status);
+        // A converter known to answer so (busy, trickling or late) says so
+        // at each probe: routine then.
+        journal::Printf(stderr, _comm.RepeatsSaidFault() ? journal::kDebug : journal::kWarning,
+                        "ReadProtocolVersion failed %d\n", status);
         return kEngineProtocolVersionFailed;
     }
     if (protocolVersion != kSupportedProtocolVersion)

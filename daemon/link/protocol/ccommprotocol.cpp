@@ -194,7 +194,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
     for (;;) {
         // A short read must not show stale or uninitialised bytes in the trace.
         std::memset(header, 0, kResponseHeaderSize);
-        const int got = _port->ReadBy(header, kResponseHeaderSize, _answerBy, kAnswerStartMs);
+        const int got = _port->ReadBy(header, kResponseHeaderSize, _answerBy, kAnswerStartMs + kAnswerSlackMs);
         std::memcpy(_lastAnswer, header, sizeof _lastAnswer);
         // A busy answer to another command comes from a converter still
         // busy with an earlier one: a sign of life as a busy answer of its
@@ -205,12 +205,27 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
             _busySince = -1;
         }
         if (got != kResponseHeaderSize) {
-            ShortAnswer(expectedCode);
-            _port->Flush();
+            // Nothing came from a converter known to answer late: the
+            // answer is most likely late again.
+            const bool lateAgain = got == 0 && Said(Unanswered::Late);
+            const Unanswered ended = ShortAnswer(expectedCode);
+            // Nothing came yet: what may still come is read whole below.
+            const bool mayComeLate = got == 0 && ended == Unanswered::Silent;
+            if (!mayComeLate)
+                _port->Flush();
             QString text;
             TraceResponse(header, kTimedOut, &text);
-            WarnQuoted(text);
-            journal::Printf(stderr, journal::kWarning, "Wanted %d bytes, got %d.\n", kResponseHeaderSize, got);
+            if (_repeats || (lateAgain && mayComeLate)) {
+                DebugQuoted(text);
+                journal::Printf(stderr, journal::kDebug, "Wanted %d bytes, got %d.\n", kResponseHeaderSize, got);
+            } else {
+                WarnQuoted(text);
+                journal::Printf(stderr, journal::kWarning, "Wanted %d bytes, got %d.\n", kResponseHeaderSize, got);
+            }
+            if (mayComeLate) {
+                AwaitLateAnswer(expectedCode);
+                _port->Flush();
+            }
             return kTimedOut;
         }
         // The whole answer of the header's length is due with it.
@@ -248,7 +263,8 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         TraceResponse(header, kNotDoneYet);
         DropPayload(length);
         _busyCode = header[0];
-        _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
+        _dueAt = DaemonClock::MonotonicMs();
+        _answerBy = _dueAt + kAnswerBoundMs;
         _busyUnits += 2;
         ReportProgress();
         const qint64 now = _clock.NowMs();
@@ -289,43 +305,76 @@ int CCommProtocol::ReadAnswer(UByte* buffer, ULWord count)
     return _port->ReadBy(buffer, count, _answerBy);
 }
 
-void CCommProtocol::ShortAnswer(UByte code)
+CCommProtocol::Unanswered CCommProtocol::ShortAnswer(UByte code)
 {
     if (serial::ReadsEnded()) {
         Unanswer(Unanswered::Cut);
-        return;
+        return Unanswered::Cut;
     }
     if (_answerBy < 0 || DaemonClock::MonotonicMs() < _answerBy) {
         Unanswer(Unanswered::Silent);
-        return;
+        return Unanswered::Silent;
     }
     Unanswer(Unanswered::Trickle);
-    if (!FirstSaying(Unanswered::Trickle))
-        return;
-    SayUnusable(protocolline::kTrickles, code, kAnswerBoundMs);
+    if (FirstSaying(Unanswered::Trickle))
+        SayUnusable(protocolline::kTrickles, code, kAnswerBoundMs);
+    return Unanswered::Trickle;
 }
 
-void CCommProtocol::SayUnusable(const char* form, UByte code, int boundMs) const
+void CCommProtocol::AwaitLateAnswer(UByte code)
+{
+    UByte header[kResponseHeaderSize];
+    qint64 lateMs = -1;
+    for (;;) {
+        const int got = _port->ReadBy(header, kResponseHeaderSize, _answerBy, kAnswerBoundMs);
+        if (got == 0)
+            return;
+        if (got != kResponseHeaderSize || (header[0] != kUnknownCommandResponse && !IsResponseCode(header[0]))) {
+            _port->Flush();
+            return;
+        }
+        if (lateMs < 0)
+            lateMs = DaemonClock::MonotonicMs() - _dueAt;
+        const UWord length = ResponseLength(header);
+        _answerBy += AllowanceMs(length);
+        DropPayload(length);
+        // Still busy with the command: its answer follows.
+        if (header[3] != kBusyStatus || !IsResponseCode(header[0]))
+            break;
+    }
+    Unanswer(Unanswered::Late);
+    _lateMs = lateMs;
+    if (FirstSaying(Unanswered::Late))
+        SayUnusable(protocolline::kLate, code, kAnswerStartMs, lateMs);
+}
+
+void CCommProtocol::SayUnusable(const char* form, UByte code, int boundMs, qint64 lateMs) const
 {
     const QString port = _port->OpenPortName();
-    qWarning("%s", qUtf8Printable(QString(form)
-                                      .arg(port.isEmpty() ? QStringLiteral("an unnamed port") : port,
-                                           CommandName(code - kResponseCodeOffset))
-                                      .arg(boundMs)));
+    QString line = QString(form)
+                       .arg(port.isEmpty() ? QStringLiteral("an unnamed port") : port,
+                            CommandName(code - kResponseCodeOffset))
+                       .arg(boundMs);
+    if (line.contains(QLatin1String("%4")))
+        line = line.arg(lateMs);
+    qWarning("%s", qUtf8Printable(line));
 }
 
 void CCommProtocol::Unanswer(Unanswered how)
 {
     // What the converter gave shows through what follows from it.
-    if (_unanswered == Unanswered::None || how == Unanswered::Busy || how == Unanswered::Trickle)
+    if (_unanswered == Unanswered::None || how == Unanswered::Busy || how == Unanswered::Trickle ||
+        how == Unanswered::Late)
         _unanswered = how;
 }
 
 bool CCommProtocol::FirstSaying(Unanswered kind)
 {
     const unsigned bit = 1u << unsigned(kind);
-    if (_said & bit)
+    if (_said & bit) {
+        _repeats = true;
         return false;
+    }
     _said |= bit;
     return true;
 }
@@ -384,9 +433,11 @@ void CCommProtocol::RescaleProgress(ULWord expected)
 int CCommProtocol::SendPacket(const UByte* packet, int length)
 {
     const qint64 time = Now();
+    _repeats = false;
     if (!_port->Write(packet, length))
         return kCommWriteFailed;
-    _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
+    _dueAt = DaemonClock::MonotonicMs();
+    _answerBy = _dueAt + kAnswerBoundMs;
     TraceCommand(packet[0], time);
     return kOK;
 }

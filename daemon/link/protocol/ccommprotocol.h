@@ -48,6 +48,11 @@ public:
     // (LinSerialIF::kReadIdleMs) apart. The wait costs the others nothing:
     // a converter slow to begin is served, one silent this long is not.
     static const int kAnswerStartMs = 1000;
+    // What the wait for the first byte allows on top: the line's time for
+    // the command and for an answer of a usual size (a converter, or a USB
+    // adapter, may pass the answer on whole), and the host's, so that a
+    // converter answering within kAnswerStartMs is served.
+    static const int kAnswerSlackMs = 100;
     // An answer is whole within this long after it was due (the command
     // written, or the last busy answer), its wire time twice over aside;
     // one whose bytes trickle in slower ends there, as unanswered
@@ -73,20 +78,30 @@ public:
     // unanswered does not count.
     quint64 ConfigWritesTaken() const { return _configWritesTaken; }
     // How the last configuration write the converter did not take ended:
-    // its status and the answer's header as read (zeros where none came).
+    // its status and the answer's header as read (zeros where none came),
+    // and how late its answer began when it came past its bound (0: not).
     struct WriteRefusal {
         int status = kOK;
         UByte answer[4] = {0, 0, 0, 0};
+        qint64 lateMs = 0;
     };
     const WriteRefusal& LastWriteRefusal() const { return _lastWriteRefusal; }
 
     // How the converter failed to answer since it last answered a command:
     // nothing came (Silent), busy answers past the bound (Busy), an answer
-    // not whole within its bound (Trickle), which a later silence does not
-    // hide; or the process's end of reads cut the wait (Cut). None once an
-    // answer comes.
-    enum class Unanswered { None, Silent, Busy, Trickle, Cut };
+    // not whole within its bound (Trickle), an answer that did not begin
+    // within kAnswerStartMs but came by the answer's bound (Late: read and
+    // dropped, so that the next command does not take it for its own),
+    // which a later silence does not hide; or the process's end of reads
+    // cut the wait (Cut). None once an answer comes.
+    enum class Unanswered { None, Silent, Busy, Trickle, Late, Cut };
     Unanswered LastUnanswered() const { return _unanswered; }
+    // How long after it was due the last late answer began, in ms.
+    qint64 LastLateMs() const { return _lateMs; }
+    // The last command failed as this converter's commands failed before
+    // (busy, trickling or late answers), and its line was said already: its
+    // lines repeat what is known, at debug level.
+    bool RepeatsSaidFault() const { return _repeats; }
     // The line of a kind was said already for this converter's fault (by
     // an earlier probe of its port): not again by this protocol. None:
     // every line may be said.
@@ -233,14 +248,21 @@ private:
     // What an answer of the length may take on the wire beyond the bound.
     static qint64 AllowanceMs(UWord length);
     // A read of the answer came short: silent, or its bound ended it (said
-    // in one warning line a fault).
-    void ShortAnswer(UByte code);
+    // in one warning line a fault). How this command ended.
+    Unanswered ShortAnswer(UByte code);
+    // The answer of the command that did not begin in time may still come:
+    // it is read and dropped by the answer's bound (Late, said in one
+    // warning line a fault); nothing by then leaves the command silent.
+    void AwaitLateAnswer(UByte code);
     // The converter failed to answer so (above).
     void Unanswer(Unanswered how);
-    // One of the lines of an answer that could not be used (protocollines.h).
-    void SayUnusable(const char* form, UByte code, int boundMs) const;
-    // Whether the line of a kind is to be said now (once a fault).
+    // One of the lines of an answer that could not be used (protocollines.h),
+    // with how late it came where the form has it.
+    void SayUnusable(const char* form, UByte code, int boundMs, qint64 lateMs = 0) const;
+    // Whether the line of a kind is to be said now (once a fault); when
+    // not, the command repeats a fault said (RepeatsSaidFault).
     bool FirstSaying(Unanswered kind);
+    bool Said(Unanswered kind) const { return (_said & (1u << unsigned(kind))) != 0; }
 
     void PrepareProgress(ULWord expected);
     void RescaleProgress(ULWord expected);
@@ -270,11 +292,16 @@ private:
     // The code of the busy answers of the run: an earlier command's, whose
     // own answer then ends the run.
     UByte _busyCode = 0;
-    // When the answer is whole at the latest (monotonic ms), how the last
-    // unanswered command ended, and the kinds said in this fault.
+    // When the answer is whole at the latest and when it was due (the
+    // command written, or the last busy answer; monotonic ms), how the last
+    // unanswered command ended, how late a late answer began, the kinds
+    // said in this fault and whether the last command repeated one.
     qint64 _answerBy = -1;
+    qint64 _dueAt = -1;
     Unanswered _unanswered = Unanswered::None;
+    qint64 _lateMs = 0;
     unsigned _said = 0;
+    bool _repeats = false;
     // The header the last response read brought, and the last refusal.
     UByte _lastAnswer[4] = {0, 0, 0, 0};
     WriteRefusal _lastWriteRefusal;

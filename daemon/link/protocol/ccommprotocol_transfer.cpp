@@ -246,6 +246,7 @@ int CCommProtocol::WriteConfigData(UByte fpgaId, UByte blockId, const UByte* dat
     } else {
         _lastWriteRefusal.status = status;
         std::memcpy(_lastWriteRefusal.answer, _lastAnswer, sizeof _lastAnswer);
+        _lastWriteRefusal.lateMs = status == kTimedOut && _unanswered == Unanswered::Late ? _lateMs : 0;
     }
     return status;
 }

@@ -408,7 +408,9 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
 // How a status read the converter does not answer in time ends, and how
 // long it takes: an answer whose bytes trickle in ends at its bound (one
 // line says so), one whose bytes come a little apart or late is taken;
-// busy answers end at theirs; silence at the read's idle limit.
+// busy answers end at theirs; an answer that begins past its start bound
+// is read and dropped when it comes (one line says how late); silence
+// waits as long for a late answer.
 TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
 {
     using Unanswered = CCommProtocol::Unanswered;
@@ -431,20 +433,30 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         // The least time the read takes, and whether its line is said.
         qint64 atLeastMs;
         bool line;
+        // The converter answers after the wire's time (tovik-convsim
+        // --wire-time).
+        bool wireTime = false;
     } cases[] = {
         {"bytes 50 ms apart", fault(Fault::Kind::Split, 50), kOK, Unanswered::None, 0, false},
         {"bytes 100 ms apart", fault(Fault::Kind::Split, 100), kTimedOut, Unanswered::Trickle,
          CCommProtocol::kAnswerBoundMs, true},
         {"400 ms late", fault(Fault::Kind::Delay, 400), kOK, Unanswered::None, 400, false},
-        {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerStartMs,
+        {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerBoundMs,
          false},
         {"900 ms late", fault(Fault::Kind::Delay, 900), kOK, Unanswered::None, 900, false},
+        {"990 ms late", fault(Fault::Kind::Delay, 990), kOK, Unanswered::None, 990, false},
+        {"990 ms late, after the wire's time of command and answer", fault(Fault::Kind::Delay, 990), kOK,
+         Unanswered::None, 990, false, true},
+        {"1150 ms late", fault(Fault::Kind::Delay, 1150), kTimedOut, Unanswered::Late, 1150, true},
+        {"1500 ms late", fault(Fault::Kind::Delay, 1500), kTimedOut, Unanswered::Late, 1500, true},
         {"busy past its bound", fault(Fault::Kind::Busy, 50, 2 * CCommProtocol::kBusyBoundMs / 50), kTimedOut,
          Unanswered::Busy, CCommProtocol::kBusyBoundMs, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimLink link(Personality::ForType(5));
+        Personality personality = Personality::ForType(5);
+        personality.wireTime = c.wireTime;
+        SimLink link(personality);
         ASSERT_TRUE(link.Ready());
         link._sim.AddFault(c.fault);
         tovik::test::MessageLog log;
@@ -454,14 +466,69 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         EXPECT_GE(took, c.atLeastMs);
         EXPECT_LT(took, c.atLeastMs + kCommandBoundMs);
         EXPECT_EQ(c.unanswered, link._protocol.LastUnanswered());
+        if (c.unanswered == Unanswered::Late) {
+            EXPECT_GE(link._protocol.LastLateMs(), c.atLeastMs);
+            EXPECT_LT(link._protocol.LastLateMs(), qint64(CCommProtocol::kAnswerBoundMs));
+        }
         const auto lines = [&] { return log.Count(QStringLiteral("; taken as not answering")); };
         EXPECT_EQ(c.line ? 1 : 0, lines()) << log.Lines(QtWarningMsg).join('\n').toStdString();
         // Once more while the fault lasts (what is left of the answer
-        // before comes first): no second line.
+        // before comes first): no second line; the command says it repeats
+        // the fault said, unless what came was the rest of a trickled
+        // answer, taken as a wrong one.
         if (c.line) {
-            EXPECT_NE(kOK, status(link._protocol));
+            EXPECT_FALSE(link._protocol.RepeatsSaidFault());
+            const int again = status(link._protocol);
+            EXPECT_NE(kOK, again);
             EXPECT_EQ(1, lines());
+            EXPECT_EQ(again != kWrongResponse, link._protocol.RepeatsSaidFault());
         }
+    }
+}
+
+// A read the caller can do without (a status mirror, a firmware version)
+// answered once past its start bound: the read fails, and the commands
+// after it, sent at once, get their own answers, not the late one; the
+// converter is not taken for silent, and its late line names how late.
+TEST(ProtocolOnSimulator, ALateAnswerIsNotTakenForTheNextCommands)
+{
+    using Unanswered = CCommProtocol::Unanswered;
+    const struct {
+        const char* name;
+        ULWord address;
+        UByte count;
+    } reads[] = {
+        {"the status mirror read", 44, 43},
+        {"the firmware-version read", 1, 2},
+    };
+    for (const auto& late : reads) {
+        SCOPED_TRACE(late.name);
+        SimLink link(Personality::ForType(14));
+        ASSERT_TRUE(link.Ready());
+        Fault f = MakeFault(Fault::Kind::Delay, 0x9E);
+        f.delayMs = 1150;
+        f.times = 1;
+        f.address = int64_t(late.address);
+        link._sim.AddFault(f);
+        tovik::test::MessageLog log;
+        UByte bytes[64] = {};
+        EXPECT_EQ(kTimedOut, link._protocol.ReadDeviceDataImmediate(1, 0, late.address, bytes, late.count));
+        EXPECT_EQ(Unanswered::Late, link._protocol.LastUnanswered());
+        EXPECT_GE(link._protocol.LastLateMs(), 1150);
+        EXPECT_EQ(1, log.Count(QStringLiteral("answered kReadDeviceDataImmediateCmd %1 ms late, past the %2 ms bound")
+                                   .arg(link._protocol.LastLateMs())
+                                   .arg(CCommProtocol::kAnswerStartMs)))
+            << log.Lines(QtWarningMsg).join('\n').toStdString();
+
+        // At once: the status read and the version read after it.
+        UByte image[32] = {};
+        EXPECT_EQ(kOK, link._protocol.ReadDeviceDataImmediate(1, 0, 0, image, 32));
+        UByte version[2] = {};
+        EXPECT_EQ(kOK, link._protocol.ReadDeviceDataImmediate(1, 0, 1, version, 2));
+        EXPECT_EQ(Unanswered::None, link._protocol.LastUnanswered());
+        UByte protocolVersion = 0;
+        EXPECT_EQ(kOK, link._protocol.ReadProtocolVersion(protocolVersion));
+        EXPECT_EQ(1, protocolVersion);
     }
 }
 
