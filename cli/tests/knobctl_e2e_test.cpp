@@ -173,8 +173,8 @@ TEST_F(BoxSystemTest, OneShotTable)
 {
     Table({
         {{"-get", "eParamID_DeviceCount"}, 0, "0\n", ""},
-        {{"-get", "DeviceCount"}, 1, "false\n", "Get failed\nno parameter DeviceCount in config 0\n"},
-        {{"-get", "eParamID_Bogus"}, 1, "false\n", "Get failed\nno parameter eParamID_Bogus in config 0\n"},
+        {{"-get", "DeviceCount"}, 1, "", "Get failed\nno parameter DeviceCount in config 0\n"},
+        {{"-get", "eParamID_Bogus"}, 1, "", "Get failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get", "eParamID_Device_1_CxnStatus"}, 0, "1\n", ""},
         {{"-get", "eParamID_IPAddress"}, 0, "192.168.0.2\n", ""},
         {{"-set", "eParamID_IPConfig", "0x2"}, 0, "true\n", ""},
@@ -200,8 +200,8 @@ TEST_F(BoxSystemTest, OneShotTable)
         {{"-set", "eParamID_RegisterSave", "11"}, 2, "false\n",
          "Set failed\n11 is not a value of parameter eParamID_RegisterSave of config 0 (it holds 1 to 10)\n"},
         {{"-set", "eParamID_IPConfig", "twelve"}, 2, "false\n", "Invalid value twelve: " + kNotANumber + "\n"},
-        {{"-set", "IPConfig", "1"}, 1, "false\n", "Set failed\nno parameter IPConfig in config 0\n"},
-        {{"-set", "eParamID_Bogus", "1"}, 1, "false\n", "Set failed\nno parameter eParamID_Bogus in config 0\n"},
+        {{"-set", "IPConfig", "1"}, 1, "", "Set failed\nno parameter IPConfig in config 0\n"},
+        {{"-set", "eParamID_Bogus", "1"}, 1, "", "Set failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get"}, 255, "", ""},
         {{"-get", "a", "b"}, 255, "", ""},
         {{"-set", "eParamID_IPConfig"}, 255, "", ""},
