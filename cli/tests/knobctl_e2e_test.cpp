@@ -274,6 +274,44 @@ TEST_F(BoxSystemTest, EmptySlotIsServedByPortvaneWithNoParameters)
             ""}});
 }
 
+// A value as knobctl(1)'s recipe writes it into the shell (printf 'set %s
+// "%s"'): set exactly as written, blanks included; what the shell cannot
+// read as one value is not sent. The one-shot takes its argument whole.
+TEST_F(BoxSystemTest, TheShellSetsAQuotedValueExactlyAsWritten)
+{
+    const std::string again = " (a value with blanks goes in double quotes)\n";
+    const struct {
+        const char* value;
+        const char* said;
+        std::string err;
+        const char* held;
+    } cases[] = {
+        {" lead", "eParamID_PresetName_3 = \" lead\"\n", "", " lead"},
+        {"  two  words  ", "eParamID_PresetName_3 = \"  two  words  \"\n", "", "  two  words  "},
+        {" ", "eParamID_PresetName_3 = \" \"\n", "", " "},
+        {"x\" y", "set failed\n", "set: text after the value of eParamID_PresetName_3: y\"" + again, " "},
+        {"x\" \"y", "set failed\n", "set: text after the value of eParamID_PresetName_3: y" + again, " "},
+    };
+    ASSERT_NE(Box(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("value [") + c.value + "]");
+        const ProgramResult r = RunProgram(
+            {"/bin/sh", "-c", "printf 'set %s \"%s\"\\n' PresetName_3 \"$1\" | \"$0\"", BuildProgram("knobctl"),
+             c.value},
+            {{"HOME", _home}, {"TERM", "dumb"}, {"INPUTRC", "/dev/null"}}, kRunMs);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        std::string held;
+        EXPECT_TRUE(Box()->GetStringValue(tovikconfig::PresetNameParamID(3), held));
+        EXPECT_EQ(held, c.held);
+    }
+    Table({
+        {{"-set", "eParamID_PresetName_3", " one shot "}, 0, "true\n", ""},
+        {{"-get", "eParamID_PresetName_3"}, 0, " one shot \n", ""},
+    });
+}
+
 // A readline session on a terminal: prompt, completion of names and of
 // enumeration items, history, and a watch event from another client.
 TEST_F(BoxSystemTest, InteractiveSessionOnATerminal)
