@@ -2,7 +2,9 @@
 // makes a run of acknowledged sets of the system name (or of the address
 // type, an enumeration the store holds to its items), back to back or one
 // every few milliseconds as a person at a panel would, against the store
-// with and without a state folder. Counted from outside the store:
+// with and without a state folder; or several clients at once, each its
+// own preset name back to back (Burst). Counted from outside the store:
+//   ack_us_per_set        how long a client waits for a set's answer
 //   store_cpu_us_per_set  the store's CPU time per set, once it is idle
 //                         again (its writer's writes included)
 //   store_ctx_per_set     context switches of all its threads per set
@@ -15,7 +17,8 @@
 // strace attached to the store's threads once it is warm (WriteCalls; the
 // row is skipped without strace): per file write, the flushes to the disk
 // (fsync, fdatasync) and the looks at the folder's path and files (the
-// stat family), and the opens and renames.
+// stat family), and the opens and renames; and all the system calls of
+// its threads per set.
 // The store listens on a port the system picks. STORE_PROGRAM names another
 // build of the store (one without --state-dir runs the state-less rows
 // only), SETS another length of SetRun's runs; instructions.sh counts the
@@ -28,6 +31,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -57,6 +61,20 @@ std::string StoreProgram()
 {
     const char* other = std::getenv("STORE_PROGRAM");
     return other && *other ? other : tovik::test::BuildProgram("tovik-configstore");
+}
+
+// Starts the store on a port the system picks, keeping its values in
+// stateDir unless that is empty; a client's URL of config 0, or "" when it
+// did not start.
+std::string StartStore(tovik::test::ChildProcess& store, const std::string& stateDir)
+{
+    std::vector<std::string> argv = {StoreProgram(), "--port", "0"};
+    if (!stateDir.empty())
+        argv.insert(argv.end(), {"--state-dir", stateDir});
+    std::string line;
+    if (!store.StartPiped(argv) || !store.WaitForLine("serving config 0 on port ", 20000, &line))
+        return "";
+    return "socket://127.0.0.1:" + line.substr(line.rfind(' ') + 1) + "/caching=true&configid=0";
 }
 
 // What the threads of a process have used so far: CPU time in ns (the
@@ -174,18 +192,13 @@ void SetRun(benchmark::State& state)
 
     for (auto _ : state) {
         tovik::test::TempDir dir("configstore-bench");
-        std::vector<std::string> argv = {StoreProgram(), "--port", "0"};
-        if (persist)
-            argv.insert(argv.end(), {"--state-dir", dir.Path()});
         tovik::test::ChildProcess store;
-        std::string line;
-        if (!store.StartPiped(argv) || !store.WaitForLine("serving config 0 on port ", 20000, &line)) {
+        const std::string url = StartStore(store, persist ? dir.Path() : "");
+        if (url.empty()) {
             state.SkipWithError("the store did not start");
             break;
         }
-        const std::string port = line.substr(line.rfind(' ') + 1);
-        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(
-            "socket://127.0.0.1:" + port + "/caching=true&configid=0", "");
+        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(url, "");
         if (!client || !client->SetStringValue(name, "warm")) {
             state.SkipWithError("no client");
             break;
@@ -199,8 +212,11 @@ void SetRun(benchmark::State& state)
 
         const Clock::time_point start = Clock::now();
         bool refused = false;
+        Clock::duration waited{};
         for (int i = 1; i <= sets && !refused; ++i) {
+            const Clock::time_point sent = Clock::now();
             refused = !set(client, i);
+            waited += Clock::now() - sent;
             if (gapMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         }
@@ -220,6 +236,7 @@ void SetRun(benchmark::State& state)
 
         state.counters["sets"] = sets;
         state.counters["refused"] = refused;
+        state.counters["ack_us_per_set"] = std::chrono::duration<double, std::micro>(waited).count() / sets;
         state.counters["store_cpu_us_per_set"] = (after.cpuNs - before.cpuNs) / 1000.0 / sets;
         state.counters["store_ctx_per_set"] = double(after.switches - before.switches) / sets;
         state.counters["store_threads"] = double(after.threads);
@@ -230,6 +247,74 @@ void SetRun(benchmark::State& state)
         store.Stop(SIGTERM, 10000);
     }
 }
+// Clients setting at once, each its own preset name back to back, against
+// the store with a state folder: how many of their sets one write takes.
+void Burst(benchmark::State& state)
+{
+    const int clients = int(state.range(0));
+    const int sets = int(benchsmoke::Count(state.range(1), 5));
+    state.SetLabel("state folder, " + std::to_string(clients) + " clients at once");
+    DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(0);
+    table->clear();
+    tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
+    for (auto _ : state) {
+        tovik::test::TempDir dir("configstore-bench");
+        tovik::test::ChildProcess store;
+        const std::string url = StartStore(store, dir.Path());
+        if (url.empty()) {
+            state.SkipWithError("the store did not start");
+            break;
+        }
+        std::vector<Config*> configs;
+        for (int c = 0; c < clients; ++c)
+            configs.push_back(ConfigFactoryImpl::GetInstance()->CreateConfig(url, ""));
+        FileWrites writes(dir.Path());
+        const pid_t pid = store.Pid();
+        tovik::test::WaitUntilIdle(pid, 300, 10000);
+        const long writesBefore = writes.Count();
+        const ThreadsUse before = Use(pid);
+        std::atomic<long> refused{0};
+        std::atomic<long long> waitedNs{0};
+        const Clock::time_point start = Clock::now();
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c)
+            threads.emplace_back([&, c] {
+                const eParam_t id = table->GetDescriptor("eParamID_PresetName_" + std::to_string(c + 1))->GetParamID();
+                for (int i = 1; i <= sets; ++i) {
+                    const Clock::time_point sent = Clock::now();
+                    if (!configs[c] || !configs[c]->SetStringValue(id, "preset-" + std::to_string(i)))
+                        ++refused;
+                    waitedNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - sent).count();
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        const Clock::time_point done = Clock::now();
+        tovik::test::WaitUntilIdle(pid, 300, 10000);
+        const ThreadsUse after = Use(pid);
+        const long fileWrites = writes.Count() - writesBefore;
+        const double all = double(clients) * sets;
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        state.counters["sets"] = all;
+        state.counters["refused"] = double(refused);
+        state.counters["ack_us_per_set"] = double(waitedNs) / 1000.0 / all;
+        state.counters["store_cpu_us_per_set"] = (after.cpuNs - before.cpuNs) / 1000.0 / all;
+        state.counters["store_ctx_per_set"] = double(after.switches - before.switches) / all;
+        state.counters["file_writes"] = double(fileWrites);
+        state.counters["sets_per_file_write"] = fileWrites ? all / fileWrites : 0;
+        for (Config* c : configs)
+            if (c)
+                ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
+        store.Stop(SIGTERM, 10000);
+    }
+}
+BENCHMARK(Burst)
+    ->ArgNames({"clients", "sets"})
+    ->Args({8, 200})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The calls strace counted ("calls" column of its summary), by name.
 std::map<std::string, long> CountedCalls(const std::string& summary)
 {
@@ -286,15 +371,12 @@ void WriteCalls(benchmark::State& state)
     for (auto _ : state) {
         tovik::test::TempDir dir("configstore-bench");
         tovik::test::ChildProcess store;
-        std::string line;
-        if (!store.StartPiped({StoreProgram(), "--port", "0", "--state-dir", dir.Path()}) ||
-            !store.WaitForLine("serving config 0 on port ", 20000, &line)) {
+        const std::string url = StartStore(store, dir.Path());
+        if (url.empty()) {
             state.SkipWithError("the store did not start");
             break;
         }
-        const std::string port = line.substr(line.rfind(' ') + 1);
-        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(
-            "socket://127.0.0.1:" + port + "/caching=true&configid=0", "");
+        Config* client = ConfigFactoryImpl::GetInstance()->CreateConfig(url, "");
         FileWrites writes(dir.Path());
         // Warm: its threads started, a first write made.
         if (!client || !client->SetStringValue(name, "warm") ||
@@ -305,9 +387,7 @@ void WriteCalls(benchmark::State& state)
         tovik::test::WaitUntilIdle(store.Pid(), 300, 10000);
         const std::string summary = dir.File("strace");
         tovik::test::ChildProcess tracer;
-        if (!tracer.Start({strace, "-f", "-qq", "-c", "-o", summary, "-e",
-                           "trace=fsync,fdatasync,%%stat,openat,rename,renameat,renameat2", "-p",
-                           std::to_string(store.Pid())},
+        if (!tracer.Start({strace, "-f", "-qq", "-c", "-o", summary, "-p", std::to_string(store.Pid())},
                           dir.File("strace.log")) ||
             !tovik::test::WaitUntil([&] { return AllTracedBy(store.Pid(), tracer.Pid()); }, 20000)) {
             state.SkipWithError("strace could not attach");
@@ -328,9 +408,12 @@ void WriteCalls(benchmark::State& state)
         tracer.Stop(SIGINT, 20000);
         const std::map<std::string, long> calls = CountedCalls(tovik::test::ReadFile(summary));
         long stats = 0;
-        for (const auto& call : calls)
+        long total = 0;
+        for (const auto& call : calls) {
+            total += call.first == "total" ? 0 : call.second;
             if (call.first.find("stat") != std::string::npos)
                 stats += call.second;
+        }
         const auto count = [&calls](const char* call) { return calls.count(call) ? calls.at(call) : 0L; };
         const double perWrite = fileWrites ? 1.0 / double(fileWrites) : 0;
         state.counters["sets"] = sets;
@@ -340,6 +423,7 @@ void WriteCalls(benchmark::State& state)
         state.counters["open_per_write"] = double(count("openat")) * perWrite;
         state.counters["rename_per_write"] =
             double(count("rename") + count("renameat") + count("renameat2")) * perWrite;
+        state.counters["calls_per_set"] = double(total) / sets;
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
         store.Stop(SIGTERM, 10000);
     }

@@ -262,8 +262,14 @@ int Knobctl::Set(const std::string& line)
         return 1;
     if (words.size() < 3)
         return NotSent("missing value for " + name);
-    if (!isInteger)
+    if (!isInteger) {
+        // A second word is no part of the value: a value with blanks is
+        // quoted whole.
+        if (words.size() > 3)
+            return NotSent("text after the value of " + name + ": " + words[3] +
+                           " (a value with blanks goes in double quotes)");
         return AssignString(descriptor, words[2]);
+    }
     // The rest of the line, as completion writes an item ("1 (Variable)").
     std::string text = words[2];
     for (size_t i = 3; i < words.size(); ++i)

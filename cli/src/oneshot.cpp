@@ -9,18 +9,14 @@
 
 namespace {
 
-// "false" on standard output; on standard error what failed and, on a
-// line of its own, why.
-int Failed(Knobctl& knobctl, const char* what, const std::string& why, int status)
+// No parameter has the name: nothing on standard output, which a script
+// would read as a value; on standard error what failed and, on a line of
+// its own, why.
+int NoParameter(Knobctl& knobctl, const char* what, const std::string& idName)
 {
-    std::fprintf(knobctl.Err(), "%s\n%s\n", what, why.c_str());
-    std::fprintf(knobctl.Out(), "false\n");
-    return status;
-}
-
-std::string NoParameter(Knobctl& knobctl, const std::string& idName)
-{
-    return "no parameter " + idName + " in config " + std::to_string(knobctl.GetConfig()->GetConfigID());
+    std::fprintf(knobctl.Err(), "%s\nno parameter %s in config %d\n", what, idName.c_str(),
+                 int(knobctl.GetConfig()->GetConfigID()));
+    return kOneShotNoSuchParam;
 }
 
 } // namespace
@@ -30,7 +26,7 @@ int OneShotGet(Knobctl& knobctl, std::string idName)
     Config* config = knobctl.GetConfig();
     ParamDescriptor* descriptor = config->GetParamDescriptor(idName);
     if (!descriptor)
-        return Failed(knobctl, "Get failed", NoParameter(knobctl, idName), kOneShotNoSuchParam);
+        return NoParameter(knobctl, "Get failed", idName);
     const eParam_t id = descriptor->GetParamID();
     if (descriptor->GetParamType() == eCParam_StringValue) {
         std::string value;
@@ -47,7 +43,7 @@ int OneShotSet(Knobctl& knobctl, std::string idName, std::string value)
     Config* config = knobctl.GetConfig();
     ParamDescriptor* descriptor = config->GetParamDescriptor(idName);
     if (!descriptor)
-        return Failed(knobctl, "Set failed", NoParameter(knobctl, idName), kOneShotNoSuchParam);
+        return NoParameter(knobctl, "Set failed", idName);
     const eParam_t id = descriptor->GetParamID();
     const bool isString = descriptor->GetParamType() == eCParam_StringValue;
     bool accepted = false;

@@ -14,8 +14,9 @@ std::vector<std::string> TokenizeCommandLine(std::string line)
     std::string word;
     while (in >> word) {
         if (word[0] == '"') {
-            if (word.back() == '"') {
-                word = word.size() > 1 ? word.substr(1, word.size() - 2) : std::string();
+            // A lone quote opens a word that begins with white space.
+            if (word.size() > 1 && word.back() == '"') {
+                word = word.substr(1, word.size() - 2);
             } else {
                 std::string rest;
                 std::getline(in, rest, '"');

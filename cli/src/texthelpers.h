@@ -6,8 +6,9 @@
 #include <vector>
 
 // Words separated by white space. A word that begins with a double quote
-// runs to the next double quote (white space kept, quotes dropped); a word
-// that both begins and ends with one loses both.
+// runs to the next double quote, or to the end of the line (white space
+// kept, quotes dropped), so a lone one opens a word that begins with
+// blanks; a word that both begins and ends with one loses both.
 std::vector<std::string> TokenizeCommandLine(std::string line);
 
 // The pieces between delimiters, as std::getline yields them: an empty piece

@@ -173,8 +173,8 @@ TEST_F(BoxSystemTest, OneShotTable)
 {
     Table({
         {{"-get", "eParamID_DeviceCount"}, 0, "0\n", ""},
-        {{"-get", "DeviceCount"}, 1, "false\n", "Get failed\nno parameter DeviceCount in config 0\n"},
-        {{"-get", "eParamID_Bogus"}, 1, "false\n", "Get failed\nno parameter eParamID_Bogus in config 0\n"},
+        {{"-get", "DeviceCount"}, 1, "", "Get failed\nno parameter DeviceCount in config 0\n"},
+        {{"-get", "eParamID_Bogus"}, 1, "", "Get failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get", "eParamID_Device_1_CxnStatus"}, 0, "1\n", ""},
         {{"-get", "eParamID_IPAddress"}, 0, "192.168.0.2\n", ""},
         {{"-set", "eParamID_IPConfig", "0x2"}, 0, "true\n", ""},
@@ -200,8 +200,8 @@ TEST_F(BoxSystemTest, OneShotTable)
         {{"-set", "eParamID_RegisterSave", "11"}, 2, "false\n",
          "Set failed\n11 is not a value of parameter eParamID_RegisterSave of config 0 (it holds 1 to 10)\n"},
         {{"-set", "eParamID_IPConfig", "twelve"}, 2, "false\n", "Invalid value twelve: " + kNotANumber + "\n"},
-        {{"-set", "IPConfig", "1"}, 1, "false\n", "Set failed\nno parameter IPConfig in config 0\n"},
-        {{"-set", "eParamID_Bogus", "1"}, 1, "false\n", "Set failed\nno parameter eParamID_Bogus in config 0\n"},
+        {{"-set", "IPConfig", "1"}, 1, "", "Set failed\nno parameter IPConfig in config 0\n"},
+        {{"-set", "eParamID_Bogus", "1"}, 1, "", "Set failed\nno parameter eParamID_Bogus in config 0\n"},
         {{"-get"}, 255, "", ""},
         {{"-get", "a", "b"}, 255, "", ""},
         {{"-set", "eParamID_IPConfig"}, 255, "", ""},
@@ -272,6 +272,44 @@ TEST_F(BoxSystemTest, EmptySlotIsServedByPortvaneWithNoParameters)
             "params\nget CxnStatus\nInvalid paramID eParamID_CxnStatus\n" + path +
                 ":2: error: failed command get CxnStatus\nconfig 1 (None)# ",
             ""}});
+}
+
+// A value as knobctl(1)'s recipe writes it into the shell (printf 'set %s
+// "%s"'): set exactly as written, blanks included; what the shell cannot
+// read as one value is not sent. The one-shot takes its argument whole.
+TEST_F(BoxSystemTest, TheShellSetsAQuotedValueExactlyAsWritten)
+{
+    const std::string again = " (a value with blanks goes in double quotes)\n";
+    const struct {
+        const char* value;
+        const char* said;
+        std::string err;
+        const char* held;
+    } cases[] = {
+        {" lead", "eParamID_PresetName_3 = \" lead\"\n", "", " lead"},
+        {"  two  words  ", "eParamID_PresetName_3 = \"  two  words  \"\n", "", "  two  words  "},
+        {" ", "eParamID_PresetName_3 = \" \"\n", "", " "},
+        {"x\" y", "set failed\n", "set: text after the value of eParamID_PresetName_3: y\"" + again, " "},
+        {"x\" \"y", "set failed\n", "set: text after the value of eParamID_PresetName_3: y" + again, " "},
+    };
+    ASSERT_NE(Box(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("value [") + c.value + "]");
+        const ProgramResult r = RunProgram(
+            {"/bin/sh", "-c", "printf 'set %s \"%s\"\\n' PresetName_3 \"$1\" | \"$0\"", BuildProgram("knobctl"),
+             c.value},
+            {{"HOME", _home}, {"TERM", "dumb"}, {"INPUTRC", "/dev/null"}}, kRunMs);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, c.err);
+        std::string held;
+        EXPECT_TRUE(Box()->GetStringValue(tovikconfig::PresetNameParamID(3), held));
+        EXPECT_EQ(held, c.held);
+    }
+    Table({
+        {{"-set", "eParamID_PresetName_3", " one shot "}, 0, "true\n", ""},
+        {{"-get", "eParamID_PresetName_3"}, 0, " one shot \n", ""},
+    });
 }
 
 // A readline session on a terminal: prompt, completion of names and of

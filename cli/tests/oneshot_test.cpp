@@ -18,9 +18,9 @@ TEST_F(InterpreterTest, OneShotGet)
         {"eParamID_Level", 0, "5\n", ""},
         {"eParamID_Mode", 0, "1\n", ""},
         {"eParamID_Label", 0, "abc\n", ""},
-        // No such name: what a failed set prints.
-        {"Level", 1, "false\n", "Get failed\nno parameter Level in config " + std::to_string(_configID) + "\n"},
-        {"eParamID_Nope", 1, "false\n",
+        // No such name: nothing a script could read as a value.
+        {"Level", 1, "", "Get failed\nno parameter Level in config " + std::to_string(_configID) + "\n"},
+        {"eParamID_Nope", 1, "",
          "Get failed\nno parameter eParamID_Nope in config " + std::to_string(_configID) + "\n"},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,7 @@ TEST_F(InterpreterTest, OneShotSet)
         {"eParamID_Level", "abc", 2, "false\n",
          "Invalid value abc: not a number (an integer in decimal, or in hexadecimal after 0x)\n", "12\n"},
         {"eParamID_Label", "two words", 0, "true\n", "", "two words\n"},
-        {"Level", "1", 1, "false\n", "Set failed\nno parameter Level in config " + std::to_string(_configID) + "\n",
+        {"Level", "1", 1, "", "Set failed\nno parameter Level in config " + std::to_string(_configID) + "\n",
          "12\n"},
     };
     for (const auto& c : cases) {

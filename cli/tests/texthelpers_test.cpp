@@ -29,6 +29,12 @@ TEST(TextHelpersTest, TokenizeCommandLine)
         {"set a \"one\"", {"set", "a", "one"}},
         {"set a \"", {"set", "a", ""}},
         {"set a \"\"", {"set", "a", ""}},
+        // A quoted word that begins or ends with blanks keeps them.
+        {"set a \" lead\"", {"set", "a", " lead"}},
+        {"set a \"  two  \" tail", {"set", "a", "  two  ", "tail"}},
+        {"set a \" \"", {"set", "a", " "}},
+        {"set a \"trail \"", {"set", "a", "trail "}},
+        {"set a \"x\" y", {"set", "a", "x", "y"}},
         {"set a \"open to the end", {"set", "a", "open to the end"}},
         {"\"a\"b c", {"a\"b c"}},
         {"x \"a b\"c d", {"x", "a b", "c", "d"}},

@@ -7,6 +7,8 @@
 //   c++ -std=c++17 panelclient.cpp $(pkg-config --cflags --libs tovikconfig) -Wl,-rpath,$LIBDIR -o panelclient
 //   ./panelclient 1 eParamID_CfgInMode 1
 //   ./panelclient 1 eParamID_ModuleName
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -64,6 +66,24 @@ struct Opened {
     }
 };
 
+// A number as knobctl reads one, the whole text: decimal without a leading 0
+// (010: 8 or 10?) or hex after 0x, -2147483648 to 4294967295 (as 32 bits).
+bool ReadNumber(const char* text, int& number)
+{
+    const char* digits = text + (*text == '-' || *text == '+');
+    const bool hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    const unsigned char first = digits[hex ? 2 : 0];
+    if (!(hex ? std::isxdigit(first) : std::isdigit(first)) || (!hex && first == '0' && digits[1]))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text, &end, hex ? 16 : 10);
+    if (errno || *end || n < -0x80000000LL || n > 0xFFFFFFFFLL)
+        return false;
+    number = static_cast<int>(static_cast<unsigned>(n));
+    return true;
+}
+
 // The parameter's value as text; false when it cannot be read.
 bool Read(Config* c, ParamDescriptor* param, std::string& value)
 {
@@ -81,11 +101,16 @@ bool Read(Config* c, ParamDescriptor* param, std::string& value)
 int Set(Config* c, ParamDescriptor* param, const std::string& name, const char* text, Heard& heard)
 {
     const bool isText = param->GetParamType() == eCParam_StringValue;
-    const std::string value = isText ? text : std::to_string(std::strtol(text, nullptr, 0));
+    int number = 0;
+    if (!isText && !ReadNumber(text, number)) {
+        std::printf("set %s: not sent: %s is not a number (decimal without a leading 0, or hexadecimal after 0x; "
+                    "-2147483648 to 4294967295)\n", name.c_str(), text);
+        return 1;
+    }
+    const std::string value = isText ? text : std::to_string(number);
     std::string before;
     const bool known = Read(c, param, before);
-    if (!(isText ? c->SetStringValue(param->GetParamID(), value)
-                 : c->SetIntegerValue(param->GetParamID(), std::atoi(value.c_str())))) {
+    if (!(isText ? c->SetStringValue(param->GetParamID(), value) : c->SetIntegerValue(param->GetParamID(), number))) {
         std::printf("set %s: refused: %s\n", name.c_str(), LastWriteRefusal(c).c_str());
         return 1;
     }
@@ -111,8 +136,8 @@ int Set(Config* c, ParamDescriptor* param, const std::string& name, const char* 
 
 int main(int argc, char** argv)
 {
-    const int slot = argc == 3 || argc == 4 ? std::atoi(argv[1]) : 0;
-    if (slot < 1 || slot > 4) {
+    int slot = 0;
+    if ((argc != 3 && argc != 4) || !ReadNumber(argv[1], slot) || slot < 1 || slot > 4) {
         std::fprintf(stderr, "usage: panelclient SLOT(1-4) PARAMETER [VALUE]\n");
         return 2;
     }

@@ -10,24 +10,28 @@
 - every name of the API that the panel developer's pages quote in
   backticks is declared in the headers or the example they document.
 
-- every entry of Portvane(8)'s DIAGNOSTICS (an =item of line forms,
-  C<...> each, and their level) says whether the line is routine or
-  trouble.
+- every entry of the DIAGNOSTICS of Portvane(8) and tovik-configstore(8)
+  (an =item of line forms, C<...> each, and their level) says whether the
+  line is routine or trouble.
 
 And, given what they check:
 
-- the texts of the lines the daemon's code writes (the forms of its loss
-  and slot lines and the reasons they give, printed by the program
-  portvane_line_texts) stand in DIAGNOSTICS, and every such line the page
-  quotes, in an example or in an entry's list of reasons, gives a reason
-  the code has; the stop's deadlines SIGNALS gives and the refusal
-  check's time the page gives are the code's;
-- every line of a log of Portvane (as the journal takes it, "<N>" its
-  level in front) is one of DIAGNOSTICS' forms, at a level its entry names.
+- the texts of the lines a program's code writes (the forms of the
+  daemon's loss and slot lines and the reasons they give, printed by the
+  program portvane_line_texts; the store's, by configstore_line_texts)
+  stand in its page's DIAGNOSTICS, and every such line the page quotes,
+  in an example or in an entry's list of reasons, gives a reason the code
+  has; the stop's deadlines SIGNALS gives and the refusal check's time
+  the page gives are the code's;
+- every line of a log of the program (as the journal takes it, "<N>" its
+  level in front) is one of its page's DIAGNOSTICS' forms, at a level its
+  entry names.
+
+PAGE is the page's path in the tree (Portvane(8)'s when not given):
 
 check_docs.py SOURCE_DIR [SKIPPED_DIR...]
-check_docs.py --line-texts PROGRAM SOURCE_DIR
-check_docs.py --lines-met LOG SOURCE_DIR
+check_docs.py --line-texts PROGRAM SOURCE_DIR [PAGE]
+check_docs.py --lines-met LOG SOURCE_DIR [PAGE]
 check_docs.py --self-test   (each kind of fault, in a tree made for it, is found)
 """
 import os
@@ -212,10 +216,11 @@ def check_api_names(root, page):
                         fault(path, number, "`%s`: %s is declared nowhere in %s" % (span, name, ", ".join(API_SOURCES)))
 
 
-# Portvane(8)'s DIAGNOSTICS: each =item holds the forms of one kind of line
+# A page's DIAGNOSTICS: each =item holds the forms of one kind of line
 # (C<...> each, I<...> standing for what varies, "..." for the rest of a
 # text) and, in parentheses, the levels it comes at.
 PORTVANE_PAGE = os.path.join("dist", "man", "Portvane.pod")
+DIAGNOSTICS_PAGES = [PORTVANE_PAGE, os.path.join("dist", "man", "tovik-configstore.pod")]
 LEVELS = {"3": "error", "4": "warning", "6": "info", "7": "debug"}
 
 
@@ -357,17 +362,18 @@ def diagnostics(path):
 
 
 def check_diagnostics_entries(root):
-    path = os.path.join(root, PORTVANE_PAGE)
-    if not os.path.exists(path):
-        return
-    entries, _ = diagnostics(path)
-    for e in entries:
-        if e["levels"] is None:
+    for page in DIAGNOSTICS_PAGES:
+        path = os.path.join(root, page)
+        if not os.path.exists(path):
             continue
-        if not e["forms"]:
-            fault(path, e["line"], "an entry of DIAGNOSTICS without its line's form (C<...>)")
-        if not re.search(r"\b(routine|trouble)\b", e["text"], re.I):
-            fault(path, e["line"], "an entry of DIAGNOSTICS that says neither Routine nor Trouble")
+        entries, _ = diagnostics(path)
+        for e in entries:
+            if e["levels"] is None:
+                continue
+            if not e["forms"]:
+                fault(path, e["line"], "an entry of DIAGNOSTICS without its line's form (C<...>)")
+            if not re.search(r"\b(routine|trouble)\b", e["text"], re.I):
+                fault(path, e["line"], "an entry of DIAGNOSTICS that says neither Routine nor Trouble")
 
 
 def read_line_texts(lines):
@@ -487,8 +493,8 @@ def check_stop_figures(path, stops):
             fault(path, where[m.start(1)], "a figure of the stop no deadline of the code holds: %r" % m.group(0))
 
 
-def check_line_texts(root, forms, parts, stops=None):
-    path = os.path.join(root, PORTVANE_PAGE)
+def check_line_texts(root, forms, parts, stops=None, page=PORTVANE_PAGE):
+    path = os.path.join(root, page)
     entries, spans = diagnostics(path)
     entry_forms = {canonical(pod_parts(f)) for e in entries if e["levels"] is not None for f, _ in e["forms"]}
     quoted = {canonical(pod_parts(s)) for s in spans}
@@ -529,8 +535,8 @@ def check_line_texts(root, forms, parts, stops=None):
         check_time_figures(path, stops)
 
 
-def check_lines_met(root, log_lines):
-    path = os.path.join(root, PORTVANE_PAGE)
+def check_lines_met(root, log_lines, page=PORTVANE_PAGE):
+    path = os.path.join(root, page)
     entries, _ = diagnostics(path)
     forms = [(e["line"], form_regex(pod_parts(f)), levels) for e in entries if e["levels"] is not None
              for f, levels in e["forms"]]
@@ -699,17 +705,33 @@ DIAGNOSTICS_CASES = [
 ]
 
 
+# The store's page is held alike: (name, the page's path, its text, code, a
+# log, the fault or None).
+STORE_PAGE_CASES = [
+    ("another page alike", DIAGNOSTICS_PAGES[1], DIAGNOSTICS_PAGE, DIAGNOSTICS_CODE,
+     ['<4>"Rozo 0 added with config id 1"'], None),
+    ("another page without a line of the code", DIAGNOSTICS_PAGES[1], DIAGNOSTICS_PAGE,
+     DIAGNOSTICS_CODE + ["form\tconfigstore: stopping on signal %1"], [],
+     "tovik-configstore.pod:1: no entry of DIAGNOSTICS for the line 'configstore: stopping on signal %1'"),
+    ("another page without a line of the log", DIAGNOSTICS_PAGES[1], DIAGNOSTICS_PAGE, [],
+     ["<6>configstore: stopping on signal 15"], "tovik-configstore.pod:1: line 1 of the log is in no entry"),
+    ("another page's entry says neither", DIAGNOSTICS_PAGES[1], DIAGNOSTICS_PAGE.replace("Routine.", "A slot."), [],
+     [], "tovik-configstore.pod:24: an entry of DIAGNOSTICS that says neither Routine nor Trouble"),
+]
+
+
 def self_test_diagnostics():
     wrong = []
-    for name, page, code, log, expected in DIAGNOSTICS_CASES:
+    cases = [(name, PORTVANE_PAGE, page, code, log, expected) for name, page, code, log, expected in DIAGNOSTICS_CASES]
+    for name, where, page, code, log, expected in cases + STORE_PAGE_CASES:
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "dist", "man"))
-            with open(os.path.join(root, PORTVANE_PAGE), "w", encoding="utf-8") as f:
+            with open(os.path.join(root, where), "w", encoding="utf-8") as f:
                 f.write(page)
             del faults[:]
             check_diagnostics_entries(root)
-            check_line_texts(root, *read_line_texts(code))
-            check_lines_met(root, log)
+            check_line_texts(root, *read_line_texts(code), page=where)
+            check_lines_met(root, log, where)
             said = list(faults)
         if expected is None and said:
             wrong.append("%s: unexpected %s" % (name, said))
@@ -735,24 +757,26 @@ def self_test():
         wrong += self_test_diagnostics()
         for line in wrong:
             print(line)
-        print("self-test: %d cases, %d wrong" % (len(SELF_TEST_CASES) + len(DIAGNOSTICS_CASES), len(wrong)))
+        print("self-test: %d cases, %d wrong" % (len(SELF_TEST_CASES) + len(DIAGNOSTICS_CASES) + len(STORE_PAGE_CASES),
+                                                 len(wrong)))
         return 1 if wrong else 0
 
 
 def main():
     if sys.argv[1:] == ["--self-test"]:
         return self_test()
-    if len(sys.argv) == 4 and sys.argv[1] in ("--line-texts", "--lines-met"):
+    if len(sys.argv) in (4, 5) and sys.argv[1] in ("--line-texts", "--lines-met"):
         root = os.path.realpath(sys.argv[3])
+        page = sys.argv[4] if len(sys.argv) == 5 else PORTVANE_PAGE
         if sys.argv[1] == "--line-texts":
             printed = subprocess.run([sys.argv[2]], stdout=subprocess.PIPE, check=True, universal_newlines=True)
             forms, parts, stops = read_line_texts(printed.stdout.splitlines())
-            check_line_texts(root, forms, parts, stops)
+            check_line_texts(root, forms, parts, stops, page)
             what = "%d line forms" % len(forms)
         else:
             with open(sys.argv[2], encoding="utf-8", errors="replace") as f:
                 log = f.read().splitlines()
-            check_lines_met(root, log)
+            check_lines_met(root, log, page)
             what = "%d lines" % len(log)
         for line in faults:
             print(line)

@@ -538,13 +538,14 @@ TEST_F(RecipeTest, AFullDiskThroughBothRecipes)
     const std::string dir = top.Path();
     RunSetRow(hold, {"room", "SystemName", "before", 0, "", {}}, dir);
     disk.Fill();
-    RunSetRow(hold, {"the set that finds it full", "SystemName", "after", 0, kNotHeld,
-                     {"eParamID_SystemName == \"before\""}},
-              dir);
+    // The set that finds it full is refused itself, the value held before
+    // kept; so is every one after it.
+    const std::string notKept = "not kept: the box's store cannot write its state file (No space left on device)";
+    RunSetRow(hold, {"the set that finds it full", "SystemName", "after", 0, kRefused, {"set failed", notKept}}, dir);
     ASSERT_TRUE(WaitUntil([&] { return store.Output().find("refused until it can be written") != std::string::npos; },
                           kWaitMs))
         << store.Output();
-    const std::string notKept = "not kept: the box's store cannot write its state file (No space left on device)";
+    RunSetRow(oneShot, {"full", "eParamID_SystemName", "after", 0, "not set: " + notKept, {}}, dir);
     RunSetRow(hold, {"full", "PresetName_2", "wide", 0, kRefused, {"set failed", notKept}}, dir);
     RunSetRow(oneShot, {"full", "eParamID_PresetName_2", "wide", 0, "not set: " + notKept, {}}, dir);
     // Taken again once a write succeeds, which the store tries every 5 s.

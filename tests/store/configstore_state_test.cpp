@@ -182,7 +182,8 @@ TEST_F(ConfigStoreStateTest, AKillRightAfterABurstKeepsTheLastValues)
 }
 
 // Killed at any moment of a burst, the store leaves a file that reads
-// whole: one of the values it acknowledged, or the one before them.
+// whole and holds the last value it acknowledged: a set is answered only
+// once the file holds it.
 TEST_F(ConfigStoreStateTest, AKillAtAnyMomentLeavesAWholeFile)
 {
     for (int round = 0; round < 6; ++round) {
@@ -203,11 +204,7 @@ TEST_F(ConfigStoreStateTest, AKillAtAnyMomentLeavesAWholeFile)
         ChildProcess again;
         ASSERT_TRUE(start(again, "again.log"));
         EXPECT_EQ(again.Output().find("configstore: state file"), std::string::npos) << again.Output();
-        const std::string name = text("eParamID_SystemName");
-        bool known = name == defaultText("eParamID_SystemName");
-        for (int i = 1; i <= killAt && !known; ++i)
-            known = name == std::string(i % 300, 'x') + std::to_string(i);
-        EXPECT_TRUE(known) << name;
+        EXPECT_EQ(text("eParamID_SystemName"), std::string(killAt % 300, 'x') + std::to_string(killAt));
         EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
         EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
     }
@@ -367,7 +364,9 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
         ASSERT_TRUE(WaitUntil([&] { return ReadFile(path + "/config0.state").find("before") != std::string::npos; },
                               30000));
         c.change(top.Path());
-        ASSERT_TRUE(client()->SetStringValue(id("eParamID_PresetName_1"), "after"));
+        // Taken where the path leads now; refused where it leads nowhere.
+        const bool taken = client()->SetStringValue(id("eParamID_PresetName_1"), "after");
+        EXPECT_EQ(taken, c.said == nullptr) << LastWriteRefusal(client());
         const std::string moved = "configstore: state folder " + path +
                                   " is no longer the folder this store holds, which is now at " +
                                   top.File(c.heldNow) + "; the next start reads " + path +
@@ -381,17 +380,19 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
             ASSERT_TRUE(WaitUntil([&] { return store.Output().find(said) != std::string::npos; }, 30000))
                 << store.Output();
             // It serves all the same; what persists it refuses until it
-            // can write it, and the stop names what it could not write.
-            EXPECT_EQ(text("eParamID_PresetName_1"), "after");
-            const std::string before = text("eParamID_PresetName_2");
-            EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_2"), "still"));
+            // can write it, and the stop names what the folder it held took
+            // away.
             const std::string refusal = "not kept: the box's store cannot write its state file (No such file or "
                                         "directory); sets of the persisting settings are refused until it can";
+            EXPECT_EQ(LastWriteRefusal(client()), refusal);
+            EXPECT_EQ(text("eParamID_PresetName_1"), "Preset 1");
+            const std::string before = text("eParamID_PresetName_2");
+            EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_2"), "still"));
             std::string stop = "configstore: state file @/parent/state/config0.state: not written at the stop "
                                "(cannot use the state folder: cannot make @/parent/state: No such file or "
-                               "directory): 2 acknowledged values are lost: the next start takes eParamID_SystemName "
-                               "\"velora-brisco-RXD000000\" instead of \"before\", eParamID_PresetName_1 \"Preset "
-                               "1\" instead of \"after\"; the next start cannot say so (no state folder held)\n";
+                               "directory): 1 acknowledged value is lost: the next start takes eParamID_SystemName "
+                               "\"velora-brisco-RXD000000\" instead of \"before\"; the next start cannot say so "
+                               "(no state folder held)\n";
             for (size_t at; (at = stop.find('@')) != std::string::npos;)
                 stop.replace(at, 1, top.Path());
             EXPECT_EQ(LastWriteRefusal(client()), refusal);
@@ -420,11 +421,11 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
 }
 
 // The state folder on a small file system that fills while the store
-// runs: the set whose write finds it full is given up, said, and the
-// value goes back to the file's; from then on clients' sets of persisting
-// values are refused with the reason, and the store keeps what it shows:
-// the next start takes it. Once there is room again sets are taken and
-// kept.
+// runs: a set of a persisting value is answered only once the file holds
+// it, so the set whose write finds the disk full is refused with the
+// reason, and so is every such set after it, while the store keeps what it
+// acknowledged: the next start takes it. Once there is room again sets are
+// taken and kept.
 TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
 {
     tovik::test::SmallFileSystem disk;
@@ -432,33 +433,32 @@ TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
     if (!disk.Mount(state(), 16, &why))
         GTEST_SKIP() << "a full file system needs root: " << why;
     const std::string file = stateFile();
+    const std::string refusal = "not kept: the box's store cannot write its state file (No space left on "
+                                "device); sets of the persisting settings are refused until it can";
 
     ChildProcess store;
     ASSERT_TRUE(start(store));
     ASSERT_NE(client(), nullptr);
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "before"));
-    ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"before\""); }, 30000));
+    EXPECT_TRUE(fileHolds("eParamID_SystemName \"before\"")) << ReadFile(file);
     disk.Fill();
-    // Acknowledged: no write has failed yet. Its write does.
-    ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "after"));
+    // The first set after the disk filled: its write fails, and so does it.
+    EXPECT_FALSE(client()->SetStringValue(id("eParamID_SystemName"), "after"));
+    EXPECT_EQ(LastWriteRefusal(client()), refusal);
+    EXPECT_EQ(text("eParamID_SystemName"), "before");
     const std::string full = "cannot write " + file + ".new: No space left on device";
-    const std::string given = "configstore: state file " + file +
-                              ": 1 acknowledged value given up, as the file cannot be written (" + full +
-                              "): the store holds the file's again: eParamID_SystemName \"before\" instead of "
-                              "\"after\"\n";
     const std::string failed = "configstore: state file " + file + ": " + full +
                                "; sets of the persisting parameters are refused until it can be written\n";
     ASSERT_TRUE(WaitUntil([&] { return store.Output().find(failed) != std::string::npos; }, 30000))
         << store.Output();
-    EXPECT_NE(store.Output().find(given), std::string::npos) << store.Output();
-    EXPECT_TRUE(WaitUntil([&] { return text("eParamID_SystemName") == "before"; }, 30000));
     EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_1"), "refused"));
-    EXPECT_EQ(LastWriteRefusal(client()), "not kept: the box's store cannot write its state file (No space left on "
-                                          "device); sets of the persisting settings are refused until it can");
+    EXPECT_EQ(LastWriteRefusal(client()), refusal);
     EXPECT_FALSE(client()->SetIntegerValue(id("eParamID_IPConfig"), 2));
     EXPECT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 2)) << "a value that does not persist";
+    EXPECT_EQ(text("eParamID_SystemName"), "before");
     EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
     EXPECT_EQ(tovik::test::CountOf(store.Output(), failed), 1) << store.Output();
+    EXPECT_EQ(tovik::test::CountOf(store.Output(), "given up"), 0) << store.Output();
     EXPECT_NE(store.Output().find("configstore: state file " + file + ": not written at the stop (" + full +
                                   "): nothing acknowledged is lost\n"),
               std::string::npos)
@@ -473,13 +473,64 @@ TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
     // Room again: taken and kept.
     disk.Free();
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "again"));
-    ASSERT_TRUE(WaitUntil([&] { return fileHolds("eParamID_SystemName \"again\""); }, 30000));
+    EXPECT_TRUE(fileHolds("eParamID_SystemName \"again\"")) << ReadFile(file);
     EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
     ChildProcess third;
     ASSERT_TRUE(start(third, "third.log"));
     EXPECT_EQ(text("eParamID_SystemName"), "again");
     EXPECT_EQ(third.Stop(SIGTERM, 10000), 0);
     EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
+}
+
+// knobctl -set of a persisting setting prints true only once the value is
+// in the state file, so a kill -9 right after it loses nothing; on a full
+// disk the set itself fails with the store's reason, and the value stays.
+TEST_F(ConfigStoreStateTest, KnobctlSetOfAPersistingSettingIsTrueOnlyWhenKept)
+{
+    tovik::test::SmallFileSystem disk;
+    std::string why;
+    if (!disk.Mount(state(), 16, &why))
+        GTEST_SKIP() << "a full file system needs root: " << why;
+    const ChildProcess::Environment env = {{"HOME", _dir.Path()}};
+    const auto knobctl = [&env](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {BuildProgram("knobctl")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return tovik::test::RunProgram(argv, env, 20000);
+    };
+    const struct {
+        const char* name;
+        bool full;
+        const char* value;
+        int status;
+        const char* out;
+        const char* err;
+        const char* kept; // what the next start takes
+    } cases[] = {
+        {"room on the disk", false, "studio", 0, "true\n", "", "studio"},
+        {"a full disk", true, "lost", 3, "false\n",
+         "Set failed\nnot kept: the box's store cannot write its state file (No space left on device); sets of the "
+         "persisting settings are refused until it can\n",
+         "studio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess store;
+        ASSERT_TRUE(start(store));
+        if (c.full)
+            disk.Fill();
+        const tovik::test::ProgramResult set = knobctl({"-set", "eParamID_SystemName", c.value});
+        EXPECT_EQ(set.status, c.status);
+        EXPECT_EQ(set.out, c.out);
+        EXPECT_EQ(set.err, c.err);
+        EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+        disk.Free();
+        ChildProcess again;
+        ASSERT_TRUE(start(again, "again.log"));
+        const tovik::test::ProgramResult get = knobctl({"-get", "eParamID_SystemName"});
+        EXPECT_EQ(get.status, 0) << get.err;
+        EXPECT_EQ(get.out, std::string(c.kept) + "\n");
+        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+    }
 }
 
 TEST_F(ConfigStoreStateTest, AFolderInUseOrOutOfReachIsRefused)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "configstore/statekeeper.h"
+#include "configstore/statelines.h"
 #include "journalstream.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/configlink.h"
@@ -93,20 +94,20 @@ int ReadOptions(int argc, char** argv, Options& options)
 
 // Config 0's table: the box's parameters, an integer it does not hold
 // refused, from a client and from the state file alike.
+void Say(bool error, const std::string& line)
+{
+    journal::Printf(error ? stderr : stdout, error ? journal::kError : journal::kInfo, "%s%s\n", stateline::kPrefix,
+                    line.c_str());
+}
+
 void FillBoxTable()
 {
     DescriptorTable* table = DescriptorRegistry::GetDescriptorTable(kBoxConfig);
     table->clear();
     if (!tovikconfig::TovikConfig::AddParamDescriptors(table, 1))
-        journal::Printf(stderr, journal::kWarning, "configstore: the box table is incomplete (%zu parameters)\n",
-                        table->size());
+        journal::Printf(stderr, journal::kWarning, "%s%s\n", stateline::kPrefix,
+                        stateline::Fill(stateline::kTableIncomplete, {std::to_string(table->size())}).c_str());
     HoldIntegersToTable(kBoxConfig, IntegerHold::EverySet);
-}
-
-void Say(bool error, const std::string& line)
-{
-    journal::Printf(error ? stderr : stdout, error ? journal::kError : journal::kInfo, "configstore: %s\n",
-                    line.c_str());
 }
 
 // The saved values into the store, before any client can read it; false
@@ -117,8 +118,7 @@ bool StartKeeper(configstate::StateKeeper& keeper, const std::string& stateDir)
     std::string error = "config 0 cannot be opened";
     if (box && keeper.Start(stateDir, box, kPace, &error))
         return true;
-    journal::Printf(stderr, journal::kError, "configstore: cannot keep state in %s: %s\n", stateDir.c_str(),
-                    error.c_str());
+    Say(true, stateline::Fill(stateline::kCannotKeep, {stateDir, error}));
     return false;
 }
 
@@ -130,13 +130,13 @@ bool Serve(const Options& options, const sigset_t& stopSignals)
     if (!options.address.empty())
         server.SetListenAddress(options.address);
     if (!server.Initialize() || !server.Start()) {
-        journal::Printf(stderr, journal::kError, "configstore: cannot serve on port %d\n", options.port);
+        Say(true, stateline::Fill(stateline::kCannotServe, {std::to_string(options.port)}));
         return false;
     }
-    journal::Printf(stdout, journal::kInfo, "configstore: serving config 0 on port %d\n", server.GetPort());
+    Say(false, stateline::Fill(stateline::kServing, {std::to_string(server.GetPort())}));
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    journal::Printf(stdout, journal::kInfo, "configstore: stopping on signal %d\n", signal);
+    Say(false, stateline::Fill(stateline::kStopping, {std::to_string(signal)}));
     return true;
 }
 

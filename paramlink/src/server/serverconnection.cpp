@@ -22,6 +22,7 @@ ServerConnection::ServerConnection(int fd, std::string peer, ConnectionHost& hos
     : _fd(fd),
       _peer(std::move(peer)),
       _host(host),
+      _answers(host.Answers()),
       _id(NextWriterID()),
       _acceptedMs(now),
       _lastProgressMs(now),
@@ -204,8 +205,11 @@ void ServerConnection::onSet(const wire::Message& msg)
     origin.writer = _id;
     origin.sequence = msg.tag;
     std::string refusal;
-    const ConfigStore::Outcome outcome =
-        _store->ClientSet(eParam_t(msg.paramID), msg.kind, msg.intValue, msg.bytes, msg.length, origin, &refusal);
+    const ConfigStore::Outcome outcome = _store->ClientSet(eParam_t(msg.paramID), msg.kind, msg.intValue,
+                                                           msg.bytes, msg.length, origin, &refusal, _answers);
+    // Answered once kept (AnswerKept).
+    if (outcome == ConfigStore::Outcome::Waits)
+        return;
     if (outcome == ConfigStore::Outcome::Written) {
         wire::AppendReply(_reply, msg.tag, wire::kOk);
     } else {
@@ -216,6 +220,17 @@ void ServerConnection::onSet(const wire::Message& msg)
         wire::AppendRefusedReply(_reply, msg.tag, refusal);
     }
     answer(_reply);
+}
+
+void ServerConnection::AnswerKept(std::uint32_t tag, const std::string& refusal)
+{
+    _reply.clear();
+    if (refusal.empty())
+        wire::AppendReply(_reply, tag, wire::kOk);
+    else
+        wire::AppendRefusedReply(_reply, tag, refusal);
+    answer(_reply);
+    account();
 }
 
 void ServerConnection::onGet(const wire::Message& msg)

@@ -5,6 +5,7 @@
 #define PARAMLINK_SERVERCONNECTION_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "server/outqueue.h"
@@ -35,6 +36,8 @@ public:
     virtual void Greeted(ServerConnection* connection) = 0;
     // The server's throttled lines.
     virtual ServerLines& Lines() = 0;
+    // Where the answers to its clients' kept sets go.
+    virtual const std::shared_ptr<KeptAnswersIF>& Answers() const = 0;
 };
 
 class ServerConnection {
@@ -64,6 +67,9 @@ public:
     void Abort();
     // The config's changes, whole EVENT frames.
     void QueueEvents(const char* frames, size_t length, size_t limit);
+    // Answers its set tag, which waited to be kept: taken (refusal empty)
+    // or refused.
+    void AnswerKept(std::uint32_t tag, const std::string& refusal);
 
     bool WantsWrite() const { return _out.Size() > 0; }
     bool Greeted() const { return _store != nullptr; }
@@ -111,6 +117,7 @@ private:
     int _fd;
     std::string _peer;
     ConnectionHost& _host;
+    const std::shared_ptr<KeptAnswersIF>& _answers;
     const std::uint64_t _id;
     const long long _acceptedMs;
     long long _lastProgressMs;

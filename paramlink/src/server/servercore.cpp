@@ -42,10 +42,15 @@ ServerCore::ServerCore(int port)
       _wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       _admission(port, _epollFd, _lines.ungreeted)
 {
+    _kept = new KeptAnswers([this] { wake(); });
+    _answers.reset(_kept);
 }
 
 ServerCore::~ServerCore()
 {
+    // A set settled from now on wakes nobody: its client goes with the
+    // server.
+    _kept->Close();
     _stop.store(true);
     wake();
     if (_thread.joinable())
@@ -116,6 +121,7 @@ void ServerCore::Admit(int fd, const std::string& peer, std::uint64_t order, lon
         return; // the connection closes with client
     }
     ++_stalling;
+    _byWriter.emplace(client.conn->ID(), fd);
     _clients.emplace(fd, std::move(client));
 }
 
@@ -158,6 +164,7 @@ void ServerCore::loop()
         const long long now = MonotonicMs();
         for (int i = 0; i < n; ++i)
             onEvent(events[i].data.fd, events[i].events, now);
+        answerKept();
         // Changes made by other threads, then one write per client.
         for (auto& channel : _channels)
             channel->Drain(_eventLimit);
@@ -202,6 +209,17 @@ void ServerCore::onEvent(int fd, std::uint32_t events, long long now)
     }
     if (events & EPOLLOUT)
         Dirty(&conn);
+}
+
+void ServerCore::answerKept()
+{
+    if (!_kept->Waiting())
+        return;
+    for (const KeptAnswers::Answer& a : _kept->Take()) {
+        const auto writer = _byWriter.find(a.origin.writer);
+        if (writer != _byWriter.end())
+            _clients[writer->second].conn->AnswerKept(a.origin.sequence, a.refusal);
+    }
 }
 
 void ServerCore::trimHeap(long long now)
@@ -276,6 +294,7 @@ void ServerCore::closeClient(int fd)
     conn.Detach();
     conn.closed = true;
     epoll_ctl(_epollFd, EPOLL_CTL_DEL, fd, nullptr);
+    _byWriter.erase(conn.ID());
     _closed.push_back(std::move(it->second.conn));
     _clients.erase(it);
 }

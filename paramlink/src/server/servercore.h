@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/admission.h"
+#include "server/keptanswers.h"
 #include "server/listenaddress.h"
 #include "server/serverchannel.h"
 #include "server/serverconnection.h"
@@ -69,6 +70,7 @@ private:
     void Held(long long delta) override { _held += delta; }
     void Greeted(ServerConnection* connection) override;
     ServerLines& Lines() override { return _lines; }
+    const std::shared_ptr<KeptAnswersIF>& Answers() const override { return _answers; }
 
     // AdmissionHost
     size_t Connections() const override { return _clients.size(); }
@@ -80,6 +82,8 @@ private:
     // One socket the loop's wait reported.
     void onEvent(int fd, std::uint32_t events, long long now);
     void closeClient(int fd);
+    // The answers of the kept sets settled since the last pass.
+    void answerKept();
     void afterRead(ServerConnection& conn);
     void flushDirty(long long now);
     void flush(ServerConnection& conn, long long now);
@@ -109,8 +113,14 @@ private:
     std::atomic<size_t> _heldReport{0};
     std::atomic<size_t> _heldBudget{kMaxHeldTotal};
 
+    // Settled on the keeper's thread; closed before the loop ends.
+    std::shared_ptr<KeptAnswersIF> _answers;
+    KeptAnswers* _kept;
+
     // Loop thread only.
     std::unordered_map<int, Client> _clients;
+    // Each client's socket by its writer id.
+    std::unordered_map<std::uint64_t, int> _byWriter;
     std::vector<std::unique_ptr<ServerConnection>> _closed;
     std::vector<std::unique_ptr<ServerChannel>> _channels;
     std::vector<ServerConnection*> _dirty;

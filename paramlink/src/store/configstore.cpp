@@ -81,16 +81,17 @@ ConfigStore::Outcome ConfigStore::SetIf(eParam_t id, ValueKind kind, std::int32_
 }
 
 ConfigStore::Outcome ConfigStore::ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
-                                            size_t length, const Origin& origin, std::string* refusal)
+                                            size_t length, const Origin& origin, std::string* refusal,
+                                            const std::shared_ptr<KeptAnswersIF>& answers)
 {
-    return write(id, kind, intValue, bytes, length, origin, ConditionFn(), true, refusal);
+    return write(id, kind, intValue, bytes, length, origin, ConditionFn(), true, refusal, &answers);
 }
 
 void ConfigStore::RefuseClientSets(const std::string& reason)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     _clientRefusal = reason;
-    _clientRefusing = !_clientRefusal.empty() || !_paramRefusal.empty();
+    _clientLook = !_clientRefusal.empty() || !_paramRefusal.empty() || !_keptIds.empty();
 }
 
 void ConfigStore::RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std::string& reason)
@@ -101,12 +102,82 @@ void ConfigStore::RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std
     if (!reason.empty())
         for (eParam_t id : ids)
             _refusedIds.insert(std::uint32_t(id));
-    _clientRefusing = !_clientRefusal.empty() || !_paramRefusal.empty();
+    _clientLook = !_clientRefusal.empty() || !_paramRefusal.empty() || !_keptIds.empty();
+}
+
+void ConfigStore::KeepSetsOf(const std::vector<eParam_t>& ids, std::function<void()> waiting)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _keptIds.clear();
+    for (eParam_t id : ids)
+        _keptIds.insert(std::uint32_t(id));
+    _waitingFn = std::move(waiting);
+    _clientLook = !_clientRefusal.empty() || !_paramRefusal.empty() || !_keptIds.empty();
+}
+
+std::vector<SetToKeep> ConfigStore::TakeToKeep()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    std::vector<SetToKeep> sets;
+    sets.reserve(_waiting.size());
+    for (WaitingSet& w : _waiting) {
+        sets.push_back(w.set);
+        _taken.push_back(std::move(w));
+    }
+    _waiting.clear();
+    return sets;
+}
+
+void ConfigStore::Settle(const std::string& refusal)
+{
+    std::vector<WaitingSet> sets;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        sets.swap(_taken);
+    }
+    // Each goes in as its client's set, checked again on the table as it
+    // is now; only then is it answered.
+    std::vector<std::string> refusals(sets.size(), refusal);
+    if (refusal.empty())
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const SetToKeep& s = sets[i].set;
+            write(s.id, s.kind, s.intValue, s.bytes.data(), s.bytes.size(), sets[i].origin, ConditionFn(), false,
+                  &refusals[i]);
+        }
+    for (size_t i = 0; i < sets.size(); ++i)
+        if (sets[i].answers)
+            sets[i].answers->Settled(sets[i].origin, refusals[i]);
+}
+
+ConfigStore::Outcome ConfigStore::waitToKeep(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
+                                             size_t length, const Origin& origin,
+                                             const std::shared_ptr<KeptAnswersIF>* answers, std::string* refusal)
+{
+    if (_waiting.size() + _taken.size() >= kMaxSetsToKeep) {
+        if (refusal)
+            *refusal = std::to_string(kMaxSetsToKeep) + " sets wait to be kept in config " + std::to_string(_configID) +
+                       "; this one is not taken: set it again once they are answered";
+        return Outcome::Refused;
+    }
+    WaitingSet w;
+    w.set.id = id;
+    w.set.kind = kind;
+    w.set.intValue = kind == ValueKind::Integer ? intValue : 0;
+    if (kind != ValueKind::Integer)
+        w.set.bytes.assign(bytes, length);
+    w.origin = origin;
+    if (answers)
+        w.answers = *answers;
+    _waiting.push_back(std::move(w));
+    if (_waitingFn)
+        _waitingFn();
+    return Outcome::Waits;
 }
 
 ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes,
                                         size_t length, const Origin& origin, const ConditionFn& mayWrite,
-                                        bool byClient, std::string* refusal)
+                                        bool byClient, std::string* refusal,
+                                        const std::shared_ptr<KeptAnswersIF>* answers)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     // Decided on the table as it is under the lock, so no value of a
@@ -115,7 +186,8 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
     const bool hold = held == IntegerHold::EverySet || (byClient && held == IntegerHold::ClientSets);
     SetCheck check = CheckSet(*_table, _configID, id, kind, intValue, length, LengthBound::Parameter,
                               hold ? IntegerBound::Held : IntegerBound::Any);
-    if (byClient && _clientRefusing) {
+    bool keep = false;
+    if (byClient && _clientLook) {
         const std::string* why = !_clientRefusal.empty() ? &_clientRefusal
                                  : _refusedIds.count(std::uint32_t(id)) ? &_paramRefusal
                                                                          : nullptr;
@@ -124,6 +196,7 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
                 *refusal = *why;
             return Outcome::Refused;
         }
+        keep = _keptIds.count(std::uint32_t(id)) != 0;
     }
     if (check.verdict != SetCheck::Verdict::Taken) {
         if (refusal)
@@ -137,6 +210,8 @@ ConfigStore::Outcome ConfigStore::write(eParam_t id, ValueKind kind, std::int32_
             return Outcome::Refused;
         }
     }
+    if (keep)
+        return waitToKeep(id, kind, intValue, bytes, length, origin, answers, refusal);
     const DescriptorKindInfo& info = check.info;
 
     auto it = _values.find(id);
@@ -291,6 +366,30 @@ bool HearRepeatedClientSets(eConfigID_t configID, bool hear)
     if (!store)
         return false;
     store->HearRepeatedClientSets(hear);
+    return true;
+}
+
+bool KeepClientSetsOf(eConfigID_t configID, const std::vector<eParam_t>& ids, std::function<void()> waiting)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->KeepSetsOf(ids, std::move(waiting));
+    return true;
+}
+
+std::vector<SetToKeep> TakeSetsToKeep(eConfigID_t configID)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    return store ? store->TakeToKeep() : std::vector<SetToKeep>();
+}
+
+bool SettleSetsToKeep(eConfigID_t configID, const std::string& refusal)
+{
+    paramlink::ConfigStore* store = paramlink::ConfigStore::Get(configID);
+    if (!store)
+        return false;
+    store->Settle(refusal);
     return true;
 }
 

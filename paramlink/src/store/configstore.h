@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "paramlink/heldparams.h"
 #include "paramlink/integerhold.h"
+#include "paramlink/keptsets.h"
 #include "values/lastchange.h"
 #include "values/storedvalue.h"
 
@@ -33,6 +35,16 @@ public:
     // (while the store hears repeated client sets); a sink that does not
     // take it hears nothing of it, as of any set that changes nothing.
     virtual void Repeated(const ValueChange& change) { (void)change; }
+};
+
+// Where the answer to a client's kept set goes (the server of the client
+// that made it), told on the keeper's thread once the set is settled.
+class KeptAnswersIF {
+public:
+    virtual ~KeptAnswersIF() = default;
+    // The set origin names was taken into the config (refusal empty) or
+    // refused.
+    virtual void Settled(const Origin& origin, const std::string& refusal) = 0;
 };
 
 class ConfigStore {
@@ -62,8 +74,10 @@ public:
     // last change. Setting the value the store holds changes nothing: no
     // event, and the last change stays; but a client's set of it, while
     // the store hears them (HearRepeatedClientSets), is the value's last
-    // change and is told to every sink as Repeated.
-    enum class Outcome { Written, Refused, TooLong, NotHeld, GaveWay };
+    // change and is told to every sink as Repeated. Waits: a client's set
+    // that waits to be kept (KeepClientSetsOf); its answer goes to its
+    // server once settled.
+    enum class Outcome { Written, Refused, TooLong, NotHeld, GaveWay, Waits };
     Outcome Set(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
                 const Origin& origin, std::string* refusal = nullptr);
 
@@ -75,9 +89,12 @@ public:
 
     // Set, for a client of the socket server: Refused, with the reason,
     // while clients' sets are refused (RefuseClientSets, or
-    // RefuseClientSetsOf for the parameter).
+    // RefuseClientSetsOf for the parameter); Waits, once every check would
+    // take it, for a parameter whose sets are kept before they are taken
+    // (KeepSetsOf), its answer then told to answers.
     Outcome ClientSet(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
-                      const Origin& origin, std::string* refusal = nullptr);
+                      const Origin& origin, std::string* refusal = nullptr,
+                      const std::shared_ptr<KeptAnswersIF>& answers = nullptr);
     // While reason is not empty, every ClientSet is refused with it,
     // whatever the table holds; an empty reason takes them again. Under the store's
     // lock, so no client's set is taken once this has returned. The
@@ -86,6 +103,11 @@ public:
     // The same for the sets of these parameters only; the others' are
     // taken as ever (unless RefuseClientSets refuses every one).
     void RefuseClientSetsOf(const std::vector<eParam_t>& ids, const std::string& reason);
+
+    // KeepClientSetsOf, TakeSetsToKeep and SettleSetsToKeep (keptsets.h).
+    void KeepSetsOf(const std::vector<eParam_t>& ids, std::function<void()> waiting);
+    std::vector<SetToKeep> TakeToKeep();
+    void Settle(const std::string& refusal);
 
     // The sets of an integer the hold covers are refused (NotHeld) when
     // the parameter's descriptor does not hold the value (HoldsInteger);
@@ -121,7 +143,11 @@ private:
     explicit ConfigStore(eConfigID_t configID);
 
     Outcome write(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
-                  const Origin& origin, const ConditionFn& mayWrite, bool byClient, std::string* refusal);
+                  const Origin& origin, const ConditionFn& mayWrite, bool byClient, std::string* refusal,
+                  const std::shared_ptr<KeptAnswersIF>* answers = nullptr);
+    // With _mutex held: a client's set that is to wait to be kept.
+    Outcome waitToKeep(eParam_t id, ValueKind kind, std::int32_t intValue, const char* bytes, size_t length,
+                       const Origin& origin, const std::shared_ptr<KeptAnswersIF>* answers, std::string* refusal);
     // The table was emptied: a TABLE to every sink.
     void tableEmptied();
     // With _mutex held.
@@ -141,11 +167,26 @@ private:
     std::atomic<IntegerHold> _integerHold{IntegerHold::None};
     std::atomic<bool> _hearRepeats{false};
     // Why clients' sets are refused, all of them or those of the ids;
-    // empty while they are taken. _clientRefusing: either is not empty.
+    // empty while they are taken.
     std::string _clientRefusal;
     std::string _paramRefusal;
     std::unordered_set<std::uint32_t> _refusedIds;
-    bool _clientRefusing = false;
+    // The ids whose clients' sets wait to be kept; those that wait, in the
+    // order they came, and those the keeper took and has not settled. A
+    // set stands in one of the two from its client's set until Settle
+    // answers it, once; both together hold at most kMaxSetsToKeep.
+    struct WaitingSet {
+        SetToKeep set;
+        Origin origin;
+        std::shared_ptr<KeptAnswersIF> answers;
+    };
+    std::unordered_set<std::uint32_t> _keptIds;
+    std::function<void()> _waitingFn;
+    std::vector<WaitingSet> _waiting;
+    std::vector<WaitingSet> _taken;
+    // Whether a client's set needs a look past the table's checks: a
+    // refusal stands, or some sets are kept.
+    bool _clientLook = false;
     std::vector<EventSinkIF*> _sinks;
     std::string _frame;
 };

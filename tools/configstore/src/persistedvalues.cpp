@@ -72,10 +72,16 @@ bool PersistedValues::eachHeld(Config* config,
     return true;
 }
 
-bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out) const
+bool PersistedValues::Snapshot(Config* config, std::vector<SavedValue>& out,
+                               const std::vector<SetToKeep>& pending) const
 {
     out.clear();
-    return eachHeld(config, [&out](HeldParam& p, const DescriptorKindInfo& info) {
+    return eachHeld(config, [&out, &pending](HeldParam& p, const DescriptorKindInfo& info) {
+        for (const SetToKeep& s : pending)
+            if (s.id == p.id && s.kind == p.kind) {
+                p.intValue = s.intValue;
+                p.bytes = s.bytes;
+            }
         SavedValue v;
         v.idName = std::move(p.idName);
         v.integer = p.kind == ValueKind::Integer;
@@ -107,7 +113,7 @@ bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& fil
 {
     out.clear();
     return eachHeld(config, [&out, &file](HeldParam& p, const DescriptorKindInfo& info) {
-        UnsavedValue u{p.id, p.kind, SavedValue(), SavedValue()};
+        UnsavedValue u;
         u.held.idName = p.idName;
         u.held.integer = p.kind == ValueKind::Integer;
         u.held.intValue = p.intValue;
@@ -122,11 +128,6 @@ bool PersistedValues::Unsaved(Config* config, const std::vector<SavedValue>& fil
         if (u.held.integer ? u.held.intValue != u.saved.intValue : u.held.bytes != u.saved.bytes)
             out.push_back(std::move(u));
     });
-}
-
-bool PersistedValues::Revert(Config* config, const UnsavedValue& value) const
-{
-    return Set(config, value.id, value.kind, value.saved);
 }
 
 PersistedValues::Restored PersistedValues::Restore(Config* config, ParsedState& state) const

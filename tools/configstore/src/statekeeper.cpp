@@ -5,17 +5,17 @@
 #include <ctime>
 
 #include "configstore/statefile.h"
+#include "configstore/statelines.h"
 #include "paramlink/configlink.h"
+#include "paramlink/keptsets.h"
 #include "paramlink/descriptortable.h"
 
 namespace configstate {
 
-namespace {
+using stateline::Count;
+using stateline::Fill;
 
-std::string Values(size_t count, const char* kind = "")
-{
-    return std::to_string(count) + " " + kind + (count == 1 ? "value" : "values");
-}
+namespace {
 
 // "eParamID_A (line 2), eParamID_B": the line where the file gave one.
 std::string Names(const std::vector<NamedLine>& values)
@@ -26,10 +26,17 @@ std::string Names(const std::vector<NamedLine>& values)
     return out;
 }
 
-// Said after a failed write's reason, and after the first one that
-// succeeds again.
-const char kRefused[] = "; sets of the persisting parameters are refused until it can be written";
-const char kTakenAgain[] = "; sets of the persisting parameters are taken again";
+// What a client whose set of a persisting value is refused is told while
+// the file cannot be written (why: the write's reason). A client's reason
+// is short (a store cuts it at 255 bytes): the system's error, without the
+// paths the log gives.
+std::string ClientRefusal(const std::string& why)
+{
+    const size_t cause = why.rfind(": ");
+    return "not kept: the box's store cannot write its state file (" +
+           (cause == std::string::npos ? why : why.substr(cause + 2)) +
+           "); sets of the persisting settings are refused until it can";
+}
 
 // A value whose text no line shows.
 const char kSecret[] = "eParamID_SystemPassword";
@@ -80,12 +87,14 @@ bool StateKeeper::Start(const std::string& dir, Config* config, WritePace pace, 
     // A line that is not a failure is the first write after failed ones.
     _writer.reset(new StateWriter([this](std::string* why, bool last) { return save(why, last); },
                                   [this](bool failed, const std::string& line) {
-                                      _log(failed,
-                                           "state file " + _dir.FilePath() + ": " + line + (failed ? "" : kTakenAgain));
+                                      _log(failed, failed ? line : Fill(stateline::kWrittenAgain, {_dir.FilePath()}));
                                   },
                                   pace));
     _listening = true;
     _config->AddEventListener(this);
+    // A client's set of a persisting value waits until the file holds it.
+    StateWriter* writer = _writer.get();
+    KeepClientSetsOf(_config->GetConfigID(), _persisted->Ids(), [writer] { writer->SetsWait(); });
     if (!written)
         _writer->Changed();
     return true;
@@ -95,10 +104,15 @@ void StateKeeper::Stop()
 {
     if (!_writer)
         return;
-    // The last save may listen again; no callback comes once this removal
-    // has returned.
+    // The last save may listen again, and settles the sets that wait; no
+    // callback comes once this removal has returned.
     _writer->Stop();
     _config->RemoveEventListener(this);
+    const eConfigID_t id = _config->GetConfigID();
+    KeepClientSetsOf(id, {}, nullptr);
+    // Those that came after the last save are in no file.
+    if (!TakeSetsToKeep(id).empty())
+        SettleSetsToKeep(id, "not kept: the box's store is stopping");
     _writer.reset();
 }
 
@@ -110,7 +124,7 @@ bool StateKeeper::load()
     ParsedState state;
     switch (_dir.ReadFile(&bytes, &error)) {
     case StateDir::Read::Missing:
-        _log(false, "no state file " + path + " yet: every value starts from its default");
+        _log(false, Fill(stateline::kNoFile, {path}));
         return false;
     case StateDir::Read::Failed:
         AddProblem(state, 0, error);
@@ -122,7 +136,7 @@ bool StateKeeper::load()
     const PersistedValues::Restored restored = _persisted->Restore(_config, state);
     if (state.problems.empty()) {
         _inFile = bytes;
-        _log(false, "took " + Values(restored.taken.size(), "saved ") + " from " + path);
+        _log(false, Fill(stateline::kTook, {Count(restored.taken.size(), "saved value"), path}));
         return false;
     }
     sayNotWhole(state, restored);
@@ -137,33 +151,32 @@ void StateKeeper::sayNotWhole(ParsedState& state, const PersistedValues::Restore
     std::stable_sort(state.problems.begin(), state.problems.end(),
                      [&key](const Problem& a, const Problem& b) { return key(a) < key(b); });
     for (const Problem& p : state.problems)
-        _log(true, "state file " + path + ": " + (p.line ? "line " + std::to_string(p.line) + ": " : "") + p.what);
+        _log(true, p.line ? Fill(stateline::kLineProblem, {path, std::to_string(p.line), p.what})
+                          : Fill(stateline::kFileProblem, {path, p.what}));
     if (state.problemsLeftOut)
-        _log(true, "state file " + path + ": " + std::to_string(state.problemsLeftOut) + " more problems");
+        _log(true, Fill(stateline::kMoreProblems, {path, std::to_string(state.problemsLeftOut)}));
     std::string error;
     const StateDir::KeptAside kept = _dir.KeepAside(std::time(nullptr), &error);
-    const std::string what = restored.taken.empty()
-                                 ? "every value starts from its default"
-                                 : "took " + Values(restored.taken.size()) + " from it: " + Names(restored.taken) +
-                                       "; the others start from their defaults";
+    const std::string what = restored.taken.empty() ? std::string(stateline::kAllDefaults)
+                                                    : Fill(stateline::kTookSome, {Count(restored.taken.size(), "value"),
+                                                                                  Names(restored.taken)});
     if (kept.path.empty())
-        _log(true, "state file " + path + " cannot be kept aside (" + error + "); " + what + "; it is written over");
+        _log(true, Fill(stateline::kNotKeptAside, {path, error, what}));
     else
-        _log(true, "state file " + path + " kept as " + kept.path + "; " + what);
+        _log(true, Fill(stateline::kKeptAside, {path, kept.path, what}));
     if (!restored.taken.empty() && !restored.left.empty())
-        _log(true, "state file " + path + ": at their defaults: " + Names(restored.left));
+        _log(true, Fill(stateline::kAtDefaults, {path, Names(restored.left)}));
     sayRemoved(kept);
 }
 
 void StateKeeper::sayRemoved(const StateDir::KeptAside& kept)
 {
     if (!kept.removed.empty())
-        _log(false, "state folder " + _dir.Path() + ": removed the older " +
-                        (kept.removed.size() == 1 ? "file" : std::to_string(kept.removed.size()) + " files") +
-                        " kept aside, as only the newest " + std::to_string(kKeptAside) +
-                        " are kept: " + Files(kept.removed));
+        _log(false, Fill(stateline::kRemovedKeptAside,
+                         {_dir.Path(), kept.removed.size() == 1 ? "file" : Count(kept.removed.size(), "file"),
+                          std::to_string(kKeptAside), Files(kept.removed)}));
     for (const std::string& why : kept.notRemoved)
-        _log(true, "state folder " + _dir.Path() + ": cannot remove an older file kept aside: " + why);
+        _log(true, Fill(stateline::kCannotRemove, {_dir.Path(), why}));
 }
 
 bool StateKeeper::save(std::string* error, bool last)
@@ -173,42 +186,37 @@ bool StateKeeper::save(std::string* error, bool last)
     if (!_listening.exchange(true))
         _config->AddEventListener(this);
     watch(SaveStep::Listening);
-    const bool written = write(error);
-    size_t count = 0;
+    // The clients' sets that wait go into this write, and into the store
+    // only once the file holds them.
+    const eConfigID_t id = _config->GetConfigID();
+    const std::vector<SetToKeep> sets = TakeSetsToKeep(id);
+    const bool written = write(error, sets);
     if (written) {
+        SettleSetsToKeep(id, std::string());
         refuseUnlessWritten(true, std::string());
-    } else if (!last) {
-        refuseUnlessWritten(false, *error);
-        // What was acknowledged since the last write goes back to the
-        // file's values, which the next start takes, where the folder is
-        // the one it reads.
-        if (_dir.IsOpen()) {
-            const std::string given = unsaved(true, &count);
-            if (count > 0)
-                _log(true, "state file " + _dir.FilePath() + ": " + Values(count, "acknowledged ") +
-                               " given up, as the file cannot be written (" + *error +
-                               "): the store holds the file's again: " + given);
-        }
-        *error += kRefused;
-    } else {
-        // The last write: what it could not write is lost, said now and
-        // at the next start.
-        const std::string lost = unsaved(false, &count);
-        std::string line = "not written at the stop (" + *error + ")";
-        std::string why;
-        if (count > 0) {
-            line += ": " + Values(count, "acknowledged ") + (count == 1 ? " is" : " are") +
-                    " lost: the next start takes " + lost;
-            if (!_dir.IsOpen() || !_dir.MarkUnsaved(&why))
-                line += "; the next start cannot say so (" + (why.empty() ? "no state folder held" : why) + ")";
-        } else if (lost.empty()) {
-            line += ": nothing acknowledged is lost";
-        } else {
-            line += ": " + lost;
-        }
-        *error = line;
+        return true;
     }
-    return written;
+    // Refused from now on, before those that waited are told.
+    if (!last)
+        refuseUnlessWritten(false, *error);
+    SettleSetsToKeep(id, ClientRefusal(*error));
+    if (!last) {
+        *error = Fill(stateline::kWriteFailed, {_dir.FilePath(), *error});
+        return false;
+    }
+    // The last write: what it could not write is lost, said now and at the
+    // next start.
+    size_t count = 0;
+    const std::string lost = unsaved(&count);
+    std::string what = lost.empty() ? stateline::kNothingLost : lost;
+    if (count > 0) {
+        what = Fill(stateline::kLost, {Count(count, "acknowledged value") + (count == 1 ? " is" : " are"), lost});
+        std::string why;
+        if (!_dir.IsOpen() || !_dir.MarkUnsaved(&why))
+            what += Fill(stateline::kCannotSaySo, {why.empty() ? "no state folder held" : why});
+    }
+    *error = Fill(stateline::kNotWrittenAtStop, {_dir.FilePath(), *error, what});
+    return false;
 }
 
 void StateKeeper::refuseUnlessWritten(bool written, const std::string& why)
@@ -217,26 +225,17 @@ void StateKeeper::refuseUnlessWritten(bool written, const std::string& why)
         return;
     _refusing = !written;
     const std::vector<eParam_t> ids = written ? std::vector<eParam_t>() : _persisted->Ids();
-    // A client's reason is short (a store cuts it at 255 bytes): the
-    // system's error, without the paths the log gives.
-    const size_t cause = why.rfind(": ");
-    RefuseClientSetsOf(_config->GetConfigID(), ids,
-                       written ? std::string()
-                               : "not kept: the box's store cannot write its state file (" +
-                                     (cause == std::string::npos ? why : why.substr(cause + 2)) +
-                                     "); sets of the persisting settings are refused until it can");
+    RefuseClientSetsOf(_config->GetConfigID(), ids, written ? std::string() : ClientRefusal(why));
 }
 
-std::string StateKeeper::unsaved(bool revert, size_t* count)
+std::string StateKeeper::unsaved(size_t* count)
 {
     *count = 0;
     std::vector<PersistedValues::UnsavedValue> values;
     if (!_persisted->Unsaved(_config, ParseState(_inFile).values, values))
-        return "the store's values cannot be listed";
+        return stateline::kNotListed;
     std::string out;
     for (const PersistedValues::UnsavedValue& v : values) {
-        if (revert && !_persisted->Revert(_config, v))
-            continue;
         ++*count;
         out += (out.empty() ? "" : ", ") + Described(v);
     }
@@ -252,16 +251,14 @@ void StateKeeper::sayUnsavedMark()
     gmtime_r(&when, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-    _log(true, "state file " + _dir.FilePath() + ": the store's stop at " + stamp +
-                   " UTC could not write values it had acknowledged, which its last line named: they start from this "
-                   "file's values; set them again");
+    _log(true, Fill(stateline::kStopLost, {_dir.FilePath(), stamp}));
     _dir.ClearUnsaved();
 }
 
-bool StateKeeper::write(std::string* error)
+bool StateKeeper::write(std::string* error, const std::vector<SetToKeep>& sets)
 {
     std::vector<SavedValue> values;
-    if (!_persisted->Snapshot(_config, values)) {
+    if (!_persisted->Snapshot(_config, values, sets)) {
         *error = "the store's values cannot be listed";
         return false;
     }
@@ -291,8 +288,7 @@ bool StateKeeper::follow(std::string* error)
         return true;
     const std::string path = _dir.Path();
     if (_dir.IsOpen()) {
-        _log(true, "state folder " + path + " is no longer the folder this store holds, which is now at " +
-                       _dir.HeldPath() + "; the next start reads " + path + ", so values are written there");
+        _log(true, Fill(stateline::kFolderMoved, {path, _dir.HeldPath()}));
         _dir.Close();
         _inFile.clear();
     }
@@ -307,11 +303,9 @@ bool StateKeeper::follow(std::string* error)
         return true;
     const StateDir::KeptAside kept = _dir.KeepAside(std::time(nullptr), &why);
     if (kept.path.empty())
-        _log(true, "state file " + _dir.FilePath() + " found there cannot be kept aside (" + why +
-                       "); it is written over");
+        _log(true, Fill(stateline::kFoundNotKeptAside, {_dir.FilePath(), why}));
     else
-        _log(true, "state file " + _dir.FilePath() + " found there is kept as " + kept.path +
-                       "; the store's values are written in its place");
+        _log(true, Fill(stateline::kFoundKeptAside, {_dir.FilePath(), kept.path}));
     sayRemoved(kept);
     return true;
 }

@@ -30,6 +30,17 @@ void StateWriter::Changed()
     _wake.notify_one();
 }
 
+void StateWriter::SetsWait()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_waiting)
+            return;
+        _waiting = true;
+    }
+    _wake.notify_one();
+}
+
 void StateWriter::Stop()
 {
     {
@@ -63,14 +74,15 @@ void StateWriter::run()
     std::string lastError;
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _wake.wait(lock, [this] { return _dirty || _stopping; });
-        if (!_dirty)
+        _wake.wait(lock, [this] { return _dirty || _waiting || _stopping; });
+        if (!_dirty && !_waiting)
             return;
-        // Changes that come meanwhile go into this write; Stop cuts the
-        // pause short.
-        _wake.wait_until(lock, _pace.Earliest(lastStart, lastFailed), [this] { return _stopping; });
+        // Changes that come meanwhile go into this write; a set that waits
+        // to be kept, or Stop, cuts the pause short.
+        _wake.wait_until(lock, _pace.Earliest(lastStart, lastFailed), [this] { return _stopping || _waiting; });
         const bool last = _stopping;
         _dirty = false;
+        _waiting = false;
         ++_writes;
         lastStart = WritePace::Clock::now();
         lock.unlock();

@@ -74,6 +74,27 @@ TEST_F(BoxValues, ASnapshotHoldsThePersistingValuesOffTheirDefaults)
     EXPECT_EQ(values[1].idName, "eParamID_SystemName");
     EXPECT_FALSE(values[1].integer);
     EXPECT_EQ(values[1].bytes, "studio");
+
+    // With the clients' sets that wait, each in its place, the last of a
+    // parameter holding: one back at its default leaves the file.
+    std::vector<SetToKeep> pending(4);
+    pending[0].id = id("eParamID_PresetName_2");
+    pending[0].kind = ValueKind::String;
+    pending[0].bytes = "first";
+    pending[1] = pending[0];
+    pending[1].bytes = "Wide";
+    pending[2].id = id("eParamID_IPConfig");
+    pending[2].intValue = 1;
+    pending[3].id = id("eParamID_SystemName");
+    pending[3].kind = ValueKind::String;
+    pending[3].bytes = "studio b";
+    ASSERT_TRUE(persisted.Snapshot(_config, values, pending));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].idName, "eParamID_SystemName");
+    EXPECT_EQ(values[0].bytes, "studio b");
+    EXPECT_EQ(values[1].idName, "eParamID_PresetName_2");
+    EXPECT_EQ(values[1].bytes, "Wide");
+    EXPECT_EQ(_config->GetIntegerValue(id("eParamID_IPConfig")), 2) << "the store holds what it held";
 }
 
 TEST_F(BoxValues, WhatTheTableOrTheStoreRefusesIsSaidAndTheRestTaken)

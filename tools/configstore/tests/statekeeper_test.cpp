@@ -1,8 +1,9 @@
 // The keeper of config 0's persisting values in its folder: when it listens
 // to the store and what a change costs, what a damaged file gave said value
 // by value, each write made where the next start will look, whatever
-// became of the folder meanwhile, and nothing acknowledged lost unsaid:
-// while no write can be made, clients' persisting sets are refused.
+// became of the folder meanwhile, and nothing acknowledged lost: a client's
+// set of a persisting value is answered only once the file holds it, and
+// while no write can be made such sets are refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "boxconfig.h"
@@ -416,11 +418,12 @@ public:
     }
 };
 
-// A write that fails: what was acknowledged since the last write goes
-// back to the file's values, said in one line, and clients' sets of
-// persisting values are refused until a write succeeds again. The stop's
-// failed write loses nothing then, and says so.
-TEST_F(KeeperAndClient, WhatAFullDiskCannotTakeIsGivenUpSaidAndRefused)
+// A client's set of a persisting value is answered only once the file
+// holds it: on a full disk the set whose write fails is refused with the
+// reason, nothing is given back, and clients' sets of persisting values
+// are refused at once until a write succeeds again. The stop's failed
+// write then loses nothing, and says so.
+TEST_F(KeeperAndClient, AFullDiskRefusesTheSetItCannotKeepAndGivesNothingBack)
 {
     open(0);
     Config* other = client(0);
@@ -429,25 +432,25 @@ TEST_F(KeeperAndClient, WhatAFullDiskCannotTakeIsGivenUpSaidAndRefused)
     const std::string file = dir.File("config0.state");
     const std::string p = "state file " + file;
     const std::string full = "cannot write " + file + ".new: No space left on device";
+    const std::string refusal = "not kept: the box's store cannot write its state file (No space left on "
+                                "device); sets of the persisting settings are refused until it can";
     FullDisk calls;
     StateKeeper keeper(log(), nullptr, calls);
     std::string error;
     ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+    // Acknowledged: the file holds it already.
     ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "kept"));
-    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"kept\""); }, 30000));
+    EXPECT_TRUE(holds(file, "eParamID_SystemName \"kept\"")) << ReadFile(file);
     calls.full = true;
-    // Acknowledged: no write has failed yet. Its write does.
-    ASSERT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "given up"));
-    const std::string given = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" + full +
-                              "): the store holds the file's again: eParamID_SystemName \"kept\" instead of "
-                              "\"given up\"";
+    // Its write fails: refused, and the store holds what it held.
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_SystemName"), "not kept"));
+    EXPECT_EQ(LastWriteRefusal(other), refusal);
+    EXPECT_EQ(text("eParamID_SystemName"), "kept");
     const std::string failed = "E " + p + ": " + full + "; sets of the persisting parameters are refused until it "
                                                         "can be written";
     ASSERT_TRUE(WaitUntil([&] { return said(failed) == 1; }, 30000)) << ::testing::PrintToString(lines());
-    EXPECT_EQ(text("eParamID_SystemName"), "kept");
     EXPECT_FALSE(other->SetStringValue(id("eParamID_SystemName"), "refused"));
-    EXPECT_EQ(LastWriteRefusal(other), "not kept: the box's store cannot write its state file (No space left on "
-                                       "device); sets of the persisting settings are refused until it can");
+    EXPECT_EQ(LastWriteRefusal(other), refusal);
     // Tried again while nothing changes: the refusal lasts.
     const std::uint64_t tries = keeper.FileWrites();
     ASSERT_TRUE(_config->SetIntegerValue(id("eParamID_DeviceCount"), 3));
@@ -457,25 +460,64 @@ TEST_F(KeeperAndClient, WhatAFullDiskCannotTakeIsGivenUpSaidAndRefused)
     ASSERT_TRUE(WaitUntil([&] { return said(again) == 1; }, 30000)) << ::testing::PrintToString(lines());
     EXPECT_EQ(keeper.FileWrites(), tries + 1) << "the file written again, though it held the store's values";
     EXPECT_TRUE(other->SetStringValue(id("eParamID_SystemName"), "taken")) << LastWriteRefusal(other);
-    ASSERT_TRUE(WaitUntil([&] { return holds(file, "eParamID_SystemName \"taken\""); }, 30000));
+    EXPECT_TRUE(holds(file, "eParamID_SystemName \"taken\"")) << ReadFile(file);
     // Full again, and stopped while it refuses.
     calls.full = true;
-    ASSERT_TRUE(other->SetStringValue(id("eParamID_PresetName_2"), "given up too"));
-    const std::string givenToo = "E " + p + ": 1 acknowledged value given up, as the file cannot be written (" +
-                                 full + "): the store holds the file's again: eParamID_PresetName_2 \"Preset 2\" "
-                                        "instead of \"given up too\"";
+    EXPECT_FALSE(other->SetStringValue(id("eParamID_PresetName_2"), "not kept either"));
+    EXPECT_EQ(LastWriteRefusal(other), refusal);
     ASSERT_TRUE(WaitUntil([&] { return said(failed) == 2; }, 30000)) << ::testing::PrintToString(lines());
     EXPECT_EQ(text("eParamID_PresetName_2"), "Preset 2") << "its default, which the file holds";
     keeper.Stop();
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "I no state file " + file + " yet: every value starts from its default",
-                           given,
                            failed,
                            again,
-                           givenToo,
                            failed,
                            "E " + p + ": not written at the stop (" + full + "): nothing acknowledged is lost",
                        }));
+    EXPECT_EQ(ReadFile(file), "tovik-configstore state 1\n"
+                              "eParamID_SystemName \"taken\"\n"
+                              "end\n");
+}
+
+// Clients setting at once, each its own value one after the other: every
+// set answered as taken is in the file by then, and those that came while
+// a write was made went into the next one together.
+TEST_F(KeeperAndClient, EverySetAnsweredTakenIsInTheFileByThen)
+{
+    open(0);
+    const int kClients = 4;
+    const int kSets = 25;
+    std::vector<Config*> clients;
+    for (int n = 0; n < kClients; ++n)
+        clients.push_back(client(0));
+    tovik::test::TempDir dir("statekeeper");
+    const std::string file = dir.File("config0.state");
+    StateKeeper keeper(log());
+    std::string error;
+    ASSERT_TRUE(keeper.Start(dir.Path(), _config, kQuick, &error)) << error;
+    std::vector<std::string> notInFile(kClients);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kClients; ++n)
+        threads.emplace_back([&, n] {
+            const std::string name = "eParamID_PresetName_" + std::to_string(n + 1);
+            for (int i = 1; i <= kSets && notInFile[n].empty(); ++i) {
+                const std::string value = "v" + std::to_string(i);
+                if (!clients[n]->SetStringValue(id(name.c_str()), value))
+                    notInFile[n] = value + " refused: " + LastWriteRefusal(clients[n]);
+                else if (!holds(file, name + " \"" + value + "\""))
+                    notInFile[n] = value + " not in the file: " + ReadFile(file);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int n = 0; n < kClients; ++n)
+        EXPECT_EQ(notInFile[n], "") << n;
+    EXPECT_LE(keeper.FileWrites(), std::uint64_t(kClients * kSets));
+    keeper.Stop();
+    for (Config* c : clients)
+        if (c != _client)
+            ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
 }
 
 // Values acknowledged while the writer waits its gap, which the stop

@@ -1,6 +1,7 @@
 // The state file's writer: when a write may start, a burst of changes as a
-// few writes ending with the last state, the last save at Stop, and failed
-// writes said once and tried again, and always at Stop.
+// few writes ending with the last state, a client's set that waits written
+// at once, the last save at Stop, and failed writes said once and tried
+// again, and always at Stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -138,6 +139,38 @@ TEST(StateWriter, AFailedWriteIsSaidOnceAndTriedAgain)
     writer->Stop();
     EXPECT_EQ(store.said, (std::vector<std::string>{"error: disk full", "error: read-only file system",
                                                      "written again"}));
+}
+
+// A client's set waits for its write: it is written at once, neither after
+// the gap of the write before it nor after a failed write's pause; changes
+// of the store's own keep their gap meanwhile.
+TEST(StateWriter, ASetThatWaitsIsWrittenAtOnceWhateverThePace)
+{
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "after a failed write" : "after a write");
+        FakeStore store;
+        store.fail = failed;
+        // Pauses no test waits for: only a set that waits cuts them short.
+        std::unique_ptr<StateWriter> writer(NewWriter(store, {milliseconds(3600000), milliseconds(3600000)}));
+        store.state = 1;
+        writer->Changed();
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return writer->Writes() == 1; }, 30000));
+        {
+            std::lock_guard<std::mutex> lock(store.mutex);
+            store.fail = false;
+        }
+        store.state = 2;
+        writer->SetsWait();
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return store.LastSaved() == 2; }, 30000));
+        EXPECT_EQ(writer->Writes(), 2u);
+        // The next change of the store's own waits its gap again.
+        store.state = 3;
+        writer->Changed();
+        writer->SetsWait();
+        ASSERT_TRUE(tovik::test::WaitUntil([&] { return store.LastSaved() == 3; }, 30000));
+        EXPECT_EQ(writer->Writes(), 3u) << "one write for the change and the set together";
+        writer->Stop();
+    }
 }
 
 // A stop whose save fails says so even for the reason said already: what

@@ -15,6 +15,7 @@
 #include "configstore/statefile.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/heldparams.h"
+#include "paramlink/keptsets.h"
 
 class Config;
 
@@ -39,14 +40,13 @@ public:
     size_t Count() const { return _ids.size(); }
 
     // The persisting values the config holds other than their factory
-    // defaults, in the table's order; false when the config cannot be
-    // listed.
-    bool Snapshot(Config* config, std::vector<SavedValue>& out) const;
+    // defaults, in the table's order, each set of pending in its place (the
+    // last one of a parameter); false when the config cannot be listed.
+    bool Snapshot(Config* config, std::vector<SavedValue>& out,
+                  const std::vector<SetToKeep>& pending = std::vector<SetToKeep>()) const;
 
     // A persisting value the config holds that a file does not.
     struct UnsavedValue {
-        eParam_t id;
-        ValueKind kind;
         SavedValue held;
         // The file's value, or the default where it has none.
         SavedValue saved;
@@ -54,8 +54,6 @@ public:
     // The persisting values the config holds other than a file's values,
     // in the table's order; false when the config cannot be listed.
     bool Unsaved(Config* config, const std::vector<SavedValue>& file, std::vector<UnsavedValue>& out) const;
-    // Sets one back to the file's value.
-    bool Revert(Config* config, const UnsavedValue& value) const;
 
     struct Restored {
         // The values taken, in the file's order.

@@ -13,12 +13,16 @@
 // its place), that is said and the store writes there instead (a file it
 // finds there kept aside).
 //
-// What it acknowledges it keeps: while the file cannot be written (a full
-// disk, a folder it cannot use), clients' sets of the persisting values
-// are refused with the reason, until a write succeeds again, and the
-// values acknowledged since the last write go back to the file's, said.
-// What a stop cannot write is named at the stop, and the next start says
-// that it was lost (a mark left in the folder).
+// What it acknowledges it keeps: a client's set of a persisting value waits
+// (KeepClientSetsOf) until a write of the file holds it, and only then goes
+// into the store and is answered as taken; the sets that come while a write
+// is made go into the next one together. A write that fails refuses the
+// sets that waited for it with the reason, and from then on clients' sets
+// of the persisting values are refused at once, until a write succeeds
+// again (tried every retry pause). No value a client was told is taken is
+// ever given back. What a stop cannot write of this process's own sets is
+// named at the stop, and the next start says that it was lost (a mark left
+// in the folder).
 #ifndef CONFIGSTORE_STATEKEEPER_H
 #define CONFIGSTORE_STATEKEEPER_H
 
@@ -27,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "configstore/persistedvalues.h"
 #include "configstore/statedir.h"
@@ -77,21 +82,22 @@ private:
     void sayNotWhole(ParsedState& state, const PersistedValues::Restored& restored);
     // Says which older files kept aside were removed, or could not be.
     void sayRemoved(const StateDir::KeptAside& kept);
-    // Listens again when deaf, then writes; refuses or takes again the
-    // clients' sets of the persisting values as the write went. last: the
-    // stop's, the last one.
+    // Listens again when deaf, then writes, the clients' sets that wait
+    // with the store's values, and settles those sets as the write went;
+    // refuses or takes again the clients' sets of the persisting values
+    // from then on. last: the stop's, the last one.
     bool save(std::string* error, bool last);
     // Whether clients' sets of the persisting values are refused: from a
     // failed write (why) until one succeeds.
     void refuseUnlessWritten(bool written, const std::string& why);
     // The values the store holds that the file does not, as a line names
-    // them (a password's value not shown), and their count; with revert,
-    // each set back to the file's value.
-    std::string unsaved(bool revert, size_t* count);
+    // them (a password's value not shown), and their count.
+    std::string unsaved(size_t* count);
     // Says, at start, a mark that the last stop lost values.
     void sayUnsavedMark();
-    // Writes the store's values when they differ from the file's.
-    bool write(std::string* error);
+    // Writes the store's values, with sets in their places, when they
+    // differ from the file's.
+    bool write(std::string* error, const std::vector<SetToKeep>& sets = std::vector<SetToKeep>());
     // Holds the folder the path names now, saying once that it changed
     // (a state file found there is kept aside); false with the reason
     // when it cannot.

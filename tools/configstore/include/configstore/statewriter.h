@@ -2,11 +2,13 @@
 // changed: the first change after a quiet spell at once, later ones at most
 // one write per gap (changes meanwhile go into that one write), so a value
 // is in the file within the gap and a write's time of its change, and a
-// burst of sets costs a few writes. A failed write is tried again after a
+// burst of sets costs a few writes. Clients' sets that wait to be kept are
+// written at once, whatever the gap: those that come while a write is made
+// go into the next one together. A failed write is tried again after a
 // longer pause, and once more at Stop; it is said when its reason changes,
 // and the failure of Stop's save always. save is given the whole job: it
-// reads the store's values itself, so a change whose event is late is
-// written all the same.
+// reads the store's values and the sets that wait itself, so a change
+// whose event is late is written all the same.
 #ifndef CONFIGSTORE_STATEWRITER_H
 #define CONFIGSTORE_STATEWRITER_H
 
@@ -46,6 +48,9 @@ public:
 
     // A persisting value changed (any thread, never waits for a write).
     void Changed();
+    // A client's set waits to be kept: a write at once (any thread, never
+    // waits for a write).
+    void SetsWait();
     // Saves once more, at once, then ends the thread (a save of what the
     // file holds already writes nothing).
     void Stop();
@@ -62,8 +67,10 @@ private:
     const WritePace _pace;
     mutable std::mutex _mutex;
     std::condition_variable _wake;
-    // Under _mutex: a change is not in the file yet; Stop was called.
+    // Under _mutex: a change is not in the file yet; a set waits to be
+    // kept; Stop was called.
     bool _dirty = false;
+    bool _waiting = false;
     bool _stopping = false;
     std::uint64_t _writes = 0;
     std::uint64_t _written = 0;
