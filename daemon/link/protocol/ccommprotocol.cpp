@@ -248,7 +248,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         TraceResponse(header, kNotDoneYet);
         DropPayload(length);
         _busyCode = header[0];
-        _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
+        _answerBy = _clock.NowMs() + kAnswerBoundMs;
         _busyUnits += 2;
         ReportProgress();
         const qint64 now = _clock.NowMs();
@@ -295,7 +295,7 @@ void CCommProtocol::ShortAnswer(UByte code)
         Unanswer(Unanswered::Cut);
         return;
     }
-    if (_answerBy < 0 || DaemonClock::MonotonicMs() < _answerBy) {
+    if (_answerBy < 0 || _clock.NowMs() < _answerBy) {
         Unanswer(Unanswered::Silent);
         return;
     }
@@ -386,7 +386,7 @@ int CCommProtocol::SendPacket(const UByte* packet, int length)
     const qint64 time = Now();
     if (!_port->Write(packet, length))
         return kCommWriteFailed;
-    _answerBy = DaemonClock::MonotonicMs() + kAnswerBoundMs;
+    _answerBy = _clock.NowMs() + kAnswerBoundMs;
     TraceCommand(packet[0], time);
     return kOK;
 }

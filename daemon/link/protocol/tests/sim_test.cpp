@@ -408,7 +408,10 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
 // How a status read the converter does not answer in time ends, and how
 // long it takes: an answer whose bytes trickle in ends at its bound (one
 // line says so), one whose bytes come a little apart or late is taken;
-// busy answers end at theirs; silence at the read's idle limit.
+// busy answers end at theirs; silence at the read's idle limit. Answers
+// just inside a bound are played on a scripted line, whose clock the
+// protocol shares (framing_test.cpp): here the machine's load would
+// decide them.
 TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
 {
     using Unanswered = CCommProtocol::Unanswered;
@@ -438,7 +441,6 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         {"400 ms late", fault(Fault::Kind::Delay, 400), kOK, Unanswered::None, 400, false},
         {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerStartMs,
          false},
-        {"900 ms late", fault(Fault::Kind::Delay, 900), kOK, Unanswered::None, 900, false},
         {"busy past its bound", fault(Fault::Kind::Busy, 50, 2 * CCommProtocol::kBusyBoundMs / 50), kTimedOut,
          Unanswered::Busy, CCommProtocol::kBusyBoundMs, true},
     };
