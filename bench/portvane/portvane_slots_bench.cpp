@@ -35,6 +35,10 @@
 //   BrokenBesideGood   a converter that answers garbage on the first port,
 //       a Hestra on the second: taken_ms, from the start until the Hestra's
 //       slot is announced (-1: not within 20 s).
+//   SlowBesideGood   a Hestra that answers every command 400 ms late on
+//       the first port, a good one on the second: first_ms and second_ms,
+//       from the start until config 0 announces each (slot 1 and slot 2,
+//       in the order of their ports; -1: not within 60 s).
 //   DescriptionWait   a Hestra whose module-type file is cut, beside a
 //       silent converter whose probes run three searches: blinks, the
 //       Hestra's slot announcements meanwhile (0 wanted); repaired_ms, from
@@ -405,6 +409,33 @@ void BrokenBesideGood(benchmark::State& state)
     }
 }
 BENCHMARK(BrokenBesideGood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SlowBesideGood(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!StartStore(state, rig))
+            break;
+        BoxWatch slots({1, 2});
+        if (!slots.Ok() || !rig.Plug("slow", 5, {"--fault", "delay,ms=400"}) || !rig.Plug("good", 5)) {
+            state.SkipWithError("the simulators did not start");
+            break;
+        }
+        const Clock::time_point started = Clock::now();
+        if (!rig.StartDaemon()) {
+            state.SkipWithError("Portvane did not start");
+            break;
+        }
+        Clock::time_point first, second;
+        const int wait = int(benchsmoke::Count(kWaitMs, 5000));
+        const bool firstShown = slots.WaitFor("eParamID_Device_1_Type=6", wait, first);
+        const bool secondShown = slots.WaitFor("eParamID_Device_2_Type=6", wait, second);
+        state.SetIterationTime(Seconds((secondShown ? second : Clock::now()) - started));
+        state.counters["first_ms"] = firstShown ? Ms(first - started) : -1.0;
+        state.counters["second_ms"] = secondShown ? Ms(second - started) : -1.0;
+    }
+}
+BENCHMARK(SlowBesideGood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void DescriptionWait(benchmark::State& state)
 {
