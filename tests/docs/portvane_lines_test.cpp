@@ -24,14 +24,9 @@ using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::RunProgram;
+using tovik::test::SlotLeftLine;
 using tovik::test::SourceDir;
 using tovik::test::WaitUntil;
-
-// The slot manager's line for the converter that left slot (1 to 4).
-std::string LeftLine(int slot)
-{
-    return "Rozo " + std::to_string(slot - 1) + " (configid " + std::to_string(slot) + ") left";
-}
 
 TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
 {
@@ -65,7 +60,7 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
     }
 
     ASSERT_TRUE(rig.Tell("mardex", "fault unplug"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), LeftLine(mardex)) == 1; }, CaseLeftMs()))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(mardex)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
 
     // Silent with a change waiting (unless the converter was let go before
@@ -76,7 +71,7 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
         ASSERT_TRUE(rig.Tell("pendro", "fault silence"));
         delay.Set(10);
     }
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), LeftLine(pendro)) == 1; }, CaseLeftMs()))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(pendro)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "Fatal Connect result: -1") >= 2; }, CaseLeftMs()))
         << rig.DaemonLog();
@@ -95,7 +90,7 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
     ASSERT_TRUE(rig.Tell("hestra", "fault split,gap=150"));
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "too slowly (its answer trickles in") == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), LeftLine(hestra)) == 1; }, CaseLeftMs()))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(hestra)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
     ASSERT_TRUE(rig.Tell("hestra", "clearfaults"));
     ASSERT_TRUE(WaitUntil([&] { return takenAgain() == 3; }, CaseLeftMs()))

@@ -35,6 +35,7 @@ using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::Drag;
 using tovik::test::PortvaneRig;
+using tovik::test::SlotLeftLine;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
@@ -63,12 +64,6 @@ std::string BusyLine(const std::string& link, const std::string& command)
 // A converter whose busy answers ended is back in its slot this soon: the
 // probe under way then takes it, or the next one after the first pause.
 const int kBackMs = int(ProbeSchedule::kFirstPauseMs) + 3000;
-
-// The slot manager's line for the converter that left slot (1 to 4).
-std::string LeftLine(int slot)
-{
-    return "\"Rozo " + std::to_string(slot - 1) + " (configid " + std::to_string(slot) + ") left\"";
-}
 
 bool HasSlotOf(const std::map<std::string, std::string>& box, const std::string& model)
 {
@@ -137,10 +132,10 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
 
     // Let go with its line once its busy answers outlast the bound, and
     // taken again once it answers.
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), LeftLine(busySlot)) == 1; }, CaseLeftMs()))
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(busySlot)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << rig.DaemonLog();
-    EXPECT_EQ(CountOf(rig.DaemonLog(), LeftLine(goodSlot)), 0) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), SlotLeftLine(goodSlot)), 0) << rig.DaemonLog();
     // Taken again once its busy answer is over, probed meanwhile.
     ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
     const auto overAt = std::chrono::steady_clock::now();
@@ -252,7 +247,7 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     ASSERT_TRUE(rig.Tell("busy", "fault busy,code=0x9e,times=1,gap=50,count=" + std::to_string(busyMs / 50)));
     bool seen = false;
     ASSERT_TRUE(WaitUntil([&] { return !over(seen) && seen; }, CaseLeftMs())) << rig.Converter("busy")->Output();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), LeftLine(busySlot)) == 1; }, CaseLeftMs()))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(busySlot)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
 
     ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
@@ -269,7 +264,7 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (it answers busy"), 1) << log;
     EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
     EXPECT_EQ(CountOf(log, "growing to"), 0) << "the pause did not grow\n" << log;
-    EXPECT_EQ(CountOf(log, LeftLine(goodSlot)), 0) << log;
+    EXPECT_EQ(CountOf(log, SlotLeftLine(goodSlot)), 0) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Busy, BusyForLongTest, ::testing::Values(10000, 120000),

@@ -43,6 +43,7 @@ using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::GivenUpCounts;
 using tovik::test::PortvaneRig;
+using tovik::test::SlotLeftLine;
 using tovik::test::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
@@ -106,12 +107,6 @@ std::vector<std::string> FaultOptions(const std::vector<std::string>& faults)
         options.push_back(fault);
     }
     return options;
-}
-
-// The slot manager's line for the converter that left slot (1 to 4).
-std::string LeftLine(int slot)
-{
-    return "\"Rozo " + std::to_string(slot - 1) + " (configid " + std::to_string(slot) + ") left\"";
 }
 
 // The start of a line that gives up acknowledged changes of config id.
@@ -255,7 +250,7 @@ TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHe
                 << Held("h0") << " for " << faultyLast;
     } else {
         // Let go once.
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), LeftLine(h0)) == 1; }, CaseLeftMs()))
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), SlotLeftLine(h0)) == 1; }, CaseLeftMs()))
             << _rig.DaemonLog();
     }
     const std::string log = _rig.DaemonLog();
@@ -298,7 +293,7 @@ TEST_P(SlowConverterTest, AStopCountsEachConvertersSetsUnderItsOwnCause)
     });
     // One let go is let go before the stop, as long into its fault.
     if (row.fate == Fate::LetGo)
-        ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), LeftLine(s0)) == 1; }, CaseLeftMs()))
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), SlotLeftLine(s0)) == 1; }, CaseLeftMs()))
             << _rig.DaemonLog();
     const Clock::time_point stopped = Clock::now();
     ASSERT_EQ(_rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << _rig.DaemonLog();

@@ -97,6 +97,11 @@ void PortvaneRig::Unplug(const std::string& name)
         sim->process.reset();
 }
 
+std::string SlotLeftLine(int slot)
+{
+    return "\"Rozo " + std::to_string(slot - 1) + " (configid " + std::to_string(slot) + ") left\"";
+}
+
 std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::string& why)
 {
     const std::regex line("\"Config " + std::to_string(configId) +

@@ -31,6 +31,10 @@ namespace test {
 std::map<std::string, std::string> StoreValues(const std::vector<std::string>& options = {},
                                                int* exitStatus = nullptr);
 
+// The daemon's line, as its log shows it (quoted), for the converter that
+// left slot (1 to 4).
+std::string SlotLeftLine(int slot);
+
 // One line to a simulator's control pipe; false when nobody reads it.
 bool WriteControlLine(const std::string& pipe, const std::string& line);
 
