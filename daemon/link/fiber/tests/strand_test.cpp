@@ -183,6 +183,24 @@ TEST(StrandTest, ACancelGoesWithItsStrandNotWithTheFiber)
     EXPECT_TRUE(later->Idle());
 }
 
+// A cancel made in another strand's task, where the waiting task cannot
+// be resumed, ends its wait at the drive that follows.
+TEST(StrandTest, ACancelMadeInATaskEndsTheWaitAtTheDrive)
+{
+    Pipe line;
+    std::string log;
+    auto waiting = Strand::Make();
+    waiting->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == 0 ? "ended " : "? "; });
+    auto canceller = Strand::Make();
+    canceller->Post([&] { waiting->Cancel(); });
+    ASSERT_TRUE(canceller->Idle());
+    EXPECT_EQ(log, "");
+    const long long before = DaemonClock::MonotonicMs();
+    waiting->Drain();
+    EXPECT_EQ(log, "ended ");
+    EXPECT_LT(DaemonClock::MonotonicMs() - before, kLong / 2);
+}
+
 TEST(StrandTest, ATaskPostingToAnotherStrandStartsItFromTheEventLoop)
 {
     std::string log;
