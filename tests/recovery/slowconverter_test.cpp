@@ -145,17 +145,24 @@ protected:
         ASSERT_TRUE(_slots->Ok());
         ASSERT_TRUE(_rig.StartDaemon());
         ASSERT_TRUE(_rig.WaitForDeviceCount(row.fromPlug ? 2 : 3, CaseLeftMs())) << _rig.DaemonLog();
-        if (!row.fromPlug)
+        // Their slots are found before h0's faults may have it let go.
+        ASSERT_GT(SlotOf("h1"), 0);
+        ASSERT_GT(SlotOf("h2"), 0);
+        if (!row.fromPlug) {
+            ASSERT_GT(SlotOf("h0"), 0);
             for (const std::string& fault : row.faults)
                 ASSERT_TRUE(_rig.Tell("h0", "fault " + fault));
+        }
     }
 
-    // The slot of the named converter, once it has one.
+    // The slot of the named converter, once it has one: the first found,
+    // kept after it is let go.
     int SlotOf(const std::string& name)
     {
-        int slot = 0;
-        EXPECT_TRUE(WaitUntil([&] { return (slot = _rig.SlotOf(name)) > 0; }, CaseLeftMs()))
-            << name << " in no slot\n" << _rig.DaemonLog();
+        int& slot = _slotOf[name];
+        if (slot == 0)
+            EXPECT_TRUE(WaitUntil([&] { return (slot = _rig.SlotOf(name)) > 0; }, CaseLeftMs()))
+                << name << " in no slot\n" << _rig.DaemonLog();
         return slot;
     }
 
@@ -203,6 +210,7 @@ protected:
 
     PortvaneRig _rig{"tovik-slow"};
     std::unique_ptr<BoxWatch> _slots;
+    std::map<std::string, int> _slotOf;
 };
 
 // A drag on the neighbour while the faulty converter does what the row
