@@ -35,6 +35,10 @@
 //   BrokenBesideGood   a converter that answers garbage on the first port,
 //       a Hestra on the second: taken_ms, from the start until the Hestra's
 //       slot is announced (-1: not within 20 s).
+//   SlowBesideGood   a Hestra that answers every command 400 ms late on
+//       the first port, a good one on the second: first_ms and second_ms,
+//       from the start until config 0 announces each (slot 1 and slot 2,
+//       in the order of their ports; -1: not within 60 s).
 //   DescriptionWait   a Hestra whose module-type file is cut, beside a
 //       silent converter whose probes run three searches: blinks, the
 //       Hestra's slot announcements meanwhile (0 wanted); repaired_ms, from
@@ -51,6 +55,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,6 +387,24 @@ void PlugToSlot(benchmark::State& state)
 }
 BENCHMARK(PlugToSlot)->Arg(1)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A Hestra with the fault on the first port and a good one on the second,
+// then Portvane: when it started, or none (the run skipped) when one of
+// them did not start.
+std::optional<Clock::time_point> StartBesideGood(benchmark::State& state, PortvaneRig& rig, const BoxWatch& slots,
+                                                 const char* fault)
+{
+    if (!slots.Ok() || !rig.Plug("first", 5, {"--fault", fault}) || !rig.Plug("good", 5)) {
+        state.SkipWithError("the simulators did not start");
+        return std::nullopt;
+    }
+    const Clock::time_point started = Clock::now();
+    if (!rig.StartDaemon()) {
+        state.SkipWithError("Portvane did not start");
+        return std::nullopt;
+    }
+    return started;
+}
+
 void BrokenBesideGood(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -389,22 +412,37 @@ void BrokenBesideGood(benchmark::State& state)
         if (!StartStore(state, rig))
             break;
         BoxWatch slots({1});
-        if (!slots.Ok() || !rig.Plug("broken", 5, {"--fault", "garbage"}) || !rig.Plug("good", 5)) {
-            state.SkipWithError("the simulators did not start");
+        const std::optional<Clock::time_point> started = StartBesideGood(state, rig, slots, "garbage");
+        if (!started)
             break;
-        }
-        const Clock::time_point started = Clock::now();
-        if (!rig.StartDaemon()) {
-            state.SkipWithError("Portvane did not start");
-            break;
-        }
         Clock::time_point at;
         const bool taken = slots.WaitFor(kHestraShown, benchsmoke::Count(20000, 5000), at);
-        state.SetIterationTime(Seconds((taken ? at : Clock::now()) - started));
-        state.counters["taken_ms"] = taken ? Ms(at - started) : -1.0;
+        state.SetIterationTime(Seconds((taken ? at : Clock::now()) - *started));
+        state.counters["taken_ms"] = taken ? Ms(at - *started) : -1.0;
     }
 }
 BENCHMARK(BrokenBesideGood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void SlowBesideGood(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PortvaneRig rig("portvane-slots");
+        if (!StartStore(state, rig))
+            break;
+        BoxWatch slots({1, 2});
+        const std::optional<Clock::time_point> started = StartBesideGood(state, rig, slots, "delay,ms=400");
+        if (!started)
+            break;
+        Clock::time_point first, second;
+        const int wait = int(benchsmoke::Count(kWaitMs, 5000));
+        const bool firstShown = slots.WaitFor("eParamID_Device_1_Type=6", wait, first);
+        const bool secondShown = slots.WaitFor("eParamID_Device_2_Type=6", wait, second);
+        state.SetIterationTime(Seconds((secondShown ? second : Clock::now()) - *started));
+        state.counters["first_ms"] = firstShown ? Ms(first - *started) : -1.0;
+        state.counters["second_ms"] = secondShown ? Ms(second - *started) : -1.0;
+    }
+}
+BENCHMARK(SlowBesideGood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void DescriptionWait(benchmark::State& state)
 {

@@ -185,6 +185,23 @@ TEST_F(CommandTest, ARefusedSetSaysTheStoresReason)
     EXPECT_EQ(_local->GetIntegerValue(kMode), 1);
 }
 
+// A data value the store refuses prints "setdata failed" and the store's
+// reason, as a set does.
+TEST_F(CommandTest, ARefusedSetdataSaysTheStoresReason)
+{
+    Knobctl direct(0, nullptr, _local, nullptr, _out.File(), _err.File());
+    tovik::test::TempDir tmp("knobctl-toolong");
+    const std::string file = tmp.File("blob");
+    std::ofstream(file) << std::string(2u << 20, 'x');
+    EXPECT_EQ(direct.ExecuteCommand(("setdata Blob " + file).c_str()), 0);
+    EXPECT_EQ(_out.Take(), "setdata failed\n");
+    const std::string why = _err.Take();
+    EXPECT_NE(why.find("a value of 2097152 bytes for parameter eParamID_Blob of config " +
+                       std::to_string(_configID) + " is too long"),
+              std::string::npos)
+        << why;
+}
+
 TEST_F(CommandTest, FactoryRestoresDefaults)
 {
     Table({

@@ -220,7 +220,8 @@ def check_api_names(root, page):
 # (C<...> each, I<...> standing for what varies, "..." for the rest of a
 # text) and, in parentheses, the levels it comes at.
 PORTVANE_PAGE = os.path.join("dist", "man", "Portvane.pod")
-DIAGNOSTICS_PAGES = [PORTVANE_PAGE, os.path.join("dist", "man", "tovik-configstore.pod")]
+STORE_PAGE = os.path.join("dist", "man", "tovik-configstore.pod")
+DIAGNOSTICS_PAGES = [PORTVANE_PAGE, STORE_PAGE]
 LEVELS = {"3": "error", "4": "warning", "6": "info", "7": "debug"}
 
 
@@ -420,7 +421,10 @@ TIME_FIGURES = {
                        r"does not begin to answer within (\d+) s"],
     "kAnswerBoundMs": [r"does not come whole within (\d+) s of being due",
                        r"not whole (?P<ms>\d+) ms after it was due"],
+    "kStateRetryMs": [r"writes the file again every (\d+) s"],
 }
+# The page that gives a time, where it is not Portvane(8).
+TIME_PAGES = {"kStateRetryMs": STORE_PAGE}
 
 
 def as_one_line(numbered):
@@ -532,7 +536,11 @@ def check_line_texts(root, forms, parts, stops=None, page=PORTVANE_PAGE):
             fault(path, 1, "DIAGNOSTICS does not quote %r" % part)
     if stops:
         check_stop_figures(path, {n: ms for n, ms in stops.items() if n in STOP_FIGURES})
-        check_time_figures(path, stops)
+        check_time_figures(path, {n: ms for n, ms in stops.items() if n not in TIME_PAGES})
+        for page in sorted(set(TIME_PAGES.values())):
+            times = {n: ms for n, ms in stops.items() if TIME_PAGES.get(n) == page}
+            if times:
+                check_time_figures(os.path.join(root, page), times)
 
 
 def check_lines_met(root, log_lines, page=PORTVANE_PAGE):
@@ -663,6 +671,9 @@ DIAGNOSTICS_CASES = [
      "the page says 2 s where the code's kRefusalCheckMs is 1000 ms"),
     ("the refusal check's time the page does not give", REFUSAL_PAGE.replace("its rewrite 2 s later", "its rewrite"),
      DIAGNOSTICS_CODE + STOPS_CODE + REFUSAL_CODE, [], "the page does not give kRefusalCheckMs"),
+    ("the store's retry on its own page, the code changed", REFUSAL_PAGE,
+     DIAGNOSTICS_CODE + STOPS_CODE + REFUSAL_CODE + ["time\tkStateRetryMs\t50000"], [],
+     "tovik-configstore.pod:3: the page says 5 s where the code's kStateRetryMs is 50000 ms"),
     ("a bound of an answer the code changed",
      DIAGNOSTICS_PAGE.replace("=head1 SERVICE", "A converter busy for more than 5000 ms is let go.\n\n=head1 SERVICE"),
      DIAGNOSTICS_CODE + ["time\tkBusyBoundMs\t1000"], [],
@@ -726,6 +737,8 @@ def self_test_diagnostics():
     for name, where, page, code, log, expected in cases + STORE_PAGE_CASES:
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "dist", "man"))
+            with open(os.path.join(root, STORE_PAGE), "w", encoding="utf-8") as f:
+                f.write("=head1 STATE\n\nIt writes the file again every 5 s.\n")
             with open(os.path.join(root, where), "w", encoding="utf-8") as f:
                 f.write(page)
             del faults[:]

@@ -2,8 +2,9 @@
 // loss, slot and port lines, and the protocol's of an answer it could not
 // use), from the code that writes them, the stop's deadlines its SIGNALS
 // give and the other times it gives (the refusal check's, the bounds of a
-// converter's answers), for check_docs.py --line-texts: one a line, its
-// kind and the text a tab apart.
+// converter's answers), and the box's store's retry of its state file,
+// which tovik-configstore(8) gives, for check_docs.py --line-texts: one a
+// line, its kind and the text a tab apart.
 //   form  a line's form, %1, %2, ... where it is filled in
 //   why   a reason the form before it gives in its last %N (what a
 //         refusing converter answers, for its line)
@@ -12,8 +13,10 @@
 //   time  another time the page gives: its name, a tab, its ms
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 
+#include "configstore/boxpace.h"
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "laglines.h"
@@ -79,5 +82,6 @@ int main()
     SayTime("kLongBusyBoundMs", CCommProtocol::kLongBusyBoundMs);
     SayTime("kAnswerStartMs", CCommProtocol::kAnswerStartMs);
     SayTime("kAnswerBoundMs", CCommProtocol::kAnswerBoundMs);
+    SayTime("kStateRetryMs", std::chrono::milliseconds(configstate::kBoxPace.retry).count());
     return 0;
 }

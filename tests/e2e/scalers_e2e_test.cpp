@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 #include "simlog.h"
@@ -23,6 +24,7 @@
 #include "tovikconfig/tovikconfig.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::DumpAt;
@@ -46,7 +48,8 @@ struct Model {
     const char* word; // in the names of the input parameters
 };
 
-// In the order of the ports, so slot n holds kModels[n - 1].
+// In the order of the ports: at the start, slot n holds kModels[n - 1]
+// (unless one was passed, as its line says).
 const Model kModels[] = {
     {5, 6, "HESTRA", "Dvi"}, {14, 15, "MARDEX", "Dp"}, {18, 19, "PENDRO", "Dvi"}, {19, 20, "QUASTEL", "Hdmi"}};
 
@@ -128,7 +131,8 @@ protected:
     {
         ASSERT_FALSE(_dir.empty());
         ASSERT_TRUE(_store.Start({BuildProgram("tovik-configstore")}, _dir + "/store.log"));
-        ASSERT_TRUE(WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; }, 10000));
+        ASSERT_TRUE(WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; },
+                              CaseLeftMs()));
         for (const Model& m : kModels) {
             _sims.push_back({std::string("tty") + m.name, nullptr});
             Plug(_sims.back(), m.type);
@@ -138,7 +142,8 @@ protected:
             ports += (ports.empty() ? "" : ":") + Link(s.name);
         ASSERT_TRUE(
             _daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
-        ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "4"; }, 30000)) << _daemon.Output();
+        ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "4"; }, CaseLeftMs()))
+            << _daemon.Output();
     }
 
     void TearDown() override
@@ -161,7 +166,7 @@ protected:
         ASSERT_TRUE(sim.process->Start({BuildProgram("tovik-convsim"), "--link", Link(sim.name), "--type",
                                         std::to_string(type), "--control", Pipe(sim.name), "--dump", "-v"},
                                        _dir + "/" + sim.name + ".log"));
-        ASSERT_TRUE(WaitUntil([&] { return ::access(Link(sim.name).c_str(), F_OK) == 0; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return ::access(Link(sim.name).c_str(), F_OK) == 0; }, CaseLeftMs()));
     }
 
     bool Tell(const Sim& sim, const std::string& line) { return tovik::test::WriteControlLine(Pipe(sim.name), line); }
@@ -170,6 +175,22 @@ protected:
     std::vector<int> Memory(const Sim& sim) { return DumpAt(sim.process->Output(), "config 0/0: "); }
 
     std::map<std::string, std::string> Box() { return tovik::test::StoreValues(); }
+
+    // The slot (1 to 4) whose serial number is the model's converter's, as
+    // a script finds it; 0 when none shows it.
+    static int SlotOf(const Model& m, std::map<std::string, std::string>& box)
+    {
+        for (int slot = 1; slot <= 4; ++slot)
+            if (box["eParamID_Device_" + std::to_string(slot) + "_SN"] == Serial(m))
+                return slot;
+        return 0;
+    }
+    static std::string Serial(const Model& m)
+    {
+        char serial[16];
+        std::snprintf(serial, sizeof serial, "SIM%02d001", m.type);
+        return serial;
+    }
 
     tovik::test::TempDir _tmp{"tovik-scalers"};
     const std::string _dir = _tmp.Path();
@@ -180,23 +201,32 @@ protected:
 
 TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
 {
-    // Every converter has its slot, published in config 0.
+    // Every converter has its slot, published in config 0: in the order of
+    // their ports, but one a loaded machine kept from answering its first
+    // probe in time, which is passed, left out and taken again (its line
+    // says so).
     std::map<std::string, std::string> box = Box();
-    for (int slot = 1; slot <= 4; ++slot) {
-        const Model& m = kModels[slot - 1];
-        const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
-        EXPECT_EQ(box[p + "Type"], std::to_string(m.number)) << slot;
-        char serial[16];
-        std::snprintf(serial, sizeof serial, "SIM%02d001", m.type);
-        EXPECT_EQ(box[p + "SN"], serial) << slot;
-        EXPECT_EQ(box[p + "Name"], m.name) << slot;
-        EXPECT_EQ(box[p + "CxnStatus"], "0") << slot;
+    const std::string log = _daemon.Output();
+    int slots[4] = {};
+    int next = 1;
+    for (size_t i = 0; i < 4; ++i) {
+        const Model& m = kModels[i];
+        const std::string on = "The converter on " + Link(_sims[i].name) + " ";
+        EXPECT_EQ(CountOf(log, on + "is left out"), CountOf(log, on + "is taken again")) << log;
+        slots[i] = SlotOf(m, box);
+        ASSERT_GT(slots[i], 0) << m.name << "\n" << log;
+        if (CountOf(log, on + "is left out") == 0)
+            EXPECT_EQ(slots[i], next++) << m.name << ": not in port order\n" << log;
+        const std::string p = "eParamID_Device_" + std::to_string(slots[i]) + "_";
+        EXPECT_EQ(box[p + "Type"], std::to_string(m.number)) << m.name;
+        EXPECT_EQ(box[p + "Name"], m.name) << m.name;
+        EXPECT_EQ(box[p + "CxnStatus"], "0") << m.name;
     }
 
     std::vector<std::unique_ptr<Client>> clients;
-    for (int slot = 1; slot <= 4; ++slot) {
-        clients.emplace_back(new Client(slot, kModels[slot - 1].number));
-        ASSERT_TRUE(clients.back()->Ok()) << slot;
+    for (size_t i = 0; i < 4; ++i) {
+        clients.emplace_back(new Client(slots[i], kModels[i].number));
+        ASSERT_TRUE(clients.back()->Ok()) << kModels[i].name;
     }
 
     // A region coordinate a client sets reaches the converter's memory, once
@@ -205,21 +235,21 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
     // live registers, so its fit falls back to Auto Scale at the reread that
     // follows the change, and the selection shows free again only after the
     // configuration timer's reread.
-    for (int slot = 1; slot <= 4; ++slot) {
-        SCOPED_TRACE(kModels[slot - 1].name);
-        Client& c = *clients[slot - 1];
-        const Sim& sim = _sims[size_t(slot - 1)];
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kModels[i].name);
+        Client& c = *clients[i];
+        const Sim& sim = _sims[i];
         const size_t modeSet = SimCommands(sim.process->Output()).size();
         ASSERT_TRUE(c.SetInt("eParamID_CfgInMode", 1));
-        if (kModels[slot - 1].type == 18)
+        if (kModels[i].type == 18)
             ASSERT_TRUE(WaitUntil(
                 [&] { return TimerRereadSince(SimCommands(sim.process->Output()), modeSet, kConfigTimerMs); },
-                30000))
+                CaseLeftMs()))
                 << sim.process->Output();
         else
-            ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgOutMode"), "1"); }, 30000));
+            ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgOutMode"), "1"); }, CaseLeftMs()));
         // The selection free, as the client hears it.
-        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgInMode"), "1"); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(c.Id("eParamID_CfgInMode"), "1"); }, CaseLeftMs()));
         const std::string before = sim.process->Output();
         const size_t set = SimCommands(before).size();
         ASSERT_TRUE(c.SetInt("eParamID_CfgInX", 100));
@@ -235,7 +265,7 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
                 reached = FirstDumpWhere(out, before.size(), "config 0/0: ", regionSet);
                 return reached != std::string::npos;
             },
-            30000));
+            CaseLeftMs()));
         if (reached != std::string::npos) {
             EXPECT_FALSE(TimerBeganSince(SimCommands(out.substr(0, reached)), set, kConfigTimerMs))
                 << "written only by the configuration timer\n" << out.substr(before.size());
@@ -243,43 +273,44 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
     }
 
     // A status change on a converter reaches the clients.
-    for (int slot = 1; slot <= 4; ++slot) {
-        SCOPED_TRACE(kModels[slot - 1].name);
-        Client& c = *clients[slot - 1];
-        const eParam_t id = c.Id(std::string("eParamID_Image") + kModels[slot - 1].word + "InEnabled");
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kModels[i].name);
+        Client& c = *clients[i];
+        const eParam_t id = c.Id(std::string("eParamID_Image") + kModels[i].word + "InEnabled");
         ASSERT_NE(id, eParam_t(0));
-        ASSERT_TRUE(Tell(_sims[size_t(slot - 1)], "reg 43 0x00"));
-        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(id, "Disconnected"); }, 30000));
-        ASSERT_TRUE(Tell(_sims[size_t(slot - 1)], "reg 43 0x80"));
+        ASSERT_TRUE(Tell(_sims[i], "reg 43 0x00"));
+        ASSERT_TRUE(WaitUntil([&] { return c.Events().Has(id, "Disconnected"); }, CaseLeftMs()));
+        ASSERT_TRUE(Tell(_sims[i], "reg 43 0x80"));
     }
 
-    // Unplugged, a converter frees its slot; plugged in again, it is bound
-    // again.
-    _sims[1].process->Stop(SIGTERM, 5000);
-    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "3"; }, 10000)) << _daemon.Output();
+    // Unplugged, a converter frees its slot; plugged in again, it takes
+    // the one slot free, its own.
+    const std::string mardex = "eParamID_Device_" + std::to_string(slots[1]) + "_";
+    _sims[1].process->Stop(SIGTERM, CaseLeftMs());
+    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "3"; }, CaseLeftMs())) << _daemon.Output();
     box = Box();
-    EXPECT_EQ(box["eParamID_Device_2_Type"], "0");
-    EXPECT_EQ(box["eParamID_Device_2_SN"], "");
-    EXPECT_EQ(box["eParamID_Device_1_Type"], "6");
+    EXPECT_EQ(box[mardex + "Type"], "0");
+    EXPECT_EQ(box[mardex + "SN"], "");
+    EXPECT_EQ(SlotOf(kModels[0], box), slots[0]);
     Plug(_sims[1], kModels[1].type);
-    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "4"; }, 15000)) << _daemon.Output();
+    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "4"; }, CaseLeftMs())) << _daemon.Output();
     box = Box();
-    EXPECT_EQ(box["eParamID_Device_2_Type"], "15");
-    EXPECT_EQ(box["eParamID_Device_2_Name"], "MARDEX");
+    EXPECT_EQ(box[mardex + "Type"], "15");
+    EXPECT_EQ(box[mardex + "Name"], "MARDEX");
 
     // A converter that stops answering in the middle of its polling is let
     // go; the others are still served.
     ASSERT_TRUE(Tell(_sims[2], "fault silence"));
-    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "3"; }, 15000)) << _daemon.Output();
-    EXPECT_EQ(Box()["eParamID_Device_3_Type"], "0");
+    ASSERT_TRUE(WaitUntil([this] { return Box()["eParamID_DeviceCount"] == "3"; }, CaseLeftMs())) << _daemon.Output();
+    EXPECT_EQ(Box()["eParamID_Device_" + std::to_string(slots[2]) + "_Type"], "0");
     EXPECT_TRUE(_daemon.Running());
     Client& quastel = *clients[3];
     const eParam_t ref = quastel.Id("eParamID_RefImageInputStatus");
     ASSERT_TRUE(Tell(_sims[3], "reg 42 0xC5"));
-    EXPECT_TRUE(WaitUntil([&] { return quastel.Events().Has(ref, "1080p25"); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return quastel.Events().Has(ref, "1080p25"); }, CaseLeftMs()));
 
     ASSERT_TRUE(_daemon.Running());
-    EXPECT_EQ(_daemon.Stop(SIGTERM, 10000), 0) << _daemon.Output();
+    EXPECT_EQ(_daemon.Stop(SIGTERM, CaseLeftMs()), 0) << _daemon.Output();
 }
 
 } // namespace

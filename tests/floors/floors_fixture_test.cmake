@@ -2,7 +2,9 @@
 # each case: floors that hold pass their floors test; a floor that reaches
 # one beside its row and a header that climbs to a floor above fail it,
 # with a line that names what was reached; a source beside the folders and
-# a folder without a row stop the configuration, saying which. FIXTURE:
+# a folder without a row stop the configuration, saying which; headers
+# included by their floor's name reach no floor a row reached before a
+# reconfiguration took it out. FIXTURE:
 # the tree; FLOORS: cmake/TovikFloors.cmake; WORK: an empty folder; CXX:
 # the compiler.
 cmake_minimum_required(VERSION 3.18)
@@ -62,7 +64,18 @@ copy(rowless)
 file(WRITE ${WORK}/rowless/src/top/top.h "int Top();\n")
 check(rowless FALSE FALSE "top is on no floor")
 
+# Included by their floor's name: side first stands on mid, then, in the
+# same build folder, on low alone; mid is out of its reach again.
+copy(reconfigured)
+foreach(header mid/mid.h side/side.h)
+  file(READ ${WORK}/reconfigured/src/${header} text)
+  string(REPLACE "#include \"low.h\"" "#include \"low/low.h\"" text "${text}")
+  file(WRITE ${WORK}/reconfigured/src/${header} "${text}")
+endforeach()
+check(reconfigured TRUE TRUE "" -DNAMED_FLOORS=ON -DSIDE_ON_MID=ON)
+check(reconfigured TRUE TRUE "" -DNAMED_FLOORS=ON -DSIDE_ON_MID=OFF)
+
 if(failed)
   message(FATAL_ERROR "tovik_floored_library does not hold the floors")
 endif()
-message("tovik_floored_library holds the fixture's floors and refuses a floor beside its row, a header that climbs, a source beside the folders and a folder without a row")
+message("tovik_floored_library holds the fixture's floors and refuses a floor beside its row, a header that climbs, a source beside the folders, a folder without a row and a floor a reconfiguration took out of reach")

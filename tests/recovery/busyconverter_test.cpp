@@ -9,6 +9,7 @@
 //
 // The simulator logs a command when it starts to answer it, and answers
 // one at a time: while its busy answer lasts it logs no further command.
+// Each converter is found by its serial number, as a script finds it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "drag.h"
@@ -29,15 +31,16 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::Drag;
 using tovik::test::PortvaneRig;
+using tovik::test::SlotLeftLine;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
 const int kPendroType = 18;
 const char kPendroModel[] = "19";
-const int kWait = 60000;
 
 // Busy answers every 50 ms for 30 s.
 const char kBusyAnswers[] = "count=600,gap=50";
@@ -84,18 +87,24 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
     // while the busy answer lasts.
     ASSERT_TRUE(rig.Plug("pendro", kPendroType));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(3, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(3, CaseLeftMs())) << rig.DaemonLog();
     rig.Unplug("pendro");
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
+    const int goodSlot = rig.SlotOf("good"), busySlot = rig.SlotOf("busy");
+    ASSERT_GT(goodSlot, 0);
+    ASSERT_GT(busySlot, 0);
     const auto held = [&] {
         return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("good")->Output(), "config 0/0: ")).h;
     };
     const auto over = [&](bool& seen) { return BusyAnswerOver(rig.Converter("busy")->Output(), "DE 00 04 02", seen); };
-    ConverterClient delay("eParamID_GenHDelay");
+    ConverterClient delay("eParamID_GenHDelay", 6, goodSlot);
     ASSERT_TRUE(delay.Ok());
     const int before = delay.Read();
     ASSERT_GE(before, 0);
 
+    const std::string link = rig.Link("busy");
+    const std::string takenAgain = "The converter on " + link + " is taken again";
+    const int takenBefore = CountOf(rig.DaemonLog(), takenAgain);
     ASSERT_TRUE(rig.Tell("busy", std::string("fault busy,code=0x9e,times=1,") + kBusyAnswers));
     bool seen = false;
     ASSERT_TRUE(WaitUntil(
@@ -103,7 +112,7 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
             over(seen);
             return seen;
         },
-        kWait)) << rig.Converter("busy")->Output();
+        CaseLeftMs())) << rig.Converter("busy")->Output();
 
     // A drag of about 30 sets a second for two seconds, and a Pendro.
     int last = before;
@@ -117,26 +126,24 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
     });
     ASSERT_EQ(refused, "") << last;
     ASSERT_TRUE(rig.Plug("pendro", kPendroType));
-    EXPECT_TRUE(WaitUntil([&] { return held() == last; }, kWait)) << held() << " for " << last;
-    EXPECT_TRUE(WaitUntil([&] { return HasSlotOf(rig.Box(), kPendroModel); }, kWait)) << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil([&] { return held() == last; }, CaseLeftMs())) << held() << " for " << last;
+    EXPECT_TRUE(WaitUntil([&] { return HasSlotOf(rig.Box(), kPendroModel); }, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_FALSE(over(seen)) << "only once the busy answer was over";
 
     // Let go with its line once its busy answers outlast the bound, and
     // taken again once it answers.
-    const std::string link = rig.Link("busy");
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 2) left\"") == 1; }, kWait))
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(busySlot)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << rig.DaemonLog();
-    EXPECT_EQ(CountOf(rig.DaemonLog(), "(configid 1) left\""), 0) << rig.DaemonLog();
+    EXPECT_EQ(CountOf(rig.DaemonLog(), SlotLeftLine(goodSlot)), 0) << rig.DaemonLog();
     // Taken again once its busy answer is over, probed meanwhile.
-    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, kWait)) << rig.Converter("busy")->Output();
+    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
     const auto overAt = std::chrono::steady_clock::now();
-    EXPECT_TRUE(
-        WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") >= 1; }, kWait))
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), takenAgain) > takenBefore; }, CaseLeftMs()))
         << rig.DaemonLog();
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count(),
               kBackMs);
-    EXPECT_TRUE(rig.WaitForDeviceCount(3, kWait)) << rig.DaemonLog();
+    EXPECT_TRUE(rig.WaitForDeviceCount(3, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
     EXPECT_EQ(held(), last);
     EXPECT_TRUE(rig.Daemon().Running());
@@ -152,12 +159,13 @@ TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
     ASSERT_TRUE(rig.Plug("good", kHestraType, {"--dump"}));
     ASSERT_TRUE(rig.Plug("busy", kHestraType));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     const auto held = [&] {
         return tovik::test::DelaysOf(tovik::test::DumpAt(rig.Converter("good")->Output(), "config 0/0: ")).h;
     };
-    ConverterClient good("eParamID_GenHDelay", 6, 1);
-    ConverterClient busy("eParamID_GenHDelay", 6, 2);
+    const int goodSlot = rig.SlotOf("good"), busySlot = rig.SlotOf("busy");
+    ConverterClient good("eParamID_GenHDelay", 6, goodSlot);
+    ConverterClient busy("eParamID_GenHDelay", 6, busySlot);
     ASSERT_TRUE(good.Ok());
     ASSERT_TRUE(busy.Ok());
     const int before = good.Read();
@@ -178,16 +186,18 @@ TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
         return true;
     });
     ASSERT_EQ(refused, "") << last;
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, kWait), 0) << rig.DaemonLog();
+    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
-    EXPECT_EQ(CountOf(log, "\"Config 1: "), 0) << log;
-    EXPECT_GE(CountOf(log, "\"Config 2: "), 1) << log;
+    EXPECT_EQ(CountOf(log, "\"Config " + std::to_string(goodSlot) + ": "), 0) << log;
+    EXPECT_GE(CountOf(log, "\"Config " + std::to_string(busySlot) + ": "), 1) << log;
     EXPECT_EQ(CountOf(log, BusyLine(rig.Link("busy"), "kWriteConfigDataCmd")), 1) << log;
     EXPECT_EQ(held(), last);
 }
 
 // The busy converter is first in the list of ports; every module
-// information read it gets is answered busy.
+// information read it gets is answered busy: its identification is let go
+// at the busy bound, and the good one on the next port takes slot 1, long
+// before the busy answers end.
 TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
 {
     PortvaneRig rig("tovik-busyinfo");
@@ -198,13 +208,13 @@ TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
     ASSERT_TRUE(slot.Ok());
     ASSERT_TRUE(rig.StartDaemon());
     std::chrono::steady_clock::time_point added;
-    EXPECT_TRUE(slot.WaitFor("eParamID_Device_1_Type=6", kWait, added)) << rig.DaemonLog();
+    EXPECT_TRUE(slot.WaitFor("eParamID_Device_1_Type=6", CaseLeftMs(), added)) << rig.DaemonLog();
     bool seen = false;
     EXPECT_FALSE(BusyAnswerOver(rig.Converter("busy")->Output(), "C1 00 04 02", seen))
         << "only once the busy answer was over";
     EXPECT_TRUE(seen) << rig.Converter("busy")->Output();
     EXPECT_TRUE(WaitUntil(
-        [&] { return CountOf(rig.DaemonLog(), BusyLine(rig.Link("busy"), "kReadModuleInfoCmd")) >= 1; }, kWait))
+        [&] { return CountOf(rig.DaemonLog(), BusyLine(rig.Link("busy"), "kReadModuleInfoCmd")) >= 1; }, CaseLeftMs()))
         << rig.DaemonLog();
     EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
     EXPECT_TRUE(rig.Daemon().Running());
@@ -226,32 +236,36 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
     ASSERT_TRUE(rig.Plug("good", kHestraType));
     ASSERT_TRUE(rig.Plug("busy", kHestraType, {"-v"}));
     ASSERT_TRUE(rig.StartDaemon(std::string(), true));
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
+    const int goodSlot = rig.SlotOf("good"), busySlot = rig.SlotOf("busy");
     const std::string link = rig.Link("busy");
+    const std::string takenAgain = "The converter on " + link + " is taken again";
+    // What a loaded machine may have said at the start (a probe left out
+    // and taken again) is not the fault's.
+    const size_t from = rig.DaemonLog().size();
+    const auto since = [&] { return rig.DaemonLog().substr(from); };
     const auto over = [&](bool& seen) { return BusyAnswerOver(rig.Converter("busy")->Output(), "DE 00 04 02", seen); };
     ASSERT_TRUE(rig.Tell("busy", "fault busy,code=0x9e,times=1,gap=50,count=" + std::to_string(busyMs / 50)));
     bool seen = false;
-    ASSERT_TRUE(WaitUntil([&] { return !over(seen) && seen; }, kWait)) << rig.Converter("busy")->Output();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "(configid 2) left\"") == 1; }, kWait))
+    ASSERT_TRUE(WaitUntil([&] { return !over(seen) && seen; }, CaseLeftMs())) << rig.Converter("busy")->Output();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), SlotLeftLine(busySlot)) == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
 
-    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, busyMs + kWait)) << rig.Converter("busy")->Output();
+    ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
     const auto overAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(
-        WaitUntil([&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is taken again") == 1; }, kWait))
-        << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(since(), takenAgain) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     const long long back =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count();
     std::printf("taken again %lld ms after its last busy answer\n", back);
     EXPECT_LE(back, kBackMs);
-    EXPECT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    EXPECT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
 
-    const std::string log = rig.DaemonLog();
+    const std::string log = since();
     EXPECT_EQ(CountOf(log, BusyLine(link, "kReadDeviceDataImmediateCmd")), 1) << log;
     EXPECT_EQ(CountOf(log, "The converter on " + link + " is left out (it answers busy"), 1) << log;
     EXPECT_EQ(CountOf(log, "unplugged, or its link failed"), 0) << log;
     EXPECT_EQ(CountOf(log, "growing to"), 0) << "the pause did not grow\n" << log;
-    EXPECT_EQ(CountOf(log, "(configid 1) left\""), 0) << log;
+    EXPECT_EQ(CountOf(log, SlotLeftLine(goodSlot)), 0) << log;
     // Its probes repeat what its line said: not as warnings.
     EXPECT_LE(CountOf(log, "<4>ReadProtocolVersion failed"), 1) << log;
     EXPECT_LE(CountOf(log, "<4>\"Fatal Connect result"), 1) << log;

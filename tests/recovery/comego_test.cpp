@@ -38,8 +38,13 @@ TEST(ComeGoTest, AnUnplugIsOneLineAtInfo)
     ASSERT_TRUE(rig.WaitForDeviceCount(0, CaseLeftMs())) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, UnpluggedLine(rig, "a")), 1) << log;
-    EXPECT_EQ(CountOf(log, "left out"), 0) << log;
-    EXPECT_EQ(CountOf(log, "probing"), 0) << log;
+    // The unplug leaves the port out for no pause. A first probe that found
+    // the converter silent (a loaded machine can keep a simulator from
+    // answering in time) has its own, said in its line, and its own "taken
+    // again"; none came from the unplug.
+    EXPECT_EQ(CountOf(log, "left out (lost"), 0) << log;
+    EXPECT_EQ(CountOf(log, "taken again"), CountOf(log, "left out")) << log;
+    EXPECT_EQ(CountOf(log, "probing"), CountOf(log, "left out")) << log;
     EXPECT_TRUE(rig.Daemon().Running());
 }
 

@@ -1,6 +1,8 @@
 #include "portvanerig.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <regex>
 #include <sstream>
@@ -33,6 +35,20 @@ PortvaneRig::Sim* PortvaneRig::Find(const std::string& name)
     return nullptr;
 }
 
+const PortvaneRig::Sim* PortvaneRig::Find(const std::string& name) const
+{
+    for (const Sim& sim : _sims)
+        if (sim.name == name)
+            return &sim;
+    return nullptr;
+}
+
+std::string PortvaneRig::Serial(const std::string& name) const
+{
+    const Sim* sim = Find(name);
+    return sim ? sim->serial : std::string();
+}
+
 ChildProcess* PortvaneRig::Converter(const std::string& name)
 {
     Sim* sim = Find(name);
@@ -48,6 +64,21 @@ bool PortvaneRig::Plug(const std::string& name, int type, const std::vector<std:
     }
     std::vector<std::string> argv = {BuildProgram("tovik-convsim"), "--link", Link(name), "--type",
                                      std::to_string(type), "--control", _dir.File(name + ".control")};
+    const auto given = std::find(options.begin(), options.end(), "--serial");
+    if (given != options.end() && given + 1 != options.end()) {
+        sim->serial = *(given + 1);
+    } else {
+        // Eight characters, one name's own: its place among the names.
+        if (sim->serial.empty()) {
+            size_t place = 0;
+            while (&_sims[place] != sim)
+                ++place;
+            char serial[16];
+            std::snprintf(serial, sizeof serial, "RIG%05zu", place + 1);
+            sim->serial = serial;
+        }
+        argv.insert(argv.end(), {"--serial", sim->serial});
+    }
     argv.insert(argv.end(), options.begin(), options.end());
     sim->process.reset(new ChildProcess);
     return sim->process->Start(argv, _dir.File(name + ".log")) &&
@@ -64,6 +95,11 @@ void PortvaneRig::Unplug(const std::string& name)
 {
     if (Sim* sim = Find(name))
         sim->process.reset();
+}
+
+std::string SlotLeftLine(int slot)
+{
+    return "\"Rozo " + std::to_string(slot - 1) + " (configid " + std::to_string(slot) + ") left\"";
 }
 
 std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::string& why)
@@ -162,6 +198,22 @@ bool PortvaneRig::WaitForDeviceCount(int count, int waitMs) const
 {
     const std::string wanted = std::to_string(count);
     return WaitUntil([&] { return Box()["eParamID_DeviceCount"] == wanted; }, waitMs);
+}
+
+int PortvaneRig::SlotOf(const std::string& name) const
+{
+    return SlotOf(name, Box());
+}
+
+int PortvaneRig::SlotOf(const std::string& name, const std::map<std::string, std::string>& box) const
+{
+    const std::string serial = Serial(name);
+    for (int slot = 1; slot <= 4 && !serial.empty(); ++slot) {
+        const auto shown = box.find("eParamID_Device_" + std::to_string(slot) + "_SN");
+        if (shown != box.end() && shown->second == serial)
+            return slot;
+    }
+    return 0;
 }
 
 } // namespace test

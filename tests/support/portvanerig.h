@@ -31,6 +31,10 @@ namespace test {
 std::map<std::string, std::string> StoreValues(const std::vector<std::string>& options = {},
                                                int* exitStatus = nullptr);
 
+// The daemon's line, as its log shows it (quoted), for the converter that
+// left slot (1 to 4).
+std::string SlotLeftLine(int slot);
+
 // One line to a simulator's control pipe; false when nobody reads it.
 bool WriteControlLine(const std::string& pipe, const std::string& line);
 
@@ -59,7 +63,8 @@ public:
     ChildProcess& Store() { return _store; }
 
     // A converter of the type on the link <dir>/<name>, with further
-    // options; a name plugged before is plugged again.
+    // options; a name plugged before is plugged again. Each name has a
+    // serial number of its own (Serial), unless the options give one.
     bool Plug(const std::string& name, int type, const std::vector<std::string>& options = {});
     // A converter the caller serves on the link <dir>/<name> (the daemon
     // takes it as it takes those plugged here).
@@ -70,6 +75,9 @@ public:
     bool Tell(const std::string& name, const std::string& line);
     std::string Link(const std::string& name) const { return _dir.File(name); }
     ChildProcess* Converter(const std::string& name);
+    // The serial number of the converter plugged as name; empty for a name
+    // never plugged here.
+    std::string Serial(const std::string& name) const;
 
     // Portvane on the links of every converter plugged or attached so far,
     // in order; the built program, or the one at program. With
@@ -82,13 +90,19 @@ public:
     // Config 0 as the store dump prints it, name to value.
     std::map<std::string, std::string> Box() const;
     bool WaitForDeviceCount(int count, int waitMs) const;
+    // The slot (1 to 4) whose serial number is the named converter's, as
+    // a script finds a converter; 0 when none shows it.
+    int SlotOf(const std::string& name) const;
+    int SlotOf(const std::string& name, const std::map<std::string, std::string>& box) const;
 
 private:
     struct Sim {
         std::string name;
         std::unique_ptr<ChildProcess> process;
+        std::string serial;
     };
     Sim* Find(const std::string& name);
+    const Sim* Find(const std::string& name) const;
 
     TempDir _dir;
     ChildProcess _store;

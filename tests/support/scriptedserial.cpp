@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "serial/linserialif.h"
+
 namespace tovik {
 namespace test {
 
@@ -26,6 +28,40 @@ int ScriptedSerial::Read(unsigned char* buffer, std::uint32_t length)
     return int(n);
 }
 
+int ScriptedSerial::ReadBy(unsigned char* buffer, std::uint32_t length, long long byMs, int firstByteMs)
+{
+    if (!_timed)
+        return Read(buffer, length);
+    std::uint32_t received = 0;
+    while (received < length) {
+        while (!_input.empty() && !_input.front().error && _input.front().bytes.empty())
+            _input.pop_front();
+        const int waitMs = received == 0 && firstByteMs >= 0 ? firstByteMs : LinSerialIF::kReadIdleMs;
+        long long until = _nowMs + waitMs;
+        if (byMs >= 0)
+            until = std::max(_nowMs, std::min(until, byMs));
+        if (_input.empty() || _input.front().atMs > until) {
+            _nowMs = until;
+            break;
+        }
+        _nowMs = std::max(_nowMs, _input.front().atMs);
+        const int n = Read(buffer + received, length - received);
+        if (n < 0)
+            return n;
+        received += std::uint32_t(n);
+    }
+    return int(received);
+}
+
+void ScriptedSerial::QueueTimedReply(const TimedReply& bursts)
+{
+    _timed = true;
+    Reply reply;
+    for (const auto& burst : bursts)
+        reply.push_back(Burst{burst.second, false, burst.first});
+    _replies.push_back(reply);
+}
+
 bool ScriptedSerial::Write(const unsigned char* buffer, std::int32_t length)
 {
     if (_failWrites)
@@ -34,8 +70,12 @@ bool ScriptedSerial::Write(const unsigned char* buffer, std::int32_t length)
     const Bytes packet(buffer, buffer + length);
     _writes.push_back(packet);
     if (!_replies.empty()) {
-        for (const Burst& burst : _replies.front())
+        for (Burst burst : _replies.front()) {
+            // Timed after this write.
+            if (burst.atMs >= 0)
+                burst.atMs += _nowMs;
             _input.push_back(burst);
+        }
         _replies.pop_front();
     } else if (_responder) {
         _input.push_back(Burst{_responder(packet), false});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "configstore/boxpace.h"
 #include "configstore/statekeeper.h"
 #include "configstore/statelines.h"
 #include "journalstream.h"
@@ -23,8 +24,6 @@ namespace {
 const char kProgram[] = "tovik-configstore";
 const int kDefaultPort = 43110;
 const eConfigID_t kBoxConfig = 0;
-// At most four writes of the state file a second while values change.
-const configstate::WritePace kPace{std::chrono::milliseconds(250), std::chrono::seconds(5)};
 
 std::string Usage()
 {
@@ -116,7 +115,7 @@ bool StartKeeper(configstate::StateKeeper& keeper, const std::string& stateDir)
 {
     Config* box = ConfigFactoryImpl::GetInstance()->CreateConfig("local://configid=0", "");
     std::string error = "config 0 cannot be opened";
-    if (box && keeper.Start(stateDir, box, kPace, &error))
+    if (box && keeper.Start(stateDir, box, configstate::kBoxPace, &error))
         return true;
     Say(true, stateline::Fill(stateline::kCannotKeep, {stateDir, error}));
     return false;

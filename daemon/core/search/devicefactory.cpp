@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -48,7 +47,8 @@ void WrapperSource::EverySlotTaken(int) {}
 // the converter, and how it ended.
 struct DeviceFactory::Probe {
     QString key;
-    qint64 startedMs = 0;
+    // The probes it goes out in order with (_order).
+    quint64 order = 0;
     std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
     std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
     std::unique_ptr<CCmdEngine> engine;
@@ -236,6 +236,7 @@ void DeviceFactory::BeginScan(Scan scan)
     _scan = scan;
     _hotPlugLeft = _scan == Scan::HotPlug;
     _tried.clear();
+    _order = _scan == Scan::HotPlug ? ++_hotPlugs : 0;
 }
 
 qint64 DeviceFactory::NextProbeDelayMs()
@@ -364,9 +365,10 @@ QStringList DeviceFactory::BeginSearch(CSerialIF& port)
     // wrapper held it: the scan is one from this search on. Decided on the
     // list the search tries, never on an earlier look.
     for (const QString& unplugged : _schedule.UnpluggedPorts())
-        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode()) {
+        if (keys.contains(unplugged) && PortNode::Of(unplugged) != PortNode() && _scan != Scan::HotPlug) {
             _scan = Scan::HotPlug;
             _hotPlugLeft = true;
+            _order = ++_hotPlugs;
         }
     _schedule.KeepOnly(keys);
     if (!_schedule.AnyWaitsForBox())
@@ -500,7 +502,7 @@ bool DeviceFactory::StartNextProbe()
         _probes.push_back(std::make_unique<Probe>());
         Probe& probe = *_probes.back();
         probe.key = key;
-        probe.startedMs = _clock.NowMs();
+        probe.order = _order;
         // The engine owns the port.
         probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
         probe.strand = probe.engine->GetStrand();
@@ -550,22 +552,15 @@ void DeviceFactory::DropFailed()
 DeviceFactory::Probe* DeviceFactory::NextReady()
 {
     DropFailed();
-    const qint64 now = _clock.NowMs();
-    qint64 holdsFor = -1;
+    // A probe that runs holds those begun after it in its order; its end
+    // wakes the search.
+    QSet<quint64> holding;
     for (const std::unique_ptr<Probe>& probe : _probes) {
-        if (probe->done)
+        if (!probe->done)
+            holding.insert(probe->order);
+        else if (!holding.contains(probe->order))
             return probe.get();
-        // A probe that began earlier goes out first while it is young.
-        const qint64 left = probe->startedMs + kInOrderMs - now;
-        if (left > 0) {
-            holdsFor = left;
-            break;
-        }
     }
-    if (holdsFor >= 0 && std::any_of(_probes.begin(), _probes.end(), [](const std::unique_ptr<Probe>& p) {
-            return p->done;
-        }))
-        QTimer::singleShot(int(holdsFor), &_lossWatch, [this] { WakeSoon(); });
     return nullptr;
 }
 

@@ -15,9 +15,14 @@
 // A search for a free slot hands over a wrapper a probe made, else starts
 // one more probe when fewer run than free slots asked for in the scan; a
 // probe that ends later wakes the search (Wake). Wrappers go out in the
-// order of their ports, unless an earlier port's probe has run longer than
-// kInOrderMs. A converter lost while its wrapper is brought up is a failed
-// probe: it never shows in a slot.
+// order their probes began, which is that of their ports at the start: a
+// probe holds those begun after it for as long as it runs, however slowly
+// the box runs it, and ends without a wrapper only when its converter is
+// silent, answers busy or too slowly past the protocol's bounds, or is
+// lost. The probes of a hot-plug scan are an order of their own: a
+// converter plugged in is held by none that were being identified before
+// it, and holds none of them. A converter lost while its wrapper is
+// brought up is a failed probe: it never shows in a slot.
 #ifndef PORTVANE_DEVICEFACTORY_H
 #define PORTVANE_DEVICEFACTORY_H
 
@@ -54,10 +59,6 @@ public:
                   const DaemonClock& clock = DaemonClock(), StopView stop = StopView());
     // Gives up the probes that run (Stop).
     ~DeviceFactory() override;
-
-    // A wrapper's port goes out before an earlier port's, whose probe ran
-    // at most this long, only once that probe ended.
-    static constexpr qint64 kInOrderMs = 2000;
 
     void BeginScan(Scan scan) override;
     DeviceWrapper* CreateDeviceWrapper(quint32* connectionStatus, QObject* parent) override;
@@ -100,7 +101,8 @@ private:
     bool StartNextProbe();
     // The search runs again soon (Wake), once for what comes meanwhile.
     void WakeSoon();
-    // The probe that ended with a wrapper which may go out now, if any.
+    // The probe that ended with a wrapper which may go out now (no probe
+    // of its order that began before it runs), if any.
     Probe* NextReady();
     // Forgets the probes that ended without a wrapper.
     void DropFailed();
@@ -162,6 +164,11 @@ private:
     // The probes of the search, running or ended with a wrapper, in the
     // order they began.
     Probes _probes;
+    // The order the probes begun now go out in: 0 for those of the start
+    // and of the searches after pauses, one of its own for each hot-plug
+    // scan (counted in _hotPlugs).
+    quint64 _order = 0;
+    quint64 _hotPlugs = 0;
     // The free slots the scan asked for so far, and the ports as the scan
     // found them (once it searched).
     int _asked = 0;

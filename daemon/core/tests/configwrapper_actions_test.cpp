@@ -420,7 +420,8 @@ TEST(ChangeDeliveryTest, ActionsDroppedAndNotYetSaidAreSaidAsTheDeliveryGoes)
 // A change handed in just before the converter ended (lost, or let go by
 // the stop) waits for a turn of the event loop that comes after the end:
 // it reaches no run, and the wrapper, taking changes or not, hears
-// nothing of it. It is given up with what waited when the delivery goes.
+// nothing of it, nor does the stop hand it over. It is given up with what
+// waited when the delivery goes.
 TEST(ChangeDeliveryTest, AConverterThatHasEndedHearsNothingMore)
 {
     const int kConfig = 42;
@@ -441,6 +442,9 @@ TEST(ChangeDeliveryTest, AConverterThatHasEndedHearsNothingMore)
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(runs, 0);
             EXPECT_EQ(taker.waits, 0) << "not told that changes wait";
+            // Nor does the stop hand it over.
+            EXPECT_FALSE(delivery.HandOverRun());
+            EXPECT_EQ(runs, 0);
             EXPECT_EQ(delivery.Waiting(), 1);
         }
         LossLine::SayAllHeld();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,14 +15,18 @@
 
 #include "catalog/assemblyrecords.h"
 #include "catalog/cmoduletype.h"
+#include "convsim/fault.h"
 #include "convsim/simulator.h"
 #include "devicefactory.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
 #include "fiber/strand.h"
+#include "fiber/wait.h"
 #include "messagelog.h"
 #include "modeldirectory.h"
 #include "myerrorreportif.h"
+#include "probeschedule.h"
+#include "protocol/ccommprotocol.h"
 #include "platform/linif.h"
 #include "serial/linserialif.h"
 #include "childprocess.h"
@@ -42,12 +48,19 @@ using tovik::test::SimRig;
 enum class Start { Idle, FailsAtOnce, Runs };
 Start sStart = Start::Idle;
 
+// A wrapper of this module type is brought up only once the pipe is
+// readable: a box slow to bring it up, however long the test likes.
+int sHeldType = -1;
+int sBringUp[2] = {-1, -1};
+
 // A model wrapper as the makers build them: it takes what the factory made.
 class MadeWrapper : public DeviceWrapper {
 public:
     MadeWrapper(CCmdEngine* engine, AssemblyRecords* records, CModuleType* moduleRecord, QObject* parent)
         : DeviceWrapper(engine, records, moduleRecord, parent), records(records), moduleRecord(moduleRecord)
     {
+        if (engine->GetModuleType()._moduleTypeID == sHeldType)
+            fiber::Ready(sBringUp[0], POLLIN, -1);
         if (sStart == Start::FailsAtOnce)
             DisconnectDevice();
         else if (sStart == Start::Runs)
@@ -271,52 +284,238 @@ size_t Asked(SimRig& rig, size_t index)
 
 const WrapperSource::Scan kHotPlug = WrapperSource::Scan::HotPlug;
 
-// Each port's probe runs on its own, beside the others: a converter slow to
-// answer its identification holds no other probe. A later port's wrapper
-// goes out once the earlier port's probe has run kInOrderMs on the
-// factory's clock, or ended; a probe that ends wakes the search.
-TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
-{
-    _synchronous.reset();
-    _models.withWrapper = {5, 14};
-    Plug({Converter(5), Converter(14)});
-    convsim::Fault late;
-    late.kind = convsim::Fault::Kind::Delay;
-    late.delayMs = 300;
-    _rig->Sim(0).AddFault(late);
-    int wakes = 0;
-    _factory.SetWake([&] { ++wakes; });
-    const auto next = [&] {
-        _factory.BeginScan(WrapperSource::Scan::Due);
+// The Hestra's wrapper, on the first port, is brought up only once the
+// test lets it: a box that takes long over it, its converter answering.
+class HeldBringUpTest : public DeviceFactoryTest {
+protected:
+    void SetUp() override
+    {
+        _synchronous.reset();
+        _models.withWrapper = {5, 14};
+        ASSERT_EQ(::pipe(sBringUp), 0);
+        sHeldType = 5;
+        Plug({Converter(5), Converter(14)});
+        _factory.SetWake([this] { ++_wakes; });
+    }
+    void TearDown() override
+    {
+        Release();
+        for (DeviceWrapper* w : {_first.get(), _second.get()})
+            if (w)
+                w->Strand().Drain();
+        _first.reset();
+        _second.reset();
+        _factory.Stop();
+        sHeldType = -1;
+        for (int& fd : sBringUp) {
+            ::close(fd);
+            fd = -1;
+        }
+        DeviceFactoryTest::TearDown();
+    }
+    void Release()
+    {
+        if (!_released && ::write(sBringUp[1], "x", 1) == 1)
+            _released = true;
+    }
+    // A scan that asks for one free slot.
+    std::unique_ptr<DeviceWrapper> Next(WrapperSource::Scan scan = WrapperSource::Scan::Due)
+    {
+        _factory.BeginScan(scan);
         quint32 status = 99;
         return std::unique_ptr<DeviceWrapper>(_factory.CreateDeviceWrapper(&status, nullptr));
-    };
-    const auto typeOf = [](const std::unique_ptr<DeviceWrapper>& w) {
-        return static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID;
-    };
+    }
+    static int TypeOf(const std::unique_ptr<DeviceWrapper>& w)
+    {
+        return w ? static_cast<MadeWrapper*>(w.get())->Engine()->GetModuleType()._moduleTypeID : -1;
+    }
+    // The Hestra's probe begun by one search, the Mardex's by a later one
+    // of the kind given: the types of the wrappers in the order they go
+    // out, the Hestra's bring-up held until the Mardex's probe ended.
+    std::vector<int> LaterSearch(WrapperSource::Scan kind)
+    {
+        EXPECT_EQ(Next(), nullptr);
+        EXPECT_EQ(_factory.Probing(), 1);
+        _factory.BeginScan(kind);
+        quint32 status = 99;
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && _wakes == 1; })) << "the Mardex's probe ended";
+        std::vector<int> out;
+        _first = Next();
+        if (_first)
+            out.push_back(TypeOf(_first));
+        Release();
+        EXPECT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && _wakes >= 2; }));
+        for (std::unique_ptr<DeviceWrapper>* slot : {&_first, &_second}) {
+            if (*slot)
+                continue;
+            *slot = Next();
+            if (*slot)
+                out.push_back(TypeOf(*slot));
+        }
+        return out;
+    }
 
-    // Two free slots: a probe each, both under way.
+    int _wakes = 0;
+    bool _released = false;
+    std::unique_ptr<DeviceWrapper> _first, _second;
+};
+
+// Each port's probe runs on its own, beside the others, one a free slot
+// asks for. The wrappers of one search's probes go out in the order of
+// their ports: the first port's holds the second's for as long as it runs,
+// however long that is; a probe that ends wakes the search.
+TEST_F(HeldBringUpTest, WrappersOfOneSearchGoOutInPortOrderHoweverLongTheFirstTakes)
+{
     _factory.BeginScan(WrapperSource::Scan::Due);
     quint32 status = 99;
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.Probing(), 1) << "a probe a slot";
     EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
     EXPECT_EQ(_factory.Probing(), 2);
-    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && wakes == 1; })) << "the quick one ended first";
-    EXPECT_EQ(next(), nullptr) << "the earlier port's probe is young";
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && _wakes == 1; })) << "the Mardex's probe ended";
+    _now += 3600 * 1000;
+    EXPECT_EQ(Next(), nullptr) << "held while the Hestra's runs";
 
-    _now += DeviceFactory::kInOrderMs;
-    std::unique_ptr<DeviceWrapper> quick = next();
-    ASSERT_NE(quick, nullptr);
-    EXPECT_EQ(typeOf(quick), 14);
-    EXPECT_EQ(_factory.Probing(), 1) << "the slow one's goes on";
-
-    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && wakes >= 2; })) << _factory.Probing() << " " << wakes;
-    std::unique_ptr<DeviceWrapper> slow = next();
-    ASSERT_NE(slow, nullptr);
-    EXPECT_EQ(typeOf(slow), 5);
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0 && _wakes >= 2; })) << _factory.Probing() << " " << _wakes;
+    _first = Next();
+    _second = Next();
+    EXPECT_EQ(TypeOf(_first), 5);
+    EXPECT_EQ(TypeOf(_second), 14);
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
-    for (DeviceWrapper* w : {quick.get(), slow.get()})
-        w->Strand().Drain();
+}
+
+// A probe a later search began goes out after the earlier ones too (a
+// fifth port at the start, a port tried again after its pause), but for a
+// hot-plug scan's: a converter plugged in while the start's are brought up
+// is held by none of them.
+TEST_F(HeldBringUpTest, AProbeOfALaterSearchIsHeldToo)
+{
+    EXPECT_EQ(LaterSearch(WrapperSource::Scan::Due), (std::vector<int>{5, 14}));
+}
+
+TEST_F(HeldBringUpTest, AConverterPluggedInIsNotHeld)
+{
+    EXPECT_EQ(LaterSearch(WrapperSource::Scan::HotPlug), (std::vector<int>{14, 5}));
+}
+
+// A port whose converter failed is due again after its pause; while its
+// probe then runs, it is not due: no search is asked for it meanwhile.
+TEST_F(HeldBringUpTest, APortBeingProbedIsNotDue)
+{
+    _rig->Sim(0).AddFault(Silence());
+    EXPECT_EQ(Next(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0; }));
+    EXPECT_EQ(_factory.NextProbeDelayMs(), ProbeSchedule::kFirstPauseMs) << "the silent one's pause";
+    _rig->Sim(0).ClearFaults();
+
+    _now += ProbeSchedule::kFirstPauseMs;
+    EXPECT_EQ(_factory.NextProbeDelayMs(), 0);
+    EXPECT_EQ(Next(), nullptr);
+    EXPECT_EQ(_factory.Probing(), 1);
+    EXPECT_EQ(_factory.NextProbeDelayMs(), -1) << "its probe runs";
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0; }));
+    _first = Next();
+    EXPECT_EQ(TypeOf(_first), 5);
+}
+
+// A converter let go for how it answered (busy past the bound, or
+// trickling) is left out with that cause, said once: its probes meanwhile
+// do not say the fault again. Once taken again, the same fault is said
+// anew. The busy rows' protocol clock runs a second on at each look, so
+// the busy bound passes within a few busy answers.
+TEST_F(DeviceFactoryTest, AConverterLetGoForHowItAnsweredSaysItsFaultAnewOnceTakenAgain)
+{
+    const struct {
+        const char* name;
+        const char* fault;
+        bool skewed;
+        const char* said;
+        const char* leftOut;
+    } cases[] = {
+        {"busy", "busy,code=0x9e,times=1,count=20,gap=50", true,
+         "answered kReadDeviceDataImmediateCmd busy for more than 5000 ms; taken as not answering",
+         "is left out (it answers busy for more than 5000 ms)"},
+        {"trickling", "split,code=0x9e,times=1,gap=100", false,
+         "answered kReadDeviceDataImmediateCmd too slowly (its answer trickles in",
+         "is left out (its answers trickle in too slowly to be used)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        _models.withWrapper = {5};
+        sStart = Start::Runs;
+        Plug({Converter(5)});
+        MessageLog messages;
+        qint64 skew = 0;
+        // The converter's status read meets the fault; the wrapper reports
+        // the loss as the status timer would.
+        const auto faultOn = [&](DeviceWrapper* wrapper) {
+            CCommProtocol& protocol = static_cast<MadeWrapper*>(wrapper)->Engine()->GetCommProtocol();
+            if (c.skewed)
+                protocol.SetClock(DaemonClock([&skew] { return DaemonClock::MonotonicMs() + (skew += 1000); }));
+            convsim::Fault fault;
+            std::string why;
+            ASSERT_TRUE(convsim::ParseFault(c.fault, fault, &why)) << why;
+            _rig->Sim(0).AddFault(fault);
+            UByte image[32];
+            EXPECT_EQ(protocol.ReadDeviceDataImmediate(1, 0, 0, image, 32), kTimedOut);
+            // What the converter still sends of it goes before the next probe.
+            EXPECT_TRUE(_rig->Sim(0).WaitForAnswers(_rig->Sim(0).CommandCount(), 30000));
+            _rig->Sim(0).ClearFaults();
+            wrapper->DisconnectDevice();
+        };
+        quint32 status = 0;
+        std::unique_ptr<DeviceWrapper> first(Search(&status));
+        ASSERT_NE(first, nullptr);
+        faultOn(first.get());
+        first.reset();
+        EXPECT_EQ(messages.Count(QString(c.said)), 1);
+        EXPECT_EQ(messages.Count(QString(c.leftOut)), 1) << messages.Lines().join('\n').toStdString();
+
+        _now += ProbeSchedule::kFirstPauseMs;
+        std::unique_ptr<DeviceWrapper> second(Search(&status));
+        ASSERT_NE(second, nullptr) << "taken again";
+        faultOn(second.get());
+        second.reset();
+        EXPECT_EQ(messages.Count(QString(c.said)), 2) << "said anew once taken again";
+        TearDown();
+    }
+}
+
+// A port whose converter was unplugged makes the search a hot-plug one
+// (every free port tried, pauses or not) only when the search's own list
+// of ports shows it back (AScanThatListsAnUnpluggedPortAgainIsAHotPlugScan);
+// its node alone, unlisted, does not.
+TEST_F(DeviceFactoryTest, AnUnpluggedPortMakesAHotPlugScanOnlyWhenItsListShowsItBack)
+{
+    _models.withWrapper = {5};
+    sStart = Start::Runs;
+    Plug({Converter(5), Converter(5)});
+    _rig->Sim(1).AddFault(Silence());
+    quint32 status = 0;
+    _factory.BeginScan(WrapperSource::Scan::Due);
+    std::unique_ptr<DeviceWrapper> first(_factory.CreateDeviceWrapper(&status, nullptr));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr) << "the silent one";
+    const size_t asked = Asked(*_rig, 1);
+    ASSERT_GT(asked, 0u);
+
+    // Unplugged, seen to go, and plugged in again on a new node.
+    _rig->Sim(0).Stop();
+    first->DisconnectDevice();
+    first.reset();
+    ASSERT_TRUE(_rig->Sim(0).Start(_rig->Link(0)));
+    // A list without it: the silent one waits its pause.
+    ::setenv("PORTVANE_SERIAL_PORTS", _rig->Link(1).c_str(), 1);
+    EXPECT_EQ(Search(&status), nullptr);
+    EXPECT_EQ(Asked(*_rig, 1), asked) << "a search after a pause, the pause not over";
+    // Listed again, it is a port never seen: taken at once.
+    ::setenv("PORTVANE_SERIAL_PORTS", _rig->PortList().c_str(), 1);
+    std::unique_ptr<DeviceWrapper> again(Search(&status));
+    EXPECT_NE(again, nullptr);
 }
 
 // Every slot taken, each converter a search would look at waits for one:

@@ -263,7 +263,7 @@ eCommStatus CCommProtocol::ReceiveResponse(UByte* header, UByte expectedCode)
         TraceResponse(header, kNotDoneYet);
         DropPayload(length);
         _busyCode = header[0];
-        _dueAt = DaemonClock::MonotonicMs();
+        _dueAt = _clock.NowMs();
         _answerBy = _dueAt + kAnswerBoundMs;
         _busyUnits += 2;
         ReportProgress();
@@ -311,7 +311,7 @@ CCommProtocol::Unanswered CCommProtocol::ShortAnswer(UByte code)
         Unanswer(Unanswered::Cut);
         return Unanswered::Cut;
     }
-    if (_answerBy < 0 || DaemonClock::MonotonicMs() < _answerBy) {
+    if (_answerBy < 0 || _clock.NowMs() < _answerBy) {
         Unanswer(Unanswered::Silent);
         return Unanswered::Silent;
     }
@@ -334,7 +334,7 @@ void CCommProtocol::AwaitLateAnswer(UByte code)
             return;
         }
         if (lateMs < 0)
-            lateMs = DaemonClock::MonotonicMs() - _dueAt;
+            lateMs = _clock.NowMs() - _dueAt;
         const UWord length = ResponseLength(header);
         _answerBy += AllowanceMs(length);
         DropPayload(length);
@@ -436,7 +436,7 @@ int CCommProtocol::SendPacket(const UByte* packet, int length)
     _repeats = false;
     if (!_port->Write(packet, length))
         return kCommWriteFailed;
-    _dueAt = DaemonClock::MonotonicMs();
+    _dueAt = _clock.NowMs();
     _answerBy = _dueAt + kAnswerBoundMs;
     TraceCommand(packet[0], time);
     return kOK;

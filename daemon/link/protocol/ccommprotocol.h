@@ -68,8 +68,9 @@ public:
     // Reads and judges the response header of the command just sent.
     eCommStatus ReceiveResponse(UByte* header, UByte expectedCode);
 
-    // The clock that bounds the busy waits; the monotonic clock unless one
-    // is given (tests).
+    // The clock that bounds the answers and the busy waits, and that the
+    // port's reads end by (CSerialIF::ReadBy); the monotonic clock unless
+    // one is given (tests, with a port on the same clock).
     void SetClock(const DaemonClock& clock) { _clock = clock; }
 
     // Configuration writes (WriteConfigData) the converter took whole so

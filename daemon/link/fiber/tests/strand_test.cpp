@@ -102,7 +102,11 @@ TEST(StrandTest, ADrainRunsEveryStrandsWaitsToTheEndWithoutTheEventLoop)
     one->Drain();
     EXPECT_TRUE(one->Idle());
     EXPECT_TRUE(two->Idle()) << "the other's descriptor came meanwhile";
-    EXPECT_EQ(log, "b-ready a-time a-time a-next ");
+    // Due together (the drain came later than the first wait's time), the
+    // two go on in either order: each strand's own in turn.
+    const size_t ready = log.find("b-ready ");
+    ASSERT_NE(ready, std::string::npos) << log;
+    EXPECT_EQ(log.substr(0, ready) + log.substr(ready + 8), "a-time a-time a-next ");
     EXPECT_FALSE(eventLoopRan);
     EXPECT_TRUE(WaitFor([&] { return eventLoopRan; }));
 }
@@ -112,17 +116,21 @@ TEST(StrandTest, TheEndOfReadsEndsADrivenReadsWait)
     Pipe line;
     int read = -1;
     int other = -1;
+    long long otherTook = -1;
     auto strand = Strand::Make();
     strand->Post([&] {
         read = fiber::Ready(line.In(), POLLIN, kLong, true);
+        const long long at = DaemonClock::MonotonicMs();
         other = fiber::Ready(line.In(), POLLIN, 30);
+        otherTook = DaemonClock::MonotonicMs() - at;
     });
     fiber::EndReadsBy(DaemonClock::MonotonicMs());
     const long long before = DaemonClock::MonotonicMs();
     strand->Drain();
     fiber::EndReadsBy(-1);
     EXPECT_EQ(read, 0);
-    EXPECT_EQ(other, 0) << "a wait that is not a read's keeps its time";
+    EXPECT_EQ(other, 0);
+    EXPECT_GE(otherTook, 30) << "a wait that is not a read's keeps its time";
     EXPECT_LT(DaemonClock::MonotonicMs() - before, kLong / 2);
 }
 
@@ -141,6 +149,56 @@ TEST(StrandTest, ACancelEndsEveryWaitAtOnce)
     strand->Cancel();
     EXPECT_EQ(log, "ended paused next-ended ");
     EXPECT_TRUE(strand->Idle());
+}
+
+// A strand's cancel goes with its tasks, whatever fiber each runs in (the
+// fibers are kept between tasks, the last one kept taken first): a task a
+// strand not cancelled posts waits as ever in the fiber a cancelled one's
+// task ended in, and a task posted after a cancel ends its waits at once in
+// a fiber that was never cancelled.
+TEST(StrandTest, ACancelGoesWithItsStrandNotWithTheFiber)
+{
+    Pipe line, other;
+    std::string log;
+    auto cancelled = Strand::Make();
+    cancelled->Post([&] { fiber::Ready(line.In(), POLLIN, kLong); });
+    cancelled->Cancel();
+    ASSERT_TRUE(cancelled->Idle());
+
+    auto fresh = Strand::Make();
+    fresh->Post([&] { log += fiber::Ready(other.In(), POLLIN, kLong) == POLLIN ? "waited " : "ended "; });
+    EXPECT_FALSE(fresh->Idle()) << "its wait ended at once";
+    other.Put();
+    ASSERT_TRUE(WaitFor([&] { return fresh->Idle(); }));
+    EXPECT_EQ(log, "waited ");
+
+    auto later = Strand::Make();
+    later->Cancel();
+    later->Post([&] {
+        log += fiber::Ready(line.In(), POLLIN, kLong) == 0 ? "ended " : "? ";
+        fiber::Pause(kLong);
+        log += "paused ";
+    });
+    EXPECT_EQ(log, "waited ended paused ");
+    EXPECT_TRUE(later->Idle());
+}
+
+// A cancel made in another strand's task, where the waiting task cannot
+// be resumed, ends its wait at the drive that follows.
+TEST(StrandTest, ACancelMadeInATaskEndsTheWaitAtTheDrive)
+{
+    Pipe line;
+    std::string log;
+    auto waiting = Strand::Make();
+    waiting->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == 0 ? "ended " : "? "; });
+    auto canceller = Strand::Make();
+    canceller->Post([&] { waiting->Cancel(); });
+    ASSERT_TRUE(canceller->Idle());
+    EXPECT_EQ(log, "");
+    const long long before = DaemonClock::MonotonicMs();
+    waiting->Drain();
+    EXPECT_EQ(log, "ended ");
+    EXPECT_LT(DaemonClock::MonotonicMs() - before, kLong / 2);
 }
 
 TEST(StrandTest, ATaskPostingToAnotherStrandStartsItFromTheEventLoop)

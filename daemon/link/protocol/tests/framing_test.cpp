@@ -10,6 +10,7 @@
 
 #include "messagelog.h"
 #include "scriptedlink.h"
+#include "serial/linserialif.h"
 #include "serial/readdeadline.h"
 
 namespace {
@@ -141,6 +142,9 @@ TEST(ReceiveResponse, HeaderJudgement)
         {"status 1", {0xC0, 0x00, 0x04, 0x01}, kUnknownError, "kUnknownError"},
         {"status 3", {0xC0, 0x00, 0x04, 0x03}, kUnknownError, "kUnknownError"},
         {"status 0xFF", {0xC0, 0x00, 0x04, 0xFF}, kUnknownError, "kUnknownError"},
+        // Busy only from a converter's answer code: no sign of life else.
+        {"busy status under a command's code", {0x80, 0x00, 0x04, 0x02}, kWrongResponse, "kWrongResponse"},
+        {"busy status under no code", {0x12, 0x00, 0x04, 0x02}, kWrongResponse, "kWrongResponse"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +365,101 @@ TEST(ReceiveResponse, TheLongBoundEndsWithItsOperation)
         {Response(0xDE, 2)}, {Response(0xDE, 2)}, {Response(0xDE, 2)}, {Response(0xDE, 0, {0x01, 0x2A})}});
     UByte buffer[1];
     EXPECT_EQ(kTimedOut, h._protocol.ReadDeviceDataImmediate(1, 0, 0, buffer, 1));
+}
+
+// An answer as the converter gives it on the line's own clock (the port's,
+// which the protocol shares): each byte at its time, and where it must
+// come by. A late answer is taken up to the start bound, one whose bytes
+// come apart up to the port's idle limit and the answer's bound with its
+// wire time twice over; past them it is unanswered, and one that trickles
+// says so. Busy answers end at theirs.
+TEST(ReceiveResponse, AnAnswerEndsAtItsBoundOnTheLinesClock)
+{
+    using Unanswered = CCommProtocol::Unanswered;
+    // A status read's answer: its count, then the bytes.
+    const auto answer = [](int count) {
+        return Response(0xDE, 0, Concat({UByte(count)}, Bytes(size_t(count), 0x5A)));
+    };
+    // The bytes from atMs on, gapMs apart (0: all at once).
+    const auto timed = [](const Bytes& bytes, long long atMs, long long gapMs) {
+        ScriptedSerial::TimedReply reply;
+        if (gapMs == 0)
+            return ScriptedSerial::TimedReply{{atMs, bytes}};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            reply.push_back({atMs + static_cast<long long>(i) * gapMs, Bytes{bytes[i]}});
+        return reply;
+    };
+    // The header at 10 ms, the rest in pieces 400 ms apart, whole at
+    // wholeMs.
+    const auto whole = [&](int count, long long wholeMs) {
+        const Bytes bytes = answer(count);
+        ScriptedSerial::TimedReply reply{{10, Bytes(bytes.begin(), bytes.begin() + 4)}};
+        const long long pieces = (wholeMs - 10 + 399) / 400;
+        const long long rest = static_cast<long long>(bytes.size()) - 4;
+        for (long long i = 1; i <= pieces; ++i) {
+            const auto from = bytes.begin() + 4 + (i - 1) * rest / pieces;
+            const auto to = bytes.begin() + 4 + i * rest / pieces;
+            reply.push_back({i == pieces ? wholeMs : 10 + i * 400, Bytes(from, to)});
+        }
+        return reply;
+    };
+    const auto busy = [](long long forMs) {
+        ScriptedSerial::TimedReply reply;
+        for (long long at = 10; at <= forMs; at += 50)
+            reply.push_back({at, Response(0xDE, 2)});
+        return reply;
+    };
+    const auto then = [](ScriptedSerial::TimedReply first, const ScriptedSerial::TimedReply& next) {
+        first.insert(first.end(), next.begin(), next.end());
+        return first;
+    };
+    const int start = CCommProtocol::kAnswerStartMs;
+    const int slack = CCommProtocol::kAnswerSlackMs;
+    const int bound = CCommProtocol::kAnswerBoundMs;
+    const int idle = LinSerialIF::kReadIdleMs;
+    const struct {
+        const char* name;
+        int count;
+        ScriptedSerial::TimedReply reply;
+        int status;
+        Unanswered unanswered;
+        // When the read ended on the line's clock, and whether its line is
+        // said.
+        long long endedMs;
+        bool line;
+    } cases[] = {
+        {"900 ms late", 32, timed(answer(32), 900, 0), kOK, Unanswered::None, 900, false},
+        {"990 ms late", 32, timed(answer(32), 990, 0), kOK, Unanswered::None, 990, false},
+        {"as late as the start bound and its slack", 32, timed(answer(32), start + slack, 0), kOK, Unanswered::None,
+         start + slack, false},
+        {"later than the start bound and its slack", 32, timed(answer(32), start + slack + 1, 0), kTimedOut,
+         Unanswered::Late, start + slack + 1, true},
+        {"1150 ms late", 32, timed(answer(32), 1150, 0), kTimedOut, Unanswered::Late, 1150, true},
+        {"bytes 450 ms apart", 32, timed(answer(32), 10, idle - 50), kTimedOut, Unanswered::Trickle, -1, true},
+        {"bytes 550 ms apart", 32, timed(answer(32), 10, idle + 50), kTimedOut, Unanswered::Silent, 10 + idle,
+         false},
+        // 260 bytes: twice their wire time at 38400 baud, 11 bits a byte,
+        // is 149 ms.
+        {"whole 140 ms past the bound", 255, whole(255, bound + 140), kOK, Unanswered::None, bound + 140, false},
+        {"whole 160 ms past the bound", 255, whole(255, bound + 160), kTimedOut, Unanswered::Trickle, -1, true},
+        {"busy up to its bound", 32, then(busy(CCommProtocol::kBusyBoundMs - 100), timed(answer(32), 4950, 0)),
+         kOK, Unanswered::None, 4950, false},
+        {"busy past its bound", 32, busy(2 * CCommProtocol::kBusyBoundMs), kTimedOut, Unanswered::Busy, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink h;
+        h._protocol.SetClock(h._port.Clock());
+        h._port.QueueTimedReply(c.reply);
+        MessageLog log;
+        std::vector<UByte> image(size_t(c.count));
+        EXPECT_EQ(c.status, h._protocol.ReadDeviceDataImmediate(1, 0, 0, image.data(), UByte(c.count)));
+        EXPECT_EQ(c.unanswered, h._protocol.LastUnanswered());
+        if (c.endedMs >= 0)
+            EXPECT_EQ(c.endedMs, h._port.NowMs());
+        EXPECT_EQ(c.line ? 1 : 0, log.Count(QStringLiteral("; taken as not answering")))
+            << log.Lines(QtWarningMsg).join('\n').toStdString();
+    }
 }
 
 TEST(Trace, CommandAndResponseLines)

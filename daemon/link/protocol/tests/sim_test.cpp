@@ -408,9 +408,11 @@ TEST(ProtocolOnSimulator, EachFaultGivesItsStatus)
 // How a status read the converter does not answer in time ends, and how
 // long it takes: an answer whose bytes trickle in ends at its bound (one
 // line says so), one whose bytes come a little apart or late is taken;
-// busy answers end at theirs; an answer that begins past its start bound
-// is read and dropped when it comes (one line says how late); silence
-// waits as long for a late answer.
+// busy answers end at theirs; an answer that begins well past its start
+// bound is read and dropped when it comes (one line says how late);
+// silence waits as long for a late answer. Answers near a bound are played
+// on a scripted line, whose clock the protocol shares (framing_test.cpp):
+// here the machine's load would decide them.
 TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
 {
     using Unanswered = CCommProtocol::Unanswered;
@@ -433,9 +435,6 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         // The least time the read takes, and whether its line is said.
         qint64 atLeastMs;
         bool line;
-        // The converter answers after the wire's time (tovik-convsim
-        // --wire-time).
-        bool wireTime = false;
     } cases[] = {
         {"bytes 50 ms apart", fault(Fault::Kind::Split, 50), kOK, Unanswered::None, 0, false},
         {"bytes 100 ms apart", fault(Fault::Kind::Split, 100), kTimedOut, Unanswered::Trickle,
@@ -443,20 +442,13 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         {"400 ms late", fault(Fault::Kind::Delay, 400), kOK, Unanswered::None, 400, false},
         {"silent", fault(Fault::Kind::Silence, 0), kTimedOut, Unanswered::Silent, CCommProtocol::kAnswerBoundMs,
          false},
-        {"900 ms late", fault(Fault::Kind::Delay, 900), kOK, Unanswered::None, 900, false},
-        {"990 ms late", fault(Fault::Kind::Delay, 990), kOK, Unanswered::None, 990, false},
-        {"990 ms late, after the wire's time of command and answer", fault(Fault::Kind::Delay, 990), kOK,
-         Unanswered::None, 990, false, true},
-        {"1150 ms late", fault(Fault::Kind::Delay, 1150), kTimedOut, Unanswered::Late, 1150, true},
         {"1500 ms late", fault(Fault::Kind::Delay, 1500), kTimedOut, Unanswered::Late, 1500, true},
         {"busy past its bound", fault(Fault::Kind::Busy, 50, 2 * CCommProtocol::kBusyBoundMs / 50), kTimedOut,
          Unanswered::Busy, CCommProtocol::kBusyBoundMs, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Personality personality = Personality::ForType(5);
-        personality.wireTime = c.wireTime;
-        SimLink link(personality);
+        SimLink link(Personality::ForType(5));
         ASSERT_TRUE(link.Ready());
         link._sim.AddFault(c.fault);
         tovik::test::MessageLog log;
@@ -506,7 +498,7 @@ TEST(ProtocolOnSimulator, ALateAnswerIsNotTakenForTheNextCommands)
         SimLink link(Personality::ForType(14));
         ASSERT_TRUE(link.Ready());
         Fault f = MakeFault(Fault::Kind::Delay, 0x9E);
-        f.delayMs = 1150;
+        f.delayMs = 1500;
         f.times = 1;
         f.address = int64_t(late.address);
         link._sim.AddFault(f);
@@ -514,7 +506,7 @@ TEST(ProtocolOnSimulator, ALateAnswerIsNotTakenForTheNextCommands)
         UByte bytes[64] = {};
         EXPECT_EQ(kTimedOut, link._protocol.ReadDeviceDataImmediate(1, 0, late.address, bytes, late.count));
         EXPECT_EQ(Unanswered::Late, link._protocol.LastUnanswered());
-        EXPECT_GE(link._protocol.LastLateMs(), 1150);
+        EXPECT_GE(link._protocol.LastLateMs(), 1500);
         EXPECT_EQ(1, log.Count(QStringLiteral("answered kReadDeviceDataImmediateCmd %1 ms late, past the %2 ms bound")
                                    .arg(link._protocol.LastLateMs())
                                    .arg(CCommProtocol::kAnswerStartMs)))

@@ -650,6 +650,30 @@ TEST(RoiGeometry, ReFitsAfterASelectionChange)
     }
 }
 
+// A new selection whose fit leaves the output window as it was (the
+// Variable fit keeps the window a client set) still reaches the
+// converter's memory: the step's last write carries it.
+TEST(RoiGeometry, ASelectionWhoseFitMovesNothingIsWrittenToo)
+{
+    for (const RoiModel* model : {&M, &Q}) {
+        SCOPED_TRACE(model->name);
+        const Status status = Typical();
+        const RoiContext c = Linked(*model, status);
+        RoiScene scene = Started(c, NewScene(*model));
+        scene = SelectConstraints(c, scene, kFixedAspect, 0, 0, true).scene;
+        scene = SelectConstraints(c, scene, kFreeSelection, 0, 0, true).scene;
+        scene = SelectFit(c, scene, kVariable, false).scene;
+        PutInRegion(scene.block, 0, 0, 720, 486);
+        const QRect window = OutRegion(scene.block);
+        const RoiOutcome o = SelectConstraints(c, scene, kFixedAspect, 0, 0, true);
+        EXPECT_EQ(InRegion(o.scene.block).size(), QSize(720, 480)) << "refitted to the aspect";
+        EXPECT_EQ(OutRegion(o.scene.block), window);
+        const std::vector<BlockImage> writes = Writes(o);
+        ASSERT_FALSE(writes.empty()) << Actions(o);
+        EXPECT_TRUE(writes.back() == o.scene.block) << Actions(o);
+    }
+}
+
 // Mardex refits a fixed aspect when the selection or the stored index
 // changes, never on the first step, and keeps the region for the same
 // index. The index is stored before the step, as a client's write stores it.

@@ -134,6 +134,27 @@ TEST(RoiReadback, OutputFormatFromTheBlocksCodes)
     EXPECT_EQ(Value(converter.Readback(Linked(Q, status), scene), Q, Param::OutRoiFormat), QVariant(9u));
 }
 
+// An output format that changed in the block leaves its window to the fit
+// that follows, unless the readback shows what the converter holds
+// (Shows::Held): then the window is shown again with it.
+TEST(RoiReadback, HeldShowsTheOutputWindowAgainAsTheFormatChanges)
+{
+    const Status status = Typical();
+    for (Shows shows : {Shows::Changes, Shows::Held}) {
+        SCOPED_TRACE(shows == Shows::Held ? "held" : "changes");
+        RoiScene scene = Readback(Linked(Q, status), NewScene(Q), LinkState{true, false}).scene;
+        const int index = int(ValueU(scene.values, Q.Id(Param::OutRoiFormat)));
+        const RasterFormat* other = RasterFormatAt((index + 1) % int(RasterFormats().size));
+        scene.block.Set(F::_sdiOutVideoCtrl, other->formatCode << 4 | other->rateCode);
+        PutU(scene.values, Q.Id(Param::CfgOutX), 4321u);
+        const RoiScene read =
+            Readback(Linked(Q, status), scene, LinkState{true, false}, ReadbackOf::ConverterRead, shows).scene;
+        EXPECT_EQ(Value(read, Q, Param::OutRoiFormat), QVariant(quint32((index + 1) % int(RasterFormats().size))));
+        const quint32 shown = shows == Shows::Held ? quint32(OutRegion(read.block).x()) : 4321u;
+        EXPECT_EQ(Value(read, Q, Param::CfgOutX), QVariant(shown));
+    }
+}
+
 // Device code 0 to 15 into selection, fixed-aspect and fixed-size index.
 TEST(RoiReadback, InputModesOfTheDeviceCodes)
 {
