@@ -27,6 +27,7 @@
 #include "simrig.h"
 #include "linkrig.h"
 #include "qtwait.h"
+#include "synchronous.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -167,7 +168,7 @@ protected:
 
     // Each search's probes run at once to their end, as the tests read
     // them right after it (unless a test lets them run beside each other).
-    std::unique_ptr<fiber::Strand::Synchronous> _synchronous = std::make_unique<fiber::Strand::Synchronous>();
+    std::unique_ptr<tovik::test::Synchronous> _synchronous = std::make_unique<tovik::test::Synchronous>();
     std::unique_ptr<SimRig> _rig;
     LinIF _platform;
     MyErrorReportIF _errors;
