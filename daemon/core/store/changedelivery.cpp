@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "devicewrapper.h"
-#include "fiber/strand.h"
 
 ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent)
     : QObject(parent), _kinds(wrapper->ChangeKinds()), _wrapper(wrapper), _ledger(configId)
@@ -64,7 +63,7 @@ bool ChangeDelivery::MayDeliver()
 
 void ChangeDelivery::DeliverNext()
 {
-    // The run goes on the converter's strand, after the work there: one
+    // The run goes as the converter's work, after what is there: one
     // at a time, and one a turn of the event loop, so that what comes
     // meanwhile keeps folding and the daemon's other work goes on between
     // them.
@@ -72,7 +71,7 @@ void ChangeDelivery::DeliverNext()
         return;
     _runDue = true;
     QPointer<ChangeDelivery> self(this);
-    _wrapper->Strand().Post([self] {
+    _wrapper->Work().Post([self] {
         if (!self)
             return;
         self->_runDue = false;

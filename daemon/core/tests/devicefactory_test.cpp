@@ -17,7 +17,6 @@
 #include "devicefactory.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
-#include "fiber/strand.h"
 #include "messagelog.h"
 #include "modeldirectory.h"
 #include "myerrorreportif.h"
@@ -317,7 +316,7 @@ TEST_F(DeviceFactoryTest, ProbesRunBesideEachOtherAndHandWrappersOutInPortOrder)
     EXPECT_EQ(typeOf(slow), 5);
     EXPECT_EQ(_factory.NextProbeDelayMs(), -1);
     for (DeviceWrapper* w : {quick.get(), slow.get()})
-        w->Strand().Drain();
+        w->Work().Drain();
 }
 
 // Every slot taken, each converter a search would look at waits for one:
