@@ -208,7 +208,11 @@ TEST_P(SlowConverterTest, ANeighbourDraggedAndAConverterPluggedMeanwhileAreNotHe
     };
     EXPECT_TRUE(WaitUntil(pendroShown, kWait)) << _rig.DaemonLog();
     std::printf("the Pendro's slot %lld ms after its plug\n", MsSince(plugged));
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer makes Portvane's own work many times slower than the
+    // wire: its identification alone may take the room above kInOrderMs.
     EXPECT_LE(MsSince(plugged), kPlugMs) << "the Pendro's slot after its plug";
+#endif
 
     if (row.fate == Fate::Kept) {
         // Its slot is kept; its sets reach it, at its pace.

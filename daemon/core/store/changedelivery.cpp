@@ -12,6 +12,8 @@ ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* pa
     connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ChangeDelivery::TakesChangesChanged);
     connect(wrapper, &DeviceWrapper::ChangesRefused, this, &ChangeDelivery::GiveUpUnreached);
     connect(wrapper, &DeviceWrapper::ModuleNameRefused, this, &ChangeDelivery::GiveUpModuleName);
+    connect(this, &ChangeDelivery::RunDue, this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+    connect(this, &ChangeDelivery::DropsDue, this, &ChangeDelivery::SayDropped, Qt::QueuedConnection);
 }
 
 ChangeDelivery::~ChangeDelivery()
@@ -31,10 +33,10 @@ void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp&
     bool dropped = false;
     const bool wake = _backlog.Add(std::move(change), kind, &dropped);
     if (wake)
-        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+        emit RunDue();
     // One call on its way counts every drop made until it runs.
     if (dropped && !_dropSayDue.exchange(true))
-        QMetaObject::invokeMethod(this, &ChangeDelivery::SayDropped, Qt::QueuedConnection);
+        emit DropsDue();
 }
 
 void ChangeDelivery::SayDropped()
@@ -76,7 +78,7 @@ void ChangeDelivery::DeliverNext()
             return;
         self->_runDue = false;
         if (self->MayDeliver() && self->DeliverRun())
-            QMetaObject::invokeMethod(self, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+            emit self->RunDue();
     });
 }
 
@@ -152,5 +154,5 @@ void ChangeDelivery::TakesChangesChanged()
         return;
     _stalled = false;
     if (_backlog.Size() > 0)
-        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+        emit RunDue();
 }

@@ -76,6 +76,14 @@ public:
     // Whether the wrapper takes changes now.
     bool WrapperTakes() const;
 
+signals:
+    // Queued to DeliverNext and SayDropped, also from the store's thread: a
+    // connection made on the main thread carries the call, so no memory of
+    // the store's thread is handed over but under a lock ThreadSanitizer
+    // sees.
+    void RunDue();
+    void DropsDue();
+
 public slots:
     // The wrapper says whether it takes changes may have changed: asked
     // again, it hears that changes wait while it takes none, and once it

@@ -29,7 +29,6 @@
 #define PORTVANE_CONFIGWRAPPER_H
 
 #include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -39,6 +38,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "configdevicestate.h"
 #include "paramlink/config.h"
@@ -131,6 +131,14 @@ public:
     // is answered or given up within the time (ReplyDeadline).
     std::unique_ptr<ReplyDeadline> RepliesWithin(std::chrono::milliseconds within) const;
 
+signals:
+    // From the store's thread, queued to ReportLost and ReportRestored on
+    // the main thread: a connection made there carries the call, so no
+    // memory of the store's thread is handed over but under a lock
+    // ThreadSanitizer sees.
+    void LinkLostHeard();
+    void LinkRestoredHeard();
+
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
 
@@ -173,8 +181,10 @@ private:
     int _retryMs;
     // Made by Bind; a child.
     ChangeDelivery* _delivery = nullptr;
-    // Guards the five below; never held across a store call.
-    QMutex _cacheMutex;
+    // Guards the five below; never held across a store call. A standard
+    // mutex, which ThreadSanitizer sees (Debian's Qt locks its own where it
+    // cannot).
+    std::mutex _cacheMutex;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.

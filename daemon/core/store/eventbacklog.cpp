@@ -1,12 +1,10 @@
 #include "eventbacklog.h"
 
-#include <QMutexLocker>
-
 #include <utility>
 
 bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped)
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     const quint32 id = change.id;
     const int droppedBefore = _dropped;
     ++_sets;
@@ -102,7 +100,7 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
 
 bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets)
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     run.clear();
     if (changeSets)
         changeSets->clear();
@@ -144,25 +142,25 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int
 
 bool EventBacklog::Holds(quint32 id) const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _waiting.contains(id);
 }
 
 int EventBacklog::Size() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return int(_order.size());
 }
 
 int EventBacklog::SetsWaiting() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _sets;
 }
 
 int EventBacklog::TakeDropped()
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     const int dropped = _dropped;
     _dropped = 0;
     return dropped;
