@@ -88,11 +88,12 @@ stage_stress() {
 }
 
 stage_tsan() {
-    echo "== The store's tests under ThreadSanitizer ($BUILD-tsan/)"
+    echo "== The store's tests and Portvane's system tests under ThreadSanitizer ($BUILD-tsan/)"
     build_tree tsan
-    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    programs=$(tests/stages/tree.sh tests tsan | tr -s ' \n' '|')
+    TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$(pwd)/scripts/tsan.supp} \
         ctest --test-dir "$BUILD-tsan" --output-on-failure -j "$JOBS" --timeout 300 \
-        -R '^store_(unit|socket|restart|stress)_tests\.' </dev/null
+        -R "^(${programs%|})\\." </dev/null
 }
 
 stage_fuzz() {

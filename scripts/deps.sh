@@ -17,7 +17,7 @@
 #                           (debhelper, lintian); both words may be given.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config qtbase5-dev libudev-dev \
-libjsoncpp-dev libreadline-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
+libjsoncpp-dev libreadline-dev libboost-context-dev libgtest-dev libgmock-dev googletest libbenchmark-dev \
 iproute2 util-linux procps clang libclang-rt-14-dev python3"
 for extra in "$@"; do
     case $extra in

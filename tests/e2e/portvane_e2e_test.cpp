@@ -330,14 +330,17 @@ TEST_F(PortvaneSystemTest, StoreStartedAfterTheDaemon)
 
 TEST_F(PortvaneSystemTest, SecondDaemonExitsAndLeavesTheFirstAlone)
 {
-    Plug(AddSim("ttyA", {"--type", "7"}));
-    // A converter without a wrapper: the slots stay free.
+    // A Hestra in slot 1: a count the second daemon would reset, had it
+    // gone on (config 0's count is Portvane's: no client can set it).
+    Plug(AddSim("ttyA", {"--type", "5"}));
+    // A converter without a wrapper: once identified, nothing more is asked
+    // of it.
     Plug(AddSim("ttyB", {"--type", "8"}));
     StartDaemon();
-    // A count the second daemon would reset, had it gone on.
-    SetBoxValue("eParamID_DeviceCount", "2");
-    ASSERT_EQ(Dump()["eParamID_DeviceCount"], "2");
-    const std::vector<int> asked = Commands();
+    ASSERT_TRUE(WaitUntil([&] { return Dump()["eParamID_DeviceCount"] == "1"; }, 30000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("is identified as module type 8") != std::string::npos; }, 30000))
+        << Log();
+    const int asked = _sims[1].Commands();
 
     ChildProcess second;
     std::string ports;
@@ -350,8 +353,8 @@ TEST_F(PortvaneSystemTest, SecondDaemonExitsAndLeavesTheFirstAlone)
     EXPECT_EQ(second.Output().find("Rozo deviceCount"), std::string::npos) << second.Output();
 
     EXPECT_TRUE(_daemon.Running());
-    EXPECT_EQ(Dump()["eParamID_DeviceCount"], "2");
-    EXPECT_EQ(Commands(), asked) << "no converter was spoken to";
+    EXPECT_EQ(Dump()["eParamID_DeviceCount"], "1");
+    EXPECT_EQ(_sims[1].Commands(), asked) << "the converter without a wrapper was not spoken to";
     StopDaemon();
 }
 

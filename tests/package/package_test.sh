@@ -73,6 +73,10 @@ knobctl libparamlink1
 libparamlink1 libtovikdescriptors1
 libtovikconfig1 libtovikdescriptors1
 ROWS
+# Portvane's fibers switch with Boost.Context's shared library: the package
+# that holds it, as its symbols give it.
+dpkg-deb -f "$DEBS"/portvane_*.deb Depends | grep -q 'libboost-context[0-9.]* ' \
+    || fail "portvane does not depend on Boost.Context: $(dpkg-deb -f "$DEBS"/portvane_*.deb Depends)"
 
 # --- Unpacked together into one root (not installed).
 mkdir -p "$ROOT" "$RUN"

@@ -135,8 +135,8 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
         [&] {
             rssAfter = tovik::test::StatusKiB(pid, "VmRSS");
             descriptorsAfter = tovik::test::OpenDescriptors(pid);
-#if defined(__SANITIZE_ADDRESS__)
-            // The sanitizer holds freed memory back on purpose: only the
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // The sanitizers hold freed memory back on purpose: only the
             // release build's figure says something.
             return descriptorsAfter == descriptorsBefore;
 #else

@@ -8,11 +8,19 @@
 #                                      (fuzz without clang, packages with
 #                                      their tests)
 #   tests/stages/tree.sh build STAGE   configures the tree and builds it
+#   tests/stages/tree.sh tests tsan    the test programs the tsan stage runs
 #   BUILD_DIR, JOBS, TOVIK_FUZZ_SECONDS, DEB_BUILD_OPTIONS: as ./test.sh
 #                                      takes them (BUILD_DIR and JOBS set)
 set -e
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD_DIR:?run by ./test.sh, which sets BUILD_DIR}
+
+# Under ThreadSanitizer: the store's tests, and Portvane's that drive its
+# strands and its store connection (the fibers', the recovery and the
+# end-to-end tests); the programs these run are built with them.
+TSAN_TESTS="store_unit_tests store_socket_tests store_restart_tests store_stress_tests fiber_tests recovery_tests
+e2e_portvane_tests e2e_scalers_tests e2e_setburst_tests e2e_roiaction_tests e2e_gesture_tests e2e_panelclient_tests
+e2e_modelswap_tests"
 
 has_clang() {
     command -v clang >/dev/null 2>&1 && command -v clang++ >/dev/null 2>&1
@@ -55,15 +63,15 @@ release() {
     cmake --build "$BUILD-release" -j "$JOBS"
 }
 
-# Only the store's tests; their own code at -O1.
+# Only the tsan stage's tests and what they run; their own code at -O1.
 tsan() {
     configure "$BUILD-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIK_SANITIZE=OFF -DTOVIK_TESTS=ON -DCMAKE_UNITY_BUILD=ON \
         -DTOVIK_TEST_FLAGS=-O1 \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
-    cmake --build "$BUILD-tsan" -j "$JOBS" \
-        --target store_unit_tests store_socket_tests store_restart_tests store_stress_tests
+    # shellcheck disable=SC2086
+    cmake --build "$BUILD-tsan" -j "$JOBS" --target $TSAN_TESTS
 }
 
 # Each file on its own, not a unity build. Configured with the tests, which
@@ -99,12 +107,16 @@ package() {
 
 case ${1:-}:${2:-} in
 dir:?*) dir "$2" ;;
+tests:tsan)
+    # shellcheck disable=SC2086
+    echo $TSAN_TESTS
+    ;;
 build:sanitize | build:release | build:stress | build:tsan | build:fuzz | build:package)
     [ "$2" != stress ] || set -- build release
     "$2"
     ;;
 *)
-    echo "usage: tests/stages/tree.sh dir|build STAGE" >&2
+    echo "usage: tests/stages/tree.sh dir|build STAGE, or tests tsan" >&2
     exit 2
     ;;
 esac

@@ -10,7 +10,6 @@
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
 #include "engine/ccmdengine.h"
-#include "fiber/strand.h"
 #include "serial/cserialif.h"
 #include "writerefusal.h"
 
@@ -40,7 +39,7 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
       _statusReadOk(false),
       _commErrorRaised(false),
       _ran(false),
-      _strand(engine ? engine->GetStrand() : fiber::Strand::Make()),
+      _work(engine),
       _refusal(this)
 {
     std::memset(_statusImage, 0, sizeof _statusImage);
@@ -50,10 +49,9 @@ DeviceWrapper::DeviceWrapper(CCmdEngine* engine, AssemblyRecords* records, CModu
 
 DeviceWrapper::~DeviceWrapper()
 {
-    // Whoever lets the wrapper go drains its strand first (work it posted
+    // Whoever lets the wrapper go drains its work first (work it posted
     // that did not start sees the wrapper gone).
-    Q_ASSERT_X(!_strand->TaskInside() || _strand->IsCurrent(), "DeviceWrapper",
-               "a wrapper goes while its converter's work waits inside it");
+    _work.CheckLetGo();
     delete _engine;
     delete _configBlock;
     delete _assemblyRecords;
@@ -180,11 +178,6 @@ void DeviceWrapper::FinishBeforeStop() {}
 quint64 DeviceWrapper::ChangesReached() const
 {
     return _changesReached;
-}
-
-void DeviceWrapper::PostToStrand(std::function<void()> task)
-{
-    _strand->Post(std::move(task));
 }
 
 QString DeviceWrapper::PortName() const

@@ -6,10 +6,10 @@
 // check, which clients' changes do not put off); refused again, the
 // converter refuses its writes: it is kept, one line says so, and what it
 // does not take is given up (ChangesRefused) until it takes a write again.
-// Main thread only. What talks to the converter runs on its strand (the
-// engine's, fiber/strand.h): the timers post their work there, and so does
-// whoever else starts converter work from the event loop; whoever acts on
-// the wrapper from outside while work may run drains it first.
+// Main thread only. What talks to the converter runs as its work
+// (converterwork.h, its engine's): the timers post their work there, and
+// so does whoever else starts converter work from the event loop; whoever
+// acts on the wrapper from outside while work may run drains it first.
 #ifndef PORTVANE_DEVICEWRAPPER_H
 #define PORTVANE_DEVICEWRAPPER_H
 
@@ -24,6 +24,7 @@
 
 #include "changekind.h"
 #include "configdevicestate.h"
+#include "converterwork.h"
 #include "lumo/lumotimestamp.h"
 #include "paramchange.h"
 #include "protocol/ccommprotocol.h"
@@ -36,10 +37,6 @@ class CCmdEngine;
 class CConfigBlockIF;
 class CModuleType;
 class QTimer;
-
-namespace fiber {
-class Strand;
-}
 
 class DeviceWrapper : public QObject {
     Q_OBJECT
@@ -66,8 +63,8 @@ public:
     virtual QString GetReleaseVersion();
     virtual void InitDeviceDescriptors(int configId) = 0;
 
-    // What runs the converter's work in turn: its engine's strand.
-    fiber::Strand& Strand() const { return *_strand; }
+    // The converter's work, in turn: its engine's.
+    ConverterWork& Work() { return _work; }
 
     // (status image[index] & mask) >> shift; 0 past the image or for a
     // shift of 8 or more.
@@ -196,7 +193,7 @@ protected:
     // The refusal lasts: the wrapper drops what the converter refused and
     // rereads it. Nothing here.
     virtual void RefusalLasts();
-    // A timer's work, posted to the strand unless one waits there already
+    // A timer's work, posted as the converter's unless one waits already
     // (due says so until it starts); nothing once the converter is lost.
     template <typename Work>
     void PostOnce(bool& due, Work work)
@@ -204,7 +201,7 @@ protected:
         if (due || _commErrorRaised)
             return;
         due = true;
-        PostToStrand([self = QPointer<DeviceWrapper>(this), &due, work] {
+        _work.Post([self = QPointer<DeviceWrapper>(this), &due, work] {
             if (!self)
                 return;
             due = false;
@@ -212,7 +209,6 @@ protected:
                 work();
         });
     }
-    void PostToStrand(std::function<void()> task);
 
     CConfigBlockIF* _configBlock;
     AssemblyRecords* _assemblyRecords;
@@ -238,10 +234,10 @@ private:
     CCommProtocol::Unanswered _lossUnanswered = CCommProtocol::Unanswered::None;
     qint64 _lossLateMs = 0;
     quint64 _changesReached = 0;
-    std::shared_ptr<fiber::Strand> _strand;
+    ConverterWork _work;
     // Once the daemon stops, the status is polled no more.
     StopView _stop;
-    // A status poll or a refusal check waits on the strand.
+    // A status poll or a refusal check waits to run.
     bool _pollDue = false;
     bool _checkDue = false;
     RefusalCheck _refusal;

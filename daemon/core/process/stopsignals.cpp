@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/daemonclock.h"
+#include "base/handover.h"
 
 namespace {
 
@@ -111,12 +112,15 @@ void StopSignals::Wait()
         if (_atSignal)
             _atSignal(at);
         _signalledMs = at;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        QEvent* arrived = new QEvent(QEvent::User);
+        HandOver(arrived);
+        QCoreApplication::postEvent(this, arrived, Qt::HighEventPriority);
     }
 }
 
 bool StopSignals::event(QEvent* e)
 {
+    TakeOver(e);
     if (e->type() != QEvent::User)
         return QObject::event(e);
     emit Arrived(_signalledMs.load());

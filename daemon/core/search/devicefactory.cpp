@@ -11,10 +11,10 @@
 #include "catalog/descriptionpaths.h"
 #include "catalog/cmoduletype.h"
 #include "connectresult.h"
+#include "converterwork.h"
 #include "devicefactorylines.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
-#include "fiber/strand.h"
 #include "modeldirectory.h"
 #include "probeverdict.h"
 #include "platform/cappif.h"
@@ -43,7 +43,7 @@ bool WrapperSource::Searching() const
 void WrapperSource::EverySlotTaken(int) {}
 
 // One port's probe: the engine that identifies the converter (and its
-// strand, which the probe runs on and the wrapper keeps), what it made for
+// work, which the probe runs as and the wrapper goes on with), what it made for
 // the converter, and how it ended.
 struct DeviceFactory::Probe {
     QString key;
@@ -52,7 +52,7 @@ struct DeviceFactory::Probe {
     std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
     std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
     std::unique_ptr<CCmdEngine> engine;
-    std::shared_ptr<fiber::Strand> strand;
+    std::unique_ptr<ConverterWork> work;
     // Ended; with the wrapper made (until it is handed over).
     bool done = false;
     DeviceWrapper* wrapper = nullptr;
@@ -264,14 +264,14 @@ void DeviceFactory::Stop()
     for (const std::unique_ptr<Probe>& probe : _probes) {
         if (probe->done)
             continue;
-        probe->strand->Cancel();
-        probe->strand->Drain();
+        probe->work->Cancel();
+        probe->work->Drain();
     }
     // Wrappers made that no slot took go, their converters' work first.
     for (const std::unique_ptr<Probe>& probe : _probes) {
         if (!probe->wrapper)
             continue;
-        probe->wrapper->Strand().Drain();
+        probe->wrapper->Work().Drain();
         delete probe->wrapper;
         probe->wrapper = nullptr;
     }
@@ -505,7 +505,7 @@ bool DeviceFactory::StartNextProbe()
         probe.order = _order;
         // The engine owns the port.
         probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
-        probe.strand = probe.engine->GetStrand();
+        probe.work = std::make_unique<ConverterWork>(probe.engine.get());
         // What the converter showed at the port's last probe or loss was
         // said then: not again while it goes on.
         const ProbeSchedule::Failure last = _schedule.LastFailure(key);
@@ -516,9 +516,9 @@ bool DeviceFactory::StartNextProbe()
         else if (last == ProbeSchedule::Failure::Late)
             probe.engine->GetCommProtocol().AlreadySaid(CCommProtocol::Unanswered::Late);
         Probe* running = &probe;
-        probe.strand->Post([this, running, turn] {
+        probe.work->Post([this, running, turn] {
             TakeTurn(*running, turn);
-            // What it opened goes now, on its strand.
+            // What it opened goes now, in its work.
             running->engine.reset();
             running->done = true;
             if (running->waited)
@@ -539,7 +539,7 @@ void DeviceFactory::DropFailed()
     // failed probe does.
     for (const std::unique_ptr<Probe>& probe : _probes) {
         if (probe->wrapper && probe->wrapper->HasCommError()) {
-            probe->wrapper->Strand().Drain();
+            probe->wrapper->Work().Drain();
             delete probe->wrapper;
             probe->wrapper = nullptr;
         }

@@ -10,7 +10,7 @@
 // each search), a hot-plug scan, or the next start.
 //
 // Each port's probe (open, identify, bring the wrapper up) runs on the new
-// converter's own strand (fiber/strand.h), beside the others: a converter
+// converter's own work (converterwork.h), beside the others: a converter
 // slow to answer holds no other probe, nor the converters in the slots.
 // A search for a free slot hands over a wrapper a probe made, else starts
 // one more probe when fewer run than free slots asked for in the scan; a

@@ -3,7 +3,6 @@
 #include "changedelivery.h"
 #include "configwrapper.h"
 #include "devicewrapper.h"
-#include "fiber/strand.h"
 #include "zirudodorav.h"
 
 ConverterStop::ConverterStop(int slot, ZiruDodorav* handler, std::function<void()> letGo)
@@ -24,7 +23,7 @@ bool ConverterStop::Running() const
 void ConverterStop::Post(std::function<void()> work)
 {
     if (DeviceWrapper* wrapper = Wrapper())
-        wrapper->Strand().Post(std::move(work));
+        wrapper->Work().Post(std::move(work));
     else
         work();
 }
@@ -32,7 +31,7 @@ void ConverterStop::Post(std::function<void()> work)
 bool ConverterStop::Busy() const
 {
     DeviceWrapper* wrapper = Wrapper();
-    return wrapper && !wrapper->Strand().Idle();
+    return wrapper && !wrapper->Work().Idle();
 }
 
 void ConverterStop::Hear(std::chrono::milliseconds within)
@@ -53,10 +52,10 @@ void ConverterStop::Finish()
 
 void ConverterStop::LetGo()
 {
-    // What still runs on the converter's strand ends first (by the end of
+    // What still runs of the converter's work ends first (by the end of
     // the commands' wait).
     if (DeviceWrapper* wrapper = Wrapper())
-        wrapper->Strand().Drain();
+        wrapper->Work().Drain();
     // The hearing step is over: what the listener has not heard is counted
     // now, not waited for again.
     _handler->End(EndBy::Stop, std::chrono::milliseconds(0));

@@ -6,7 +6,7 @@
 
 #include "base/quoteddebug.h"
 #include "configbacking.h"
-#include "fiber/strand.h"
+#include "converterwork.h"
 #include "lossline.h"
 #include "serial/readdeadline.h"
 #include "slotlines.h"
@@ -16,7 +16,7 @@ StopSequence::StopSequence(const DaemonClock& clock, qint64 signalledMs, Settle 
 {
     if (!_settle)
         _settle = [this](const std::function<bool()>& idle, qint64 untilMs) {
-            fiber::Strand::DriveUntil(idle, DaemonClock::MonotonicMs() + _clock.LeftMs(untilMs));
+            ConverterWork::DriveUntil(idle, DaemonClock::MonotonicMs() + _clock.LeftMs(untilMs));
         };
 }
 

@@ -92,8 +92,8 @@ public:
                   "the steps' deadlines follow the steps' order");
 
     // How the stop waits for the converters' work: until idle() or the
-    // time untilMs on the clock. Without one, the strands are driven
-    // (fiber::Strand::DriveUntil).
+    // time untilMs on the clock. Without one, the converters' work is
+    // driven (ConverterWork::DriveUntil).
     using Settle = std::function<void(const std::function<bool()>& idle, qint64 untilMs)>;
 
     StopSequence(const DaemonClock& clock, qint64 signalledMs, Settle settle = Settle());

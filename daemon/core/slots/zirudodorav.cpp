@@ -5,7 +5,6 @@
 #include "configwrapper.h"
 #include "connectresult.h"
 #include "devicewrapper.h"
-#include "fiber/strand.h"
 #include "lossline.h"
 #include "tovikconfig/boxparamids.h"
 #include "wrappersource.h"
@@ -68,7 +67,7 @@ void ZiruDodorav::End(EndBy by, std::chrono::milliseconds hearWithin)
     // that work itself nothing else runs): nothing of the wrapper is read
     // or let go while it is inside.
     if (_wrapper)
-        _wrapper->Strand().Drain();
+        _wrapper->Work().Drain();
     if (_ended)
         return;
     _ended = true;

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "devicewrapper.h"
-#include "fiber/strand.h"
 #include "laglines.h"
 
 ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* parent, const DaemonClock& clock)
@@ -18,6 +17,8 @@ ChangeDelivery::ChangeDelivery(int configId, DeviceWrapper* wrapper, QObject* pa
     connect(wrapper, &DeviceWrapper::TakesChangesChanged, this, &ChangeDelivery::TakesChangesChanged);
     connect(wrapper, &DeviceWrapper::ChangesRefused, this, &ChangeDelivery::GiveUpUnreached);
     connect(wrapper, &DeviceWrapper::ModuleNameRefused, this, &ChangeDelivery::GiveUpModuleName);
+    connect(this, &ChangeDelivery::RunDue, this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+    connect(this, &ChangeDelivery::DropsDue, this, &ChangeDelivery::SayDropped, Qt::QueuedConnection);
 }
 
 ChangeDelivery::~ChangeDelivery()
@@ -37,10 +38,10 @@ void ChangeDelivery::Add(quint32 id, const QVariant& value, const LumoTimeStamp&
     bool dropped = false;
     const bool wake = _backlog.Add(std::move(change), kind, &dropped, _clock.NowMs());
     if (wake)
-        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+        emit RunDue();
     // One call on its way counts every drop made until it runs.
     if (dropped && !_dropSayDue.exchange(true))
-        QMetaObject::invokeMethod(this, &ChangeDelivery::SayDropped, Qt::QueuedConnection);
+        emit DropsDue();
 }
 
 void ChangeDelivery::SayDropped()
@@ -69,7 +70,7 @@ bool ChangeDelivery::MayDeliver()
 
 void ChangeDelivery::DeliverNext()
 {
-    // The run goes on the converter's strand, after the work there: one
+    // The run goes as the converter's work, after what is there: one
     // at a time, and one a turn of the event loop, so that what comes
     // meanwhile keeps folding and the daemon's other work goes on between
     // them.
@@ -78,12 +79,12 @@ void ChangeDelivery::DeliverNext()
         return;
     _runDue = true;
     QPointer<ChangeDelivery> self(this);
-    _wrapper->Strand().Post([self] {
+    _wrapper->Work().Post([self] {
         if (!self)
             return;
         self->_runDue = false;
         if (self->MayDeliver() && self->DeliverRun())
-            QMetaObject::invokeMethod(self, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+            emit self->RunDue();
     });
 }
 
@@ -204,5 +205,5 @@ void ChangeDelivery::TakesChangesChanged()
         return;
     _stalled = false;
     if (_backlog.Size() > 0)
-        QMetaObject::invokeMethod(this, &ChangeDelivery::DeliverNext, Qt::QueuedConnection);
+        emit RunDue();
 }

@@ -9,7 +9,7 @@
 // says it takes changes (DeviceWrapper::TakesChanges); while it does not,
 // they wait, and it hears that they do (DeviceWrapper::ChangesWait) until
 // it says it takes them again (TakesChangesChanged). A run is applied on
-// the converter's strand (DeviceWrapper::Strand), after the converter work
+// the converter's work (DeviceWrapper::Work), after the converter work
 // posted before it.
 //
 // What it hands over and what the backlog drops are counted in the
@@ -87,6 +87,14 @@ public:
     // Whether the wrapper takes changes now.
     bool WrapperTakes() const;
 
+signals:
+    // Queued to DeliverNext and SayDropped, also from the store's thread: a
+    // connection made on the main thread carries the call, so no memory of
+    // the store's thread is handed over but under a lock ThreadSanitizer
+    // sees.
+    void RunDue();
+    void DropsDue();
+
 public slots:
     // The wrapper says whether it takes changes may have changed: asked
     // again, it hears that changes wait while it takes none, and once it
@@ -127,7 +135,7 @@ private:
     // took none; it goes on when the wrapper says it takes them.
     bool _stalled = false;
     int _runsHandedOver = 0;
-    // Main thread: a run waits on the wrapper's strand.
+    // Main thread: a run waits as the converter's work.
     bool _runDue = false;
     // Main thread: the converter has gone (Closing).
     bool _ended = false;

@@ -1,6 +1,5 @@
 #include "configwrapper.h"
 
-#include <QMutexLocker>
 #include <QTimer>
 #include <QVarLengthArray>
 
@@ -25,6 +24,8 @@ ConfigWrapper::ConfigWrapper(const int& configId, QObject* parent)
 {
     _retryTimer->setSingleShot(true);
     connect(_retryTimer, &QTimer::timeout, this, &ConfigWrapper::Retry);
+    connect(this, &ConfigWrapper::LinkLostHeard, this, &ConfigWrapper::ReportLost, Qt::QueuedConnection);
+    connect(this, &ConfigWrapper::LinkRestoredHeard, this, &ConfigWrapper::ReportRestored, Qt::QueuedConnection);
 }
 
 ConfigWrapper::~ConfigWrapper()
@@ -100,12 +101,12 @@ void ConfigWrapper::Attach(Config* config)
 
 void ConfigWrapper::LinkLost(Config*)
 {
-    QMetaObject::invokeMethod(this, &ConfigWrapper::ReportLost, Qt::QueuedConnection);
+    emit LinkLostHeard();
 }
 
 void ConfigWrapper::LinkRestored(Config*)
 {
-    QMetaObject::invokeMethod(this, &ConfigWrapper::ReportRestored, Qt::QueuedConnection);
+    emit LinkRestoredHeard();
 }
 
 void ConfigWrapper::ReportLost()
@@ -123,7 +124,7 @@ void ConfigWrapper::Republish()
 {
     QHash<uint, QVariant> own;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         own = _ownValues;
         // Sequence numbers and origins of a former link mean nothing on
         // this one, nor do values heard from a store that may have gone
@@ -192,7 +193,7 @@ bool ConfigWrapper::Write(quint32 id, const QVariant& value, Waiting waiting)
     const bool connected = IsConnected();
     EventOrigin lastHeard;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         // Another writer's newer value is in the store, and the listeners
         // have yet to hear of it; the cache already holds it.
         if (waiting == Waiting::GiveWay && _delivery && _delivery->Holds(id))
@@ -221,7 +222,7 @@ bool ConfigWrapper::Write(quint32 id, const QVariant& value, Waiting waiting)
     case Sent::Stored:
         break;
     }
-    QMutexLocker lock(&_cacheMutex);
+    std::lock_guard<std::mutex> lock(_cacheMutex);
     _ownValues.insert(id, value);
     return true;
 }
@@ -230,7 +231,7 @@ ConfigWrapper::Sent ConfigWrapper::Put(quint32 id, const QVariant& value, const 
 {
     quint32 othersTaken = 0;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         othersTaken = _othersTaken.value(id);
     }
     quint32 sequence = 0;
@@ -241,13 +242,13 @@ ConfigWrapper::Sent ConfigWrapper::Put(quint32 id, const QVariant& value, const 
         // Refused, the store keeps what it had and so does the cache; lost,
         // the value waits until the link stands again.
         if (!IsConnected()) {
-            QMutexLocker lock(&_cacheMutex);
+            std::lock_guard<std::mutex> lock(_cacheMutex);
             _cache.insert(id, value);
             _ownValues.insert(id, value);
         }
         return sent;
     }
-    QMutexLocker lock(&_cacheMutex);
+    std::lock_guard<std::mutex> lock(_cacheMutex);
     _lastOwnWrite.insert(id, sequence);
     // A change of another writer taken while the write was on its way:
     // the store's order tells which is newer, and its events follow that
@@ -287,7 +288,7 @@ bool ConfigWrapper::SetParamValue(quint32 id, const QString& value)
 bool ConfigWrapper::GetParamValue(quint32 id, int& value)
 {
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         auto it = _cache.constFind(id);
         if (it != _cache.constEnd()) {
             value = it.value().toInt();
@@ -300,7 +301,7 @@ bool ConfigWrapper::GetParamValue(quint32 id, int& value)
     }
     int tmp = 0;
     _config->GetIntegerValue(eParam_t(id), tmp);
-    QMutexLocker lock(&_cacheMutex);
+    std::lock_guard<std::mutex> lock(_cacheMutex);
     // A change reported while the store was read is newer.
     auto it = _cache.constFind(id);
     if (it == _cache.constEnd())
@@ -314,7 +315,7 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
     EventOrigin origin;
     const bool known = CurrentEventOrigin(origin);
     const bool own = known && origin.own;
-    QMutexLocker lock(&_cacheMutex);
+    std::lock_guard<std::mutex> lock(_cacheMutex);
     if (known)
         _heard.insert(id, origin);
     if (own) {
@@ -349,7 +350,7 @@ void ConfigWrapper::PutOwnBack()
     _putBackDue = false;
     Values values;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         for (auto it = _ownValues.constBegin(); it != _ownValues.constEnd(); ++it) {
             const auto cached = _cache.constFind(it.key());
             if (cached != _cache.constEnd() && cached.value() != it.value())
@@ -420,7 +421,7 @@ void ConfigWrapper::SetConfigState(const ConfigDeviceState_t state)
     // cache.
     QVarLengthArray<ConfigDeviceState_t::const_iterator, 96> moved;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         for (auto it = state.constBegin(); it != state.constEnd(); ++it) {
             const auto published = _published.constFind(it.key());
             if (published != _published.constEnd() && SameValue(published->value, it.value())) {
@@ -450,7 +451,7 @@ Together ConfigWrapper::WriteTogether(const Values& values)
 Together ConfigWrapper::SendTogether(const Values& values)
 {
     const auto keep = [&] {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         for (const auto& v : values) {
             _cache.insert(v.first, v.second);
             _ownValues.insert(v.first, v.second);
@@ -464,7 +465,7 @@ Together ConfigWrapper::SendTogether(const Values& values)
     std::vector<ValueToSet> batch;
     QHash<uint, quint32> othersTaken;
     {
-        QMutexLocker lock(&_cacheMutex);
+        std::lock_guard<std::mutex> lock(_cacheMutex);
         for (const auto& v : values)
             othersTaken.insert(v.first, _othersTaken.value(v.first));
     }
@@ -477,7 +478,7 @@ Together ConfigWrapper::SendTogether(const Values& values)
             keep();
         return outcome;
     }
-    QMutexLocker lock(&_cacheMutex);
+    std::lock_guard<std::mutex> lock(_cacheMutex);
     for (int i = 0; i < values.size(); ++i) {
         const quint32 id = values.at(i).first;
         _ownValues.insert(id, values.at(i).second);

@@ -31,7 +31,6 @@
 #define PORTVANE_CONFIGWRAPPER_H
 
 #include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -42,6 +41,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "configdevicestate.h"
 #include "paramlink/config.h"
@@ -143,6 +143,12 @@ public:
 signals:
     // Another writer changed these own values; the daemon's were put back.
     void OwnValuesPutBack(const QList<quint32>& ids);
+    // From the store's thread, queued to ReportLost and ReportRestored on
+    // the main thread: a connection made there carries the call, so no
+    // memory of the store's thread is handed over but under a lock
+    // ThreadSanitizer sees.
+    void LinkLostHeard();
+    void LinkRestoredHeard();
 
 public slots:
     void SetConfigState(const ConfigDeviceState_t state);
@@ -191,8 +197,10 @@ private:
     bool _keepsOwn = false;
     // A PutOwnBack is on its way.
     std::atomic<bool> _putBackDue{false};
-    // Guards the five below; never held across a store call.
-    QMutex _cacheMutex;
+    // Guards the five below; never held across a store call. A standard
+    // mutex, which ThreadSanitizer sees (Debian's Qt locks its own where it
+    // cannot).
+    std::mutex _cacheMutex;
     QHash<uint, QVariant> _cache;
     // Per id, the daemon's last value written (or waiting for the link):
     // what it writes back when the link stands again.

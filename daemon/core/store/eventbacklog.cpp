@@ -1,7 +1,5 @@
 #include "eventbacklog.h"
 
-#include <QMutexLocker>
-
 #include <utility>
 
 namespace {
@@ -16,7 +14,7 @@ qint64 Earlier(qint64 a, qint64 b)
 
 bool EventBacklog::Add(ParamChange change, ChangeKind kind, bool* dropped, qint64 atMs)
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     const quint32 id = change.id;
     const int droppedBefore = _dropped;
     ++_sets;
@@ -112,7 +110,7 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more)
 
 bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int>* changeSets, qint64* since)
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     run.clear();
     if (changeSets)
         changeSets->clear();
@@ -158,25 +156,25 @@ bool EventBacklog::TakeRun(ParamChanges& run, bool& more, int& sets, QVector<int
 
 bool EventBacklog::Holds(quint32 id) const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _waiting.contains(id);
 }
 
 int EventBacklog::Size() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return int(_order.size());
 }
 
 int EventBacklog::SetsWaiting() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     return _sets;
 }
 
 qint64 EventBacklog::OldestSince() const
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     qint64 oldest = -1;
     for (const Entry& entry : _order)
         oldest = Earlier(oldest, entry.since);
@@ -185,7 +183,7 @@ qint64 EventBacklog::OldestSince() const
 
 int EventBacklog::TakeDropped()
 {
-    QMutexLocker lock(&_mutex);
+    std::lock_guard<std::mutex> lock(_mutex);
     const int dropped = _dropped;
     _dropped = 0;
     return dropped;

@@ -57,12 +57,12 @@
 #define PORTVANE_EVENTBACKLOG_H
 
 #include <QHash>
-#include <QMutex>
 #include <QVariant>
 
 #include <algorithm>
 #include <deque>
 #include <list>
+#include <mutex>
 
 #include "actionbound.h"
 #include "changekind.h"
@@ -139,7 +139,7 @@ private:
     // entries in _order; _actions and _kept list the barriers of _order of
     // their kind, oldest first; _tail maps each id to its setting after the
     // newest barrier. All under _mutex.
-    mutable QMutex _mutex;
+    mutable std::mutex _mutex;
     Order _order;
     QHash<quint32, Order::iterator> _tail;
     QHash<quint32, int> _waiting;

@@ -20,7 +20,6 @@
 #include "devicefactory.h"
 #include "devicewrapper.h"
 #include "engine/ccmdengine.h"
-#include "fiber/strand.h"
 #include "fiber/wait.h"
 #include "messagelog.h"
 #include "modeldirectory.h"
@@ -33,6 +32,7 @@
 #include "simrig.h"
 #include "linkrig.h"
 #include "qtwait.h"
+#include "synchronous.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -180,7 +180,7 @@ protected:
 
     // Each search's probes run at once to their end, as the tests read
     // them right after it (unless a test lets them run beside each other).
-    std::unique_ptr<fiber::Strand::Synchronous> _synchronous = std::make_unique<fiber::Strand::Synchronous>();
+    std::unique_ptr<tovik::test::Synchronous> _synchronous = std::make_unique<tovik::test::Synchronous>();
     std::unique_ptr<SimRig> _rig;
     LinIF _platform;
     MyErrorReportIF _errors;
@@ -302,7 +302,7 @@ protected:
         Release();
         for (DeviceWrapper* w : {_first.get(), _second.get()})
             if (w)
-                w->Strand().Drain();
+                w->Work().Drain();
         _first.reset();
         _second.reset();
         _factory.Stop();

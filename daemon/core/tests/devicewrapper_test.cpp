@@ -503,4 +503,34 @@ TEST_F(LinkedWrapperTest, RunsOnceAStatusCycleIsDecoded)
     EXPECT_TRUE(w->HasRun());
 }
 
+// A wrapper let go while its converter's work waits inside it would leave
+// that work to run on what went: the process ends with the rule's line, in
+// every build. Drained first, it goes.
+TEST_F(LinkedWrapperTest, AWrapperGoesOnlyOnceItsWorkIsDrained)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto waitingInside = [this] {
+        Plug(5);
+        ProbeWrapper* w = Wrap();
+        convsim::Fault late;
+        late.kind = convsim::Fault::Kind::Delay;
+        late.delayMs = 300;
+        _sim->AddFault(late);
+        w->Work().Post([w] { w->ReadStatusBlock(); });
+        return w;
+    };
+    EXPECT_DEATH(
+        {
+            waitingInside();
+            _wrapper.reset();
+        },
+        "Strand rule broken: a converter's work let go with a task inside");
+
+    ProbeWrapper* w = waitingInside();
+    EXPECT_FALSE(w->Work().Idle()) << "its read waits for the answer";
+    w->Work().Drain();
+    EXPECT_TRUE(w->Work().Idle());
+    _wrapper.reset();
+}
+
 } // namespace

@@ -1,50 +1,102 @@
 #include "fiber/fiber.h"
 
-#include <QtGlobal>
+#include <boost/context/fiber.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <exception>
+#include <new>
 
-#include "fiber/asan.h"
-#include "fiber/stack.h"
-#include "fiber/switch.h"
+#include "fiber/rules.h"
+#include "fiber/sanitizers.h"
 
 namespace fiber {
 
+namespace context = boost::context;
+
 namespace {
 
-// The fiber that runs now, and the one whose entry runs for the first time.
+// The fiber that runs now.
 Fiber* sCurrent = nullptr;
-Fiber* sStarting = nullptr;
+
+// Boost's protected stacks, a guard page below each, noted where the fiber
+// keeps its stack's bounds for AddressSanitizer; what earlier frames left
+// poisoned on the memory goes when it is mapped and when it is given back.
+class Stacks {
+public:
+    explicit Stacks(context::stack_context* seen) : _seen(seen) {}
+
+    context::stack_context allocate()
+    {
+        context::stack_context stack;
+        try {
+            stack = _stacks.allocate();
+        } catch (const std::bad_alloc&) {
+            // Nothing can run without one.
+            qFatal("Cannot map a stack of %zu bytes for a fiber", kStackSize);
+        }
+        Unpoison(Bottom(stack), stack.size);
+        *_seen = stack;
+        return stack;
+    }
+    void deallocate(context::stack_context& stack) noexcept
+    {
+        Unpoison(Bottom(stack), stack.size);
+        _stacks.deallocate(stack);
+    }
+    static void* Bottom(const context::stack_context& stack) { return static_cast<char*>(stack.sp) - stack.size; }
+
+private:
+    context::protected_fixedsize_stack _stacks{kStackSize};
+    context::stack_context* _seen;
+};
 
 } // namespace
 
 struct Fiber::Context {
-    Stack stack;
-    Parked fiber;
-    Parked caller;
-    bool started = false;
+    // Each side parked while the other runs: the fiber's (empty once its
+    // function returned), and whoever switched in.
+    context::fiber fiber;
+    context::fiber caller;
+    context::stack_context stack;
     // AddressSanitizer's: the fake stack of each side while the other
     // runs, and the stack of the side that switched in.
     void* fiberFake = nullptr;
     void* callerFake = nullptr;
     const void* callerBottom = nullptr;
     std::size_t callerSize = 0;
+    // ThreadSanitizer's: the fiber's own, and the caller's.
+    void* threadFiber = nullptr;
+    void* callerThread = nullptr;
 };
 
 Fiber::Fiber() : _context(new Context)
 {
     Context& c = *_context;
-    Prepare(c.fiber, c.stack.Base(), c.stack.Size(), &Fiber::Entry);
+    c.threadFiber = NewThreadFiber();
+    // Boost steps onto the new stack once to set it up: ThreadSanitizer
+    // counts that step to the new fiber.
+    void* const here = ThreadFiber();
+    SwitchThreadFiber(c.threadFiber);
+    c.fiber = context::fiber(std::allocator_arg, Stacks(&c.stack), [this](context::fiber&& caller) {
+        Context& self = *_context;
+        self.caller = std::move(caller);
+        FinishSwitch(nullptr, &self.callerBottom, &self.callerSize);
+        Loop();
+        // Its fake stack goes with it: nothing switches back.
+        StartSwitch(nullptr, self.callerBottom, self.callerSize);
+        return std::move(self.caller);
+    });
+    SwitchThreadFiber(here);
 }
 
 Fiber::~Fiber()
 {
-    Q_ASSERT(!_suspended);
-    // Its entry ends, so that what it holds on its stack goes.
-    if (_context->started) {
-        _quit = true;
-        SwitchIn();
-    }
+    Check(_state == State::Empty, rule::kFiberDestroyedWithTask);
+    // Its function returns, so that what it holds on its stack goes, and
+    // Boost gives the stack back.
+    _quit = true;
+    SwitchIn();
+    DestroyThreadFiber(_context->threadFiber);
 }
 
 Fiber* Fiber::Current()
@@ -54,74 +106,77 @@ Fiber* Fiber::Current()
 
 bool Fiber::Run(std::function<void()> task)
 {
-    Q_ASSERT(!sCurrent && !_suspended);
+    Check(!sCurrent, rule::kResumedInsideFiber);
+    Check(_state == State::Empty, rule::kTwoTasks);
     _task = std::move(task);
-    return SwitchIn();
+    _state = State::Running;
+    SwitchIn();
+    return _state == State::Empty;
 }
 
 bool Fiber::Resume(int revents)
 {
-    Q_ASSERT(!sCurrent && _suspended);
+    Check(!sCurrent, rule::kResumedInsideFiber);
+    Check(_state == State::Suspended, rule::kResumedNotWaiting);
     _revents = revents;
-    return SwitchIn();
+    _state = State::Running;
+    SwitchIn();
+    return _state == State::Empty;
 }
 
 int Fiber::Suspend(const Wait& wait)
 {
     Fiber* self = sCurrent;
-    Q_ASSERT(self);
+    Check(self && self->_state == State::Running, rule::kSuspendedOutsideTask);
     self->_wait = wait;
-    self->_suspended = true;
+    self->_state = State::Suspended;
     self->SwitchOut();
     return self->_revents;
 }
 
-bool Fiber::SwitchIn()
+void Fiber::SwitchIn()
 {
     Context& c = *_context;
-    if (!c.started) {
-        c.started = true;
-        sStarting = this;
-    }
-    _suspended = false;
+    Fiber* const outer = sCurrent;
     sCurrent = this;
-    StartSwitch(&c.callerFake, c.stack.Base(), c.stack.Size());
-    Switch(c.caller, c.fiber);
+    c.callerThread = ThreadFiber();
+    StartSwitch(&c.callerFake, Stacks::Bottom(c.stack), c.stack.size);
+    SwitchThreadFiber(c.threadFiber);
+    c.fiber = std::move(c.fiber).resume();
+    // The fiber's function returned: it switched away without telling
+    // ThreadSanitizer, whose call stack of the fiber took Boost's last
+    // frames there.
+    if (!c.fiber)
+        SwitchThreadFiber(c.callerThread);
     FinishSwitch(c.callerFake, nullptr, nullptr);
-    sCurrent = nullptr;
-    return !_suspended;
+    sCurrent = outer;
 }
 
 void Fiber::SwitchOut()
 {
     Context& c = *_context;
     StartSwitch(&c.fiberFake, c.callerBottom, c.callerSize);
-    Switch(c.fiber, c.caller);
+    SwitchThreadFiber(c.callerThread);
+    c.caller = std::move(c.caller).resume();
     FinishSwitch(c.fiberFake, &c.callerBottom, &c.callerSize);
 }
 
-void Fiber::Entry()
+void Fiber::Loop()
 {
-    Fiber* self = sStarting;
-    sStarting = nullptr;
-    Context& c = *self->_context;
-    FinishSwitch(nullptr, &c.callerBottom, &c.callerSize);
-    while (!self->_quit) {
+    while (!_quit) {
         {
-            std::function<void()> task = std::move(self->_task);
-            self->_task = nullptr;
+            std::function<void()> task = std::move(_task);
+            _task = nullptr;
             try {
                 task();
             } catch (...) {
-                // Nothing above the fiber's entry could catch it.
+                // Nothing above the fiber's function could catch it.
                 std::terminate();
             }
         }
-        self->SwitchOut();
+        _state = State::Empty;
+        SwitchOut();
     }
-    // Its fake stack goes with it; nothing switches back.
-    StartSwitch(nullptr, c.callerBottom, c.callerSize);
-    Switch(c.fiber, c.caller);
 }
 
 } // namespace fiber

@@ -13,7 +13,9 @@
 #include <poll.h>
 
 #include "base/daemonclock.h"
+#include "fiber/due.h"
 #include "fiber/fiber.h"
+#include "fiber/rules.h"
 #include "fiber/wait.h"
 
 namespace fiber {
@@ -50,9 +52,6 @@ void GiveFiber(std::unique_ptr<Fiber> fiber)
     if (Kept().size() < kFibersKept)
         Kept().push_back(std::move(fiber));
 }
-
-// Synchronous guards alive.
-int sSynchronous = 0;
 
 // What is there now on fd: poll() without waiting.
 int ReadyNow(int fd, short events)
@@ -128,8 +127,7 @@ protected:
                 due.push_back(it.key()->weak_from_this());
         for (const std::weak_ptr<Strand>& weak : due)
             if (std::shared_ptr<Strand> held = weak.lock())
-                if (held->_fiber && held->_fiber->Suspended() && held->DeadlineMs() <= now)
-                    held->Resume(ReadyNow(held->_armedFd, held->_armedEvents));
+                held->ResumeIfDue(0, now);
         // The earliest of what waits now, the waits the resumed tasks began
         // among them.
         if (!_deadlines.isEmpty())
@@ -186,7 +184,7 @@ private:
             return;
         }
         if (std::shared_ptr<Strand> held = strand->weak_from_this().lock())
-            held->Resume((key & 1) ? POLLOUT : POLLIN);
+            held->ResumeIfDue((key & 1) ? POLLOUT : POLLIN, DaemonClock::MonotonicMs());
     }
 
     QHash<Key, QSocketNotifier*> _notifiers;
@@ -215,9 +213,10 @@ Strand::Strand()
 Strand::~Strand()
 {
     // A task left inside would keep what it holds on its stack: it ends,
-    // every wait at once.
-    Q_ASSERT_X(!_fiber || InFiber(), "Strand", "a strand goes with a task inside");
-    if (_fiber && !InFiber()) {
+    // every wait at once, which only the thread's own stack can make it do.
+    if (_fiber) {
+        Check(!InFiber(), rule::kStrandDestroyedWithTask);
+        _cancelled = true;
         _fiber->SetCancelled(true);
         while (_fiber->Suspended())
             _fiber->Resume(0);
@@ -232,19 +231,9 @@ bool Strand::InFiber()
     return Fiber::Current() != nullptr;
 }
 
-Strand::Synchronous::Synchronous()
-{
-    ++sSynchronous;
-}
-
-Strand::Synchronous::~Synchronous()
-{
-    --sSynchronous;
-}
-
 bool Strand::Idle() const
 {
-    return !_fiber && !_runningHere && _tasks.empty();
+    return !_fiber && _tasks.empty();
 }
 
 bool Strand::IsCurrent() const
@@ -256,19 +245,8 @@ void Strand::Post(Task task)
 {
     _tasks.push_back(std::move(task));
     // A task inside: the next in turn once it returned.
-    if (_fiber || _runningHere)
+    if (_fiber)
         return;
-    if (sSynchronous > 0 && !InFiber()) {
-        std::shared_ptr<Strand> held = shared_from_this();
-        _runningHere = true;
-        while (!_tasks.empty()) {
-            Task next = std::move(_tasks.front());
-            _tasks.pop_front();
-            next();
-        }
-        _runningHere = false;
-        return;
-    }
     if (InFiber())
         QueueRun();
     else
@@ -295,7 +273,7 @@ void Strand::QueueRun()
 
 void Strand::Run()
 {
-    Q_ASSERT(!InFiber());
+    Check(!InFiber(), rule::kResumedInsideFiber);
     std::shared_ptr<Strand> held = shared_from_this();
     while (!_fiber || !_fiber->Suspended()) {
         if (_tasks.empty()) {
@@ -317,7 +295,8 @@ void Strand::Run()
 
 void Strand::Resume(int revents)
 {
-    Q_ASSERT(!InFiber() && _fiber && _fiber->Suspended());
+    Check(!InFiber(), rule::kResumedInsideFiber);
+    Check(Waiting(), rule::kResumedNotWaiting);
     std::shared_ptr<Strand> held = shared_from_this();
     Disarm();
     if (!_fiber->Resume(revents)) {
@@ -327,13 +306,23 @@ void Strand::Resume(int revents)
     Run();
 }
 
-long long Strand::DeadlineMs() const
+bool Strand::Waiting() const
 {
+    return _fiber && _fiber->Suspended();
+}
+
+long long Strand::DueMs() const
+{
+    return fiber::DueMs(_fiber->Waiting(), _cancelled, ReadsEndMs());
+}
+
+bool Strand::ResumeIfDue(int revents, long long nowMs)
+{
+    if (!Waiting() || !Due(DueMs(), revents, nowMs))
+        return false;
     const Wait& wait = _fiber->Waiting();
-    const long long end = ReadsEndMs();
-    if (wait.read && end >= 0 && (wait.deadlineMs < 0 || end < wait.deadlineMs))
-        return end;
-    return wait.deadlineMs;
+    Resume(revents != 0 ? revents : ReadyNow(wait.fd, wait.events));
+    return true;
 }
 
 void Strand::Arm()
@@ -347,9 +336,9 @@ void Strand::Arm()
         _armedFd = wait.fd;
         _armedEvents = wait.events;
     }
-    const long long deadline = DeadlineMs();
-    if (deadline >= 0)
-        pump.Deadline(this, deadline);
+    const long long due = DueMs();
+    if (due >= 0)
+        pump.Deadline(this, due);
 }
 
 void Strand::Disarm()
@@ -368,10 +357,9 @@ void Strand::Drain()
 {
     if (IsCurrent())
         return;
-    Q_ASSERT_X(!InFiber(), "Strand::Drain", "drained from another strand's task");
-    if (InFiber() || Idle())
-        return;
-    DriveUntil([this] { return Idle(); });
+    Check(!InFiber(), rule::kDrainedInsideOtherTask);
+    if (!Idle())
+        DriveUntil([this] { return Idle(); });
 }
 
 void Strand::Cancel()
@@ -380,19 +368,22 @@ void Strand::Cancel()
     if (!_fiber)
         return;
     _fiber->SetCancelled(true);
-    if (_fiber->Suspended() && !InFiber())
-        Resume(ReadyNow(_armedFd, _armedEvents));
+    if (!Waiting())
+        return;
+    // Its wait is due now: from inside a fiber the event loop resumes it.
+    if (InFiber())
+        Pump::Get().Deadline(this, DueMs());
+    else
+        ResumeIfDue(0, DaemonClock::MonotonicMs());
 }
 
 bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
 {
-    if (InFiber())
-        return done();
+    Check(!InFiber(), rule::kDrivenInsideFiber);
     struct Polled {
         std::shared_ptr<Strand> strand;
         unsigned wait;
         int index;
-        long long deadline;
     };
     for (;;) {
         if (done())
@@ -412,16 +403,17 @@ bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
         long long now = DaemonClock::MonotonicMs();
         long long first = deadlineMs;
         for (const std::shared_ptr<Strand>& strand : live) {
-            if (!strand->_fiber || !strand->_fiber->Suspended())
+            if (!strand->Waiting())
                 continue;
             const Wait& wait = strand->_fiber->Waiting();
-            Polled p{strand, strand->_waits, -1, strand->_cancelled ? now : strand->DeadlineMs()};
+            Polled p{strand, strand->_waits, -1};
             if (wait.fd >= 0) {
                 p.index = int(fds.size());
                 fds.push_back({wait.fd, wait.events, 0});
             }
-            if (p.deadline >= 0 && (first < 0 || p.deadline < first))
-                first = p.deadline;
+            const long long due = strand->DueMs();
+            if (due >= 0 && (first < 0 || due < first))
+                first = due;
             polled.push_back(std::move(p));
         }
         if (polled.empty())
@@ -432,11 +424,8 @@ bool Strand::DriveUntil(const std::function<bool()>& done, long long deadlineMs)
         now = DaemonClock::MonotonicMs();
         for (Polled& p : polled) {
             Strand& strand = *p.strand;
-            if (strand._waits != p.wait || !strand._fiber || !strand._fiber->Suspended())
-                continue;
-            const int revents = p.index >= 0 ? fds[std::size_t(p.index)].revents : 0;
-            if (revents || (p.deadline >= 0 && now >= p.deadline))
-                strand.Resume(revents);
+            if (strand._waits == p.wait)
+                strand.ResumeIfDue(p.index >= 0 ? fds[std::size_t(p.index)].revents : 0, now);
         }
         if (deadlineMs >= 0 && now >= deadlineMs)
             return done();

@@ -7,11 +7,9 @@
 // converter now (its end, the stop) drains the strand first (Drain): what
 // runs and what is posted runs to its end then and there, blocking in
 // poll() on what each wait needs, nothing else of the event loop running
-// meanwhile; DriveUntil does that for every strand at once.
-//
-// The invariant: a strand's tasks run one at a time in the order posted (a
-// task starts only once the one before it returned), and only the strand
-// resumes its fiber, always from outside any fiber.
+// meanwhile; DriveUntil does that for every strand at once. Which wait is
+// due is one rule (due.h), for the event loop and a drive alike. Its rules
+// are checked in every build (rules.h).
 #ifndef PORTVANE_FIBER_STRAND_H
 #define PORTVANE_FIBER_STRAND_H
 
@@ -28,8 +26,9 @@ public:
     using Task = std::function<void()>;
 
     static std::shared_ptr<Strand> Make();
-    // Only once drained: a task still inside is run to its end first, its
-    // waits ending at once.
+    // Best drained: a task still inside is run to its end first, its waits
+    // ending at once, which cannot be done from inside a fiber (a broken
+    // rule there).
     ~Strand();
     Strand(const Strand&) = delete;
     Strand& operator=(const Strand&) = delete;
@@ -47,7 +46,8 @@ public:
     // Tasks posted that have not started.
     int Queued() const { return int(_tasks.size()); }
     // Outside a fiber: runs every task to its end now (above). In its own
-    // task nothing else can run: nothing to do.
+    // task nothing else can run: nothing to do. From another strand's task:
+    // a broken rule.
     void Drain();
     // Every wait of its tasks ends at once from now on, as when the time
     // has come (a probe the stop gives up).
@@ -56,17 +56,6 @@ public:
 
     static bool InFiber();
 
-    // While one lives, a task posted outside a fiber runs at once on the
-    // caller's stack, its waits blocking, as converter work ran before
-    // strands (what a task posts meanwhile runs after it): for tests that
-    // drive a wrapper by direct calls between their timers' work.
-    class Synchronous {
-    public:
-        Synchronous();
-        ~Synchronous();
-        Synchronous(const Synchronous&) = delete;
-        Synchronous& operator=(const Synchronous&) = delete;
-    };
     // Outside a fiber: runs every strand's tasks, blocking in poll() on
     // their waits, until done() or the deadline (monotonic ms; -1: none)
     // or nothing runs or waits any more; whether done().
@@ -79,17 +68,23 @@ private:
     void Run();
     // Outside a fiber: the task waiting goes on with revents.
     void Resume(int revents);
-    // The wait's deadline, with the end of reads for a read's.
-    long long DeadlineMs() const;
+    // A task waits.
+    bool Waiting() const;
+    // When its wait is due (due.h).
+    long long DueMs() const;
+    // Outside a fiber: the task waiting goes on if its wait is due by
+    // revents or the time (due.h); whether it did.
+    bool ResumeIfDue(int revents, long long nowMs);
     void Arm();
     void Disarm();
     // Asks the event loop to Run.
     void QueueRun();
 
+    // The invariant: a task is inside exactly while _fiber is held, from
+    // the moment it starts until it returned, so that the next starts only
+    // then (one at a time, in the order of _tasks); only the strand resumes
+    // that fiber, from outside any fiber, and only while it waits.
     std::deque<Task> _tasks;
-    // A task runs on the caller's stack (Synchronous).
-    bool _runningHere = false;
-    // Held while a task is inside (running or waiting).
     std::unique_ptr<Fiber> _fiber;
     bool _cancelled = false;
     bool _runQueued = false;

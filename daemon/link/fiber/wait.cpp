@@ -15,6 +15,7 @@ namespace fiber {
 namespace {
 
 std::atomic<long long> sReadsEndMs{-1};
+bool sBlocking = false;
 
 } // namespace
 
@@ -36,12 +37,19 @@ int ReadWaitMs(int idleMs)
     return static_cast<int>(std::max(0LL, std::min<long long>(idleMs, end - DaemonClock::MonotonicMs())));
 }
 
+bool BlockWaits(bool block)
+{
+    const bool before = sBlocking;
+    sBlocking = block;
+    return before;
+}
+
 int Ready(int fd, short events, int timeoutMs, bool read)
 {
     Fiber* self = Fiber::Current();
-    if (!self || self->Cancelled() || timeoutMs == 0) {
+    if (!self || sBlocking || self->Cancelled() || timeoutMs == 0) {
         struct pollfd ready = {fd, events, 0};
-        const int r = ::poll(&ready, fd < 0 ? 0 : 1, self ? 0 : timeoutMs);
+        const int r = ::poll(&ready, fd < 0 ? 0 : 1, self && self->Cancelled() ? 0 : timeoutMs);
         return r > 0 ? ready.revents : r;
     }
     Wait wait;

@@ -18,6 +18,12 @@ void Pause(int ms);
 // The descriptor is about to close: what the event loop watches of it for
 // the waits goes (strand.h).
 void Closing(int fd);
+// While set, a wait in a fiber blocks the thread in poll() as one outside
+// any fiber does, instead of giving the thread back: a task posted from
+// outside any fiber then runs to its end before Post returns (the tests'
+// synchronous work, tests/support/synchronous.h). Main thread only; the
+// setting before.
+bool BlockWaits(bool block);
 
 // The time (monotonic ms) by which every read's wait ends, set once, from
 // any thread (also at a signal); -1 lifts it. A wait begun before it was

@@ -1,8 +1,9 @@
 // Strands on pipes: a task waiting for its descriptor leaves the thread to
 // the others and goes on from the event loop; a strand's tasks run in turn;
 // a drain runs everything to its end without the event loop; deadlines, the
-// end of reads and a cancel end waits; a strand let go at the end of its
-// own task lives until the task returned.
+// end of reads and a cancel end waits, also a cancel from another strand's
+// task; a strand let go at the end of its own task lives until the task
+// returned; while waits block, a task runs to its end at once.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "fiber/wait.h"
 #include "pipe.h"
 #include "qtwait.h"
+#include "synchronous.h"
 
 namespace {
 
@@ -86,27 +88,24 @@ TEST(StrandTest, AWaitsTimeEndsItFromTheEventLoop)
 TEST(StrandTest, ADrainRunsEveryStrandsWaitsToTheEndWithoutTheEventLoop)
 {
     Pipe a, b;
-    std::string log;
+    std::string oneLog, twoLog;
     bool eventLoopRan = false;
     QTimer::singleShot(0, [&] { eventLoopRan = true; });
     auto one = Strand::Make();
     auto two = Strand::Make();
     one->Post([&] {
-        log += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "a-time " : "a? ";
-        log += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "a-time " : "a? ";
+        oneLog += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "time " : "? ";
+        oneLog += fiber::Ready(a.In(), POLLIN, 30) == 0 ? "time " : "? ";
     });
-    one->Post([&] { log += "a-next "; });
-    two->Post([&] { log += fiber::Ready(b.In(), POLLIN, kLong) == POLLIN ? "b-ready " : "b? "; });
+    one->Post([&] { oneLog += "next "; });
+    two->Post([&] { twoLog += fiber::Ready(b.In(), POLLIN, kLong) == POLLIN ? "ready " : "? "; });
     b.Put();
 
     one->Drain();
     EXPECT_TRUE(one->Idle());
+    EXPECT_EQ(oneLog, "time time next ");
     EXPECT_TRUE(two->Idle()) << "the other's descriptor came meanwhile";
-    // Due together (the drain came later than the first wait's time), the
-    // two go on in either order: each strand's own in turn.
-    const size_t ready = log.find("b-ready ");
-    ASSERT_NE(ready, std::string::npos) << log;
-    EXPECT_EQ(log.substr(0, ready) + log.substr(ready + 8), "a-time a-time a-next ");
+    EXPECT_EQ(twoLog, "ready ");
     EXPECT_FALSE(eventLoopRan);
     EXPECT_TRUE(WaitFor([&] { return eventLoopRan; }));
 }
@@ -235,13 +234,27 @@ TEST(StrandTest, AStrandLetGoAtTheEndOfItsOwnTaskLivesUntilTheTaskReturned)
     EXPECT_TRUE(ended) << "alive to the task's end";
 }
 
-TEST(StrandTest, UnderASynchronousGuardATaskRunsAtOnceToItsEnd)
+TEST(StrandTest, ACancelFromAnotherStrandsTaskEndsTheWaitFromTheEventLoopAtOnce)
+{
+    Pipe line;
+    int revents = -1;
+    auto waiting = Strand::Make();
+    waiting->Post([&] { revents = fiber::Ready(line.In(), POLLIN, kLong); });
+    auto other = Strand::Make();
+    other->Post([&] { waiting->Cancel(); });
+    EXPECT_FALSE(waiting->Idle()) << "a fiber does not resume another";
+    // Long before the wait's own time.
+    ASSERT_TRUE(WaitFor([&] { return waiting->Idle(); }, kLong / 2));
+    EXPECT_EQ(revents, 0);
+}
+
+TEST(StrandTest, WhileWaitsBlockATaskRunsAtOnceToItsEnd)
 {
     Pipe line;
     std::string log;
     auto strand = Strand::Make();
     {
-        Strand::Synchronous synchronous;
+        tovik::test::Synchronous synchronous;
         strand->Post([&] {
             strand->Post([&] { log += "after "; });
             log += fiber::Ready(line.In(), POLLIN, 30) == 0 ? "waited " : "? ";
@@ -250,7 +263,7 @@ TEST(StrandTest, UnderASynchronousGuardATaskRunsAtOnceToItsEnd)
         EXPECT_TRUE(strand->Idle());
     }
     strand->Post([&] { log += fiber::Ready(line.In(), POLLIN, kLong) == POLLIN ? "fiber " : "? "; });
-    EXPECT_FALSE(strand->Idle()) << "in a fiber again once the guard went";
+    EXPECT_FALSE(strand->Idle()) << "the thread given back again once the guard went";
     line.Put();
     ASSERT_TRUE(WaitFor([&] { return strand->Idle(); }));
     EXPECT_EQ(log, "waited after fiber ");

@@ -4,7 +4,7 @@
 // type, as the device factory does. Bound to a config of this process's
 // store, it takes a client's sets through the store connection, as the
 // daemon does. The wrapper's timers' work runs at once on the test's stack
-// (fiber::Strand::Synchronous).
+// (tovik::test::Synchronous).
 #ifndef PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 #define PORTVANE_ROISCALER_TEST_WRAPPERRIG_H
 
@@ -16,11 +16,11 @@
 #include "lossline.h"
 #include "messagelog.h"
 #include "convsim/simulator.h"
-#include "fiber/strand.h"
 #include "paramlink/config.h"
 #include "paramlink/socketserver.h"
 #include "qtwait.h"
 #include "roiscaler/wrapper/wrapper.h"
+#include "synchronous.h"
 #include "wrappertesting.h"
 #include "zirudodorav.h"
 
@@ -99,7 +99,7 @@ private:
 
     // The tests call the wrapper directly, between its timers' work: that
     // work runs at once, as the test's own calls do.
-    fiber::Strand::Synchronous _synchronous;
+    tovik::test::Synchronous _synchronous;
     int _type;
     wrappertesting::LinkedWrapper _linked;
     convsim::Simulator* _sim;
