@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumobenchmark");
+const QString kBenchmarkUnit = QStringLiteral("lumobenchmark");
 
 std::atomic<LumoBenchmarkClock> gClock{&LumoTimeStamp::getCurrent};
 
@@ -37,7 +37,7 @@ LumoBenchmark::~LumoBenchmark()
     if (_running) {
         _running = false;
         if (!wait(5000)) {
-            lumoLogOutput(1, kUnit, __LINE__, "Wait failed\n");
+            lumoLogOutput(1, kBenchmarkUnit, __LINE__, "Wait failed\n");
             // The thread is still writing and goes back to the queue after:
             // nothing it uses is freed before it has ended.
             wait();
@@ -55,12 +55,12 @@ LumoBenchmark::~LumoBenchmark()
 void LumoBenchmark::start(QString const& fileName)
 {
     if (_running) {
-        lumoLogOutput(1, kUnit, __LINE__, "Already running!\n");
+        lumoLogOutput(1, kBenchmarkUnit, __LINE__, "Already running!\n");
         return;
     }
     _file = new QFile(fileName, this);
     if (!_file->open(QIODevice::WriteOnly)) {
-        LumoLogStream(LumoLog::defaultLog(), kUnit, __LINE__, 1)
+        LumoLogStream(LumoLog::defaultLog(), kBenchmarkUnit, __LINE__, 1)
             << QStringLiteral("Failed to open benchmark file: %1").arg(fileName);
         delete _file;
         _file = nullptr;

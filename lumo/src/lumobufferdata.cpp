@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumobufferdata");
+const QString kBufferDataUnit = QStringLiteral("lumobufferdata");
 
 QMutex gCounterMutex;
 qint64 gBytesInUse = 0;
@@ -41,7 +41,7 @@ LumoBufferData::LumoBufferData(unsigned int size, unsigned int userValue)
     const LumoBufferAllocator allocate = gAllocator.load();
     allocation = allocate ? allocate(capacity) : Lumo::poolAllocate(capacity);
     if (!allocation) {
-        lumoLogOutput(1, kUnit, __LINE__, "LumoBuffer allocate of %zd bytes failed\n", size_t(capacity));
+        lumoLogOutput(1, kBufferDataUnit, __LINE__, "LumoBuffer allocate of %zd bytes failed\n", size_t(capacity));
         this->size = 0;
         capacity = 0;
         return;
@@ -65,7 +65,8 @@ qint64 LumoBufferData::bytesInUse()
 bool LumoBufferData::setSize(unsigned int n)
 {
     if (n > capacity) {
-        lumoLogOutput(1, kUnit, __LINE__, "Can't set buffer size to 0x%X, capacity is only 0x%X\n", n, capacity);
+        lumoLogOutput(1, kBufferDataUnit, __LINE__, "Can't set buffer size to 0x%X, capacity is only 0x%X\n", n,
+                      capacity);
         return false;
     }
     size = n;

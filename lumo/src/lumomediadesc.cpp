@@ -1,6 +1,7 @@
 #include "lumo/lumomediadesc.h"
 
 #include "lumohex_p.h"
+#include "lumosaturate_p.h"
 
 #include <climits>
 #include <cmath>
@@ -25,15 +26,6 @@ const CodecSizes kCodecs[] = {
     {206, {575078, 670924, 1006387, 2012774, 2300313}, [](double w, double h) { return w * h * 3 * 0.25; }},
     {220, {575078, 670924, 1006387, 2012774, 2300313}, [](double w, double h) { return w * h * 3 * 0.25; }},
 };
-
-int saturate(qint64 value)
-{
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return int(value);
-}
 
 QString bit(bool value)
 {
@@ -92,7 +84,7 @@ int LumoImageDescData::maxDataTypeSize() const
         const qint64 pages = rounded - rounded % 4096;
         if (pages > qint64(INT_MAX) || pages < qint64(INT_MIN))
             return pages > 0 ? INT_MAX : INT_MIN;
-        return saturate(pages * 130 / 100);
+        return lumoSaturate(pages * 130 / 100);
     }
     return 0;
 }

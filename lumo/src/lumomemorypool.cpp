@@ -22,7 +22,7 @@
 #define POOL_LOG(level, ...) lumoLogOutput(level, QStringLiteral("lumomemorypool"), __LINE__, __VA_ARGS__)
 #define POOL_TRACE(...)                                                                                            \
     do {                                                                                                           \
-        if (gDebug.load(std::memory_order_relaxed))                                                                \
+        if (gPoolDebug.load(std::memory_order_relaxed))                                                            \
             POOL_LOG(4, __VA_ARGS__);                                                                              \
     } while (0)
 
@@ -36,7 +36,7 @@ const int kMaxPagesPerBlock = 1 << 18;
 const char kInUseMagic[4] = {'I', 'k', 'M', '#'};
 const char kFreeMagic[4] = {'#', 'M', 'k', 'I'};
 
-std::atomic<bool> gDebug{getenv("LUMO_LOG_DEBUG_MEMORYPOOL") != nullptr};
+std::atomic<bool> gPoolDebug{getenv("LUMO_LOG_DEBUG_MEMORYPOOL") != nullptr};
 
 void* systemMap(void* hint, size_t bytes, int fd, off_t offset)
 {
@@ -416,12 +416,12 @@ void lumoMemoryPoolSetBacking(LumoPoolBacking const* backing)
 
 bool lumoMemoryPoolDebug()
 {
-    return gDebug.load();
+    return gPoolDebug.load();
 }
 
 void lumoMemoryPoolSetDebug(bool on)
 {
-    gDebug = on;
+    gPoolDebug = on;
 }
 
 std::vector<LumoMemoryPoolProbe::Chunk> LumoMemoryPoolProbe::freeChunks(LumoMemoryPool const& pool)

@@ -8,7 +8,7 @@
 #include "lumo/lumolog.h"
 
 namespace {
-const QString kUnit = QStringLiteral("lumomessagethread");
+const QString kMessageThreadUnit = QStringLiteral("lumomessagethread");
 }
 
 LumoMessage::LumoMessage(int id) : _id(id) {}
@@ -20,7 +20,7 @@ LumoMessageThread::LumoMessageThread() : QThread(nullptr), _running(false), _idl
 LumoMessageThread::~LumoMessageThread()
 {
     if (_running) {
-        lumoLogOutput(2, kUnit, __LINE__, "LumoMessageThread not stopped before destruction\n");
+        lumoLogOutput(2, kMessageThreadUnit, __LINE__, "LumoMessageThread not stopped before destruction\n");
         stop();
     }
     // A handler that outlasted stop's wait still uses the lists.
@@ -51,7 +51,7 @@ void LumoMessageThread::stop()
     const int idleTimeout = _idleTimeout;
     const unsigned long bound = idleTimeout < 0 ? ULONG_MAX : 4ul * unsigned(idleTimeout);
     if (!wait(bound))
-        lumoLogOutput(2, kUnit, __LINE__, "Wait for thread failed\n");
+        lumoLogOutput(2, kMessageThreadUnit, __LINE__, "Wait for thread failed\n");
 }
 
 void LumoMessageThread::setIdleTimeout(int ms)

@@ -1,15 +1,6 @@
 #include "lumo/lumoplaylist.h"
 
-#include <climits>
-
-namespace {
-
-int saturate(qint64 value)
-{
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : int(value);
-}
-
-} // namespace
+#include "lumosaturate_p.h"
 
 bool LumoPlayListEntryData::operator==(LumoPlayListEntryData const& other) const
 {
@@ -34,7 +25,7 @@ int LumoPlayList::length() const
     qint64 total = 0;
     for (LumoPlayListEntry const& entry : *this)
         total += entry->frameCount;
-    return saturate(total);
+    return lumoSaturate(total);
 }
 
 int LumoPlayList::firstFrameOfEntry(int index) const
@@ -44,7 +35,7 @@ int LumoPlayList::firstFrameOfEntry(int index) const
     qint64 first = 0;
     for (int i = 0; i < index; ++i)
         first += at(i)->frameCount;
-    return saturate(first);
+    return lumoSaturate(first);
 }
 
 LumoPlayListIndex LumoPlayList::indexOfFrameNumber(int fnum) const

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumoplaylistengine");
+const QString kPlayListEngineUnit = QStringLiteral("lumoplaylistengine");
 
 } // namespace
 
@@ -24,7 +24,8 @@ LumoPlayListEngine::~LumoPlayListEngine()
 LumoError LumoPlayListEngine::open(QVariant const& desc, int mode, LumoStreamInfo& info)
 {
     if (mode != Lumo::ReadOnly) {
-        lumoLogOutput(1, kUnit, __LINE__, "Open mode %d invalid.  Can only open playlist in ReadOnly\n", mode);
+        lumoLogOutput(1, kPlayListEngineUnit, __LINE__, "Open mode %d invalid.  Can only open playlist in ReadOnly\n",
+                      mode);
         return EINVAL;
     }
     static const int listType = qRegisterMetaType<LumoPlayList>("LumoPlayList");
@@ -32,7 +33,7 @@ LumoError LumoPlayListEngine::open(QVariant const& desc, int mode, LumoStreamInf
     _playList = qvariant_cast<LumoPlayList>(desc);
     _totalFrameCount = _playList.length();
     if (_totalFrameCount == 0) {
-        lumoLogOutput(1, kUnit, __LINE__, "Playlist is empty\n");
+        lumoLogOutput(1, kPlayListEngineUnit, __LINE__, "Playlist is empty\n");
         return EINVAL;
     }
     if (!entryOpen(0))
@@ -52,13 +53,13 @@ bool LumoPlayListEngine::entryOpen(int index)
     entryClose();
     _currentEntry = _playList.at(index);
     if (!_currentEntry.isValid()) {
-        lumoLogOutput(1, kUnit, __LINE__, "Entry %d is invalid\n", index);
+        lumoLogOutput(1, kPlayListEngineUnit, __LINE__, "Entry %d is invalid\n", index);
         return false;
     }
     QVariant const& desc = _currentEntry.constData()->desc;
     _entryEngine = lumoStreamEngineCreateForDesc(desc, this);
     if (!_entryEngine) {
-        lumoLogOutput(1, kUnit, __LINE__, "Engine create failed for entry %d\n", index);
+        lumoLogOutput(1, kPlayListEngineUnit, __LINE__, "Engine create failed for entry %d\n", index);
         return false;
     }
     // Read-only opens get a fresh value to describe the source in.
@@ -66,7 +67,7 @@ bool LumoPlayListEngine::entryOpen(int index)
     const LumoError result = _entryEngine->open(desc, Lumo::ReadOnly, _entryInfo);
     if (result == 0)
         return true;
-    lumoLogOutput(1, kUnit, __LINE__, "Open failed with %d for entry %d\n", result, index);
+    lumoLogOutput(1, kPlayListEngineUnit, __LINE__, "Open failed with %d for entry %d\n", result, index);
     delete _entryEngine;
     _entryEngine = nullptr;
     return false;

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumoplugininterface");
+const QString kPluginInterfaceUnit = QStringLiteral("lumoplugininterface");
 
 // A plug-in's own symbols take precedence over those already loaded. The
 // sanitizer runtimes refuse such libraries, so sanitized builds load
@@ -37,7 +37,7 @@ QList<LumoPluginItem*>* retainedItems()
 
 void logError(QString const& text)
 {
-    LumoLogStream(LumoLog::defaultLog(), kUnit, __LINE__, 1) << text;
+    LumoLogStream(LumoLog::defaultLog(), kPluginInterfaceUnit, __LINE__, 1) << text;
 }
 
 } // namespace
@@ -102,7 +102,7 @@ bool LumoPluginInterface::init(QString const& name)
     }
     if (item->state() == LumoPluginItem::Initialised)
         return true;
-    LumoLogStream(LumoLog::defaultLog(), kUnit, __LINE__, 3)
+    LumoLogStream(LumoLog::defaultLog(), kPluginInterfaceUnit, __LINE__, 3)
         << QStringLiteral("Loading plugin '%1': %2").arg(item->name(), item->filePath());
     if (!item->init()) {
         logError(QStringLiteral("Plugin '%1' error: %2").arg(item->name(), item->error()));

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumostream");
+const QString kStreamUnit = QStringLiteral("lumostream");
 
 double milliseconds(LumoTimeStamp const& ts)
 {
@@ -162,7 +162,7 @@ LumoStreamWorkerTask* LumoStream::frameTask(int kind, int fnum, void* pdata) con
 void LumoStream::read(int fnum, void* pdata)
 {
     if (!_engine) {
-        lumoLogOutput(1, kUnit, __LINE__, "Tried to read from %d but stream is closed\n", fnum);
+        lumoLogOutput(1, kStreamUnit, __LINE__, "Tried to read from %d but stream is closed\n", fnum);
         return;
     }
     _worker->queueTask(frameTask(LumoStreamWorkerTask::Read, fnum, pdata));
@@ -171,7 +171,7 @@ void LumoStream::read(int fnum, void* pdata)
 void LumoStream::write(int fnum, LumoFrame const& frame, void* pdata)
 {
     if (!_engine) {
-        lumoLogOutput(1, kUnit, __LINE__, "Tried to write to %d but stream is closed\n", fnum);
+        lumoLogOutput(1, kStreamUnit, __LINE__, "Tried to write to %d but stream is closed\n", fnum);
         return;
     }
     LumoStreamWorkerTask* task = frameTask(LumoStreamWorkerTask::Write, fnum, pdata);
@@ -196,13 +196,13 @@ void LumoStream::processTask(LumoStreamWorkerTask* task)
         _mode = task->error == 0 ? task->mode : 0;
         _state = task->error == 0 ? Open : Closed;
         _info = task->info;
-        lumoLogOutput(3, kUnit, __LINE__, "Open took %.3lf ms\n", milliseconds(task->elapsed));
+        lumoLogOutput(3, kStreamUnit, __LINE__, "Open took %.3lf ms\n", milliseconds(task->elapsed));
         emit openIsDone(task->mode, task->error);
         break;
     case LumoStreamWorkerTask::Close:
         _mode = 0;
         _state = Closed;
-        lumoLogOutput(3, kUnit, __LINE__, "Close took %.3lf ms\n", milliseconds(task->elapsed));
+        lumoLogOutput(3, kStreamUnit, __LINE__, "Close took %.3lf ms\n", milliseconds(task->elapsed));
         emit closeIsDone();
         break;
     case LumoStreamWorkerTask::Read:

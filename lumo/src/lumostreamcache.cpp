@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumostreamcache");
+const QString kStreamCacheUnit = QStringLiteral("lumostreamcache");
 const int kRecords = 16;
 // Index part of a request's user pointer; writes carry no record.
 const quintptr kIndexBits = 8;
@@ -29,7 +29,7 @@ int toFrameNumber(double position)
 
 void logFailed(QByteArray const& statement)
 {
-    lumoLogOutput(2, kUnit, __LINE__, "FAILED: %s\n", statement.constData());
+    lumoLogOutput(2, kStreamCacheUnit, __LINE__, "FAILED: %s\n", statement.constData());
 }
 
 // The stream's signals the cache follows; completions of reads and writes

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumostreamworker");
+const QString kStreamWorkerUnit = QStringLiteral("lumostreamworker");
 
 } // namespace
 
@@ -42,7 +42,7 @@ void LumoStreamWorkerTask::process()
         error = engine->flush();
         break;
     default:
-        lumoLogOutput(1, kUnit, __LINE__, "Unhandled task: %d\n", kind);
+        lumoLogOutput(1, kStreamWorkerUnit, __LINE__, "Unhandled task: %d\n", kind);
         break;
     }
     elapsed = LumoTimeStamp::getCurrent() - start;
@@ -73,7 +73,7 @@ LumoStreamWorker::~LumoStreamWorker()
     _running = false;
     _wakeUp.release(1000);
     if (!wait(15000)) {
-        lumoLogOutput(1, kUnit, __LINE__, "Wait failed!\n");
+        lumoLogOutput(1, kStreamWorkerUnit, __LINE__, "Wait failed!\n");
         // The thread is still inside an engine call and touches the lists
         // afterwards: nothing is freed before it has ended.
         wait();
@@ -87,7 +87,7 @@ void LumoStreamWorker::queueTask(LumoStreamWorkerTask* task)
     if (!task)
         return;
     if (!_running) {
-        lumoLogOutput(1, kUnit, __LINE__, "Trying to queue task when not running\n");
+        lumoLogOutput(1, kStreamWorkerUnit, __LINE__, "Trying to queue task when not running\n");
         delete task;
         return;
     }
@@ -120,7 +120,7 @@ LumoStreamWorkerTask* LumoStreamWorker::takeFinished()
 
 void LumoStreamWorker::run()
 {
-    lumoLogOutput(3, kUnit, __LINE__, "LumoStream Worker Thread Started\n");
+    lumoLogOutput(3, kStreamWorkerUnit, __LINE__, "LumoStream Worker Thread Started\n");
     Lumo::setCurrentThreadName(QStringLiteral("LumoStreamWorker"));
     while (_running) {
         const bool woken = _wakeUp.tryAcquire(1, 100);
@@ -165,6 +165,6 @@ void LumoStreamWorker::flushFifos()
         delete task;
     }
     qDeleteAll(output);
-    lumoLogOutput(3, kUnit, __LINE__, "%d input, %d output flushed\n", input.size(), output.size());
+    lumoLogOutput(3, kStreamWorkerUnit, __LINE__, "%d input, %d output flushed\n", input.size(), output.size());
     _clearRequested = false;
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kUnit = QStringLiteral("lumovideodevice");
+const QString kVideoDeviceUnit = QStringLiteral("lumovideodevice");
 
 // The engine's signals, in the order they are connected: the first five to
 // the device's own slots, the rest relayed as the device's signals.
@@ -69,7 +69,7 @@ bool LumoVideoDevice::open(QString const& engineName)
     close();
     _engine = lumoVideoDeviceEngineCreate(engineName);
     if (!_engine) {
-        lumoLogOutput(1, kUnit, __LINE__, "Could not create the video device engine \"%s\"\n",
+        lumoLogOutput(1, kVideoDeviceUnit, __LINE__, "Could not create the video device engine \"%s\"\n",
                       engineName.toLocal8Bit().constData());
         return false;
     }
@@ -77,7 +77,7 @@ bool LumoVideoDevice::open(QString const& engineName)
     dumpObjectInfo();
     for (EngineLink const& link : kEngineLinks) {
         if (!connect(_engine, link.signal, this, link.member))
-            lumoLogOutput(2, kUnit, __LINE__, "FAILED: %s\n",
+            lumoLogOutput(2, kVideoDeviceUnit, __LINE__, "FAILED: %s\n",
                           (QByteArray("connect(_engine, SIGNAL(") + (link.signal + 1) + "), this, " +
                            (link.slot ? "SLOT(" : "SIGNAL(") + (link.member + 1) + "))")
                               .constData());
@@ -154,11 +154,11 @@ QString LumoVideoDevice::stateAsString() const
 LumoError LumoVideoDevice::flush()
 {
     if (_flushPending) {
-        lumoLogOutput(1, kUnit, __LINE__, "Device has pending flush\n");
+        lumoLogOutput(1, kVideoDeviceUnit, __LINE__, "Device has pending flush\n");
         return EBUSY;
     }
     if (!_engine) {
-        lumoLogOutput(2, kUnit, __LINE__, "Device is not open\n");
+        lumoLogOutput(2, kVideoDeviceUnit, __LINE__, "Device is not open\n");
         return EPERM;
     }
     const LumoError error = _engine->flush();
@@ -170,11 +170,11 @@ LumoError LumoVideoDevice::flush()
 LumoError LumoVideoDevice::setup(LumoVideoDeviceSetup const& setup)
 {
     if (_setupPending) {
-        lumoLogOutput(2, kUnit, __LINE__, "Device has pending setup\n");
+        lumoLogOutput(2, kVideoDeviceUnit, __LINE__, "Device has pending setup\n");
         return EBUSY;
     }
     if (!_engine) {
-        lumoLogOutput(2, kUnit, __LINE__, "Device is not open\n");
+        lumoLogOutput(2, kVideoDeviceUnit, __LINE__, "Device is not open\n");
         return EPERM;
     }
     _setup = setup;

@@ -10,13 +10,13 @@
 
 #define PARSER_TRACE(...)                                                                                          \
     do {                                                                                                           \
-        if (gDebug.load(std::memory_order_relaxed))                                                                \
+        if (gParserDebug.load(std::memory_order_relaxed))                                                          \
             lumoLogOutput(4, QStringLiteral("lumoxmlparser"), __LINE__, __VA_ARGS__);                             \
     } while (0)
 
 namespace {
 
-std::atomic<bool> gDebug{getenv("LUMO_LOG_DEBUG_LUMOXMLPARSER") != nullptr};
+std::atomic<bool> gParserDebug{getenv("LUMO_LOG_DEBUG_LUMOXMLPARSER") != nullptr};
 
 enum : unsigned char { kWhitespace = 1, kNameChar = 2, kScanStop = 4 };
 
@@ -432,10 +432,10 @@ void LumoXMLParser::parseErrorInt(char const* data, int position, QString const&
 
 bool lumoXMLParserDebug()
 {
-    return gDebug.load();
+    return gParserDebug.load();
 }
 
 void lumoXMLParserSetDebug(bool on)
 {
-    gDebug = on;
+    gParserDebug = on;
 }

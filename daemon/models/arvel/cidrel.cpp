@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace cidrel {
 
 using F = IdrelField;
 
@@ -49,6 +49,9 @@ constexpr FieldCode kCodes[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(4, 0, kFields, kBits, RowsOf(kCodes));
 
-} // namespace
+} // namespace cidrel
 
-CIdrel::CIdrel(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CIdrel::CIdrel(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cidrel::kLayout)
+{
+}

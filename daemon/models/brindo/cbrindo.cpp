@@ -1,6 +1,6 @@
 #include "brindo/cbrindo.h"
 
-namespace {
+namespace cbrindo {
 
 using F = BrindoField;
 
@@ -34,6 +34,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(4, 0, kFields, kBits);
 
-} // namespace
+} // namespace cbrindo
 
-CBrindo::CBrindo(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CBrindo::CBrindo(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cbrindo::kLayout)
+{
+}

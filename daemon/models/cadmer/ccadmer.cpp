@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace ccadmer {
 
 using F = CadmerField;
 
@@ -47,6 +47,9 @@ constexpr FieldCode kCodes[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(3, 0, kFields, kBits, RowsOf(kCodes));
 
-} // namespace
+} // namespace ccadmer
 
-CCadmer::CCadmer(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CCadmer::CCadmer(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, ccadmer::kLayout)
+{
+}

@@ -1,6 +1,6 @@
 #include "dovrin/cdovrin.h"
 
-namespace {
+namespace cdovrin {
 
 using F = DovrinField;
 
@@ -99,6 +99,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(42, 3, kFields, kBits);
 
-} // namespace
+} // namespace cdovrin
 
-CDovrin::CDovrin(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CDovrin::CDovrin(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cdovrin::kLayout)
+{
+}

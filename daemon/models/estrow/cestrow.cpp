@@ -1,6 +1,6 @@
 #include "estrow/cestrow.h"
 
-namespace {
+namespace cestrow {
 
 using F = EstrowField;
 
@@ -58,6 +58,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(15, 3, kFields, kBits);
 
-} // namespace
+} // namespace cestrow
 
-CEstrow::CEstrow(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CEstrow::CEstrow(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cestrow::kLayout)
+{
+}

@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace cfalcrin {
 
 using F = FalcrinField;
 using namespace fieldcodes;
@@ -89,10 +89,10 @@ constexpr std::size_t kInputByte = 3;
 constexpr UByte kPedestalBit = 0x08;
 constexpr UByte kNoPedestalBit = 0x10;
 
-} // namespace
+} // namespace cfalcrin
 
 CFalcrin::CFalcrin(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, cfalcrin::kLayout, cfalcrin::kStatus)
 {
 }
 
@@ -100,15 +100,15 @@ CFalcrin::CFalcrin(CCmdEngine* owner, UByte fpgaId, UByte blockId)
 // space 2; any other format only bit 3, for colour space 2.
 UByte CFalcrin::FinishPackedByte(std::size_t offset, UByte packed) const
 {
-    if (offset != kInputByte)
+    if (offset != cfalcrin::kInputByte)
         return packed;
-    const int format = Field(F::_inputFormat);
-    const bool spaceTwo = Field(F::_inputColorSpace) == 2;
-    const bool pedestal = Field(F::_inputPedestal) != 0;
+    const int format = Field(FalcrinField::_inputFormat);
+    const bool spaceTwo = Field(FalcrinField::_inputColorSpace) == 2;
+    const bool pedestal = Field(FalcrinField::_inputPedestal) != 0;
     unsigned bits = 0;
     if (format == 1 || format == 2 || (format == 0 && spaceTwo))
-        bits = pedestal ? kPedestalBit : kNoPedestalBit;
+        bits = pedestal ? cfalcrin::kPedestalBit : cfalcrin::kNoPedestalBit;
     else if (spaceTwo && pedestal)
-        bits = kPedestalBit;
+        bits = cfalcrin::kPedestalBit;
     return UByte(packed | bits);
 }

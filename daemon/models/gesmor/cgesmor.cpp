@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace cgesmor {
 
 using F = GesmorField;
 using namespace fieldcodes;
@@ -103,9 +103,9 @@ constexpr FieldCode kStatusCodes[] = {
 
 constexpr FieldMap kStatus{RowsOf(kStatusBits), RowsOf(kStatusCodes)};
 
-} // namespace
+} // namespace cgesmor
 
 CGesmor::CGesmor(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, cgesmor::kLayout, cgesmor::kStatus)
 {
 }

@@ -1,6 +1,6 @@
 #include "gravo/cgravo.h"
 
-namespace {
+namespace cgravo {
 
 using F = GravoField;
 
@@ -38,6 +38,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(5, 0, kFields, kBits);
 
-} // namespace
+} // namespace cgravo
 
-CGravo::CGravo(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CGravo::CGravo(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cgravo::kLayout)
+{
+}

@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace charvik {
 
 using F = HarvikField;
 
@@ -70,9 +70,9 @@ constexpr FieldCode kStatusCodes[] = {
 
 constexpr FieldMap kStatus{RowsOf(kStatusBits), RowsOf(kStatusCodes)};
 
-} // namespace
+} // namespace charvik
 
 CHarvik::CHarvik(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, charvik::kLayout, charvik::kStatus)
 {
 }

@@ -1,6 +1,6 @@
 #include "ilmaro/cilmaro.h"
 
-namespace {
+namespace cilmaro {
 
 using F = IlmaroField;
 
@@ -67,6 +67,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(32, 3, kFields, kBits);
 
-} // namespace
+} // namespace cilmaro
 
-CIlmaro::CIlmaro(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CIlmaro::CIlmaro(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cilmaro::kLayout)
+{
+}

@@ -2,7 +2,7 @@
 
 #include "protocol/ccommprotocol.h"
 
-namespace {
+namespace cjastel {
 
 using F = JastelField;
 
@@ -88,14 +88,17 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(kImageBytes, CJastel::kFirstRegister, kFields, kBits);
 
-} // namespace
+} // namespace cjastel
 
-CJastel::CJastel(CCmdEngine* owner, UByte fpgaId, UByte blockId) : RegisterBlock(owner, fpgaId, blockId, kLayout) {}
+CJastel::CJastel(CCmdEngine* owner, UByte fpgaId, UByte blockId)
+    : RegisterBlock(owner, fpgaId, blockId, cjastel::kLayout)
+{
+}
 
 int CJastel::WriteToDevice(CCommProtocol& comm)
 {
-    UByte image[kImageBytes];
+    UByte image[cjastel::kImageBytes];
     Pack(image);
-    comm.WriteDeviceDataImmediate(kSpiControl, _fpgaId, kFirstRegister, image, UByte(kImageBytes));
-    return comm.WriteConfigData(_fpgaId, _blockId, image, kImageBytes);
+    comm.WriteDeviceDataImmediate(kSpiControl, _fpgaId, kFirstRegister, image, UByte(cjastel::kImageBytes));
+    return comm.WriteConfigData(_fpgaId, _blockId, image, cjastel::kImageBytes);
 }

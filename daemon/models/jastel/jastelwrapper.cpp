@@ -13,8 +13,6 @@ using namespace tovikconfig::jastel;
 
 namespace {
 
-const UByte kInterface = 1;
-const UByte kDevice = 0;
 // Bytes of the stored name read per command.
 const int kNameChunk = 32;
 

@@ -82,6 +82,10 @@ protected:
     void ApplyChange(const ParamChange& change) override;
 
 private:
+    // The register space its flash and status sit in.
+    static constexpr UByte kInterface = 1;
+    static constexpr UByte kDevice = 0;
+
     CJastel* Block() const;
     // False when the converter did not take it.
     bool WriteBlock();

@@ -9,9 +9,6 @@ using namespace tovikconfig::jastel;
 
 namespace {
 
-const UByte kInterface = 1;
-const UByte kDevice = 0;
-
 struct StandardText {
     const char* plain;
     const char* psf; // the interlaced standards' segmented-frame form

@@ -16,8 +16,6 @@ using namespace tovikconfig::jastel;
 
 namespace {
 
-const UByte kInterface = 1;
-const UByte kDevice = 0;
 const UByte kHandshakeAcknowledge = 0x80;
 const UByte kHandshakeClear = 0x00;
 

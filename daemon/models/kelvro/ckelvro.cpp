@@ -1,6 +1,6 @@
 #include "kelvro/ckelvro.h"
 
-namespace {
+namespace ckelvro {
 
 using F = KelvroField;
 
@@ -29,9 +29,9 @@ constexpr FieldBits kBits[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(13, 3, kFields, kBits);
 
-} // namespace
+} // namespace ckelvro
 
 CKelvro::CKelvro(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kEmbedderStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, ckelvro::kLayout, kEmbedderStatus)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace embedderstatus {
 
 using F = EmbedderStatusField;
 
@@ -38,6 +38,6 @@ constexpr FieldCode kCodes[] = {
     Decoded(F::_status15Bits3to0, RowsOf(fieldcodes::kLowCode)),
 };
 
-} // namespace
+} // namespace embedderstatus
 
-const FieldMap kEmbedderStatus{RowsOf(kBits), RowsOf(kCodes)};
+const FieldMap kEmbedderStatus{RowsOf(embedderstatus::kBits), RowsOf(embedderstatus::kCodes)};

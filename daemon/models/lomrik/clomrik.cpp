@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace clomrik {
 
 using F = LomrikField;
 
@@ -54,9 +54,9 @@ constexpr FieldCode kCodes[] = {
 
 constexpr BlockLayout kLayout = MakeLayout(13, 3, kFields, kBits, RowsOf(kCodes));
 
-} // namespace
+} // namespace clomrik
 
 CLomrik::CLomrik(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kEmbedderStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, clomrik::kLayout, kEmbedderStatus)
 {
 }

@@ -2,7 +2,7 @@
 
 #include "blocksupport/fieldcodes.h"
 
-namespace {
+namespace cnolvar {
 
 using F = NolvarField;
 
@@ -136,9 +136,9 @@ constexpr FieldCode kStatusCodes[] = {
 
 constexpr FieldMap kStatus{RowsOf(kStatusBits), RowsOf(kStatusCodes)};
 
-} // namespace
+} // namespace cnolvar
 
 CNolvar::CNolvar(CCmdEngine* owner, UByte fpgaId, UByte blockId)
-    : StatusDecodingBlock(owner, fpgaId, blockId, kLayout, kStatus)
+    : StatusDecodingBlock(owner, fpgaId, blockId, cnolvar::kLayout, cnolvar::kStatus)
 {
 }
