@@ -92,10 +92,11 @@ TEST_P(BehindTest, FallingBehindAndCatchingUpAreSaidOnceEach)
                                                         "behind\\)";
     // Once it holds the last set, nothing waits for it: the next check
     // says so.
-    if (row.behind)
+    if (row.behind) {
         EXPECT_TRUE(WaitUntil([&] { return Seconds(rig.DaemonLog(), caughtUp).size() == 1; },
                               ChangeDelivery::kLagCheckMs + kWait))
             << rig.DaemonLog();
+    }
 
     const std::string log = rig.DaemonLog();
     const std::vector<int> fell = Seconds(log, behind);

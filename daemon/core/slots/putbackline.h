@@ -10,9 +10,8 @@
 #include <QStringList>
 
 #include "base/daemonclock.h"
-#include "linethrottle.h"
+#include "heldline.h"
 
-class QTimer;
 
 class PutBackLine : public QObject {
     Q_OBJECT
@@ -22,17 +21,13 @@ public:
     // The values of these id names were put back.
     void PutBack(const QStringList& names);
 
-private slots:
-    void Release();
-
 private:
     void Say(int unsaid);
 
     DaemonClock _clock;
-    LineThrottle _throttle;
-    QTimer* _timer;
     // Put back since the last line said, in the order first met.
     QStringList _names;
+    HeldLine _held;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPair>
-#include <QTimer>
 
 #include "actionbound.h"
 #include "base/quoteddebug.h"
@@ -81,15 +80,9 @@ LossLine& LossLine::For(int configId, LossCause cause)
 
 void LossLine::SayAllHeld()
 {
-    for (LossLine* line : Lines()) {
-        if (line->_timer->isActive()) {
-            line->_timer->stop();
-            int unsaid = 0;
-            // The held line goes out now, the second over or not.
-            if (line->_throttle.Flush(Clock().NowMs(), unsaid))
-                line->Say(unsaid);
-        }
-    }
+    // The held lines go out now, their second over or not.
+    for (LossLine* line : Lines())
+        line->_held.Flush();
 }
 
 void LossLine::UseClock(const DaemonClock& clock)
@@ -97,11 +90,10 @@ void LossLine::UseClock(const DaemonClock& clock)
     Clock() = clock;
 }
 
-LossLine::LossLine(int configId, LossCause cause) : _configId(configId), _cause(cause), _timer(new QTimer(this))
+LossLine::LossLine(int configId, LossCause cause)
+    : _configId(configId), _cause(cause),
+      _held(this, [] { return Clock().NowMs(); }, [this](int unsaid) { Say(unsaid); })
 {
-    _timer->setSingleShot(true);
-    _timer->setTimerType(Qt::PreciseTimer);
-    connect(_timer, &QTimer::timeout, this, &LossLine::Release);
 }
 
 void LossLine::GaveUp(int count)
@@ -109,33 +101,12 @@ void LossLine::GaveUp(int count)
     if (count <= 0)
         return;
     _count += count;
-    const qint64 now = Clock().NowMs();
-    int unsaid = 0;
-    if (_throttle.Offer(now, unsaid)) {
-        Say(unsaid);
-        return;
-    }
-    if (!_timer->isActive())
-        _timer->start(int(_throttle.HeldForMs(now)));
+    _held.Offer();
 }
 
 int LossLine::ReleaseInMs() const
 {
-    return _timer->isActive() ? _timer->interval() : -1;
-}
-
-void LossLine::Release()
-{
-    const qint64 now = Clock().NowMs();
-    int unsaid = 0;
-    if (_throttle.Release(now, unsaid)) {
-        Say(unsaid);
-        return;
-    }
-    // Woken early: the held line waits on.
-    const qint64 left = _throttle.HeldForMs(now);
-    if (left >= 0)
-        _timer->start(int(left));
+    return _held.ReleaseInMs();
 }
 
 void LossLine::Say(int unsaid)

@@ -13,9 +13,8 @@
 #include <QString>
 
 #include "base/daemonclock.h"
-#include "linethrottle.h"
+#include "heldline.h"
 
-class QTimer;
 
 // Why acknowledged changes were given up.
 enum class LossCause {
@@ -74,8 +73,6 @@ public:
     // The ms the held line's timer was set to wait, -1 while none is held.
     int ReleaseInMs() const;
 
-private slots:
-    void Release();
 
 private:
     LossLine(int configId, LossCause cause);
@@ -83,11 +80,10 @@ private:
 
     const int _configId;
     const LossCause _cause;
-    LineThrottle _throttle;
-    QTimer* _timer;
     // The changes given up since the last line said.
     int _count = 0;
     qint64 _lateMs = 0;
+    HeldLine _held;
 };
 
 #endif

@@ -218,10 +218,12 @@ TEST_P(RoiApplyRegion, TheConverterEndsWhereTheSetsOneByOneLeaveItWhateverThePac
                 // whole input's code, 0, the whole input whatever the region
                 // it stores); a free selection holds the region typed from
                 // its corner.
-                if ((end.memory[4] & 0x0F) != 0)
+                if ((end.memory[4] & 0x0F) != 0) {
                     EXPECT_EQ(Text(region), Text({end.shown.begin(), end.shown.begin() + 4}));
-                if (selection.size() == 1 && selection.front().value == kFreeSelection && order == kOrders.front())
+                }
+                if (selection.size() == 1 && selection.front().value == kFreeSelection && order == kOrders.front()) {
                     EXPECT_EQ(Text(region), Text(shownBefore)) << "the free selection's region";
+                }
                 if (pace == Pace::OneByOne) {
                     want = end;
                     continue;
