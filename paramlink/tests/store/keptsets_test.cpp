@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "childprocess.h"
 #include "eventrecorder.h"
 #include "paramlink/configlink.h"
 #include "paramlink/keptsets.h"
