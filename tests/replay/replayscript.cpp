@@ -11,17 +11,23 @@ namespace {
 const int kMaxWaitMs = 60000;
 const int kMaxConfig = 4;
 
-// Words of a line: blanks separate, double quotes group, '#' outside quotes
-// starts a comment. False for an unclosed quote.
+// Words of a line: blanks separate, double quotes group (a backslash in
+// them takes the next character as it is), '#' outside quotes starts a
+// comment. False for an unclosed quote.
 bool Words(const std::string& line, std::vector<std::string>& out)
 {
     out.clear();
     std::string word;
-    bool inWord = false, quoted = false;
+    bool inWord = false, quoted = false, escaped = false;
     for (char c : line) {
-        if (quoted) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (quoted) {
             if (c == '"')
                 quoted = false;
+            else if (c == '\\')
+                escaped = true;
             else
                 word += c;
         } else if (c == '"') {

@@ -28,11 +28,12 @@ TEST(ReplayScript, ReadsEveryCommand)
         "watch 1 eParamID_CfgInMode eParamID_CfgOut*\n"
         "wait-reads tty1 2\n"
         "heard\n"
-        "memory tty1\n";
+        "memory tty1\n"
+        R"(wait-value 1 eParamID_Proxy "{\"x\":\"a\\b\"}")" "\n";
     replay::Script script;
     std::string error;
     ASSERT_TRUE(replay::ParseScript(text, script, &error)) << error;
-    ASSERT_EQ(script.steps.size(), 16u);
+    ASSERT_EQ(script.steps.size(), 17u);
     const Step& first = script.steps[0];
     EXPECT_EQ(first.kind, Step::Kind::Converter);
     EXPECT_EQ(first.line, 2);
@@ -64,6 +65,8 @@ TEST(ReplayScript, ReadsEveryCommand)
     EXPECT_EQ(script.steps[14].kind, Step::Kind::Heard);
     EXPECT_EQ(script.steps[15].kind, Step::Kind::Memory);
     EXPECT_EQ(script.steps[15].name, "tty1");
+    // A backslash in quotes takes the next character as it is.
+    EXPECT_EQ(script.steps[16].value, R"({"x":"a\b"})");
 }
 
 TEST(ReplayScript, MistakesNameTheirLine)
@@ -86,6 +89,7 @@ TEST(ReplayScript, MistakesNameTheirLine)
         {"start\nwait 60001\n", "line 2: wait needs milliseconds, at most 60000"},
         {"start\nwait -5\n", "line 2: wait needs milliseconds, at most 60000"},
         {"start\nwait-log \"open\n", "line 2: unclosed quote"},
+        {"start\nwait-log \"open\\\"\n", "line 2: unclosed quote"},
         {"start\nwait-log a b\n", "line 2: wait-log needs one text (quote it when it has blanks)"},
         {"start\nset 5 eParamID_X 1\n", "line 2: set needs a config (0 to 4), an id name and a value"},
         {"start\nset 1 DeviceCount 1\n", "line 2: set needs a config (0 to 4), an id name and a value"},
