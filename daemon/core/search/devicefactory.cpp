@@ -49,6 +49,10 @@ struct DeviceFactory::Probe {
     QString key;
     // The probes it goes out in order with (_order).
     quint64 order = 0;
+    // While it runs it holds those begun after it in its order: its port
+    // has not been left out (a port tried again after its pause lost its
+    // place, and its converter's fault costs the others nothing).
+    bool holds = true;
     std::unique_ptr<AssemblyRecords> records = std::make_unique<AssemblyRecords>();
     std::unique_ptr<CModuleType> moduleRecord = std::make_unique<CModuleType>();
     std::unique_ptr<CCmdEngine> engine;
@@ -503,6 +507,7 @@ bool DeviceFactory::StartNextProbe()
         Probe& probe = *_probes.back();
         probe.key = key;
         probe.order = _order;
+        probe.holds = _schedule.Failures(key) == 0;
         // The engine owns the port.
         probe.engine = std::make_unique<CCmdEngine>(_platform->CreateSerialIF(), _errorReport, _platform, 0, nullptr);
         probe.work = std::make_unique<ConverterWork>(probe.engine.get());
@@ -552,14 +557,16 @@ void DeviceFactory::DropFailed()
 DeviceFactory::Probe* DeviceFactory::NextReady()
 {
     DropFailed();
-    // A probe that runs holds those begun after it in its order; its end
-    // wakes the search.
+    // A probe that runs holds those begun after it in its order, unless
+    // its port was left out before; its end wakes the search.
     QSet<quint64> holding;
     for (const std::unique_ptr<Probe>& probe : _probes) {
-        if (!probe->done)
-            holding.insert(probe->order);
-        else if (!holding.contains(probe->order))
+        if (!probe->done) {
+            if (probe->holds)
+                holding.insert(probe->order);
+        } else if (!holding.contains(probe->order)) {
             return probe.get();
+        }
     }
     return nullptr;
 }

@@ -19,7 +19,8 @@
 // probe holds those begun after it for as long as it runs, however slowly
 // the box runs it, and ends without a wrapper only when its converter is
 // silent, answers busy or too slowly past the protocol's bounds, or is
-// lost. The probes of a hot-plug scan are an order of their own: a
+// lost. A port left out before (tried again after its pause) lost its
+// place: its probe holds none. The probes of a hot-plug scan are an order of their own: a
 // converter plugged in is held by none that were being identified before
 // it, and holds none of them. A converter lost while its wrapper is
 // brought up is a failed probe: it never shows in a slot.

@@ -422,6 +422,31 @@ TEST_F(HeldBringUpTest, APortBeingProbedIsNotDue)
     EXPECT_EQ(TypeOf(_first), 5);
 }
 
+// A port left out lost its place: tried again after its pause, its probe
+// holds none begun after it, however long it runs (here: the Hestra's
+// bring-up, held); a converter whose probe ended meanwhile goes out.
+TEST_F(HeldBringUpTest, APortTriedAgainAfterItsPauseHoldsNone)
+{
+    _rig->Sim(0).AddFault(Silence());
+    EXPECT_EQ(Next(), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0; }));
+    _rig->Sim(0).ClearFaults();
+    _now += ProbeSchedule::kFirstPauseMs;
+
+    _factory.BeginScan(WrapperSource::Scan::Due);
+    quint32 status = 99;
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.CreateDeviceWrapper(&status, nullptr), nullptr);
+    EXPECT_EQ(_factory.Probing(), 2) << "the Hestra's again, the Mardex's after it";
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 1 && _wakes >= 1; })) << "the Mardex's probe ended";
+    _first = Next();
+    EXPECT_EQ(TypeOf(_first), 14) << "not held by the Hestra's";
+    Release();
+    ASSERT_TRUE(WaitFor([&] { return _factory.Probing() == 0; }));
+    _second = Next();
+    EXPECT_EQ(TypeOf(_second), 5);
+}
+
 // A converter let go for how it answered (busy past the bound, or
 // trickling) is left out with that cause, said once: its probes meanwhile
 // do not say the fault again. Once taken again, the same fault is said
