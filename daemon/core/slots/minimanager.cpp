@@ -77,7 +77,7 @@ MiniManager::MiniManager(CAppIF* platform, WrapperSource* source, QObject* paren
     _mainCfg = new ConfigWrapper(kBoxConfigId, this);
     // The device slots and their count are Portvane's: another client's
     // set of one is put back at once, and said.
-    _mainCfg->KeepOwnValues();
+    _mainCfg->KeepOwnValues(_stop);
     PutBackLine* putBack = new PutBackLine(this, _clock);
     connect(_mainCfg, &ConfigWrapper::OwnValuesPutBack, putBack, [this, putBack](const QList<quint32>& ids) {
         QStringList names;

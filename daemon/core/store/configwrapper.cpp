@@ -341,13 +341,16 @@ void ConfigWrapper::Report(quint32 id, const QVariant& value, const timeval& whe
     if (_delivery)
         _delivery->Add(id, value, LumoTimeStamp(when), kind, repeats);
     // One put-back on its way takes every own value changed until it runs.
-    if (_keepsOwn && _ownValues.contains(id) && _ownValues.value(id) != value && !_putBackDue.exchange(true))
+    if (_keepsOwn && !_ownUntil.Stopping() && _ownValues.contains(id) && _ownValues.value(id) != value
+        && !_putBackDue.exchange(true))
         QMetaObject::invokeMethod(this, &ConfigWrapper::PutOwnBack, Qt::QueuedConnection);
 }
 
 void ConfigWrapper::PutOwnBack()
 {
     _putBackDue = false;
+    if (_ownUntil.Stopping())
+        return;
     Values values;
     {
         std::lock_guard<std::mutex> lock(_cacheMutex);

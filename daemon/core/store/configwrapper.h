@@ -47,6 +47,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configlink.h"
 #include "paramlink/settogether.h"
+#include "stopview.h"
 
 class ChangeDelivery;
 class DeviceWrapper;
@@ -109,8 +110,13 @@ public:
     // The values the daemon wrote are its own, whoever else writes them:
     // another writer's change of one is put back at once, as one write
     // with the daemon's other values changed meanwhile (OwnValuesPutBack
-    // names them). Before Connect.
-    void KeepOwnValues() { _keepsOwn = true; }
+    // names them), until the daemon stops: from then on config 0's slots
+    // are the stop's, and another writer's change stays. Before Connect.
+    void KeepOwnValues(StopView until)
+    {
+        _keepsOwn = true;
+        _ownUntil = std::move(until);
+    }
 
     // Waits at most within until the config's listeners have heard every
     // change the store took; the changes by other writers they have not
@@ -195,6 +201,7 @@ private:
     // Made by Bind; a child.
     ChangeDelivery* _delivery = nullptr;
     bool _keepsOwn = false;
+    StopView _ownUntil;
     // A PutOwnBack is on its way.
     std::atomic<bool> _putBackDue{false};
     // Guards the five below; never held across a store call. A standard

@@ -212,7 +212,8 @@ TEST(ConfigWrapperOwnValuesTest, AnotherWritersChangeOfAnOwnValueIsPutBack)
     ASSERT_TRUE(server.Start());
     RawClient store(0);
     ConfigWrapper box(0);
-    box.KeepOwnValues();
+    std::atomic<bool> stopping{false};
+    box.KeepOwnValues(StopView([&stopping] { return stopping.load(); }));
     QList<QList<quint32>> putBack;
     QObject::connect(&box, &ConfigWrapper::OwnValuesPutBack, [&](const QList<quint32>& ids) { putBack << ids; });
     ASSERT_TRUE(box.Connect());
@@ -237,6 +238,16 @@ TEST(ConfigWrapperOwnValuesTest, AnotherWritersChangeOfAnOwnValueIsPutBack)
     EXPECT_TRUE(box.SetParamValue(count, 2u));
     EXPECT_TRUE(WaitFor([&] { return store.Integer(count) == 2; }));
     Spin(100);
+    EXPECT_EQ(putBack.size(), before);
+
+    // Once the daemon stops, another writer's change stays: heard, and
+    // what the daemon handles after it put nothing back.
+    stopping = true;
+    ASSERT_TRUE(store->SetIntegerValue(eParam_t(count), 0));
+    int heard = -1;
+    EXPECT_TRUE(WaitFor([&] { return box.GetParamValue(count, heard) && heard == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.Integer(count), 0);
     EXPECT_EQ(putBack.size(), before);
 }
 

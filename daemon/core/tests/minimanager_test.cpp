@@ -131,6 +131,27 @@ private:
     std::vector<quint32> _ids;
 };
 
+// Another client's sets of an empty slot's type, then of its serial
+// number: what a listener of config 0 hears from the first on, once the
+// daemon handled what the first brought (a put-back of its own values
+// would be heard between the two).
+std::vector<quint32> Markers()
+{
+    return {DeviceTypeParamID(4), DeviceSNParamID(4)};
+}
+
+std::vector<quint32> MarkersHeard(RawClient& box, ChangeLog& changes)
+{
+    if (!box->SetIntegerValue(eParam_t(DeviceTypeParamID(4)), 6)
+        || !WaitFor([&] { return !changes.Ids().empty(); }))
+        return changes.Ids();
+    QCoreApplication::processEvents();
+    if (!box->SetStringValue(eParam_t(DeviceSNParamID(4)), "MARK"))
+        return changes.Ids();
+    WaitFor([&] { return changes.Ids().size() >= 2 && changes.Ids().back() == DeviceSNParamID(4); });
+    return changes.Ids();
+}
+
 class MiniManagerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -328,30 +349,38 @@ TEST_F(MiniManagerTest, SlotParametersAreWrittenInOrder)
     _box->RemoveEventListener(&changes);
 }
 
-// Another writer set the count: the daemon's next change of a slot puts it
-// right again, the number of slots that are not free, whatever it read.
+// Another writer set the count: it is put back at once, and the daemon's
+// next change of a slot counts the slots that are not free, whatever it
+// read meanwhile.
 TEST_F(MiniManagerTest, ACountSetByAnotherWriterIsPutRightByTheNextChange)
 {
     sPlugged = {{0, 5, "SIM05001", "HESTRA"}};
     Start();
     ASSERT_TRUE(CountIs(1));
     const quint32 countId = quint32(eParamID_DeviceCount);
-    auto daemonCount = [&] {
-        int value = -1;
-        _manager->MainConfig()->GetParamValue(countId, value);
-        return value;
+    ChangeLog changes;
+    _box->AddEventListener(&changes);
+    // The other writer's count heard, and then the daemon's put back.
+    const auto setAndPutBack = [&](int value) {
+        changes.Clear();
+        _box->SetIntegerValue(eParam_t(countId), value);
+        return WaitFor([&] {
+            const std::vector<quint32> ids = changes.Ids();
+            return std::count(ids.begin(), ids.end(), countId) >= 2;
+        });
     };
 
-    _box->SetIntegerValue(eParam_t(countId), 4);
-    ASSERT_TRUE(WaitFor([&] { return daemonCount() == 4; }));
+    ASSERT_TRUE(setAndPutBack(4));
+    EXPECT_TRUE(CountIs(1));
     sPlugged = {{0, 19, "SIM19001", "QUASTEL"}};
     _manager->ScanMinis();
     ASSERT_TRUE(SlotShows(2, 20, "SIM19001", "QUASTEL", 0));
     EXPECT_TRUE(CountIs(2));
     EXPECT_EQ(_messages.Count("\"Rozo deviceCount 2\""), 1);
 
-    _box->SetIntegerValue(eParam_t(countId), 0);
-    ASSERT_TRUE(WaitFor([&] { return daemonCount() == 0; }));
+    ASSERT_TRUE(setAndPutBack(0));
+    EXPECT_TRUE(CountIs(2));
+    _box->RemoveEventListener(&changes);
     static_cast<ProbeWrapper*>(_manager->HandlerAt(1)->GetWrapper())->Lose();
     ASSERT_TRUE(WaitFor([&] { return _manager->HandlerAt(1) == nullptr; }));
     EXPECT_TRUE(SlotShows(2, 0, "", "", 1));
@@ -530,11 +559,9 @@ TEST_F(MiniManagerTest, AConverterLeftBeforeTheStopRanIsFreedByTheStop)
     static_cast<ProbeWrapper*>(first->GetWrapper())->Lose();
     ASSERT_TRUE(WaitFor([&] { return first.isNull(); }));
     EXPECT_EQ(_manager->HandlerAt(0), nullptr);
-    // A write of config 0 would have reached the listener before this one:
+    // A write of config 0 would have reached the listener before these:
     // the store sends its events in order.
-    ASSERT_TRUE(_box->SetIntegerValue(eParam_t(DeviceTypeParamID(4)), 6));
-    ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
-    EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
+    EXPECT_EQ(MarkersHeard(_box, changes), Markers());
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0, 0));
     _box->RemoveEventListener(&changes);
 
@@ -563,11 +590,9 @@ TEST_F(MiniManagerTest, AStopWithNoTimeLeftForConfigZeroLeavesItsSlotsWhole)
     EXPECT_TRUE(SlotShows(1, 6, "SIM05001", "HESTRA", 0, 0));
     EXPECT_TRUE(SlotShows(2, 15, "SIM14001", "MARDEX", 8, 0));
     EXPECT_TRUE(CountIs(2, 0));
-    // A change the stop wrote would have come before this one: the store
+    // A change the stop wrote would have come before these: the store
     // sends its events in order.
-    ASSERT_TRUE(_box->SetIntegerValue(eParam_t(DeviceTypeParamID(4)), 6));
-    ASSERT_TRUE(WaitFor([&] { return !changes.Ids().empty(); }));
-    EXPECT_EQ(changes.Ids(), std::vector<quint32>{DeviceTypeParamID(4)});
+    EXPECT_EQ(MarkersHeard(_box, changes), Markers());
     _box->RemoveEventListener(&changes);
 }
 
