@@ -18,13 +18,15 @@
 #           programs together; slow: long.
 function(tovik_add_test)
   cmake_parse_arguments(T "NETNS;QT" "NAME;TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  # The toolkit's own waits end with what is left of the case's time-out
+  # (tests/support/toolkitbound.h).
+  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/casebound.cpp)
   if(T_QT)
     set(main tovik_test_main)
   else()
     set(main GTest::gtest_main)
   endif()
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${main} GTest::gtest Threads::Threads)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} ${main} tovik_test_support GTest::gtest Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -1,8 +1,9 @@
 // The bound of a wait that has none of its own in the product: what it
 // waits for surely comes, or the process it waits on ends, so only a hang
 // outlasts it, and the case's own time-out (tovik_add_test's TIMEOUT) is
-// the guard. A wait the product bounds takes the product's bound instead
-// (waitbounds.h).
+// the guard. The toolkit's own waits end with it too (toolkitbound.h). A
+// wait the product bounds takes the product's bound instead, from the
+// product's header.
 #ifndef TOVIK_TEST_CASEBOUND_H
 #define TOVIK_TEST_CASEBOUND_H
 

@@ -2,9 +2,11 @@
 
 #include "deadline.h"
 #include "tempdir.h"
+#include "toolkitbound.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -58,7 +60,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 
 ChildProcess::~ChildProcess()
 {
-    Stop(SIGTERM, 2000);
+    Stop(SIGTERM, ToolkitBoundMs());
     CloseOutput();
 }
 
@@ -145,6 +147,7 @@ bool ChildProcess::Spawn(const std::vector<std::string>& argv, const Environment
     if (rc != 0)
         return false;
     _pid = pid;
+    _program = argv[0];
     _status = -1;
     return true;
 }
@@ -222,7 +225,12 @@ int ChildProcess::Stop(int signal, int waitMs)
     if (_pid <= 0)
         return _status;
     ::kill(_pid, signal);
+    // A program held still (SIGSTOP) takes it once it goes on.
+    ::kill(_pid, SIGCONT);
     if (!WaitUntil([this] { return !Running(); }, waitMs)) {
+        if (signal != SIGKILL)
+            std::fprintf(stderr, "%s (pid %d) did not end within %d ms of signal %d: killed\n", _program.c_str(),
+                         int(_pid), waitMs, signal);
         ::kill(_pid, SIGKILL);
         int status = 0;
         ::waitpid(_pid, &status, 0);
@@ -267,7 +275,7 @@ int RunToFiles(const std::vector<std::string>& argv, const ChildProcess::Environ
     if (!child.Spawn(argv, env, streams))
         return -1;
     const int status = child.Wait(waitMs);
-    return status >= 0 ? status : child.Stop(SIGKILL, 1000);
+    return status >= 0 ? status : child.Stop(SIGKILL, ToolkitBoundMs());
 }
 
 } // namespace

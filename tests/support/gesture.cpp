@@ -8,6 +8,7 @@
 #include "convsim/personality.h"
 #include "convsim/simulator.h"
 #include "simlog.h"
+#include "toolkitbound.h"
 
 namespace tovik {
 namespace test {
@@ -219,18 +220,18 @@ GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, 
         return GestureFigures();
     }
     rig.Attach("ttyA");
-    if (!rig.StartDaemon(program) || !rig.WaitForDeviceCount(1, 30000)) {
+    if (!rig.StartDaemon(program) || !rig.WaitForDeviceCount(1, ToolkitBoundMs())) {
         error = "Portvane did not take the converter:\n" + rig.DaemonLog();
         return GestureFigures();
     }
-    if (!converter.WaitForTimerReread(0, 30000)) {
+    if (!converter.WaitForTimerReread(0, ToolkitBoundMs())) {
         error = "the configuration timer never reread the converter";
         return GestureFigures();
     }
     if (!plan.before.empty()) {
         Gesture before(1, plan.modelNumber, plan.before, "", nullptr);
         const size_t mark = converter.CommandCount();
-        if (!before.Ok() || !before.Set(plan.beforeValue) || !converter.WaitForTimerReread(mark, 30000)) {
+        if (!before.Ok() || !before.Set(plan.beforeValue) || !converter.WaitForTimerReread(mark, ToolkitBoundMs())) {
             error = "the set before the gesture failed";
             return GestureFigures();
         }
@@ -246,7 +247,7 @@ GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, 
         around(daemon);
     const size_t mark = converter.CommandCount();
     const GestureRun run = gesture.Run(plan.values, plan.setsPerSecond);
-    if (!converter.WaitForTimerReread(mark, 60000))
+    if (!converter.WaitForTimerReread(mark, ToolkitBoundMs()))
         error = "the configuration timer never reread the converter after the gesture";
     if (around)
         around(daemon);
@@ -256,7 +257,7 @@ GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, 
                                       const std::vector<GestureText> texts = gesture.Texts();
                                       return !texts.empty() && texts.back().value == last;
                                   },
-                                  30000))
+                                  ToolkitBoundMs()))
         error = "the derived text never showed the last value: " + gesture.ReadText();
     return Figures(run, converter.Commands(), gesture.Texts());
 }

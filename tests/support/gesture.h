@@ -188,6 +188,8 @@ struct GesturePlan {
 // text's last value heard. around, when given, is called with the daemon's
 // pid right before the first set and once more after the reread (for a
 // caller that measures it). error says what did not go; empty when all did.
+// Each wait ends with what it waits for, or with the toolkit's bound
+// (toolkitbound.h): none of them is Portvane's promise of a time.
 GestureFigures PlayGesture(const GesturePlan& plan, const std::string& program, std::string& error,
                            const std::function<void(pid_t daemon)>& around = nullptr);
 

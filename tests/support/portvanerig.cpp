@@ -8,6 +8,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "toolkitbound.h"
+
 namespace tovik {
 namespace test {
 
@@ -15,16 +17,17 @@ PortvaneRig::PortvaneRig(const std::string& prefix) : _dir(prefix) {}
 
 PortvaneRig::~PortvaneRig()
 {
-    _daemon.Stop(SIGKILL, 5000);
+    _daemon.Stop(SIGKILL, ToolkitBoundMs());
     for (Sim& sim : _sims)
         sim.process.reset();
-    _store.Stop(SIGTERM, 5000);
+    _store.Stop(SIGTERM, ToolkitBoundMs());
 }
 
 bool PortvaneRig::StartStore()
 {
+    const auto serving = [this] { return _store.Output().find("serving config 0") != std::string::npos; };
     return _store.Start({BuildProgram("tovik-configstore")}, _dir.File("store.log")) &&
-           WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; }, 10000);
+           WaitUntil([&] { return serving() || !_store.Running(); }, ToolkitBoundMs()) && serving();
 }
 
 PortvaneRig::Sim* PortvaneRig::Find(const std::string& name)
@@ -81,8 +84,10 @@ bool PortvaneRig::Plug(const std::string& name, int type, const std::vector<std:
     }
     argv.insert(argv.end(), options.begin(), options.end());
     sim->process.reset(new ChildProcess);
-    return sim->process->Start(argv, _dir.File(name + ".log")) &&
-           WaitUntil([this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; }, 10000);
+    ChildProcess& process = *sim->process;
+    const auto linked = [this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; };
+    return process.Start(argv, _dir.File(name + ".log")) &&
+           WaitUntil([&] { return linked() || !process.Running(); }, ToolkitBoundMs()) && linked();
 }
 
 void PortvaneRig::Attach(const std::string& name)
@@ -140,6 +145,21 @@ bool SlotsWhole(const std::map<std::string, std::string>& box, int& occupied, st
     return true;
 }
 
+int UnitStopTimeoutMs()
+{
+    const std::string unit = ReadFile(SourceDir() + "/dist/systemd/portvane.service.in");
+    std::smatch m;
+    if (!std::regex_search(unit, m, std::regex("\nTimeoutStopSec=(\\d+)\n")))
+        return 0;
+    return std::stoi(m[1]) * 1000;
+}
+
+int StopAsSystemdWould(ChildProcess& portvane)
+{
+    const int timeoutMs = UnitStopTimeoutMs();
+    return timeoutMs > 0 ? portvane.Stop(SIGTERM, timeoutMs) : -1;
+}
+
 bool WriteControlLine(const std::string& pipe, const std::string& line)
 {
     const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -179,7 +199,7 @@ std::map<std::string, std::string> StoreValues(const std::vector<std::string>& o
     std::vector<std::string> argv = {BuildProgram("tovik-storedump")};
     argv.insert(argv.end(), options.begin(), options.end());
     std::map<std::string, std::string> values;
-    std::istringstream lines(RunAndCapture(argv, 10000, exitStatus));
+    std::istringstream lines(RunAndCapture(argv, ToolkitBoundMs(), exitStatus));
     std::string line;
     while (std::getline(lines, line)) {
         const size_t eq = line.find('=');

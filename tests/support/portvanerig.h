@@ -8,7 +8,7 @@
 //   rig.StartStore();
 //   rig.Plug("a", 5);
 //   rig.StartDaemon();
-//   rig.WaitForDeviceCount(1, 10000);
+//   rig.WaitForDeviceCount(1, tovik::test::CaseLeftMs());
 //   rig.Tell("a", "fault silence");
 #ifndef TOVIK_TEST_PORTVANERIG_H
 #define TOVIK_TEST_PORTVANERIG_H
@@ -48,6 +48,15 @@ std::vector<int> GivenUpCounts(const std::string& log, int configId, const std::
 // eParamID_DeviceCount counts the slots not free. occupied: those slots;
 // why: what is wrong when they are not.
 bool SlotsWhole(const std::map<std::string, std::string>& box, int& occupied, std::string& why);
+
+// How long systemd lets Portvane stop after SIGTERM before it kills it:
+// the unit's TimeoutStopSec in ms, room to exit above the stop's own
+// bound; 0 when the unit sets none.
+int UnitStopTimeoutMs();
+// Stops Portvane as systemd stops it: SIGTERM, and SIGKILL once the unit's
+// time is over. Its exit status (128 + SIGKILL when killed); -1, nothing
+// sent, when the unit sets no time.
+int StopAsSystemdWould(ChildProcess& portvane);
 
 class PortvaneRig {
 public:

@@ -72,7 +72,7 @@ bool PseudoTerminal::SetAttributes(const struct termios& attributes)
 bool PseudoTerminal::Send(const Bytes& bytes)
 {
     size_t done = 0;
-    const Deadline until(2000);
+    const Deadline until(ToolkitBoundMs());
     while (done < bytes.size()) {
         const ssize_t n = ::write(_fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {

@@ -13,6 +13,7 @@
 #include <termios.h>
 
 #include "bytes.h"
+#include "toolkitbound.h"
 
 namespace tovik {
 namespace test {
@@ -40,14 +41,15 @@ public:
     bool Attributes(struct termios& attributes) const;
     bool SetAttributes(const struct termios& attributes);
 
-    // Writes everything within two seconds.
+    // Writes everything, as fast as the other end reads, within the
+    // toolkit's bound (toolkitbound.h).
     bool Send(const Bytes& bytes);
     bool Send(const std::string& bytes);
     // Sends chunks with a pause between them, from the calling thread.
     void SendChunks(const std::vector<std::string>& chunks, std::chrono::milliseconds gap);
 
     // What arrives until count bytes came or waitMs passed.
-    Bytes Receive(size_t count, int waitMs = 2000);
+    Bytes Receive(size_t count, int waitMs = ToolkitBoundMs());
     // What arrives until nothing came for quietMs (at most maxMs in all).
     Bytes ReceiveQuiet(int quietMs, int maxMs = 3000);
     // One read after waiting up to waitMs: the byte count, 0 at end of

@@ -1,5 +1,6 @@
 // Runs the Qt event loop until a condition holds or the wait ends. The
-// default bound only guards against a hang: a loaded machine may take long.
+// default bound only guards against a hang: what is left of the case's
+// time-out (casebound.h).
 #ifndef TOVIK_TEST_QTWAIT_H
 #define TOVIK_TEST_QTWAIT_H
 
@@ -9,7 +10,9 @@
 
 #include <functional>
 
-inline bool WaitFor(const std::function<bool()>& condition, int waitMs = 30000)
+#include "casebound.h"
+
+inline bool WaitFor(const std::function<bool()>& condition, int waitMs = tovik::test::CaseLeftMs())
 {
     QElapsedTimer clock;
     clock.start();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "toolkitbound.h"
 
 namespace tovik {
 namespace test {
@@ -62,7 +63,7 @@ BurstOutcome SetBurst::Run(int first, int count, int watchMs)
             }
             return Clock::now() - acknowledged >= std::chrono::milliseconds(watchMs);
         },
-        0, watchMs + 60000);
+        0, watchMs + ToolkitBoundMs());
 }
 
 BurstOutcome SetBurst::Run(int first, int count, const std::function<bool()>& enough, int minReads, int waitMs)

@@ -7,7 +7,7 @@
 //
 //   SetBurst burst(1, 6, "eParamID_GenHDelay");
 //   BurstOutcome out = burst.Run(1000, 300, 3000);
-//   BurstOutcome out = burst.Run(1000, 300, [&] { return ...; }, 100, 60000);
+//   BurstOutcome out = burst.Run(1000, 300, [&] { return ...; }, 100, tovik::test::CaseLeftMs());
 #ifndef TOVIK_TEST_SETBURST_H
 #define TOVIK_TEST_SETBURST_H
 

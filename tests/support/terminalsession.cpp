@@ -1,6 +1,7 @@
 #include "terminalsession.h"
 
 #include "deadline.h"
+#include "toolkitbound.h"
 
 #include <chrono>
 #include <csignal>
@@ -13,7 +14,7 @@ namespace test {
 
 TerminalSession::~TerminalSession()
 {
-    _program.Stop(SIGKILL, 2000);
+    _program.Stop(SIGKILL, ToolkitBoundMs());
 }
 
 bool TerminalSession::Start(const std::vector<std::string>& argv, const ChildProcess::Environment& env)

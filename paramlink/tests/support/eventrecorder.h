@@ -18,6 +18,7 @@
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/valuekind.h"
+#include "toolkitbound.h"
 
 namespace storetest {
 
@@ -68,7 +69,8 @@ public:
         _cv.notify_all();
     }
 
-    bool WaitFor(size_t count, int timeoutMs = 5000)
+    // The events surely come: only a hang outlasts the default bound.
+    bool WaitFor(size_t count, int timeoutMs = tovik::test::ToolkitBoundMs())
     {
         std::unique_lock<std::mutex> lock(_mutex);
         return _cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return _events.size() >= count; });
