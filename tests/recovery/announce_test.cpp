@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
@@ -22,10 +23,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::DelaysOf;
 using tovik::test::DumpAt;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 const char kDelay[] = "eParamID_GenHDelay";
@@ -38,13 +41,13 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", 5, {"--dump"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     {
         ConverterClient delay(kDelay);
         ASSERT_TRUE(delay.Ok());
         ASSERT_EQ(delay.Set(777), "");
-        ASSERT_TRUE(WaitUntil(
-            [&] { return DelaysOf(DumpAt(rig.Converter("a")->Output(), "config 0/0: ")).h == 777; }, 30000))
+        ASSERT_TRUE(WaitUntil([&] { return DelaysOf(DumpAt(rig.Converter("a")->Output(), "config 0/0: ")).h == 777; },
+                              CaseLeftMs()))
             << rig.Converter("a")->Output();
     }
 
@@ -55,19 +58,19 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
         std::function<void()> come;
         int delay;
     } cases[] = {
-        {"killed, started again", [&] { ASSERT_EQ(rig.Daemon().Stop(SIGKILL, 10000), 128 + SIGKILL); },
+        {"killed, started again", [&] { ASSERT_EQ(rig.Daemon().Stop(SIGKILL, CaseLeftMs()), 128 + SIGKILL); },
          [&] { ASSERT_TRUE(rig.StartDaemon()); }, 777},
-        {"stopped in order, started again", [&] { ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0); },
+        {"stopped in order, started again", [&] { ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0); },
          [&] { ASSERT_TRUE(rig.StartDaemon()); }, 777},
         {"swapped for another converter",
          [&] {
              // The first one's values are there.
              ConverterClient delay(kDelay);
-             ASSERT_TRUE(WaitUntil([&] { return delay.Read() == 777; }, 30000));
+             ASSERT_TRUE(WaitUntil([&] { return delay.Read() == 777; }, CaseLeftMs()));
              const int left = CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"");
              rig.Unplug("a");
-             ASSERT_TRUE(WaitUntil(
-                 [&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; }, 30000))
+             ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; },
+                                   CaseLeftMs()))
                  << rig.DaemonLog();
          },
          [&] { ASSERT_TRUE(rig.Plug("a", 5, {"--dump"})); }, 0},
@@ -80,15 +83,16 @@ TEST(AnnounceTest, ASlotIsAnnouncedAndTakesSetsWithItsConvertersOwnValues)
         FirstTakenSet setter(kDelay);
         ConverterClient reader(kDelay);
         ASSERT_NO_FATAL_FAILURE(c.come());
-        ASSERT_TRUE(WaitUntil([&] { return reader.Connect(); }, 30000)) << rig.DaemonLog();
+        ASSERT_TRUE(WaitUntil([&] { return reader.Connect(); }, CaseLeftMs())) << rig.DaemonLog();
 
         Clock::time_point at;
-        ASSERT_TRUE(announced.WaitFor(kAnnounced, 30000, at)) << rig.DaemonLog();
+        ASSERT_TRUE(announced.WaitFor(kAnnounced, CaseLeftMs(), at)) << rig.DaemonLog();
         const int delay = reader.Read();
         const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - at).count();
         std::printf("%s: read %d, %lld us after the announcement\n", c.name, delay, static_cast<long long>(late));
         EXPECT_EQ(delay, c.delay) << "read as the slot is announced";
-        ASSERT_TRUE(WaitUntil([&] { return setter.ReadWhenTaken() != FirstTakenSet::kNoneTaken; }, 30000)) << rig.DaemonLog();
+        ASSERT_TRUE(WaitUntil([&] { return setter.ReadWhenTaken() != FirstTakenSet::kNoneTaken; }, CaseLeftMs()))
+            << rig.DaemonLog();
         EXPECT_EQ(setter.ReadWhenTaken(), c.delay) << "read as the first client's set is taken";
     }
     EXPECT_TRUE(rig.Daemon().Running());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "changedelivery.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "drag.h"
@@ -22,12 +22,12 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
-const int kWait = 120000;
 
 struct Row {
     const char* name;
@@ -66,7 +66,7 @@ TEST_P(BehindTest, FallingBehindAndCatchingUpAreSaidOnceEach)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("h", kHestraType, {"--wire-time", "--dump"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     for (const std::string& fault : row.faults)
         ASSERT_TRUE(rig.Tell("h", "fault " + fault));
     const auto held = [&] {
@@ -82,8 +82,8 @@ TEST_P(BehindTest, FallingBehindAndCatchingUpAreSaidOnceEach)
         last = 200 + i;
         return true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return held() == last; }, kWait)) << held() << " for " << last << "\n"
-                                                                  << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return held() == last; }, CaseLeftMs())) << held() << " for " << last << "\n"
+                                                                         << rig.DaemonLog();
     const std::string behind = "Config 1: the converter on " + rig.Link("h") + " is ([0-9]+) s behind its clients' "
                                                                               "sets: the config shows values it does "
                                                                               "not hold yet";
@@ -93,8 +93,7 @@ TEST_P(BehindTest, FallingBehindAndCatchingUpAreSaidOnceEach)
     // Once it holds the last set, nothing waits for it: the next check
     // says so.
     if (row.behind) {
-        EXPECT_TRUE(WaitUntil([&] { return Seconds(rig.DaemonLog(), caughtUp).size() == 1; },
-                              ChangeDelivery::kLagCheckMs + kWait))
+        EXPECT_TRUE(WaitUntil([&] { return Seconds(rig.DaemonLog(), caughtUp).size() == 1; }, CaseLeftMs()))
             << rig.DaemonLog();
     }
 

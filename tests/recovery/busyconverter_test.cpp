@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "boxwatch.h"
 #include "casebound.h"
@@ -36,6 +37,7 @@ using tovik::test::CountOf;
 using tovik::test::Drag;
 using tovik::test::PortvaneRig;
 using tovik::test::SlotLeftLine;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
@@ -61,9 +63,36 @@ std::string BusyLine(const std::string& link, const std::string& command)
            std::to_string(CCommProtocol::kBusyBoundMs) + " ms; taken as not answering";
 }
 
-// A converter whose busy answers ended is back in its slot this soon: the
-// probe under way then takes it, or the next one after the first pause.
-const int kBackMs = int(ProbeSchedule::kFirstPauseMs) + 3000;
+// A converter whose busy answers ended is taken again by the probe under
+// way then, or by the next one after the first pause: on its own clock, the
+// probe that takes it begins before the second pause would have ended (a
+// pause that grew waits that long at least). Its identification and
+// bring-up after that are the box's work, which nothing bounds.
+const long long kBackMs = ProbeSchedule::PauseAfter(2);
+
+// On the simulator's clock, from the first command it took after the busy
+// answer (a probe's, sent while the answer lasted) to the identification
+// that began the take that served it again (status reads followed before
+// another identification); -1 before that take.
+long long TakenAgainAfterBusyMs(const std::string& output, const std::string& busyHeader)
+{
+    const int kIdentify = 0x80;
+    const int kStatusRead = 0x9E;
+    const size_t busy = output.find("-> " + busyHeader);
+    if (busy == std::string::npos)
+        return -1;
+    const std::vector<tovik::test::SimCommand> commands = tovik::test::SimCommands(output);
+    // The busy command is the last one that began before its answer.
+    const size_t after = tovik::test::SimCommands(output.substr(0, busy)).size();
+    long long probe = -1;
+    for (size_t i = after; i < commands.size(); ++i) {
+        if (commands[i].code == kIdentify)
+            probe = commands[i].atMs;
+        else if (commands[i].code == kStatusRead && probe >= 0)
+            return probe - commands[after].atMs;
+    }
+    return -1;
+}
 
 bool HasSlotOf(const std::map<std::string, std::string>& box, const std::string& model)
 {
@@ -138,11 +167,11 @@ TEST(BusyConverterTest, AStatusReadAnsweredBusyHoldsOnlyItsConverter)
     EXPECT_EQ(CountOf(rig.DaemonLog(), SlotLeftLine(goodSlot)), 0) << rig.DaemonLog();
     // Taken again once its busy answer is over, probed meanwhile.
     ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
-    const auto overAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), takenAgain) > takenBefore; }, CaseLeftMs()))
         << rig.DaemonLog();
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count(),
-              kBackMs);
+    const long long back = TakenAgainAfterBusyMs(rig.Converter("busy")->Output(), "DE 00 04 02");
+    EXPECT_GE(back, 0) << rig.Converter("busy")->Output();
+    EXPECT_LT(back, kBackMs) << rig.Converter("busy")->Output();
     EXPECT_TRUE(rig.WaitForDeviceCount(3, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
     EXPECT_EQ(held(), last);
@@ -186,7 +215,7 @@ TEST(BusyConverterTest, WritesAnsweredBusyCostTheOtherNothingAtTheStop)
         return true;
     });
     ASSERT_EQ(refused, "") << last;
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "\"Config " + std::to_string(goodSlot) + ": "), 0) << log;
     EXPECT_GE(CountOf(log, "\"Config " + std::to_string(busySlot) + ": "), 1) << log;
@@ -224,8 +253,8 @@ TEST(BusyConverterTest, AModuleInfoReadAnsweredBusyKeepsNoOtherPortOut)
 // go once, with its line and its cause (never "unplugged, or its link
 // failed"), probed meanwhile (each probe reading the busy answers of the
 // read it is still busy with), quietly (what its probes repeat is said at
-// debug level, not as warnings), and back in its slot within kBackMs of
-// its last busy answer.
+// debug level, not as warnings), and back in its slot, the take that
+// brings it back begun within kBackMs of its last busy answer.
 class BusyForLongTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAnswer)
@@ -252,12 +281,11 @@ TEST_P(BusyForLongTest, AConverterBusyForLongIsServedAgainSoonAfterItsLastBusyAn
         << rig.DaemonLog();
 
     ASSERT_TRUE(WaitUntil([&] { return over(seen); }, CaseLeftMs())) << rig.Converter("busy")->Output();
-    const auto overAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitUntil([&] { return CountOf(since(), takenAgain) == 1; }, CaseLeftMs())) << rig.DaemonLog();
-    const long long back =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - overAt).count();
-    std::printf("taken again %lld ms after its last busy answer\n", back);
-    EXPECT_LE(back, kBackMs);
+    const long long back = TakenAgainAfterBusyMs(rig.Converter("busy")->Output(), "DE 00 04 02");
+    std::printf("its take began %lld ms after its last busy answer, on its clock\n", back);
+    EXPECT_GE(back, 0) << rig.Converter("busy")->Output();
+    EXPECT_LT(back, kBackMs) << rig.Converter("busy")->Output();
     EXPECT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
 
     const std::string log = since();

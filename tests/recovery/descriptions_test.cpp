@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "owntree.h"
 #include "portvanerig.h"
@@ -22,8 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 std::string Repeated(const std::string& piece, int count)
@@ -113,12 +116,12 @@ TEST(DescriptionsTest, HostileFilesAreRefusedAtLittleCost)
         // The first scan has read every description and is over once it
         // finds a slot it cannot fill: slot 1 when the converter was bound.
         ASSERT_TRUE(WaitUntil([&] { return rig.DaemonLog().find("No mini found for pos ") != std::string::npos; },
-                              30000))
+                              CaseLeftMs()))
             << rig.DaemonLog();
         ASSERT_TRUE(rig.Daemon().Running());
         const long peak = tovik::test::StatusKiB(rig.Daemon().Pid(), "VmHWM");
         if (c.described) {
-            EXPECT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_CxnStatus"] == "0"; }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_Device_1_CxnStatus"] == "0"; }, CaseLeftMs()));
         } else {
             EXPECT_NE(rig.Box()["eParamID_Device_1_CxnStatus"], "0");
         }
@@ -132,7 +135,7 @@ TEST(DescriptionsTest, HostileFilesAreRefusedAtLittleCost)
             std::printf("%s: peak resident %ld kB, with the shipped files %ld kB\n", c.name, peak, shippedPeak);
             EXPECT_LE(peak, shippedPeak + 8 * 1024);
         }
-        EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 10000), 0) << log;
+        EXPECT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << log;
     }
 }
 
@@ -211,7 +214,7 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
     const auto probes = [&](const std::string& link) { return CountOf(rig.Converter(link)->Output(), " 0x80:"); };
     // The silent converter is probed at the start and at the end of each
     // pause (2 s, 4 s): three scans.
-    ASSERT_TRUE(WaitUntil([&] { return probes("silent") >= 3; }, 60000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return probes("silent") >= 3; }, CaseLeftMs())) << rig.DaemonLog();
     for (const RefusedTypeCase& c : cases)
         EXPECT_EQ(probes(c.link), 1) << c.link << "\n" << rig.DaemonLog();
 
@@ -219,7 +222,7 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
     // answers ends the search, and they go on waiting for their files.
     ASSERT_TRUE(rig.Plug("other", 7, {"-v"}));
     for (const RefusedTypeCase& c : cases)
-        EXPECT_TRUE(WaitUntil([&] { return probes(c.link) == 2; }, 30000)) << c.link << "\n" << rig.DaemonLog();
+        EXPECT_TRUE(WaitUntil([&] { return probes(c.link) == 2; }, CaseLeftMs())) << c.link << "\n" << rig.DaemonLog();
 
     std::string log = rig.DaemonLog();
     for (const RefusedTypeCase& c : cases) {
@@ -243,10 +246,10 @@ TEST(DescriptionsTest, ConverterWithARefusedModuleTypeFileWaitsForTheFile)
         SCOPED_TRACE(c.link);
         tree.SetType(c.file, shipped[c.file]);
         ++count;
-        EXPECT_TRUE(rig.WaitForDeviceCount(count, 30000)) << rig.DaemonLog();
+        EXPECT_TRUE(rig.WaitForDeviceCount(count, CaseLeftMs())) << rig.DaemonLog();
         EXPECT_EQ(slots.Adds(c.type + 1), 1) << rig.DaemonLog();
     }
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    EXPECT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
 }
 
 } // namespace

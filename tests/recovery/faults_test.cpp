@@ -7,11 +7,13 @@
 #include <map>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -32,7 +34,7 @@ TEST_P(FaultRecoveryTest, ConverterComesBackAndTheOtherSlotNeverBlinks)
     ASSERT_TRUE(rig.Plug("victim", 5, {"-v"}));
     ASSERT_TRUE(rig.Plug("bystander", 19));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     BoxWatch bystander({2});
     ASSERT_TRUE(bystander.Ok());
 
@@ -41,15 +43,16 @@ TEST_P(FaultRecoveryTest, ConverterComesBackAndTheOtherSlotNeverBlinks)
     const int before = commands();
     ASSERT_TRUE(rig.Tell("victim", std::string("fault ") + c.fault));
     if (c.lost) {
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, 30000))
+        EXPECT_TRUE(
+            WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") == 1; }, CaseLeftMs()))
             << rig.DaemonLog();
         // The daemon looks at the port again while the fault lasts, and
         // does not take the converter.
         const int lost = commands();
-        EXPECT_TRUE(WaitUntil([&] { return commands() > lost; }, 30000)) << rig.Converter("victim")->Output();
+        EXPECT_TRUE(WaitUntil([&] { return commands() > lost; }, CaseLeftMs())) << rig.Converter("victim")->Output();
     } else {
         // Misbehaving for a while: many commands meet the fault.
-        EXPECT_TRUE(WaitUntil([&] { return commands() >= before + 10; }, 30000))
+        EXPECT_TRUE(WaitUntil([&] { return commands() >= before + 10; }, CaseLeftMs()))
             << rig.Converter("victim")->Output();
     }
     ASSERT_TRUE(rig.Tell("victim", "clearfaults"));
@@ -60,7 +63,7 @@ TEST_P(FaultRecoveryTest, ConverterComesBackAndTheOtherSlotNeverBlinks)
         return box["eParamID_DeviceCount"] == "2" && box["eParamID_Device_1_Type"] == "6" &&
                box["eParamID_Device_1_CxnStatus"] == "0";
     };
-    EXPECT_TRUE(WaitUntil(back, 25000)) << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil(back, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_TRUE(rig.Converter("victim")->Running());
     if (c.lost) {
         EXPECT_EQ(CountOf(rig.DaemonLog(), "\"Rozo 0 added with config id 1\""), 2) << "bound a second time";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "drag.h"
@@ -19,9 +20,11 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::Drag;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
@@ -56,14 +59,15 @@ void SetsWaitForAnUnreadableConfiguration(PortvaneRig& rig)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", kHestraType, {"-v"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     tovik::test::ChildProcess* converter = rig.Converter("a");
     ConverterClient delay(kDelay);
     ASSERT_TRUE(delay.Ok());
     ASSERT_TRUE(rig.Tell("a", "fault error,code=0x8c"));
     ASSERT_EQ(delay.Set(11), "");
     // The configuration timer's reread, refused.
-    ASSERT_TRUE(WaitUntil([&] { return RefusedConfigReads(converter->Output()) > 0; }, 30000)) << converter->Output();
+    ASSERT_TRUE(WaitUntil([&] { return RefusedConfigReads(converter->Output()) > 0; }, CaseLeftMs()))
+        << converter->Output();
     for (int i = 0; i < kWaiting; ++i)
         ASSERT_EQ(delay.Set(100 + i), "");
 }
@@ -72,7 +76,7 @@ TEST(GivenUpTest, AStopWhileTheConfigurationCannotBeReadCountsWhatWaited)
 {
     PortvaneRig rig("tovik-givenup-stop");
     ASSERT_NO_FATAL_FAILURE(SetsWaitForAnUnreadableConfiguration(rig));
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     const std::vector<int> counts =
         GivenUp(rig.DaemonLog(), "Portvane stopped while the converter's configuration could not be read");
     ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
@@ -93,9 +97,9 @@ TEST_P(GivenUpUnplugTest, AConverterUnpluggedWhileChangesWaitCountsThem)
         ASSERT_TRUE(rig.Tell("a", "fault unplug"));
     else
         rig.Unplug("a");
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     const std::string why = "the converter was lost (unplugged, or its link failed)";
-    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, CaseLeftMs())) << rig.DaemonLog();
     const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
     ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();
     EXPECT_GE(counts[0], kWaiting);
@@ -117,7 +121,7 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", kHestraType));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     ConverterClient delay(kDelay);
     ASSERT_TRUE(delay.Ok());
 
@@ -139,13 +143,13 @@ TEST(GivenUpTest, AConverterSilentDuringADragCountsWhatNeverReachedIt)
         return true;
     });
     ASSERT_TRUE(told);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     ASSERT_GE(afterSilence, 1);
     const std::string why = "the converter stopped answering and was let go";
-    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, CaseLeftMs())) << rig.DaemonLog();
     // On a slow machine sets may still be handed over a second after the
     // first line: a second line counts those.
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
     int givenUp = 0;
     for (int count : counts)
@@ -175,7 +179,7 @@ TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", kHestraType, {"--wire-time", "--dump"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     ConverterClient delay(kDelay);
     ASSERT_TRUE(delay.Ok());
     const int before = delay.Read();
@@ -192,7 +196,7 @@ TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
         return true;
     });
     ASSERT_TRUE(told);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     // The delays the converter's memory held, as its dump lines show them.
     const std::string output = rig.Converter("a")->Output();
     std::vector<int> held;
@@ -215,9 +219,9 @@ TEST_P(GivenUpAtAWriteTest, EverySetAcknowledgedAfterTheLastOneTakenIsCounted)
     // write carried reached it, which Portvane cannot know; the count may
     // take them for lost, and no more.
     const int mayBeLost = c.silent && held.size() > 1 ? after(held[held.size() - 2]) : lost;
-    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), c.why).empty(); }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), c.why).empty(); }, CaseLeftMs())) << rig.DaemonLog();
     // A line held by its second goes out at the stop.
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     int counted = 0;
     for (int count : GivenUp(rig.DaemonLog(), c.why))
         counted += count;
@@ -263,15 +267,15 @@ TEST_P(GivenUpActionsTest, ActionsDroppedAndThoseThatWaitedAreAllCounted)
             sum += count;
         return sum;
     };
-    ASSERT_TRUE(WaitUntil([&] { return droppedSaid() == kActions - kKept; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return droppedSaid() == kActions - kKept; }, CaseLeftMs())) << rig.DaemonLog();
     std::string why;
     if (stop) {
-        ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+        ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
         why = "Portvane stopped while the converter's configuration could not be read";
     } else {
         rig.Unplug("a");
         why = "the converter was lost (unplugged, or its link failed)";
-        ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, 30000)) << rig.DaemonLog();
+        ASSERT_TRUE(WaitUntil([&] { return !GivenUp(rig.DaemonLog(), why).empty(); }, CaseLeftMs())) << rig.DaemonLog();
     }
     const std::vector<int> counts = GivenUp(rig.DaemonLog(), why);
     ASSERT_EQ(counts.size(), 1u) << rig.DaemonLog();

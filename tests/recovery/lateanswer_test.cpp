@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -33,7 +35,6 @@ using tovik::test::WaitUntil;
 const int kHestraType = 5;
 const int kMardexType = 14;
 const char kMardexModel[] = "15";
-const int kWait = 120000;
 // Register reads a converter kept answers while it is watched after its
 // fault: a converter just inside the bound was let go after about ten of
 // them when its late answers were taken for silence.
@@ -107,7 +108,7 @@ TEST_P(LateAnswerTest, ItsLinesNameWhatItGave)
     ASSERT_TRUE(_rig.Plug("good", kHestraType));
     ASSERT_TRUE(_rig.Plug("late", kMardexType, {"--wire-time", "--dump", "-v"}));
     ASSERT_TRUE(_rig.StartDaemon(std::string(), true));
-    ASSERT_TRUE(_rig.WaitForDeviceCount(2, kWait)) << Log();
+    ASSERT_TRUE(_rig.WaitForDeviceCount(2, CaseLeftMs())) << Log();
     const std::string link = _rig.Link("late");
     ConverterClient delay("eParamID_GenHDelay", 15, 2);
     ASSERT_TRUE(delay.Ok());
@@ -121,7 +122,7 @@ TEST_P(LateAnswerTest, ItsLinesNameWhatItGave)
     if (delay.Set(300).empty())
         last = 300;
     if (row.line)
-        ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), row.line) > 0; }, kWait)) << Log();
+        ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), row.line) > 0; }, CaseLeftMs())) << Log();
 
     switch (row.fate) {
     case Fate::Kept:
@@ -131,17 +132,17 @@ TEST_P(LateAnswerTest, ItsLinesNameWhatItGave)
         ASSERT_EQ(delay.Set(400), "");
         last = 400;
         if (!row.refusesWrites)
-            EXPECT_TRUE(WaitUntil([&] { return Held() == last; }, kWait)) << Held() << " for " << last << "\n"
-                                                                         << Log();
+            EXPECT_TRUE(WaitUntil([&] { return Held() == last; }, CaseLeftMs())) << Held() << " for " << last << "\n"
+                                                                                 << Log();
         EXPECT_FALSE(LetGo()) << Log();
         break;
     case Fate::KeptOrLetGo:
-        EXPECT_TRUE(WaitUntil([&] { return Held() == last || LetGo(); }, kWait)) << Log();
+        EXPECT_TRUE(WaitUntil([&] { return Held() == last || LetGo(); }, CaseLeftMs())) << Log();
         break;
     case Fate::LetGo:
-        ASSERT_TRUE(WaitUntil([&] { return LetGo(); }, kWait)) << Log();
+        ASSERT_TRUE(WaitUntil([&] { return LetGo(); }, CaseLeftMs())) << Log();
         // Probed again and again meanwhile, each probe late as before.
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(Log(), "Fatal Connect result: -1") >= 3; }, kWait)) << Log();
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(Log(), "Fatal Connect result: -1") >= 3; }, CaseLeftMs())) << Log();
         EXPECT_EQ(CountOf(Log(), "The converter on " + link + " is left out (it answers "), 1) << Log();
         EXPECT_EQ(_rig.Box()["eParamID_DeviceCount"], "1");
         break;
@@ -149,8 +150,9 @@ TEST_P(LateAnswerTest, ItsLinesNameWhatItGave)
 
     // Watched for a while more: kServedReads further register reads, or
     // its probes once it was let go.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return Reads() >= before + kServedReads || CountOf(Log(), "Fatal Connect result: -1") >= 3; }, kWait))
+    EXPECT_TRUE(
+        WaitUntil([&] { return Reads() >= before + kServedReads || CountOf(Log(), "Fatal Connect result: -1") >= 3; },
+                  CaseLeftMs()))
         << Log();
 
     const std::string log = Log();

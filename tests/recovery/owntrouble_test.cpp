@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "boxwatch.h"
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
+#include "deadline.h"
 #include "drag.h"
 #include "portvanerig.h"
 #include "scalerdelays.h"
@@ -26,9 +28,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::Drag;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::StoreValues;
 using tovik::test::WaitUntil;
 
@@ -59,26 +63,26 @@ TEST_P(BrokenBesideGoodTest, TheGoodOneGetsItsSlotInTheSearchThatFindsIt)
     Clock::time_point since = Clock::now();
     ASSERT_TRUE(rig.StartDaemon());
     Clock::time_point added;
-    ASSERT_TRUE(slot.WaitFor(kHestraAdded, 30000, added)) << rig.DaemonLog();
+    ASSERT_TRUE(slot.WaitFor(kHestraAdded, CaseLeftMs(), added)) << rig.DaemonLog();
     std::printf("%s: taken %lld ms after the start\n", GetParam(), MsSince(since));
     // Its probe ends on its own time: a silent one waits for an answer
     // that may come late.
     const std::string broken = "The converter on " + rig.Link("broken") + " is left out (no usable answer";
-    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), broken) >= 1; }, 30000)) << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), broken) >= 1; }, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), broken), 1) << rig.DaemonLog();
 
     // Replugged: away long enough for its wrapper to notice.
     since = Clock::now();
     ASSERT_TRUE(rig.Tell("good", "replug 1200"));
-    ASSERT_TRUE(slot.WaitFor(kHestraAdded, 30000, added, 2)) << rig.DaemonLog();
+    ASSERT_TRUE(slot.WaitFor(kHestraAdded, CaseLeftMs(), added, 2)) << rig.DaemonLog();
     std::printf("%s: taken again %lld ms after the replug began\n", GetParam(), MsSince(since));
 
     // Unplugged, then plugged in anew.
     rig.Unplug("good");
-    ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_DeviceCount"] == "0"; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_DeviceCount"] == "0"; }, CaseLeftMs())) << rig.DaemonLog();
     since = Clock::now();
     ASSERT_TRUE(rig.Plug("good", kHestraType));
-    ASSERT_TRUE(slot.WaitFor(kHestraAdded, 30000, added, 3)) << rig.DaemonLog();
+    ASSERT_TRUE(slot.WaitFor(kHestraAdded, CaseLeftMs(), added, 3)) << rig.DaemonLog();
     std::printf("%s: taken %lld ms after it was plugged in\n", GetParam(), MsSince(since));
 
     // The broken one keeps its own pause and line, and no slot.
@@ -104,7 +108,7 @@ TEST(ModuleInfoTest, AFirstReadThatFailsIsProbedAgainAndTaken)
     ASSERT_TRUE(rig.Plug("hestra", kHestraType, {"--fault", "silence,code=0x81,times=1"}));
     ASSERT_TRUE(rig.StartDaemon());
     const std::string link = rig.Link("hestra");
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "\"Non-Fatal Connect result: -6\""), 1) << log;
     EXPECT_EQ(CountOf(log, "The converter on " + link +
@@ -150,7 +154,7 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("a", kHestraType, {"--dump"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     const std::string refuses = "The converter on " + rig.Link("a") + kRefuses;
     // The horizontal delay the converter's configuration memory holds.
     const auto held = [&] {
@@ -187,14 +191,15 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
         }
         return int(taken);
     };
-    // Sixty sets, and on until the line while the refusal lasts.
-    const Clock::time_point dragged = Clock::now();
+    // Sixty sets, and on until the line while the refusal lasts: it comes
+    // whatever the sets do, only a hang outlasts the case.
+    const tovik::test::Deadline caseEnd(CaseLeftMs());
     std::string refused;
     bool inTime = true;
     Drag(INT_MAX, [&](int) {
         if (acknowledged >= 60 && !(r.lasting && CountOf(rig.DaemonLog(), refuses) == 0))
             return false;
-        inTime = MsSince(dragged) < 60000;
+        inTime = !caseEnd.Passed();
         return inTime && (refused = drag()).empty();
     });
     ASSERT_TRUE(inTime) << acknowledged << " sets\n" << rig.DaemonLog();
@@ -210,27 +215,26 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
         };
         const int notTaken = acknowledged - takenSince(faulted);
         EXPECT_GT(notTaken, 0);
-        EXPECT_TRUE(WaitUntil([&] { return counted() >= notTaken; }, 30000)) << rig.DaemonLog();
+        EXPECT_TRUE(WaitUntil([&] { return counted() >= notTaken; }, CaseLeftMs())) << rig.DaemonLog();
         EXPECT_EQ(counted(), notTaken) << rig.DaemonLog();
         // Its config shows what it holds, not the sets it never took.
         const int kept = held();
         EXPECT_NE(kept, last);
-        EXPECT_TRUE(WaitUntil([&] { return delay.Read() == kept; }, 30000)) << delay.Read() << " for " << kept;
+        EXPECT_TRUE(WaitUntil([&] { return delay.Read() == kept; }, CaseLeftMs())) << delay.Read() << " for " << kept;
 
         // Set on until it takes one: the sets before the fault went are
         // refused, and counted.
         ASSERT_TRUE(rig.Tell("a", "clearfaults"));
         const int setsBefore = acknowledged;
-        const Clock::time_point cleared = Clock::now();
         while (held() != last) {
-            ASSERT_LT(MsSince(cleared), 60000) << held() << " for " << last;
+            ASSERT_FALSE(caseEnd.Passed()) << held() << " for " << last;
             ASSERT_EQ(drag(), "");
             WaitUntil([&] { return held() == last; }, 33);
         }
         // At most the sets before the one it took (some may have folded into
         // its write).
         EXPECT_LE(counted(), notTaken + (acknowledged - setsBefore - 1)) << rig.DaemonLog();
-        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kAgain) == 1; }, 30000)) << rig.DaemonLog();
+        EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kAgain) == 1; }, CaseLeftMs())) << rig.DaemonLog();
         const std::string log = rig.DaemonLog();
         EXPECT_EQ(CountOf(log, refuses), 1) << log;
         EXPECT_EQ(CountOf(log, kLeft), 0) << log;
@@ -240,14 +244,14 @@ TEST_P(RefusedWritesTest, ARefusalThatLastsIsSaidAndCountedAndTheConverterKept)
         return;
     }
     // The stop gives the converter what waits and its timer's rewrite.
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 30000), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), kLeft), 0) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), "acknowledged changes given up"), 0) << rig.DaemonLog();
     EXPECT_EQ(CountOf(rig.DaemonLog(), kRefuses), 0) << rig.DaemonLog();
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " added with config id ") == 1; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), " added with config id ") == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
-    EXPECT_TRUE(WaitUntil([&] { return delay.Read() == last; }, 30000)) << delay.Read() << " for " << last;
+    EXPECT_TRUE(WaitUntil([&] { return delay.Read() == last; }, CaseLeftMs())) << delay.Read() << " for " << last;
     EXPECT_EQ(held(), last);
 }
 
@@ -273,7 +277,7 @@ TEST(RefusedWritesIdleTest, OneLineThenQuiet)
     ASSERT_TRUE(rig.Plug("a", kHestraType, {"-v", "--fault", "error,code=0x8b"}));
     ASSERT_TRUE(rig.StartDaemon());
     const std::string refuses = "The converter on " + rig.Link("a") + kRefuses;
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), refuses) == 1; }, 60000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), refuses) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     // Ten more status polls (0x9E, two reads each) and nothing more said.
     const auto statusReads = [&] {
         int reads = 0;
@@ -282,7 +286,7 @@ TEST(RefusedWritesIdleTest, OneLineThenQuiet)
         return reads;
     };
     const int readsThen = statusReads();
-    ASSERT_TRUE(WaitUntil([&] { return statusReads() >= readsThen + 20; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return statusReads() >= readsThen + 20; }, CaseLeftMs()));
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, refuses), 1) << log;
     EXPECT_EQ(CountOf(log, "acknowledged changes given up"), 0) << log;

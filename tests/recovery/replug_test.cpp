@@ -23,6 +23,7 @@ namespace {
 using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 // Both converters bound in their slots.
@@ -153,7 +154,7 @@ TEST(ReplugTest, FiftyRapidCyclesLeaveMemoryAndDescriptorsFlat)
         changes += change + " ";
     EXPECT_TRUE(changes.empty()) << changes << "\n" << rig.DaemonLog();
 
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
+    EXPECT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
 }
 
 } // namespace

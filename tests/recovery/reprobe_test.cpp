@@ -59,7 +59,7 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
     ASSERT_TRUE(rig.Plug("healthy", 5, {"-v"}));
     ASSERT_TRUE(rig.Plug("degraded", 5, {"-v", "--release", "1.1"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     std::map<std::string, std::string> box = rig.Box();
     ASSERT_EQ(box["eParamID_Device_1_CxnStatus"], "0");
     ASSERT_EQ(box["eParamID_Device_2_CxnStatus"], "8");
@@ -70,7 +70,7 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
             return ConverterValues(1)["eParamID_DviInConnected"] == "1" &&
                    ConverterValues(2)["eParamID_DviInConnected"] == "1";
         },
-        30000))
+        CaseLeftMs()))
         << rig.DaemonLog();
 
     // Each leaves its status reads unanswered until it is lost after it ran
@@ -90,12 +90,12 @@ TEST(ReprobeTest, AConverterThatRanComesBackAsAHealthyOneDoes)
             }
             return answering.size() == 2;
         },
-        60000))
+        CaseLeftMs()))
         << rig.DaemonLog();
     const auto back = [&] {
         return CountOf(rig.DaemonLog(), " added with config id ") == 4 && rig.Box()["eParamID_DeviceCount"] == "2";
     };
-    EXPECT_TRUE(WaitUntil(back, 60000)) << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil(back, CaseLeftMs())) << rig.DaemonLog();
 
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "The converter on " + healthy + " is left out (lost after it ran)"), 1) << log;
@@ -227,18 +227,18 @@ TEST(ReprobeTest, APassingFaultWhileTheConverterIsTakenCostsOnePause)
     const std::string link = rig.Link("hestra");
     ASSERT_TRUE(WaitUntil(
         [&] { return CountOf(rig.DaemonLog(), "The converter on " + link + " is left out (lost before it ran") == 1; },
-        30000))
+        CaseLeftMs()))
         << rig.DaemonLog();
     const auto lostAt = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return ProbesBeforeTakenAgain(rig.DaemonLog(), link) >= 0; }, 90000))
+    ASSERT_TRUE(WaitUntil([&] { return ProbesBeforeTakenAgain(rig.DaemonLog(), link) >= 0; }, CaseLeftMs()))
         << rig.DaemonLog();
     const auto out = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lostAt);
     std::printf("taken again %lld ms after its loss was logged\n", static_cast<long long>(out.count()));
     EXPECT_EQ(ProbesBeforeTakenAgain(rig.DaemonLog(), link), 0) << "taken at the first probe\n" << rig.DaemonLog();
-    EXPECT_TRUE(WaitUntil([&] { return slots.Adds(6) == 1; }, 30000));
+    EXPECT_TRUE(WaitUntil([&] { return slots.Adds(6) == 1; }, CaseLeftMs()));
 
     // It runs: its status is decoded and published in its config.
-    ASSERT_TRUE(WaitUntil([&] { return ConverterValues(1)["eParamID_DviInConnected"] == "1"; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return ConverterValues(1)["eParamID_DviInConnected"] == "1"; }, CaseLeftMs()))
         << rig.DaemonLog();
     EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
     EXPECT_EQ(slots.Adds(6), 1) << "announced once";
@@ -257,7 +257,7 @@ TEST(ReprobeTest, AHotPlugScanTriesAPortWhosePauseRuns)
     ASSERT_TRUE(rig.Plug("silent", 5, {"--fault", "silence"}));
     ASSERT_TRUE(rig.StartDaemon());
     // Three probes without an answer: the next is 8 s away.
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: ") >= 3; }, 60000))
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: ") >= 3; }, CaseLeftMs()))
         << rig.DaemonLog();
     const std::string otherAdded = "\"Rozo 0 added with config id 1\"";
     const std::string silentTaken = "The converter on " + rig.Link("silent") + " is taken again";
@@ -276,11 +276,11 @@ TEST(ReprobeTest, AHotPlugScanTriesAPortWhosePauseRuns)
             scanEnd = back == std::string::npos ? back : log.find("\"No mini found for pos ", back);
             return scanEnd != std::string::npos;
         },
-        30000))
+        CaseLeftMs()))
         << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_LT(log.find(silentTaken), scanEnd) << "the answering port is left for the end of its pause\n" << log;
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - replugged);
     std::printf("both bound %lld ms after the replug began\n", static_cast<long long>(took.count()));
     EXPECT_TRUE(rig.Daemon().Running());

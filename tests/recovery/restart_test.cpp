@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 // The four scaler models, in port order, and the types they publish.
@@ -67,7 +68,7 @@ TEST(RestartTest, KilledDaemonsSuccessorTakesBackEveryConverter)
         }
         EXPECT_EQ(rig.DaemonLog().find("Error setting tty attributes"), std::string::npos) << rig.DaemonLog();
     }
-    EXPECT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
+    EXPECT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
 }
 
 } // namespace

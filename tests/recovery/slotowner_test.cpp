@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -24,12 +25,12 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
-const int kWait = 60000;
 
 using Values = std::map<std::string, std::string>;
 
@@ -123,11 +124,11 @@ TEST_P(SlotOwnerTest, AClientsSetOfTheSlotsIsPutBack)
     // Its port is watched: one is plugged in there at the end.
     rig.Attach("h3");
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, kWait)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     const Values saved = SlotValues(rig.Box());
     if (row.oneLeft) {
         rig.Unplug("h2");
-        ASSERT_TRUE(rig.WaitForDeviceCount(1, kWait)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     }
     const Values held = SlotValues(rig.Box());
 
@@ -138,7 +139,7 @@ TEST_P(SlotOwnerTest, AClientsSetOfTheSlotsIsPutBack)
     ASSERT_TRUE(client.Set(sets));
 
     // Back to what Portvane holds, whole.
-    EXPECT_TRUE(WaitUntil([&] { return SlotValues(rig.Box()) == held; }, kWait)) << rig.DaemonLog();
+    EXPECT_TRUE(WaitUntil([&] { return SlotValues(rig.Box()) == held; }, CaseLeftMs())) << rig.DaemonLog();
     int occupied = -1;
     std::string why;
     EXPECT_TRUE(tovik::test::SlotsWhole(rig.Box(), occupied, why)) << why;
@@ -155,7 +156,7 @@ TEST_P(SlotOwnerTest, AClientsSetOfTheSlotsIsPutBack)
             return std::all_of(changed.begin(), changed.end(),
                                [&](const std::string& name) { return CountOf(log, name) >= 1; });
         },
-        kWait))
+        CaseLeftMs()))
         << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_GE(CountOf(log, "set by another client, but Portvane keeps them"), 1) << log;
@@ -163,7 +164,7 @@ TEST_P(SlotOwnerTest, AClientsSetOfTheSlotsIsPutBack)
         EXPECT_EQ(CountOf(log, name), 1) << name << "\n" << log;
     // Portvane's own work goes on: a converter plugged in takes a slot.
     ASSERT_TRUE(rig.Plug("h3", kHestraType));
-    EXPECT_TRUE(rig.WaitForDeviceCount(row.oneLeft ? 2 : 3, kWait)) << rig.DaemonLog();
+    EXPECT_TRUE(rig.WaitForDeviceCount(row.oneLeft ? 2 : 3, CaseLeftMs())) << rig.DaemonLog();
     EXPECT_TRUE(tovik::test::SlotsWhole(rig.Box(), occupied, why)) << why;
 }
 

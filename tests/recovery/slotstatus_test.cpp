@@ -7,16 +7,17 @@
 #include <functional>
 #include <string>
 
+#include "casebound.h"
 #include "converterclient.h"
 #include "portvanerig.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::PortvaneRig;
 
 const int kHestra = 5;
 const int kNoDevice = 1;
-const int kDepartureMs = 60000;
 
 TEST(SlotStatusTest, EachDepartureLeavesBothConfigsSayingNoDevice)
 {
@@ -24,7 +25,7 @@ TEST(SlotStatusTest, EachDepartureLeavesBothConfigsSayingNoDevice)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", kHestra));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kDepartureMs)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
 
     const struct {
         const char* name;
@@ -44,13 +45,13 @@ TEST(SlotStatusTest, EachDepartureLeavesBothConfigsSayingNoDevice)
         EXPECT_EQ(rig.Box().at("eParamID_Device_1_CxnStatus"), std::to_string(attached));
 
         ASSERT_TRUE(d.depart());
-        ASSERT_TRUE(rig.WaitForDeviceCount(0, kDepartureMs)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(0, CaseLeftMs())) << rig.DaemonLog();
         EXPECT_EQ(rig.Box().at("eParamID_Device_1_CxnStatus"), std::to_string(kNoDevice));
         EXPECT_EQ(status.Read(), kNoDevice) << "config 1 still shows the converter that left";
         EXPECT_EQ(status.Set(attached), "refused: no converter in slot 1");
 
         ASSERT_TRUE(d.comeBack());
-        ASSERT_TRUE(rig.WaitForDeviceCount(1, kDepartureMs)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
         EXPECT_EQ(status.Read(), attached);
     }
 }

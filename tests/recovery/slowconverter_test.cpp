@@ -44,6 +44,7 @@ using tovik::test::CountOf;
 using tovik::test::GivenUpCounts;
 using tovik::test::PortvaneRig;
 using tovik::test::SlotLeftLine;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
@@ -305,7 +306,7 @@ TEST_P(SlowConverterTest, AStopCountsEachConvertersSetsUnderItsOwnCause)
         ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), SlotLeftLine(s0)) == 1; }, CaseLeftMs()))
             << _rig.DaemonLog();
     const Clock::time_point stopped = Clock::now();
-    ASSERT_EQ(_rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << _rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(_rig.Daemon()), 0) << _rig.DaemonLog();
     std::printf("stopped %lld ms after the signal\n", MsSince(stopped));
     EXPECT_LE(MsSince(stopped), StopSequence::kBoundMs);
     const std::string log = _rig.DaemonLog();

@@ -1,6 +1,7 @@
 // Portvane stopped in order (SIGTERM, as systemd stops it): before it exits
 // it frees its slots in config 0 as converters that leave free them, and
-// each change a client set that was taken reaches the converter first.
+// each change a client set that was taken reaches the converter first; it
+// ends before the unit's TimeoutStopSec would have it killed.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -25,8 +26,10 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
@@ -38,7 +41,7 @@ TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
     ASSERT_TRUE(rig.Plug("a", 5, {"--wire-time"}));
     ASSERT_TRUE(rig.Plug("b", 19));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     BoxWatch slots({1, 2});
     ASSERT_TRUE(slots.Ok());
 
@@ -53,7 +56,7 @@ TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
             ASSERT_EQ(audio.Set(last), "");
         }
     }
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, 60000), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
 
     // Freed before the exit, slot by slot as departures free them, without
     // a departure's lines.
@@ -74,9 +77,9 @@ TEST(StopTest, AnOrderlyStopFreesTheSlotsAndLosesNoTakenSet)
     // Started again, Portvane shows what the converter holds once it ran
     // (its input seen): the last value set.
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
     ConverterClient input("eParamID_DviInConnected");
-    ASSERT_TRUE(WaitUntil([&] { return input.Connect() && input.Read() == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return input.Connect() && input.Read() == 1; }, CaseLeftMs())) << rig.DaemonLog();
     ConverterClient audio("eParamID_AudInSelect");
     ASSERT_TRUE(audio.Ok());
     EXPECT_EQ(audio.Read(), last) << rig.DaemonLog();
@@ -93,10 +96,10 @@ TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndLeavesConfigZeroWhole)
     ASSERT_TRUE(rig.Plug("a", 5));
     ASSERT_TRUE(rig.Plug("b", 19));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(2, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(2, CaseLeftMs())) << rig.DaemonLog();
 
     rig.Store().Signal(SIGSTOP);
-    const int status = rig.Daemon().Stop(SIGTERM, 60000);
+    const int status = StopAsSystemdWould(rig.Daemon());
     rig.Store().Signal(SIGCONT);
     ASSERT_EQ(status, 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
@@ -104,7 +107,7 @@ TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndLeavesConfigZeroWhole)
                            "their converters until it takes the writes\""),
               1)
         << log;
-    ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_DeviceCount"] == "0"; }, 30000)) << log;
+    ASSERT_TRUE(WaitUntil([&] { return rig.Box()["eParamID_DeviceCount"] == "0"; }, CaseLeftMs())) << log;
     std::map<std::string, std::string> box = rig.Box();
     for (int slot = 1; slot <= 4; ++slot) {
         const std::string p = "eParamID_Device_" + std::to_string(slot) + "_";
@@ -118,7 +121,9 @@ TEST(StopTest, AStopWhileTheBoxsStoreHangsEndsAndLeavesConfigZeroWhole)
 // A SIGTERM as Portvane starts, before it could take one, is an orderly
 // stop too: it waits until Portvane can, which it does before anything
 // slow at its start. Here the signal is held from the spawn on, so that it
-// surely came before. Portvane exits 0, and config 0 is whole.
+// surely came before. Portvane exits 0, and config 0 is whole. The stop's
+// bound counts from when Portvane takes the signal, after a start that
+// nothing bounds: the case's time-out guards a hang.
 TEST(StopTest, ASignalAtTheStartStopsItInOrder)
 {
     PortvaneRig rig("tovik-stopstart");
@@ -134,7 +139,7 @@ TEST(StopTest, ASignalAtTheStartStopsItInOrder)
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_TRUE(started);
 
-    ASSERT_EQ(rig.Daemon().Wait(60000), 0) << rig.DaemonLog();
+    ASSERT_EQ(rig.Daemon().Wait(CaseLeftMs()), 0) << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, "Rozo deviceCount initialized to 0."), 1) << log;
     EXPECT_EQ(CountOf(log, " not freed in config 0 "), 0) << log;
@@ -197,13 +202,13 @@ TEST(StopTest, ASignalBeforeItsHandlingIsInPlaceWaitsForIt)
     ASSERT_TRUE(started);
     // It waits in that write, or it has ended: no bound of its own, the
     // test's time-out guards a hang.
-    const bool writing = WaitUntil([&] { return WritingTo(daemon.Pid(), STDERR_FILENO) || !daemon.Running(); },
-                                   tovik::test::CaseLeftMs());
+    const bool writing =
+        WaitUntil([&] { return WritingTo(daemon.Pid(), STDERR_FILENO) || !daemon.Running(); }, CaseLeftMs());
     const bool held = writing && daemon.Running();
     if (held)
         daemon.Signal(SIGTERM);
     readAll();
-    const int status = daemon.Wait(tovik::test::CaseLeftMs());
+    const int status = daemon.Wait(CaseLeftMs());
     reader.join();
     ::close(err[0]);
     ASSERT_TRUE(held) << said;

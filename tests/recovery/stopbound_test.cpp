@@ -6,50 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
+using tovik::test::StopAsSystemdWould;
+using tovik::test::UnitStopTimeoutMs;
 using tovik::test::WaitUntil;
 
 const int kHestraType = 5;
 const int kHestraModel = 6;
-
-// The unit's TimeoutStopSec in ms: how long systemd waits after SIGTERM
-// before it kills Portvane; 0 when the unit sets none.
-int UnitStopTimeoutMs()
-{
-    std::ifstream unit(tovik::test::SourceDir() + "/dist/systemd/portvane.service.in");
-    std::stringstream text;
-    text << unit.rdbuf();
-    std::smatch m;
-    const std::string s = text.str();
-    if (!std::regex_search(s, m, std::regex("\nTimeoutStopSec=(\\d+)\n")))
-        return 0;
-    return std::stoi(m[1]) * 1000;
-}
-
-// Stops Portvane as systemd would: SIGTERM, and SIGKILL once the unit's
-// time is over. Its exit status (128 + 9 when killed).
-int StopAsSystemdWould(PortvaneRig& rig)
-{
-    const int timeoutMs = UnitStopTimeoutMs();
-    EXPECT_GT(timeoutMs, 0) << "the unit sets no TimeoutStopSec";
-    return rig.Daemon().Stop(SIGTERM, timeoutMs > 0 ? timeoutMs : 90000);
-}
 
 // The counts of the lines giving up changes of a config for why.
 std::vector<int> GivenUp(const std::string& log, int config, const std::string& why)
@@ -79,7 +56,7 @@ protected:
         for (const char* name : {"a", "b", "c", "d"})
             ASSERT_TRUE(_rig.Plug(name, kHestraType, options));
         ASSERT_TRUE(_rig.StartDaemon());
-        ASSERT_TRUE(_rig.WaitForDeviceCount(4, 60000)) << _rig.DaemonLog();
+        ASSERT_TRUE(_rig.WaitForDeviceCount(4, CaseLeftMs())) << _rig.DaemonLog();
     }
     // Region actions to each scaler, two in turn (each a write of its own):
     // more than the stop has time to carry out.
@@ -104,7 +81,7 @@ protected:
                 auto count = box.find("eParamID_DeviceCount");
                 return count != box.end() && count->second == std::to_string(occupied) && SlotsWhole(box, why);
             },
-            30000);
+            CaseLeftMs());
         const auto box = _rig.Box();
         EXPECT_TRUE(SlotsWhole(box, why)) << why;
         EXPECT_TRUE(settled) << "count " << box.at("eParamID_DeviceCount") << ", " << why << "\n"
@@ -133,7 +110,7 @@ TEST_F(StopBoundTest, SilentConvertersAndAHungStore)
         for (int i = 0; i < 5; ++i)
             drag->Set(200 + i);
     _rig.Store().Signal(SIGSTOP);
-    EXPECT_EQ(StopAsSystemdWould(_rig), 0) << _rig.DaemonLog();
+    EXPECT_EQ(StopAsSystemdWould(_rig.Daemon()), 0) << _rig.DaemonLog();
     ASSERT_NO_FATAL_FAILURE(ConfigZeroWholeOnceTheStoreGoesOn(0));
 }
 
@@ -145,7 +122,7 @@ TEST_F(StopBoundTest, AFloodOfActionsToFourScalers)
     ASSERT_NO_FATAL_FAILURE(StartFour({"--wire-time"}));
     const int kActions = 100;
     ASSERT_NO_FATAL_FAILURE(Flood(kActions));
-    EXPECT_EQ(StopAsSystemdWould(_rig), 0) << _rig.DaemonLog();
+    EXPECT_EQ(StopAsSystemdWould(_rig.Daemon()), 0) << _rig.DaemonLog();
     const std::string log = _rig.DaemonLog();
     for (int config = 1; config <= 4; ++config) {
         SCOPED_TRACE(config);
@@ -178,7 +155,7 @@ TEST_F(StopBoundTest, ClientsSetsAreRefusedFromTheSignalOn)
             taken += refusal.empty() ? 1 : 0;
             return !refusal.empty();
         },
-        30000))
+        CaseLeftMs()))
         << _rig.DaemonLog();
     const auto box = _rig.Box();
     EXPECT_EQ(refusal, "refused: Portvane is stopping") << "the converter is still there";

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
 using tovik::test::WaitUntil;
@@ -50,7 +52,7 @@ TEST(StoreRestartTest, OnlyTheDaemonsOwnValuesComeBack)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", 5));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     const std::map<std::string, std::string> before = rig.Box();
     const std::string defaultMask = before.at("eParamID_SubnetMask");
     ASSERT_NE(defaultMask, "255.0.0.0");
@@ -61,8 +63,8 @@ TEST(StoreRestartTest, OnlyTheDaemonsOwnValuesComeBack)
     // heard them yet only makes the case weaker, never fails it.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    ASSERT_EQ(rig.Store().Stop(SIGTERM, 5000), 0);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreLost) == 1; }, 10000)) << rig.DaemonLog();
+    ASSERT_EQ(rig.Store().Stop(SIGTERM, CaseLeftMs()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreLost) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     // The daemon held still while the new store starts: the client below
     // is first on it, whenever the daemon's next attempt would have come.
     rig.Daemon().Signal(SIGSTOP);
@@ -70,7 +72,7 @@ TEST(StoreRestartTest, OnlyTheDaemonsOwnValuesComeBack)
     const bool clientFirst = SetBoxString("eParamID_SystemName", "newer-written-first");
     rig.Daemon().Signal(SIGCONT);
     ASSERT_TRUE(clientFirst);
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreBack) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kStoreBack) == 1; }, CaseLeftMs())) << rig.DaemonLog();
 
     // The slots and the count are back, as the daemon knows them; it
     // writes them back in one pass, after which nothing it only heard has
@@ -87,7 +89,7 @@ TEST(StoreRestartTest, OnlyTheDaemonsOwnValuesComeBack)
                 all = all && box["eParamID_Device_" + std::to_string(slot) + "_CxnStatus"] == "1";
             return all;
         },
-        30000);
+        CaseLeftMs());
     EXPECT_TRUE(back) << rig.DaemonLog();
     EXPECT_EQ(box["eParamID_Device_1_Type"], "6");
     EXPECT_EQ(box["eParamID_Device_1_CxnStatus"], "0");

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "converterclient.h"
 #include "portvanerig.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::DelaysOf;
@@ -65,7 +67,7 @@ public:
     {
         if (_commands >= 0)
             ::close(_commands);
-        _process.Wait(10000);
+        _process.Wait(CaseLeftMs());
     }
 
     bool Ok() const { return _ok; }
@@ -100,7 +102,7 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump", "-v"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     ChildProcess* converter = rig.Converter("ttyA");
     const auto holds = [&](int value) { return DelaysOf(DumpAt(converter->Output(), "config 0/0: ")).h == value; };
 
@@ -108,11 +110,12 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
     ASSERT_TRUE(client.Ok());
     int last = 10;
     ASSERT_EQ(client.Set(last), "");
-    ASSERT_TRUE(WaitUntil([&] { return holds(last); }, 30000)) << converter->Output();
+    ASSERT_TRUE(WaitUntil([&] { return holds(last); }, CaseLeftMs())) << converter->Output();
     Shell shell(rig.Dir());
     ASSERT_TRUE(shell.Ok());
     ASSERT_TRUE(shell.Send("get GenHDelay"));
-    ASSERT_TRUE(WaitUntil([&] { return shell.Out().find("eParamID_GenHDelay == 10 ") != std::string::npos; }, 30000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return shell.Out().find("eParamID_GenHDelay == 10 ") != std::string::npos; }, CaseLeftMs()))
         << shell.Out() << shell.Err();
     client.TakeEvents();
 
@@ -120,7 +123,7 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
     // once the daemon has let the converter go.
     const int added = CountOf(rig.DaemonLog(), kAdded);
     ASSERT_TRUE(rig.Tell("ttyA", "replug 10000"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), kLeft) == 1; }, CaseLeftMs())) << rig.DaemonLog();
     // The converter's commands from its return on.
     const size_t from = SimCommands(converter->Output()).size();
     const auto back = [&] { return CountOf(rig.DaemonLog(), kAdded) > added; };
@@ -128,10 +131,13 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
     // A set either is refused with the reason or, should the converter be
     // back already, reaches it.
     ASSERT_TRUE(shell.Send("set GenHDelay 55"));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(shell.Out(), "set GenHDelay 55\n") == 1 &&
-                                       (shell.Out().find("set failed\n") != std::string::npos ||
-                                        shell.Out().find("eParamID_GenHDelay = 55\n") != std::string::npos); },
-                          30000))
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return CountOf(shell.Out(), "set GenHDelay 55\n") == 1 &&
+                (shell.Out().find("set failed\n") != std::string::npos ||
+                 shell.Out().find("eParamID_GenHDelay = 55\n") != std::string::npos);
+        },
+        CaseLeftMs()))
         << shell.Out();
     if (shell.Out().find("set failed\n") != std::string::npos) {
         EXPECT_NE(shell.Err().find(std::string(kReason) + "\n"), std::string::npos) << shell.Err();
@@ -157,7 +163,7 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
 
     // Back: bound again, the converter's values published, and the
     // wrapper's timer has rewritten and reread it after taking it.
-    ASSERT_TRUE(WaitUntil([&] { return back() && rig.Box()["eParamID_Device_1_Type"] == "6"; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return back() && rig.Box()["eParamID_Device_1_Type"] == "6"; }, CaseLeftMs()))
         << rig.DaemonLog();
     std::vector<int> staleReads;
     int reads = 0;
@@ -169,7 +175,7 @@ TEST(UnplugSetsTest, SetsWhileTheConverterIsAwayAreRefusedAndNothingOlderShowsAf
                 staleReads.push_back(value);
             return holds(last) && TimerRereadSince(SimCommands(converter->Output()), from, kConfigTimerMs);
         },
-        60000);
+        CaseLeftMs());
     EXPECT_TRUE(settled) << converter->Output();
     EXPECT_TRUE(staleReads.empty()) << "of " << reads << " reads: " << Values(staleReads);
     const std::vector<int> events = client.TakeEvents();
