@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
 #include "portvanerig.h"
@@ -22,6 +23,7 @@
 namespace {
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
@@ -29,7 +31,6 @@ using tovik::test::StoreValues;
 using tovik::test::TerminalSession;
 using tovik::test::WaitUntil;
 
-const int kWaitMs = 30000;
 const char kConfig1[] = "socket://localhost:43111?caching=true&configid=1";
 
 struct Model {
@@ -74,13 +75,13 @@ protected:
     {
         const int left = CountOf(_rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"");
         _rig.Unplug("a");
-        ASSERT_TRUE(WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; },
-                              kWaitMs))
+        ASSERT_TRUE(
+            WaitUntil([&] { return CountOf(_rig.DaemonLog(), "\"Rozo 0 (configid 1) left\"") > left; }, CaseLeftMs()))
             << _rig.DaemonLog();
         ASSERT_NO_FATAL_FAILURE(whileEmpty());
         ASSERT_TRUE(_rig.Plug("a", to.type));
         ASSERT_TRUE(
-            WaitUntil([&] { return StoreValues({kConfig1})["eParamID_ModuleName"] == to.moduleName; }, kWaitMs))
+            WaitUntil([&] { return StoreValues({kConfig1})["eParamID_ModuleName"] == to.moduleName; }, CaseLeftMs()))
             << _rig.DaemonLog();
     }
 
@@ -92,7 +93,7 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
     ASSERT_TRUE(_rig.StartStore());
     ASSERT_TRUE(_rig.Plug("a", kHestra.type));
     ASSERT_TRUE(_rig.StartDaemon());
-    ASSERT_TRUE(_rig.WaitForDeviceCount(1, kWaitMs)) << _rig.DaemonLog();
+    ASSERT_TRUE(_rig.WaitForDeviceCount(1, CaseLeftMs())) << _rig.DaemonLog();
 
     // Two caching clients of this process: one read as it is used, one
     // whose link a listener keeps read.
@@ -107,11 +108,11 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
     TerminalSession shell;
     ASSERT_TRUE(shell.Start({BuildProgram("knobctl"), "--config", "1"},
                             {{"HOME", _rig.Dir().Path()}, {"TERM", "dumb"}, {"INPUTRC", "/dev/null"}}));
-    ASSERT_TRUE(shell.WaitFor("config 1 (Hestra)# ", kWaitMs)) << shell.Output();
+    ASSERT_TRUE(shell.WaitFor("config 1 (Hestra)# ", CaseLeftMs())) << shell.Output();
     shell.Send("watch ModuleName\r");
     ChildProcess panel;
     ASSERT_TRUE(panel.StartPiped({BuildProgram("panelclient"), "1", "eParamID_ModuleName"}));
-    ASSERT_TRUE(panel.WaitForLine("eParamID_ModuleName = HESTRA", kWaitMs));
+    ASSERT_TRUE(panel.WaitForLine("eParamID_ModuleName = HESTRA", CaseLeftMs()));
 
     const struct {
         Model from, to;
@@ -133,13 +134,14 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
         if (swap.dropped)
             shell.Send(std::string("watch ") + swap.dropped + "\r");
         shell.Send("get ModuleName\r");
-        ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.from.moduleName + "\"", kWaitMs))
+        ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.from.moduleName + "\"", CaseLeftMs()))
             << shell.Output();
 
         // The slot stays empty until the shell has said so: it reports the
         // state it finds when it looks, and a moment it never saw is not one.
         ASSERT_NO_FATAL_FAILURE(Swap(swap.to, [&] {
-            ASSERT_TRUE(shell.WaitFor("config 1: the slot is empty; its last converter's parameters stay", kWaitMs))
+            ASSERT_TRUE(
+                shell.WaitFor("config 1: the slot is empty; its last converter's parameters stay", CaseLeftMs()))
                 << shell.Output();
         }));
 
@@ -171,28 +173,28 @@ TEST_F(ModelSwapTest, NoClientReadsTheConverterThatLeftAndEachFollowsTheNewModel
         const std::string mark = shell.Output();
         ASSERT_TRUE(shell.WaitFor(std::string("config 1: the slot now holds ") + swap.to.name + " (model " +
                                       std::to_string(swap.to.number) + "); parameters reloaded",
-                                  kWaitMs))
+                                  CaseLeftMs()))
             << shell.Output();
         if (swap.dropped) {
             ASSERT_TRUE(shell.WaitFor(std::string("no longer watching ") + swap.dropped +
                                           ": config 1 has no such parameter now",
-                                      kWaitMs))
+                                      CaseLeftMs()))
                 << shell.Output();
         }
-        ASSERT_TRUE(shell.WaitFor(std::string("config 1 (") + swap.to.name + ")# ", kWaitMs)) << shell.Output();
+        ASSERT_TRUE(shell.WaitFor(std::string("config 1 (") + swap.to.name + ")# ", CaseLeftMs())) << shell.Output();
         shell.Send("get ModuleName\r");
-        ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.to.moduleName + "\"", kWaitMs))
+        ASSERT_TRUE(shell.WaitFor(std::string("eParamID_ModuleName == \"") + swap.to.moduleName + "\"", CaseLeftMs()))
             << shell.Output();
         shell.Send("watches\r");
-        ASSERT_TRUE(shell.WaitFor("watching eParamID_ModuleName", kWaitMs)) << shell.Output();
+        ASSERT_TRUE(shell.WaitFor("watching eParamID_ModuleName", CaseLeftMs())) << shell.Output();
         const std::string since = shell.Output().substr(mark.size());
         EXPECT_EQ(since.find(std::string("\"") + swap.from.moduleName + "\""), std::string::npos) << since;
 
-        ASSERT_TRUE(panel.WaitForLine(std::string("slot 1: ") + swap.to.name, kWaitMs));
-        ASSERT_TRUE(panel.WaitForLine(std::string("eParamID_ModuleName = ") + swap.to.moduleName, kWaitMs));
+        ASSERT_TRUE(panel.WaitForLine(std::string("slot 1: ") + swap.to.name, CaseLeftMs()));
+        ASSERT_TRUE(panel.WaitForLine(std::string("eParamID_ModuleName = ") + swap.to.moduleName, CaseLeftMs()));
     }
     shell.Send("exit\r");
-    EXPECT_EQ(shell.Wait(kWaitMs), 0) << shell.Output();
+    EXPECT_EQ(shell.Wait(CaseLeftMs()), 0) << shell.Output();
 }
 
 } // namespace

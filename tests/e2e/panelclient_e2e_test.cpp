@@ -9,10 +9,12 @@
 
 #include <string>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ProgramResult;
 using tovik::test::RunProgram;
 
@@ -24,9 +26,10 @@ TEST(PanelClientExample, FindsTheModelGetsSetsAndHearsTheChange)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("hestra", 5));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 60000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
 
-    const ProgramResult set = RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", "1"}, {}, 60000);
+    const ProgramResult set =
+        RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", "1"}, {}, CaseLeftMs());
     EXPECT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(set.out, "slot 1: Hestra (model 6)\n"
                        "eParamID_CfgInMode = 0\n"
@@ -34,7 +37,8 @@ TEST(PanelClientExample, FindsTheModelGetsSetsAndHearsTheChange)
                        "event: eParamID_CfgInMode = 1\n");
 
     // The value it holds already: done, with no event to wait for.
-    const ProgramResult same = RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", "1"}, {}, 60000);
+    const ProgramResult same =
+        RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", "1"}, {}, CaseLeftMs());
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(same.out, "slot 1: Hestra (model 6)\n"
                         "eParamID_CfgInMode = 1\n"
@@ -62,7 +66,8 @@ TEST(PanelClientExample, FindsTheModelGetsSetsAndHearsTheChange)
     std::string held = "1";
     for (const auto& n : numbers) {
         SCOPED_TRACE(n.text);
-        const ProgramResult r = RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", n.text}, {}, 60000);
+        const ProgramResult r =
+            RunProgram({BuildProgram("panelclient"), "1", "eParamID_CfgInMode", n.text}, {}, CaseLeftMs());
         EXPECT_EQ(r.status, n.status) << r.err;
         const std::string read = "slot 1: Hestra (model 6)\neParamID_CfgInMode = " + held + "\n";
         EXPECT_EQ(r.out.substr(0, read.size() + n.said.size()), read + n.said);
@@ -71,20 +76,21 @@ TEST(PanelClientExample, FindsTheModelGetsSetsAndHearsTheChange)
     }
     for (const char* slot : {"01", "1x", "5", ""}) {
         SCOPED_TRACE(slot);
-        const ProgramResult r = RunProgram({BuildProgram("panelclient"), slot, "eParamID_CfgInMode"}, {}, 60000);
+        const ProgramResult r = RunProgram({BuildProgram("panelclient"), slot, "eParamID_CfgInMode"}, {}, CaseLeftMs());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "usage: panelclient SLOT(1-4) PARAMETER [VALUE]\n");
     }
 
     const ProgramResult refused =
-        RunProgram({BuildProgram("panelclient"), "1", "eParamID_ModuleName", std::string(9000, 'n')}, {}, 60000);
+        RunProgram({BuildProgram("panelclient"), "1", "eParamID_ModuleName", std::string(9000, 'n')}, {}, CaseLeftMs());
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "slot 1: Hestra (model 6)\n"
                            "eParamID_ModuleName = HESTRA\n"
                            "set eParamID_ModuleName: refused: a value of 9000 bytes for parameter "
                            "eParamID_ModuleName of config 1 is too long (at most 8192)\n");
 
-    const ProgramResult empty = RunProgram({BuildProgram("panelclient"), "2", "eParamID_CfgInMode", "1"}, {}, 60000);
+    const ProgramResult empty =
+        RunProgram({BuildProgram("panelclient"), "2", "eParamID_CfgInMode", "1"}, {}, CaseLeftMs());
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.out, "slot 2: no converter\n");
 }

@@ -9,15 +9,18 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 #include "tempdir.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::PathExists;
 using tovik::test::RunAndCapture;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 namespace {
@@ -42,7 +45,7 @@ const char kScanEnded[] = "No mini found for pos 0";
 // port's pause, say): a new line alone does not say a converter was asked.
 bool SpokenTo(const Sim& sim)
 {
-    return WaitUntil([&sim] { return sim.Commands() > 0; }, 30000);
+    return WaitUntil([&sim] { return sim.Commands() > 0; }, CaseLeftMs());
 }
 
 class PortvaneSystemTest : public ::testing::Test {
@@ -56,11 +59,11 @@ protected:
     void TearDown() override
     {
         if (_daemon.Pid() > 0)
-            _daemon.Stop(SIGKILL, 5000);
+            _daemon.Stop(SIGKILL, CaseLeftMs());
         for (Sim& s : _sims)
             if (s.process)
-                s.process->Stop(SIGTERM, 5000);
-        _store.Stop(SIGTERM, 5000);
+                s.process->Stop(SIGTERM, CaseLeftMs());
+        _store.Stop(SIGTERM, CaseLeftMs());
         if (HasFailure())
             std::fprintf(stderr, "--- daemon log ---\n%s\n", _daemon.Output().c_str());
     }
@@ -80,13 +83,14 @@ protected:
         argv.insert(argv.end(), sim.args.begin(), sim.args.end());
         sim.process.reset(new ChildProcess);
         ASSERT_TRUE(sim.process->Start(argv, _dir + "/" + sim.name + ".log"));
-        ASSERT_TRUE(WaitUntil([&sim] { return PathExists(sim.link); }, 10000)) << sim.process->Output();
+        ASSERT_TRUE(WaitUntil([&sim] { return PathExists(sim.link); }, CaseLeftMs())) << sim.process->Output();
     }
 
     void StartStore()
     {
         ASSERT_TRUE(_store.Start({BuildProgram("tovik-configstore")}, _dir + "/store.log"));
-        ASSERT_TRUE(WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; }, 10000))
+        ASSERT_TRUE(
+            WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs()))
             << _store.Output();
     }
 
@@ -94,7 +98,7 @@ protected:
     void SetBoxValue(const std::string& name, const std::string& value)
     {
         int status = -1;
-        const std::string out = RunAndCapture({BuildProgram("knobctl"), "-set", name, value}, 10000, &status);
+        const std::string out = RunAndCapture({BuildProgram("knobctl"), "-set", name, value}, CaseLeftMs(), &status);
         ASSERT_EQ(status, 0) << out;
     }
 
@@ -117,7 +121,8 @@ protected:
         ASSERT_TRUE(
             _daemon.Start({BuildProgram("Portvane")}, _dir + "/portvane.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
         // The first scan ends with a free slot: no converter gets a wrapper yet.
-        ASSERT_TRUE(WaitUntil([this] { return Log().find("No mini found for pos") != std::string::npos; }, 20000))
+        ASSERT_TRUE(
+            WaitUntil([this] { return Log().find("No mini found for pos") != std::string::npos; }, CaseLeftMs()))
             << Log();
     }
 
@@ -125,7 +130,7 @@ protected:
     void StopDaemon()
     {
         ASSERT_TRUE(_daemon.Running()) << Log();
-        EXPECT_EQ(_daemon.Stop(SIGTERM, 10000), 0) << Log();
+        EXPECT_EQ(StopAsSystemdWould(_daemon), 0) << Log();
     }
 
     std::string Log() const { return _daemon.Output(); }
@@ -236,7 +241,7 @@ TEST_F(PortvaneSystemTest, IdentificationResultsAndSearchOrder)
         ExpectSlots(c.slot1Type);
         StopDaemon();
         for (Sim& s : _sims)
-            s.process->Stop(SIGTERM, 5000);
+            s.process->Stop(SIGTERM, CaseLeftMs());
     }
 }
 
@@ -246,7 +251,7 @@ TEST_F(PortvaneSystemTest, UnpluggedMidCommandAndPluggedAgain)
     Sim& sim = AddSim("ttyU", {"--type", "7", "--fault", "unplug,nth=3"});
     Plug(sim);
     StartDaemon();
-    ASSERT_TRUE(WaitUntil([&sim] { return !sim.process->Running(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&sim] { return !sim.process->Running(); }, CaseLeftMs()));
     EXPECT_TRUE(_daemon.Running()) << Log();
     ExpectAllSlotsFree();
 
@@ -255,7 +260,7 @@ TEST_F(PortvaneSystemTest, UnpluggedMidCommandAndPluggedAgain)
     sim.args = {"--type", "7"};
     Plug(sim);
     ASSERT_TRUE(SpokenTo(sim)) << Log();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, CaseLeftMs())) << Log();
     ExpectAllSlotsFree();
     StopDaemon();
 }
@@ -277,7 +282,7 @@ TEST_F(PortvaneSystemTest, LinkReplacedByOneRenameIsScannedAgain)
     ASSERT_TRUE(SpokenTo(fresh)) << Log();
     // One port at a time: whatever the old one was asked came before.
     const int asked = sim.Commands();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, CaseLeftMs())) << Log();
     EXPECT_EQ(sim.Commands(), asked) << "the converter whose link went is not asked again";
     ExpectAllSlotsFree();
     StopDaemon();
@@ -291,28 +296,28 @@ TEST_F(PortvaneSystemTest, StoreStoppedAndStartedAgain)
     StartDaemon();
     ExpectAllSlotsFree();
 
-    ASSERT_EQ(_store.Stop(SIGTERM, 5000), 0);
-    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreLost) != std::string::npos; }, 10000)) << Log();
+    ASSERT_EQ(_store.Stop(SIGTERM, CaseLeftMs()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreLost) != std::string::npos; }, CaseLeftMs())) << Log();
     ::usleep(500 * 1000);
     StartStore();
-    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreBack) != std::string::npos; }, 15000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreBack) != std::string::npos; }, CaseLeftMs())) << Log();
     ExpectAllSlotsFree();
     EXPECT_EQ(CountOf(Log(), kStoreLost), 1);
     EXPECT_TRUE(_daemon.Running());
 
     // The converters are still watched: one going and coming back is scanned.
     const int scans = CountOf(Log(), kScanEnded);
-    _sims[0].process->Stop(SIGTERM, 5000);
+    _sims[0].process->Stop(SIGTERM, CaseLeftMs());
     Plug(_sims[0]);
     ASSERT_TRUE(SpokenTo(_sims[0])) << Log();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, CaseLeftMs())) << Log();
     ExpectAllSlotsFree();
     StopDaemon();
 }
 
 TEST_F(PortvaneSystemTest, StoreStartedAfterTheDaemon)
 {
-    ASSERT_EQ(_store.Stop(SIGTERM, 5000), 0);
+    ASSERT_EQ(_store.Stop(SIGTERM, CaseLeftMs()), 0);
     Plug(AddSim("ttyA", {"--type", "7"}));
     // A converter without a wrapper: the slots stay free.
     Plug(AddSim("ttyB", {"--type", "8"}));
@@ -322,7 +327,7 @@ TEST_F(PortvaneSystemTest, StoreStartedAfterTheDaemon)
     EXPECT_TRUE(SpokenTo(_sims[0]));
 
     StartStore();
-    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreBack) != std::string::npos; }, 15000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(kStoreBack) != std::string::npos; }, CaseLeftMs())) << Log();
     ExpectAllSlotsFree();
     EXPECT_EQ(Log().find(kStoreLost), std::string::npos);
     StopDaemon();
@@ -337,8 +342,9 @@ TEST_F(PortvaneSystemTest, SecondDaemonExitsAndLeavesTheFirstAlone)
     // of it.
     Plug(AddSim("ttyB", {"--type", "8"}));
     StartDaemon();
-    ASSERT_TRUE(WaitUntil([&] { return Dump()["eParamID_DeviceCount"] == "1"; }, 30000)) << Log();
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("is identified as module type 8") != std::string::npos; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return Dump()["eParamID_DeviceCount"] == "1"; }, CaseLeftMs())) << Log();
+    ASSERT_TRUE(
+        WaitUntil([&] { return Log().find("is identified as module type 8") != std::string::npos; }, CaseLeftMs()))
         << Log();
     const int asked = _sims[1].Commands();
 
@@ -347,7 +353,7 @@ TEST_F(PortvaneSystemTest, SecondDaemonExitsAndLeavesTheFirstAlone)
     for (const Sim& s : _sims)
         ports += (ports.empty() ? "" : ":") + s.link;
     ASSERT_TRUE(second.Start({BuildProgram("Portvane")}, _dir + "/second.log", {{"PORTVANE_SERIAL_PORTS", ports}}));
-    EXPECT_EQ(second.Wait(10000), 1) << second.Output();
+    EXPECT_EQ(second.Wait(CaseLeftMs()), 1) << second.Output();
     EXPECT_NE(second.Output().find("Cannot serve the converters' configs on port 43111"), std::string::npos)
         << second.Output();
     EXPECT_EQ(second.Output().find("Rozo deviceCount"), std::string::npos) << second.Output();
@@ -366,7 +372,7 @@ TEST_F(PortvaneSystemTest, ConverterAppearingLaterStartsAScan)
     EXPECT_EQ(scans, 1);
     Plug(sim);
     ASSERT_TRUE(SpokenTo(sim)) << Log();
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, 30000)) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(Log(), kScanEnded) > scans; }, CaseLeftMs())) << Log();
     EXPECT_TRUE(_daemon.Running());
     StopDaemon();
 }

@@ -31,6 +31,7 @@ using tovik::test::DumpAt;
 using tovik::test::FirstDumpWhere;
 using tovik::test::RunAndCapture;
 using tovik::test::SimCommands;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::TimerBeganSince;
 using tovik::test::TimerRereadSince;
 using tovik::test::WaitUntil;
@@ -149,10 +150,10 @@ protected:
     void TearDown() override
     {
         if (_daemon.Pid() > 0)
-            _daemon.Stop(SIGKILL, 5000);
+            _daemon.Stop(SIGKILL, CaseLeftMs());
         for (Sim& s : _sims)
             s.process.reset();
-        _store.Stop(SIGTERM, 5000);
+        _store.Stop(SIGTERM, CaseLeftMs());
         if (HasFailure())
             std::fprintf(stderr, "--- Portvane log ---\n%s\n", _daemon.Output().c_str());
     }
@@ -310,7 +311,7 @@ TEST_F(ScalersSystemTest, SlotsRegionsStatusAndLoss)
     EXPECT_TRUE(WaitUntil([&] { return quastel.Events().Has(ref, "1080p25"); }, CaseLeftMs()));
 
     ASSERT_TRUE(_daemon.Running());
-    EXPECT_EQ(_daemon.Stop(SIGTERM, CaseLeftMs()), 0) << _daemon.Output();
+    EXPECT_EQ(StopAsSystemdWould(_daemon), 0) << _daemon.Output();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "portvanerig.h"
 #include "setburst.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using tovik::test::BurstOutcome;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::DumpAt;
 using tovik::test::FirstDumpWhere;
@@ -62,12 +64,12 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", kHestraType, {"--dump", "-v"}));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, 30000)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     // The wrapper's first rereads are over: its configuration timer has
     // rewritten and reread the converter once, as the converter saw.
     ChildProcess* converter = rig.Converter("ttyA");
-    ASSERT_TRUE(WaitUntil([&] { return TimerRereadSince(SimCommands(converter->Output()), 0, kConfigTimerMs); },
-                          30000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return TimerRereadSince(SimCommands(converter->Output()), 0, kConfigTimerMs); }, CaseLeftMs()))
         << converter->Output();
 
     SetBurst burst(1, kHestraModelNumber, "eParamID_GenHDelay");
@@ -88,7 +90,7 @@ TEST_P(SetBurstTest, NothingOlderThanTheLastAcknowledgedValueIsShown)
             return held != std::string::npos &&
                    TimerRereadSince(SimCommands(output), SimCommands(output.substr(0, held)).size(), kConfigTimerMs);
         },
-        kMinReads, 60000);
+        kMinReads, CaseLeftMs());
     EXPECT_EQ(out.refused, 0);
     EXPECT_TRUE(out.watched) << out.reads << " reads\n" << converter->Output();
     EXPECT_TRUE(out.lastEventSeen);
