@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
 #include "smallfs.h"
@@ -32,11 +33,11 @@
 namespace {
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::WaitUntil;
 
-const int kWait = 60000;
 const char kUrl[] = "socket://localhost:43110?caching=false&configid=0";
 
 class StoreRuns {
@@ -56,8 +57,8 @@ public:
             return false;
         _logs.push_back(log);
         if (!serves)
-            return store.Wait(kWait) == 1;
-        return WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, kWait);
+            return store.Wait(CaseLeftMs()) == 1;
+        return WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs());
     }
     // Every log so far, one after the other.
     std::string Logs() const
@@ -123,18 +124,19 @@ TEST(ConfigStoreLinesTest, EveryLineOfItsTroublesIsOnThePage)
         EXPECT_TRUE(client->SetStringValue(Id("eParamID_SystemName"), "studio"));
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
         SendGarbage();
-        ASSERT_TRUE(WaitUntil([&] { return store.Output().find("closing connection") != std::string::npos; }, kWait))
+        ASSERT_TRUE(
+            WaitUntil([&] { return store.Output().find("closing connection") != std::string::npos; }, CaseLeftMs()))
             << store.Output();
         ChildProcess second;
         ASSERT_TRUE(runs.Start(second, {"--port", "0", "--state-dir", state}, false));
         ChildProcess samePort;
         ASSERT_TRUE(runs.Start(samePort, {}, false));
-        EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     }
     {
         ChildProcess store;
         ASSERT_TRUE(runs.Start(store, {"--state-dir", state}));
-        EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     }
     std::ofstream(state + "/config0.state", std::ios::binary | std::ios::trunc) << kDamaged;
     for (int day = 1; day <= 6; ++day)
@@ -153,7 +155,7 @@ TEST(ConfigStoreLinesTest, EveryLineOfItsTroublesIsOnThePage)
         ASSERT_EQ(::rename(dir.File("parent").c_str(), dir.File("away").c_str()), 0);
         EXPECT_FALSE(client->SetStringValue(Id("eParamID_PresetName_2"), "refused"));
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
-        EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         EXPECT_EQ(CountOf(store.Output(), "lost: the next start takes"), 1) << store.Output();
     }
     tovik::test::SmallFileSystem disk;
@@ -170,10 +172,11 @@ TEST(ConfigStoreLinesTest, EveryLineOfItsTroublesIsOnThePage)
             EXPECT_FALSE(client->SetStringValue(Id("eParamID_SystemName"), "refused"));
             disk.Free();
             // Tried again every 5 s.
-            EXPECT_TRUE(WaitUntil([&] { return store.Output().find("written again") != std::string::npos; }, kWait))
+            EXPECT_TRUE(
+                WaitUntil([&] { return store.Output().find("written again") != std::string::npos; }, CaseLeftMs()))
                 << store.Output();
             ConfigFactoryImpl::GetInstance()->ReleaseConfig(client);
-            EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+            EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         }
         // A damaged file it cannot replace on the full disk: the values it
         // took are lost at the stop, and the next start says so.
@@ -182,13 +185,13 @@ TEST(ConfigStoreLinesTest, EveryLineOfItsTroublesIsOnThePage)
         {
             ChildProcess store;
             ASSERT_TRUE(runs.Start(store, {"--state-dir", full}));
-            EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+            EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         }
         disk.Free();
         {
             ChildProcess store;
             ASSERT_TRUE(runs.Start(store, {"--state-dir", full}));
-            EXPECT_EQ(store.Stop(SIGTERM, kWait), 0);
+            EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
             EXPECT_EQ(CountOf(store.Output(), "could not write values it had acknowledged"), 1) << store.Output();
         }
     } else {
@@ -200,7 +203,7 @@ TEST(ConfigStoreLinesTest, EveryLineOfItsTroublesIsOnThePage)
     const tovik::test::ProgramResult checked =
         tovik::test::RunProgram({TOVIK_PYTHON, tovik::test::SourceDir() + "/tests/docs/check_docs.py", "--lines-met",
                                  log, tovik::test::SourceDir(), "dist/man/tovik-configstore.pod"},
-                                {}, kWait);
+                                {}, CaseLeftMs());
     EXPECT_EQ(checked.status, 0) << checked.out << checked.err << "\nThe logs:\n" << runs.Logs();
 }
 

@@ -32,6 +32,7 @@ using tovik::test::PortvaneRig;
 using tovik::test::RunProgram;
 using tovik::test::SlotLeftLine;
 using tovik::test::SourceDir;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::WaitUntil;
 
 TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
@@ -125,7 +126,7 @@ TEST(PortvaneLinesTest, EveryLineOfARunIsOnThePage)
     ASSERT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "but Portvane keeps them") == 1; }, CaseLeftMs()))
         << rig.DaemonLog();
 
-    ASSERT_EQ(rig.Daemon().Stop(SIGTERM, CaseLeftMs()), 0) << rig.DaemonLog();
+    ASSERT_EQ(StopAsSystemdWould(rig.Daemon()), 0) << rig.DaemonLog();
     const std::string log = rig.Dir().File("met.log");
     std::ofstream(log) << rig.DaemonLog();
     const tovik::test::ProgramResult checked =

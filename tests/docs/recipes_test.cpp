@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "configbacking.h"
 #include "configserver.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::PortvaneRig;
@@ -43,7 +45,6 @@ using tovik::test::ReadFile;
 using tovik::test::SourceDir;
 using tovik::test::WaitUntil;
 
-const int kWaitMs = 30000;
 const int kHestraType = 5;
 const int kHestraModel = 6;
 
@@ -238,11 +239,12 @@ protected:
         ChildProcess recipe;
         ASSERT_TRUE(recipe.Start({"/bin/sh", "-c", _script}, dir + "/recipe.out", Environment(row, gate)));
         if (between) {
-            ASSERT_TRUE(WaitUntil([&] { return ShellWaitsForCommands(recipe.Pid()); }, kWaitMs)) << "the shell opened";
+            ASSERT_TRUE(WaitUntil([&] { return ShellWaitsForCommands(recipe.Pid()); }, CaseLeftMs()))
+                << "the shell opened";
             between();
             std::ofstream(gate).flush();
         }
-        EXPECT_EQ(recipe.Wait(kWaitMs), 0);
+        EXPECT_EQ(recipe.Wait(CaseLeftMs()), 0);
         out = recipe.Output();
         EXPECT_EQ(out.rfind("refused: ", 0) == 0, row.caught) << out;
         if (!row.caught) {
@@ -261,7 +263,7 @@ void StartWithAHestra(PortvaneRig& rig, const std::vector<std::string>& simArgs 
     ASSERT_TRUE(rig.StartStore());
     ASSERT_TRUE(rig.Plug("ttyA", kHestraType, simArgs));
     ASSERT_TRUE(rig.StartDaemon());
-    ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+    ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
 }
 
 // The rows × set, get and watch, against Portvane and a simulated Hestra in
@@ -311,10 +313,10 @@ TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
     for (const Row& row : emptied) {
         Check(row, dir, [&] {
             rig.Unplug("ttyA");
-            ASSERT_TRUE(rig.WaitForDeviceCount(0, kWaitMs)) << rig.DaemonLog();
+            ASSERT_TRUE(rig.WaitForDeviceCount(0, CaseLeftMs())) << rig.DaemonLog();
         });
         ASSERT_TRUE(rig.Plug("ttyA", kHestraType));
-        ASSERT_TRUE(rig.WaitForDeviceCount(1, kWaitMs)) << rig.DaemonLog();
+        ASSERT_TRUE(rig.WaitForDeviceCount(1, CaseLeftMs())) << rig.DaemonLog();
     }
 
     // The store goes while the shell is open: a set is refused with the
@@ -330,10 +332,10 @@ TEST_F(RecipeTest, EveryStateOfTheSlotThroughPortvane)
         if (!rig.Daemon().Running()) {
             ASSERT_TRUE(rig.StartDaemon());
             ASSERT_TRUE(WaitUntil([&] { return rig.DaemonLog().find("added with config id 1") != std::string::npos; },
-                                  kWaitMs))
+                                  CaseLeftMs()))
                 << rig.DaemonLog();
         }
-        const std::string out = Check(row, dir, [&] { rig.Daemon().Stop(SIGKILL, kWaitMs); });
+        const std::string out = Check(row, dir, [&] { rig.Daemon().Stop(SIGKILL, CaseLeftMs()); });
         if (row.caught) {
             EXPECT_TRUE(out.find("config 1 is not connected; nothing was sent") != std::string::npos ||
                         out.find("no answer from the store: the value may or may not have been set") !=
@@ -420,7 +422,7 @@ std::string RunSetRow(const std::string& script, const SetRow& row, const std::s
                                                 {"VALUE", row.value},
                                                 {"SLOT", std::to_string(row.slot)},
                                                 {"DIR", dir}})));
-    EXPECT_EQ(recipe.Wait(kWaitMs), 0);
+    EXPECT_EQ(recipe.Wait(CaseLeftMs()), 0);
     const std::string out = recipe.Output();
     if (row.says.empty())
         EXPECT_EQ(out, "");
@@ -476,7 +478,7 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
     const auto answered = [&] { return CountOf(rig.Converter("ttyA")->Output(), " -> "); };
     const auto fault = [&](const std::string& line) {
         const int before = answered();
-        return rig.Tell("ttyA", line) && WaitUntil([&] { return answered() >= before + 2; }, kWaitMs);
+        return rig.Tell("ttyA", line) && WaitUntil([&] { return answered() >= before + 2; }, CaseLeftMs());
     };
     ASSERT_TRUE(fault("fault error,code=0x8b"));
     RunSetRow(script, {"a converter that refuses its writes", "CfgInX", "200", 1, kNotHeld, {"eParamID_CfgInX == 100 "}},
@@ -490,7 +492,7 @@ TEST_F(RecipeTest, WhetherTheConverterHoldsItThroughPortvane)
                {"eParamID_CfgInX == 150 "}},
               dir);
     ASSERT_TRUE(rig.Tell("ttyA", "clearfaults"));
-    rig.Daemon().Stop(SIGKILL, kWaitMs);
+    rig.Daemon().Stop(SIGKILL, CaseLeftMs());
     RunSetRow(script, {"Portvane gone", "CfgInMode", "1", 1, kRefused, {"Unable to connect to config # 1"}}, dir);
 }
 
@@ -534,7 +536,7 @@ TEST_F(RecipeTest, AFullDiskThroughBothRecipes)
         GTEST_SKIP() << "a full file system needs root: " << why;
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", state}, top.File("store.log")));
-    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs()));
     const std::string dir = top.Path();
     RunSetRow(hold, {"room", "SystemName", "before", 0, "", {}}, dir);
     disk.Fill();
@@ -543,17 +545,17 @@ TEST_F(RecipeTest, AFullDiskThroughBothRecipes)
     const std::string notKept = "not kept: the box's store cannot write its state file (No space left on device)";
     RunSetRow(hold, {"the set that finds it full", "SystemName", "after", 0, kRefused, {"set failed", notKept}}, dir);
     ASSERT_TRUE(WaitUntil([&] { return store.Output().find("refused until it can be written") != std::string::npos; },
-                          kWaitMs))
+                          CaseLeftMs()))
         << store.Output();
     RunSetRow(oneShot, {"full", "eParamID_SystemName", "after", 0, "not set: " + notKept, {}}, dir);
     RunSetRow(hold, {"full", "PresetName_2", "wide", 0, kRefused, {"set failed", notKept}}, dir);
     RunSetRow(oneShot, {"full", "eParamID_PresetName_2", "wide", 0, "not set: " + notKept, {}}, dir);
     // Taken again once a write succeeds, which the store tries every 5 s.
     disk.Free();
-    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("written again") != std::string::npos; }, kWaitMs))
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find("written again") != std::string::npos; }, CaseLeftMs()))
         << store.Output();
     RunSetRow(hold, {"room again", "SystemName", "again", 0, "", {}}, dir);
-    EXPECT_EQ(store.Stop(SIGTERM, kWaitMs), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
 }
 
 } // namespace
