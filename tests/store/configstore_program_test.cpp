@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "eventrecorder.h"
 #include "paramlink/paramlink.h"
@@ -16,6 +17,7 @@
 
 using namespace storetest;
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::CountOf;
 using tovik::test::ProgramResult;
@@ -48,13 +50,13 @@ protected:
         table->clear();
         tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
         ASSERT_TRUE(_store.StartPiped({BuildProgram("tovik-configstore")}));
-        ASSERT_TRUE(_store.WaitForLine("configstore: serving config 0 on port 43110", 10000));
+        ASSERT_TRUE(_store.WaitForLine("configstore: serving config 0 on port 43110", CaseLeftMs()));
     }
     void TearDown() override
     {
         for (Config* c : _open)
             ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
-        _store.Stop(SIGTERM, 5000);
+        _store.Stop(SIGTERM, CaseLeftMs());
     }
     Config* open(const char* url)
     {
@@ -96,7 +98,7 @@ TEST_F(ConfigStoreProgramTest, ServesWhateverTheBoxTableHolds)
         }
         ++changed;
     }
-    ASSERT_TRUE(events.WaitFor(changed, 10000));
+    ASSERT_TRUE(events.WaitFor(changed, CaseLeftMs()));
     EXPECT_EQ(events.Events().size(), changed);
     EXPECT_FALSE(daemonSide->SetIntegerValue(eParam_t(0x7fff0001), 1)) << "not in the box table";
 }
@@ -110,7 +112,7 @@ TEST_F(ConfigStoreProgramTest, DumpShowsTheWholeBoxTable)
                                                 ->GetParamID(),
                                             2));
     int status = -1;
-    const std::string out = RunAndCapture({BuildProgram("tovik-storedump")}, 10000, &status);
+    const std::string out = RunAndCapture({BuildProgram("tovik-storedump")}, CaseLeftMs(), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(size_t(CountOf(out, "\n")), DescriptorRegistry::GetDescriptorTable(0)->size());
     EXPECT_NE(out.find("\neParamID_DeviceCount=2\n"), std::string::npos) << out;
@@ -163,7 +165,7 @@ TEST_F(ConfigStoreProgramTest, ValuesTheTableCannotHoldAreRefusedAndKnobctlSaysW
             ASSERT_TRUE(c->GetStringValue(d->GetParamID(), before));
         }
 
-        const ProgramResult r = RunProgram({BuildProgram("knobctl"), "-set", set.name, set.value}, env, 20000);
+        const ProgramResult r = RunProgram({BuildProgram("knobctl"), "-set", set.name, set.value}, env, CaseLeftMs());
         EXPECT_EQ(r.status, set.status) << r.err;
         EXPECT_EQ(r.out, set.reason ? "false\n" : "true\n");
         EXPECT_EQ(r.err, set.reason ? std::string("Set failed\n") + set.reason + "\n" : std::string());
@@ -189,20 +191,20 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
     // As in a store that has run a while: the C library's threshold for
     // mapping blocks apart has grown past the clients' queues, so they lie
     // in its heap.
-    ASSERT_EQ(_store.Stop(SIGTERM, 5000), 0);
+    ASSERT_EQ(_store.Stop(SIGTERM, CaseLeftMs()), 0);
     tovik::test::TempDir dir("configstore-memory");
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore")}, dir.File("store.log"),
                             {{"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4194304"}}));
     ASSERT_TRUE(tovik::test::WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; },
-                                       10000));
+                                       CaseLeftMs()));
     const pid_t pid = store.Pid();
     Config* writer = open(kDaemonUrl);
     ASSERT_NE(writer, nullptr);
     const eParam_t name =
         DescriptorRegistry::GetDescriptorTable(0)->GetDescriptor(std::string("eParamID_SystemName"))->GetParamID();
     ASSERT_TRUE(writer->SetStringValue(name, "idle"));
-    tovik::test::WaitUntilIdle(pid, 300, 5000);
+    tovik::test::WaitUntilIdle(pid, 300, CaseLeftMs());
     const long idle = tovik::test::StatusKiB(pid, "VmRSS");
     ASSERT_GT(idle, 0);
 
@@ -217,7 +219,7 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
         for (int i = 0; i < 100; ++i) {
             deaf.emplace_back(new RawPeer(43110, 4096));
             paramlink::wire::Message welcome;
-            ASSERT_TRUE(deaf.back()->Send(hello) && deaf.back()->Read(welcome, 5000)) << i;
+            ASSERT_TRUE(deaf.back()->Send(hello) && deaf.back()->Read(welcome, CaseLeftMs())) << i;
         }
         std::string value(8192, 'v');
         // Far more than the kernel takes for them: each queue grows to its
@@ -241,7 +243,7 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
         // counts against its greeting's deadline.
         late.reset(new RawPeer(43110));
         paramlink::wire::Message welcome;
-        ASSERT_TRUE(late->Send(hello) && late->Read(welcome, 5000));
+        ASSERT_TRUE(late->Send(hello) && late->Read(welcome, CaseLeftMs()));
         swollen = tovik::test::StatusKiB(pid, "VmRSS");
         ASSERT_GT(swollen, idle + 40 * 1024) << "the deaf clients' queues, idle at " << idle << " kB";
     }
@@ -251,7 +253,7 @@ TEST_F(ConfigStoreProgramTest, MemoryGoesBackOnceHostileClientsLeave)
             now = tovik::test::StatusKiB(pid, "VmRSS");
             return now <= idle + 8 * 1024;
         },
-        60000))
+        CaseLeftMs()))
         << "idle " << idle << " kB, with the deaf clients " << swollen << " kB, after them " << now << " kB";
 }
 
@@ -259,15 +261,17 @@ TEST_F(ConfigStoreProgramTest, SecondStoreOnTheSamePortFails)
 {
     ChildProcess second;
     ASSERT_TRUE(second.StartPiped({BuildProgram("tovik-configstore"), "--port", "43110"}));
-    EXPECT_FALSE(second.WaitForLine("serving", 2000));
-    EXPECT_EQ(second.Stop(SIGTERM, 5000), 1);
+    // It ends by itself, however long a loaded machine takes to start it,
+    // and never says it serves.
+    EXPECT_FALSE(second.WaitForLine("serving", CaseLeftMs()));
+    EXPECT_EQ(second.Wait(CaseLeftMs()), 1);
 }
 
 TEST_F(ConfigStoreProgramTest, StopsCleanlyOnSignalAndThenRefusesClients)
 {
     ASSERT_NE(open(kDaemonUrl), nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(_store.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(_store.Stop(SIGTERM, CaseLeftMs()), 0);
     EXPECT_EQ(ConfigFactoryImpl::GetInstance()->CreateConfig(kDaemonUrl, ""), nullptr);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot connect"), std::string::npos) << said;
@@ -287,14 +291,15 @@ TEST(ConfigStoreArgumentsTest, BadArgumentsAreRefused)
         args.insert(args.begin(), BuildProgram("tovik-configstore"));
         ASSERT_TRUE(store.StartPiped(args));
         // It ends by itself, however long a loaded machine takes to start it.
-        EXPECT_EQ(store.Wait(20000), 2);
+        EXPECT_EQ(store.Wait(CaseLeftMs()), 2);
         EXPECT_FALSE(store.WaitForLine("serving", 100));
     }
 }
 
 TEST(ConfigStoreArgumentsTest, BadListenAddressIsNamed)
 {
-    const ProgramResult bad = RunProgram({BuildProgram("tovik-configstore"), "--listen", "box.local"}, {}, 20000);
+    const ProgramResult bad =
+        RunProgram({BuildProgram("tovik-configstore"), "--listen", "box.local"}, {}, CaseLeftMs());
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err.rfind("tovik-configstore: bad listen address 'box.local' (a numeric IPv4 or IPv6 address)\n", 0),
@@ -311,7 +316,7 @@ TEST(ConfigStoreListenTest, ServesOnTheOneAddressOnly)
     tovikconfig::TovikConfig::AddParamDescriptors(table, 1);
     ChildProcess store;
     ASSERT_TRUE(store.StartPiped({BuildProgram("tovik-configstore"), "--listen=127.0.0.1"}));
-    ASSERT_TRUE(store.WaitForLine("configstore: serving config 0 on port 43110", 10000));
+    ASSERT_TRUE(store.WaitForLine("configstore: serving config 0 on port 43110", CaseLeftMs()));
     testing::internal::CaptureStderr();
     Config* through = ConfigFactoryImpl::GetInstance()->CreateConfig(kDaemonUrl, "");
     Config* other =
@@ -323,7 +328,7 @@ TEST(ConfigStoreListenTest, ServesOnTheOneAddressOnly)
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(through);
     if (other)
         ConfigFactoryImpl::GetInstance()->ReleaseConfig(other);
-    EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
 }
 
 } // namespace

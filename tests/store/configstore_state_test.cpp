@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
 #include "smallfs.h"
@@ -23,6 +24,7 @@
 #include "tovikconfig/tovikconfig.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::PathExists;
 using tovik::test::ReadFile;
@@ -36,7 +38,7 @@ const int kKilled = 128 + SIGKILL;
 std::vector<std::string> FilesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    const std::string listing = tovik::test::RunAndCapture({"/bin/ls", "-A", dir}, 10000);
+    const std::string listing = tovik::test::RunAndCapture({"/bin/ls", "-A", dir}, CaseLeftMs());
     std::string name;
     for (char c : listing) {
         if (c == '\n') {
@@ -69,7 +71,7 @@ protected:
         close();
         if (!store.Start({BuildProgram("tovik-configstore"), "--state-dir", state()}, _dir.File(log)))
             return false;
-        return WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, 20000);
+        return WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs());
     }
     Config* client()
     {
@@ -124,7 +126,7 @@ TEST_F(ConfigStoreStateTest, ARestartKeepsThePersistingValuesAndNoOthers)
     ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 3));
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_IPAddress_Actual"), "10.1.1.1"));
     ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_RegisterRecall"), 2));
-    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
 
     // Plain text in the table's order, the ephemeral ones left out.
     EXPECT_EQ(ReadFile(stateFile()), "tovik-configstore state 1\n"
@@ -150,9 +152,9 @@ TEST_F(ConfigStoreStateTest, ARestartKeepsThePersistingValuesAndNoOthers)
     EXPECT_EQ(client()->GetIntegerValue(id("eParamID_RegisterRecall")), 1);
     // A value set back to its default leaves the file.
     ASSERT_TRUE(client()->SetIntegerValue(id("eParamID_IPConfig"), 1));
-    EXPECT_TRUE(WaitUntil([&] { return !fileHolds("eParamID_IPConfig 2") && fileHolds("end"); }, 30000))
+    EXPECT_TRUE(WaitUntil([&] { return !fileHolds("eParamID_IPConfig 2") && fileHolds("end"); }, CaseLeftMs()))
         << ReadFile(stateFile());
-    EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
     EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
 }
 
@@ -170,9 +172,9 @@ TEST_F(ConfigStoreStateTest, AKillRightAfterABurstKeepsTheLastValues)
     }
     const std::string lastName = "eParamID_SystemName \"name-" + std::to_string(kSets) + "\"";
     const std::string lastPreset = "eParamID_PresetName_1 \"preset-" + std::to_string(kSets) + "\"";
-    ASSERT_TRUE(WaitUntil([&] { return fileHolds(lastName) && fileHolds(lastPreset); }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return fileHolds(lastName) && fileHolds(lastPreset); }, CaseLeftMs()))
         << ReadFile(stateFile());
-    EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+    EXPECT_EQ(store.Stop(SIGKILL, CaseLeftMs()), kKilled);
 
     ChildProcess again;
     ASSERT_TRUE(start(again, "again.log"));
@@ -188,7 +190,7 @@ TEST_F(ConfigStoreStateTest, AKillAtAnyMomentLeavesAWholeFile)
 {
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, CaseLeftMs()), "");
         ChildProcess store;
         ASSERT_TRUE(start(store, "round.log"));
         ASSERT_NE(client(), nullptr);
@@ -199,13 +201,13 @@ TEST_F(ConfigStoreStateTest, AKillAtAnyMomentLeavesAWholeFile)
                 acknowledged = i;
         }
         ASSERT_EQ(acknowledged, killAt);
-        EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+        EXPECT_EQ(store.Stop(SIGKILL, CaseLeftMs()), kKilled);
 
         ChildProcess again;
         ASSERT_TRUE(start(again, "again.log"));
         EXPECT_EQ(again.Output().find("configstore: state file"), std::string::npos) << again.Output();
         EXPECT_EQ(text("eParamID_SystemName"), std::string(killAt % 300, 'x') + std::to_string(killAt));
-        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
         EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
     }
 }
@@ -262,7 +264,7 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, CaseLeftMs()), "");
         ASSERT_EQ(::mkdir(state().c_str(), 0700), 0);
         if (c.folder)
             ASSERT_EQ(::mkdir(stateFile().c_str(), 0700), 0);
@@ -290,9 +292,9 @@ TEST_F(ConfigStoreStateTest, BrokenFilesAreSaidKeptAsideAndTheStoreServes)
         EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), c.ipConfig);
         EXPECT_EQ(text("eParamID_SystemName"), c.systemName ? c.systemName : defaultText("eParamID_SystemName"));
         // In its place, what the store holds.
-        EXPECT_TRUE(WaitUntil([&] { return fileHolds("end"); }, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return fileHolds("end"); }, CaseLeftMs()));
         EXPECT_EQ(fileHolds("eParamID_IPConfig 2"), c.ipConfig == 2) << ReadFile(stateFile());
-        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     }
 }
 
@@ -301,7 +303,7 @@ TEST_F(ConfigStoreStateTest, LinesEndingInCarriageReturnsAreRead)
 {
     for (const char* end : {"\r\n", "\r"}) {
         SCOPED_TRACE(end[1] ? "CR LF" : "CR");
-        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, 10000), "");
+        ASSERT_EQ(tovik::test::RunAndCapture({"/bin/rm", "-rf", state()}, CaseLeftMs()), "");
         ASSERT_EQ(::mkdir(state().c_str(), 0700), 0);
         std::ofstream(stateFile(), std::ios::binary) << "tovik-configstore state 1" << end << "eParamID_IPConfig 2"
                                                      << end << "eParamID_SystemName \"studio\"" << end << "end"
@@ -313,7 +315,7 @@ TEST_F(ConfigStoreStateTest, LinesEndingInCarriageReturnsAreRead)
             << store.Output();
         EXPECT_EQ(client()->GetIntegerValue(id("eParamID_IPConfig")), 2);
         EXPECT_EQ(text("eParamID_SystemName"), "studio");
-        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
     }
 }
@@ -357,12 +359,13 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
         ::mkdir(top.File("parent").c_str(), 0700);
         ChildProcess store;
         ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", path}, top.File("store.log")));
-        ASSERT_TRUE(WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, 20000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return store.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs()));
         close();
         ASSERT_NE(client(), nullptr);
         ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "before"));
         ASSERT_TRUE(WaitUntil([&] { return ReadFile(path + "/config0.state").find("before") != std::string::npos; },
-                              30000));
+                              CaseLeftMs()));
         c.change(top.Path());
         // Taken where the path leads now; refused where it leads nowhere.
         const bool taken = client()->SetStringValue(id("eParamID_PresetName_1"), "after");
@@ -371,13 +374,13 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
                                   " is no longer the folder this store holds, which is now at " +
                                   top.File(c.heldNow) + "; the next start reads " + path +
                                   ", so values are written there\n";
-        ASSERT_TRUE(WaitUntil([&] { return store.Output().find(moved) != std::string::npos; }, 30000))
+        ASSERT_TRUE(WaitUntil([&] { return store.Output().find(moved) != std::string::npos; }, CaseLeftMs()))
             << store.Output();
         if (c.said) {
             std::string said = std::string("configstore: ") + c.said + "\n";
             for (size_t at; (at = said.find('@')) != std::string::npos;)
                 said.replace(at, 1, top.Path());
-            ASSERT_TRUE(WaitUntil([&] { return store.Output().find(said) != std::string::npos; }, 30000))
+            ASSERT_TRUE(WaitUntil([&] { return store.Output().find(said) != std::string::npos; }, CaseLeftMs()))
                 << store.Output();
             // It serves all the same; what persists it refuses until it
             // can write it, and the stop names what the folder it held took
@@ -398,17 +401,18 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
             EXPECT_EQ(LastWriteRefusal(client()), refusal);
             EXPECT_EQ(text("eParamID_PresetName_2"), before);
             EXPECT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 1)) << "a value that does not persist";
-            EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+            EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
             EXPECT_EQ(tovik::test::CountOf(store.Output(), said), 1) << store.Output();
             EXPECT_EQ(tovik::test::CountOf(store.Output(), stop), 1) << store.Output();
             continue;
         }
-        EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         EXPECT_EQ(tovik::test::CountOf(store.Output(), "is no longer the folder"), 1) << store.Output();
 
         ChildProcess again;
         ASSERT_TRUE(again.Start({BuildProgram("tovik-configstore"), "--state-dir", path}, top.File("again.log")));
-        ASSERT_TRUE(WaitUntil([&] { return again.Output().find("serving config 0") != std::string::npos; }, 20000));
+        ASSERT_TRUE(
+            WaitUntil([&] { return again.Output().find("serving config 0") != std::string::npos; }, CaseLeftMs()));
         close();
         EXPECT_NE(again.Output().find("configstore: took 2 saved values from " + path + "/config0.state\n"),
                   std::string::npos)
@@ -416,7 +420,7 @@ TEST_F(ConfigStoreStateTest, AFolderMovedWhileTheStoreRunsIsFollowed)
         EXPECT_EQ(text("eParamID_SystemName"), "before");
         EXPECT_EQ(text("eParamID_PresetName_1"), "after");
         close();
-        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
     }
 }
 
@@ -449,14 +453,14 @@ TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
     const std::string full = "cannot write " + file + ".new: No space left on device";
     const std::string failed = "configstore: state file " + file + ": " + full +
                                "; sets of the persisting parameters are refused until it can be written\n";
-    ASSERT_TRUE(WaitUntil([&] { return store.Output().find(failed) != std::string::npos; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return store.Output().find(failed) != std::string::npos; }, CaseLeftMs()))
         << store.Output();
     EXPECT_FALSE(client()->SetStringValue(id("eParamID_PresetName_1"), "refused"));
     EXPECT_EQ(LastWriteRefusal(client()), refusal);
     EXPECT_FALSE(client()->SetIntegerValue(id("eParamID_IPConfig"), 2));
     EXPECT_TRUE(client()->SetIntegerValue(id("eParamID_DeviceCount"), 2)) << "a value that does not persist";
     EXPECT_EQ(text("eParamID_SystemName"), "before");
-    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     EXPECT_EQ(tovik::test::CountOf(store.Output(), failed), 1) << store.Output();
     EXPECT_EQ(tovik::test::CountOf(store.Output(), "given up"), 0) << store.Output();
     EXPECT_NE(store.Output().find("configstore: state file " + file + ": not written at the stop (" + full +
@@ -474,11 +478,11 @@ TEST_F(ConfigStoreStateTest, AFullFileSystemRefusesWhatItCannotKeep)
     disk.Free();
     ASSERT_TRUE(client()->SetStringValue(id("eParamID_SystemName"), "again"));
     EXPECT_TRUE(fileHolds("eParamID_SystemName \"again\"")) << ReadFile(file);
-    EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
     ChildProcess third;
     ASSERT_TRUE(start(third, "third.log"));
     EXPECT_EQ(text("eParamID_SystemName"), "again");
-    EXPECT_EQ(third.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(third.Stop(SIGTERM, CaseLeftMs()), 0);
     EXPECT_EQ(FilesIn(state()), std::vector<std::string>{"config0.state"});
 }
 
@@ -495,7 +499,7 @@ TEST_F(ConfigStoreStateTest, KnobctlSetOfAPersistingSettingIsTrueOnlyWhenKept)
     const auto knobctl = [&env](const std::vector<std::string>& args) {
         std::vector<std::string> argv = {BuildProgram("knobctl")};
         argv.insert(argv.end(), args.begin(), args.end());
-        return tovik::test::RunProgram(argv, env, 20000);
+        return tovik::test::RunProgram(argv, env, CaseLeftMs());
     };
     const struct {
         const char* name;
@@ -522,14 +526,14 @@ TEST_F(ConfigStoreStateTest, KnobctlSetOfAPersistingSettingIsTrueOnlyWhenKept)
         EXPECT_EQ(set.status, c.status);
         EXPECT_EQ(set.out, c.out);
         EXPECT_EQ(set.err, c.err);
-        EXPECT_EQ(store.Stop(SIGKILL, 10000), kKilled);
+        EXPECT_EQ(store.Stop(SIGKILL, CaseLeftMs()), kKilled);
         disk.Free();
         ChildProcess again;
         ASSERT_TRUE(start(again, "again.log"));
         const tovik::test::ProgramResult get = knobctl({"-get", "eParamID_SystemName"});
         EXPECT_EQ(get.status, 0) << get.err;
         EXPECT_EQ(get.out, std::string(c.kept) + "\n");
-        EXPECT_EQ(again.Stop(SIGTERM, 10000), 0);
+        EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
     }
 }
 
@@ -537,18 +541,18 @@ TEST_F(ConfigStoreStateTest, AFolderInUseOrOutOfReachIsRefused)
 {
     ChildProcess store;
     ASSERT_TRUE(start(store));
-    const tovik::test::ProgramResult second =
-        tovik::test::RunProgram({BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", state()}, {}, 20000);
+    const tovik::test::ProgramResult second = tovik::test::RunProgram(
+        {BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", state()}, {}, CaseLeftMs());
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err, "configstore: cannot keep state in " + state() + ": " + state() +
                               " is in use by another tovik-configstore\n");
     const std::string nowhere = _dir.File("missing/state");
-    const tovik::test::ProgramResult unusable =
-        tovik::test::RunProgram({BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", nowhere}, {}, 20000);
+    const tovik::test::ProgramResult unusable = tovik::test::RunProgram(
+        {BuildProgram("tovik-configstore"), "--port", "0", "--state-dir", nowhere}, {}, CaseLeftMs());
     EXPECT_EQ(unusable.status, 1);
     EXPECT_EQ(unusable.err, "configstore: cannot keep state in " + nowhere + ": cannot make " + nowhere +
                                 ": No such file or directory\n");
-    EXPECT_EQ(store.Stop(SIGTERM, 10000), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include <csignal>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/paramlink.h"
 #include "testtable.h"
 
 using namespace storetest;
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::RunAndCapture;
 
@@ -25,13 +27,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(_server.StartPiped({BuildProgram("store_test_server"), "43111"}));
-        ASSERT_TRUE(_server.WaitForLine("ready", 10000));
+        ASSERT_TRUE(_server.WaitForLine("ready", CaseLeftMs()));
     }
-    void TearDown() override { _server.Stop(SIGTERM, 5000); }
+    void TearDown() override { _server.Stop(SIGTERM, CaseLeftMs()); }
 
     std::string dump(const std::string& url, int& status)
     {
-        return RunAndCapture({BuildProgram("tovik-storedump"), url}, 10000, &status);
+        return RunAndCapture({BuildProgram("tovik-storedump"), url}, CaseLeftMs(), &status);
     }
 
     ChildProcess _server;
@@ -80,7 +82,7 @@ TEST_F(StoreDumpTest, EmptyConfigPrintsNothingRefusedConfigFails)
               std::string::npos)
         << refused;
 
-    _server.Stop(SIGTERM, 5000);
+    _server.Stop(SIGTERM, CaseLeftMs());
     const std::string unreachable = dump(urlOf(1), status);
     EXPECT_NE(status, 0);
     EXPECT_NE(unreachable.find("storedump: cannot open"), std::string::npos) << unreachable;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "eventrecorder.h"
 #include "paramlink/paramlink.h"
@@ -14,6 +15,7 @@
 
 using namespace storetest;
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::WaitUntil;
 
@@ -37,13 +39,13 @@ protected:
         table->AddDescriptor(extra);
 
         ASSERT_TRUE(_server.StartPiped({BuildProgram("store_test_server"), "43111"}));
-        ASSERT_TRUE(_server.WaitForLine("ready", 10000));
+        ASSERT_TRUE(_server.WaitForLine("ready", CaseLeftMs()));
     }
     void TearDown() override
     {
         for (Config* c : _open)
             ConfigFactoryImpl::GetInstance()->ReleaseConfig(c);
-        _server.Stop(SIGTERM, 5000);
+        _server.Stop(SIGTERM, CaseLeftMs());
     }
     Config* open(const std::string& url = kUrl)
     {
@@ -110,7 +112,7 @@ TEST_F(TwoProcessTest, ValuesRoundTripBetweenClients)
                        reader->GetStringValue(kStringId, gotText) && gotText == text &&
                        reader->GetDataValue(kDataId, gotData) && gotData == data;
             },
-            10000));
+            CaseLeftMs()));
         EXPECT_EQ(reader->GetIntegerValue(kIntId), -2147483647 - 1);
         std::string gotText, gotData;
         EXPECT_TRUE(reader->GetStringValue(kStringId, gotText));
@@ -193,11 +195,11 @@ TEST_F(TwoProcessTest, NoClientReadsWhatAnEmptiedTableDropped)
                 return reader->GetIntegerValue(kIntId) == 3 && reader->GetStringValue(kStringId, text) &&
                        text == "held";
             },
-            10000));
+            CaseLeftMs()));
     }
 
     _server.Signal(SIGUSR1);
-    ASSERT_TRUE(_server.WaitForLine("table plain", 10000));
+    ASSERT_TRUE(_server.WaitForLine("table plain", CaseLeftMs()));
     // The store's refusal is an answer: what it sent before reached the
     // others.
     EXPECT_FALSE(writer->SetIntegerValue(kIntId, 4));
@@ -220,7 +222,8 @@ TEST_F(TwoProcessTest, NoClientReadsWhatAnEmptiedTableDropped)
     testparams::Fill(1);
     ASSERT_TRUE(writer->SetIntegerValue(eParam_t(testparams::kSigned), -9));
     for (Config* reader : readers) {
-        EXPECT_TRUE(WaitUntil([&] { return reader->GetIntegerValue(eParam_t(testparams::kSigned)) == -9; }, 10000));
+        EXPECT_TRUE(
+            WaitUntil([&] { return reader->GetIntegerValue(eParam_t(testparams::kSigned)) == -9; }, CaseLeftMs()));
         std::string text = "x";
         EXPECT_TRUE(reader->GetStringValue(eParam_t(testparams::kText), text));
         EXPECT_EQ(text, "");
@@ -233,7 +236,7 @@ TEST_F(TwoProcessTest, ServerDownGivesNullAndLostServerFailsSets)
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->SetIntegerValue(kIntId, 2));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(_server.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(_server.Stop(SIGTERM, CaseLeftMs()), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(c->SetIntegerValue(kIntId, 3));
     // Bounded: the reply wait at most, with room for a slow machine.
@@ -256,14 +259,14 @@ TEST_F(TwoProcessTest, RestartedStoreIsFoundAgain)
     ASSERT_EQ(c->GetIntegerValue(kIntId), 2);
 
     testing::internal::CaptureStderr();
-    ASSERT_EQ(_server.Stop(SIGTERM, 5000), 0);
-    ASSERT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, 5000));
+    ASSERT_EQ(_server.Stop(SIGTERM, CaseLeftMs()), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !ConfigConnected(c); }, CaseLeftMs()));
     int value = -1;
     EXPECT_FALSE(c->GetIntegerValue(kIntId, value)) << "the old store's value is not answered";
     ChildProcess again;
     ASSERT_TRUE(again.StartPiped({BuildProgram("store_test_server"), "43111"}));
-    ASSERT_TRUE(again.WaitForLine("ready", 10000));
-    EXPECT_TRUE(WaitUntil([&] { return ConfigConnected(c); }, 10000));
+    ASSERT_TRUE(again.WaitForLine("ready", CaseLeftMs()));
+    EXPECT_TRUE(WaitUntil([&] { return ConfigConnected(c); }, CaseLeftMs()));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(c->GetIntegerValue(kIntId), kIntDefault) << "what the new store holds";
 
@@ -273,7 +276,7 @@ TEST_F(TwoProcessTest, RestartedStoreIsFoundAgain)
     ASSERT_TRUE(other->SetIntegerValue(kIntId, 5));
     ASSERT_TRUE(heard.WaitFor(before + 1));
     EXPECT_EQ(heard.Events().back().intValue, 5);
-    EXPECT_EQ(again.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(again.Stop(SIGTERM, CaseLeftMs()), 0);
 }
 
 } // namespace
