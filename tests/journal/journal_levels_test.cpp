@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
+#include "portvanerig.h"
 #include "tempdir.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::JournalStreamFor;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::TempDir;
 using tovik::test::WaitUntil;
 
@@ -47,7 +51,7 @@ TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
     ASSERT_FALSE(named.empty());
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore")}, log, {{"JOURNAL_STREAM", named}}));
-    ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, 10000)) << store.Output();
+    ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, CaseLeftMs())) << store.Output();
 
     // A second store on the same port: the store library's line and the
     // program's own.
@@ -55,10 +59,10 @@ TEST_F(JournalLevelsTest, StoreLinesCarryTheirLevel)
     const std::string secondNamed = JournalStreamFor(secondLog);
     ChildProcess second;
     ASSERT_TRUE(second.Start({BuildProgram("tovik-configstore")}, secondLog, {{"JOURNAL_STREAM", secondNamed}}));
-    EXPECT_EQ(second.Wait(20000), 1);
+    EXPECT_EQ(second.Wait(CaseLeftMs()), 1);
     EXPECT_EQ(second.Output(), "<4>paramlink: port 43110 is in use\n<3>configstore: cannot serve on port 43110\n");
 
-    EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     EXPECT_EQ(store.Output(),
               "<6>configstore: serving config 0 on port 43110\n<6>configstore: stopping on signal 15\n");
 }
@@ -75,8 +79,8 @@ TEST_F(JournalLevelsTest, StoreLinesElsewhereAreUnchanged)
         const ChildProcess::Environment env = {{"JOURNAL_STREAM", other}};
         ASSERT_TRUE(
             store.Start({BuildProgram("tovik-configstore")}, log, other.empty() ? ChildProcess::Environment{} : env));
-        ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, 10000)) << store.Output();
-        EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
+        ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, CaseLeftMs())) << store.Output();
+        EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
         EXPECT_EQ(store.Output(), "configstore: serving config 0 on port 43110\nconfigstore: stopping on signal 15\n")
             << other;
     }
@@ -92,15 +96,15 @@ TEST_F(JournalLevelsTest, StateFileProblemsAreErrors)
         ChildProcess write;
         ASSERT_TRUE(write.Start({"/bin/sh", "-c", "printf 'not a state file\\n' >" + state + "/config0.state"},
                                 _dir.File("write.log")));
-        ASSERT_EQ(write.Wait(10000), 0);
+        ASSERT_EQ(write.Wait(CaseLeftMs()), 0);
     }
     const std::string log = _dir.File("store.log");
     const std::string named = JournalStreamFor(log);
     ASSERT_FALSE(named.empty());
     ChildProcess store;
     ASSERT_TRUE(store.Start({BuildProgram("tovik-configstore"), "--state-dir", state}, log, {{"JOURNAL_STREAM", named}}));
-    ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, 10000)) << store.Output();
-    EXPECT_EQ(store.Stop(SIGTERM, 5000), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Holds(store, "serving config 0"); }, CaseLeftMs())) << store.Output();
+    EXPECT_EQ(store.Stop(SIGTERM, CaseLeftMs()), 0);
     const std::vector<std::string> lines = Lines(store.Output());
     ASSERT_EQ(lines.size(), 4u) << store.Output();
     const std::string file = state + "/config0.state";
@@ -125,8 +129,8 @@ TEST_F(JournalLevelsTest, PortvaneLinesCarryTheirLevel)
         ChildProcess portvane;
         ASSERT_TRUE(portvane.Start({BuildProgram("Portvane")}, log,
                                    {{"JOURNAL_STREAM", named}, {"PORTVANE_SERIAL_PORTS", _dir.File("tty0")}}));
-        EXPECT_TRUE(WaitUntil([&] { return Holds(portvane, wanted); }, 20000)) << portvane.Output();
-        portvane.Stop(SIGTERM, 10000);
+        EXPECT_TRUE(WaitUntil([&] { return Holds(portvane, wanted); }, CaseLeftMs())) << portvane.Output();
+        StopAsSystemdWould(portvane);
         journalOutput = portvane.Output();
     }
     const std::vector<std::string> lines = Lines(journalOutput);
@@ -145,9 +149,9 @@ TEST_F(JournalLevelsTest, PortvaneLinesCarryTheirLevel)
     // Unset: the same lines without a level.
     ChildProcess portvane;
     ASSERT_TRUE(portvane.Start({BuildProgram("Portvane")}, log, {{"PORTVANE_SERIAL_PORTS", _dir.File("tty0")}}));
-    EXPECT_TRUE(WaitUntil([&] { return Holds(portvane, "Error connecting to main config"); }, 20000))
+    EXPECT_TRUE(WaitUntil([&] { return Holds(portvane, "Error connecting to main config"); }, CaseLeftMs()))
         << portvane.Output();
-    portvane.Stop(SIGTERM, 10000);
+    StopAsSystemdWould(portvane);
     const std::vector<std::string> plain = Lines(portvane.Output());
     ASSERT_FALSE(plain.empty());
     for (const std::string& line : plain)
