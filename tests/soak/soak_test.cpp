@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
@@ -41,6 +43,7 @@
 
 namespace {
 
+using tovik::test::CaseLeftMs;
 using tovik::test::DelaysOf;
 using tovik::test::DumpAt;
 using tovik::test::PortvaneRig;
@@ -56,8 +59,6 @@ const int kBoxWatchers = 2;
 const int kLargestValue = 100;
 // Acknowledged sets each client makes once all is quiet again.
 const int kFinalSets = 10;
-// Generous: a loaded machine takes a converter back slowly.
-const int kSettleMs = 90000;
 
 struct Scaler {
     const char* name;
@@ -251,7 +252,7 @@ protected:
             ASSERT_TRUE(_rig.Plug(s.name, s.type, {"--dump"}));
         ASSERT_TRUE(_rig.Plug(kUnbound, kUnboundType));
         ASSERT_TRUE(_rig.StartDaemon());
-        ASSERT_TRUE(AllBound(60000)) << _rig.DaemonLog();
+        ASSERT_TRUE(AllBound(CaseLeftMs())) << _rig.DaemonLog();
     }
     void TearDown() override
     {
@@ -287,10 +288,12 @@ protected:
 
     // Whether each client's last acknowledged value is in its converter's
     // memory, in what a new reader of the store reads and in the last
-    // event of each watcher of the config, waiting up to waitMs for each;
+    // event of each watcher of the config, waiting up to waitMs for each,
+    // or until stop() holds (a converter lost meanwhile may never get it);
     // with expect, says where it is not.
     bool Reached(const std::vector<std::unique_ptr<Setter>>& setters,
-                 const std::vector<std::unique_ptr<Watcher>>& watchers, int waitMs, bool expect)
+                 const std::vector<std::unique_ptr<Watcher>>& watchers, int waitMs, bool expect,
+                 const std::function<bool()>& stop = [] { return false; })
     {
         bool all = true;
         for (const auto& setter : setters) {
@@ -312,8 +315,8 @@ protected:
                         return false;
                 return true;
             };
-            const bool reached =
-                last > 0 && WaitUntil([&] { return inMemory() == last && stored() == last && heard(); }, waitMs);
+            const auto there = [&] { return inMemory() == last && stored() == last && heard(); };
+            const bool reached = last > 0 && WaitUntil([&] { return there() || stop(); }, waitMs) && there();
             all = all && reached;
             if (!reached && !expect)
                 return false;
@@ -373,7 +376,7 @@ TEST_F(SoakTest, EveryLastAcknowledgedValueEndsInTheConverterAndTheStore)
     for (const Disturbance& d : plan) {
         // The schedule's pace, not a wait for an outcome.
         std::this_thread::sleep_until(began + std::chrono::seconds(d.atSeconds));
-        ASSERT_TRUE(AllBound(kSettleMs)) << "before the disturbance at " << d.atSeconds << " s";
+        ASSERT_TRUE(AllBound(CaseLeftMs())) << "before the disturbance at " << d.atSeconds << " s";
         switch (d.kind) {
         case Disturbance::Replug: {
             const Scaler& s = kScalers[kReplugOrder[d.index % 3]];
@@ -388,7 +391,7 @@ TEST_F(SoakTest, EveryLastAcknowledgedValueEndsInTheConverterAndTheStore)
             break;
         }
         case Disturbance::StoreRestart:
-            ASSERT_EQ(_rig.Store().Stop(SIGTERM, 5000), 0);
+            ASSERT_EQ(_rig.Store().Stop(SIGTERM, CaseLeftMs()), 0);
             ASSERT_TRUE(_rig.StartStore());
             ++restarts;
             break;
@@ -404,7 +407,7 @@ TEST_F(SoakTest, EveryLastAcknowledgedValueEndsInTheConverterAndTheStore)
         ASSERT_TRUE(_rig.Tell(s.name, "clearfaults"));
     bool ended = false;
     for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-        ASSERT_TRUE(AllBound(kSettleMs)) << "at the end";
+        ASSERT_TRUE(AllBound(CaseLeftMs())) << "at the end";
         const int departures = tovik::test::CountOf(_rig.DaemonLog(), ") left");
         std::vector<int> before;
         for (const auto& setter : setters) {
@@ -418,11 +421,12 @@ TEST_F(SoakTest, EveryLastAcknowledgedValueEndsInTheConverterAndTheStore)
                         return false;
                 return true;
             },
-            kSettleMs));
+            CaseLeftMs()));
         for (const auto& setter : setters)
             setter->Stop();
-        ended = Reached(setters, watchers, kSettleMs, false);
-        if (!ended && tovik::test::CountOf(_rig.DaemonLog(), ") left") == departures)
+        const auto departed = [&] { return tovik::test::CountOf(_rig.DaemonLog(), ") left") > departures; };
+        ended = Reached(setters, watchers, CaseLeftMs(), false, departed);
+        if (!ended && !departed())
             break;
     }
     // Every last acknowledged value, where each reader finds it (waited
