@@ -24,30 +24,31 @@
 #include <thread>
 #include <unistd.h>
 
+#include "casebound.h"
 #include "childprocess.h"
 #include "paramlink/config.h"
 #include "paramlink/configfactory.h"
 #include "paramlink/descriptortable.h"
 #include "paramlink/listenersheard.h"
 #include "paramlink/valuekind.h"
+#include "portvanerig.h"
 #include "replayscript.h"
 #include "tempdir.h"
 #include "tovikconfig/paramdescriptor.h"
 #include "tovikconfig/tovikconfig.h"
 
 using tovik::test::BuildProgram;
+using tovik::test::CaseLeftMs;
 using tovik::test::ChildProcess;
 using tovik::test::PathExists;
 using tovik::test::ReadFile;
 using tovik::test::RunAndCapture;
 using tovik::test::SourceDir;
+using tovik::test::StopAsSystemdWould;
 using tovik::test::TempDir;
 using tovik::test::WaitUntil;
 
 namespace {
-
-// Bound of every wait a script implies (sanitizer builds are slow).
-const int kWaitMs = 20000;
 
 std::string ModelsDir()
 {
@@ -203,10 +204,10 @@ protected:
     {
         StopWatching();
         if (_daemon.Pid() > 0)
-            _daemon.Stop(SIGKILL, 5000);
+            _daemon.Stop(SIGKILL, CaseLeftMs());
         for (auto& c : _converters)
             c.second.process.reset();
-        _store.Stop(SIGTERM, 5000);
+        _store.Stop(SIGTERM, CaseLeftMs());
         if (HasFailure())
             std::fprintf(stderr, "--- Portvane log ---\n%s\n", _daemon.Output().c_str());
     }
@@ -251,7 +252,7 @@ protected:
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         if (!c.process->Start(argv, _dir + "/" + name + ".log"))
             return ::testing::AssertionFailure() << "cannot start the simulator of " << name;
-        if (!WaitUntil([&] { return PathExists(Link(name)) || !c.process->Running(); }, kWaitMs)
+        if (!WaitUntil([&] { return PathExists(Link(name)) || !c.process->Running(); }, CaseLeftMs())
             || !PathExists(Link(name)))
             return ::testing::AssertionFailure() << name << " did not come up: " << c.process->Output();
         return ::testing::AssertionSuccess();
@@ -261,17 +262,18 @@ protected:
     {
         Converter& c = _converters[name];
         if (c.process)
-            c.process->Stop(SIGTERM, 5000);
+            c.process->Stop(SIGTERM, CaseLeftMs());
         c.process.reset();
-        if (!WaitUntil([&] { return !PathExists(Link(name)); }, kWaitMs))
+        if (!WaitUntil([&] { return !PathExists(Link(name)); }, CaseLeftMs()))
             return ::testing::AssertionFailure() << name << " is still there";
         return ::testing::AssertionSuccess();
     }
 
     ::testing::AssertionResult StartDaemon()
     {
+        const auto serving = [this] { return _store.Output().find("serving config 0") != std::string::npos; };
         if (!_store.Start({BuildProgram("tovik-configstore")}, _dir + "/store.log")
-            || !WaitUntil([this] { return _store.Output().find("serving config 0") != std::string::npos; }, kWaitMs))
+            || !WaitUntil(serving, CaseLeftMs()))
             return ::testing::AssertionFailure() << "the config-0 store did not start: " << _store.Output();
         std::string ports;
         for (const std::string& name : _order)
@@ -287,7 +289,7 @@ protected:
                 return log.find("No mini found for pos") != std::string::npos
                        || log.find("Rozo 3 added with config id 4") != std::string::npos;
             },
-            kWaitMs);
+            CaseLeftMs());
         if (!scanned)
             return ::testing::AssertionFailure() << "Portvane did not finish its first scan";
         // wait-log looks at what the daemon writes from here on.
@@ -303,7 +305,7 @@ protected:
                 at = _daemon.Output().find(text, _logSeen);
                 return at != std::string::npos;
             },
-            kWaitMs);
+            CaseLeftMs());
         if (at == std::string::npos)
             return ::testing::AssertionFailure() << "no \"" << text << "\" in the log";
         _logSeen = at + text.size();
@@ -323,7 +325,7 @@ protected:
         if (config == 0)
             return 1;
         const std::string type = "eParamID_Device_" + std::to_string(config) + "_Type";
-        for (const auto& v : ParseDump(RunAndCapture({BuildProgram("tovik-storedump")}, kWaitMs)))
+        for (const auto& v : ParseDump(RunAndCapture({BuildProgram("tovik-storedump")}, CaseLeftMs())))
             if (v.first == type)
                 return std::atoi(v.second.c_str());
         return 0;
@@ -335,8 +337,7 @@ protected:
         if (model)
             *model = number;
         int status = -1;
-        const std::string out = RunAndCapture(
-            {BuildProgram("tovik-storedump"), Url(config)}, kWaitMs, &status);
+        const std::string out = RunAndCapture({BuildProgram("tovik-storedump"), Url(config)}, CaseLeftMs(), &status);
         EXPECT_EQ(status, 0) << out;
         return ParseDump(out);
     }
@@ -394,7 +395,7 @@ protected:
                     }
                 return false;
             },
-            kWaitMs);
+            CaseLeftMs());
         if (!seen)
             return ::testing::AssertionFailure() << step.name << " stays " << last << ", not " << step.value;
         return ::testing::AssertionSuccess();
@@ -441,7 +442,7 @@ protected:
 
     ::testing::AssertionResult WaitForReads(const replay::Step& step)
     {
-        if (!WaitUntil([&] { return Reads(step.name) >= size_t(step.count); }, kWaitMs))
+        if (!WaitUntil([&] { return Reads(step.name) >= size_t(step.count); }, CaseLeftMs()))
             return ::testing::AssertionFailure() << step.name << " was read " << Reads(step.name) << " times, not "
                                                  << step.count;
         return ::testing::AssertionSuccess();
@@ -459,7 +460,7 @@ protected:
         int value = 0;
         if (!ids.empty())
             _watch->GetIntegerValue(ids.front(), value);
-        EXPECT_TRUE(WaitListenersHeard(_watch, std::chrono::milliseconds(kWaitMs)));
+        EXPECT_TRUE(WaitListenersHeard(_watch, std::chrono::milliseconds(CaseLeftMs())));
         output += "# heard on config " + std::to_string(_watchedConfig) + "\n";
         std::vector<std::string> heard = _heard->Take();
         std::stable_sort(heard.begin(), heard.end(), [](const std::string& a, const std::string& b) {
@@ -563,7 +564,7 @@ protected:
         }
         // The daemon is still up and stops cleanly.
         ASSERT_TRUE(_daemon.Running()) << "Portvane ended during the script";
-        EXPECT_EQ(_daemon.Stop(SIGTERM, kWaitMs), 0);
+        EXPECT_EQ(StopAsSystemdWould(_daemon), 0);
     }
 
     TempDir _tmp{"tovik-replay"};
