@@ -59,6 +59,12 @@ def main():
     jobs = int(sys.argv[2]) if len(sys.argv) == 3 else os.cpu_count() or 2
     with open(os.path.join(tree, "compile_commands.json")) as f:
         entries = [e for e in json.load(f) if is_test_source(e["file"], tree)]
+    # A file built into every test program (the case's bound) compiles on
+    # its own once.
+    unique = {}
+    for e in entries:
+        unique.setdefault(os.path.abspath(os.path.join(e["directory"], e["file"])), e)
+    entries = list(unique.values())
     if not entries:
         print("alone: no test source in %s (configured without the tests?)" % tree)
         return 1
