@@ -85,10 +85,13 @@ TEST_P(BrokenBesideGoodTest, TheGoodOneGetsItsSlotInTheSearchThatFindsIt)
     ASSERT_TRUE(slot.WaitFor(kHestraAdded, CaseLeftMs(), added, 3)) << rig.DaemonLog();
     std::printf("%s: taken %lld ms after it was plugged in\n", GetParam(), MsSince(since));
 
-    // The broken one keeps its own pause and line, and no slot.
+    // The broken one keeps its own pause and line, and no slot: probed
+    // again after its pause (which the good one's takes need not outlast),
+    // it says nothing more.
+    EXPECT_TRUE(WaitUntil([&] { return CountOf(rig.DaemonLog(), "\"Fatal Connect result: -1\"") >= 2; }, CaseLeftMs()))
+        << rig.DaemonLog();
     const std::string log = rig.DaemonLog();
     EXPECT_EQ(CountOf(log, broken), 1) << log;
-    EXPECT_GE(CountOf(log, "\"Fatal Connect result: -1\""), 2) << log;
     EXPECT_EQ(rig.Box()["eParamID_DeviceCount"], "1");
     EXPECT_TRUE(rig.Daemon().Running());
 }
