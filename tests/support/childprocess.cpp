@@ -225,8 +225,6 @@ int ChildProcess::Stop(int signal, int waitMs)
     if (_pid <= 0)
         return _status;
     ::kill(_pid, signal);
-    // A program held still (SIGSTOP) takes it once it goes on.
-    ::kill(_pid, SIGCONT);
     if (!WaitUntil([this] { return !Running(); }, waitMs)) {
         if (signal != SIGKILL)
             std::fprintf(stderr, "%s (pid %d) did not end within %d ms of signal %d: killed\n", _program.c_str(),

@@ -48,11 +48,11 @@ public:
     // The exit status (128 + signal when ended by one) once the program has
     // ended, waiting up to waitMs; -1 when it is still running.
     int Wait(int waitMs);
-    // Sends the signal (a program held still by SIGSTOP goes on to take
-    // it) and waits up to waitMs; then SIGKILL, and a line on the standard
-    // error names the program that outlasted its wait. The exit status as
-    // Wait gives it (128 + SIGKILL when killed), -1 when never started. On
-    // destruction: SIGTERM, within the toolkit's bound (toolkitbound.h).
+    // Sends the signal and waits up to waitMs; then SIGKILL, and a line on
+    // the standard error names the program that outlasted its wait. The
+    // exit status as Wait gives it (128 + SIGKILL when killed), -1 when
+    // never started. On destruction: SIGTERM, within the toolkit's bound
+    // (toolkitbound.h).
     int Stop(int signal, int waitMs);
 
     // Where the standard streams go: files by path (stdin empty: inherited;
