@@ -455,11 +455,16 @@ TEST(ProtocolOnSimulator, AnAnswerEndsAtItsBoundAsItsConverterGaveIt)
         const auto t0 = Clock::now();
         EXPECT_EQ(c.status, status(link._protocol));
         const int64_t took = MsSince(t0);
-        EXPECT_GE(took, c.atLeastMs);
+        // The protocol's clock reads whole milliseconds: its bound may end
+        // up to one before the time measured here.
+        EXPECT_GE(took, c.atLeastMs - 1);
         EXPECT_LT(took, c.atLeastMs + kCommandBoundMs);
         EXPECT_EQ(c.unanswered, link._protocol.LastUnanswered());
+        // How late counts from the write's return; the simulator's delay
+        // from the bytes' arrival, which may come first: past the start
+        // bound, within the answer's.
         if (c.unanswered == Unanswered::Late) {
-            EXPECT_GE(link._protocol.LastLateMs(), c.atLeastMs);
+            EXPECT_GT(link._protocol.LastLateMs(), qint64(CCommProtocol::kAnswerStartMs));
             EXPECT_LT(link._protocol.LastLateMs(), qint64(CCommProtocol::kAnswerBoundMs));
         }
         const auto lines = [&] { return log.Count(QStringLiteral("; taken as not answering")); };
@@ -506,7 +511,9 @@ TEST(ProtocolOnSimulator, ALateAnswerIsNotTakenForTheNextCommands)
         UByte bytes[64] = {};
         EXPECT_EQ(kTimedOut, link._protocol.ReadDeviceDataImmediate(1, 0, late.address, bytes, late.count));
         EXPECT_EQ(Unanswered::Late, link._protocol.LastUnanswered());
-        EXPECT_GE(link._protocol.LastLateMs(), 1500);
+        // Counted from the write's return, which the answer's delay may
+        // start before: past the start bound.
+        EXPECT_GT(link._protocol.LastLateMs(), qint64(CCommProtocol::kAnswerStartMs));
         EXPECT_EQ(1, log.Count(QStringLiteral("answered kReadDeviceDataImmediateCmd %1 ms late, past the %2 ms bound")
                                    .arg(link._protocol.LastLateMs())
                                    .arg(CCommProtocol::kAnswerStartMs)))
