@@ -38,11 +38,14 @@ dir() {
 }
 
 # configure DIR CMAKE-ARGS...: configures quietly, prints the log on failure.
+# Links with lld where it is installed.
 configure() {
     tree=$1
     shift
     mkdir -p "$tree"
-    if ! cmake -S . -B "$tree" -G Ninja "$@" >"$tree/configure.log" 2>&1; then
+    lld=OFF
+    if command -v ld.lld >/dev/null 2>&1; then lld=ON; fi
+    if ! cmake -S . -B "$tree" -G Ninja -DTOVIK_LLD=$lld "$@" >"$tree/configure.log" 2>&1; then
         cat "$tree/configure.log"
         exit 1
     fi
