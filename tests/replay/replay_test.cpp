@@ -207,6 +207,7 @@ protected:
             _daemon.Stop(SIGKILL, CaseLeftMs());
         for (auto& c : _converters)
             c.second.process.reset();
+        _leaving.clear();
         _store.Stop(SIGTERM, CaseLeftMs());
         if (HasFailure())
             std::fprintf(stderr, "--- Portvane log ---\n%s\n", _daemon.Output().c_str());
@@ -260,10 +261,13 @@ protected:
 
     ::testing::AssertionResult Unplug(const std::string& name)
     {
+        // Gone once its link is; its exit (a sanitized one's leak check
+        // included) is waited for at the case's end.
         Converter& c = _converters[name];
-        if (c.process)
-            c.process->Stop(SIGTERM, CaseLeftMs());
-        c.process.reset();
+        if (c.process) {
+            c.process->Signal(SIGTERM);
+            _leaving.push_back(std::move(c.process));
+        }
         if (!WaitUntil([&] { return !PathExists(Link(name)); }, CaseLeftMs()))
             return ::testing::AssertionFailure() << name << " is still there";
         return ::testing::AssertionSuccess();
@@ -572,6 +576,8 @@ protected:
     ChildProcess _store;
     ChildProcess _daemon;
     std::map<std::string, Converter> _converters;
+    // Unplugged converters' programs, not yet ended.
+    std::vector<std::unique_ptr<ChildProcess>> _leaving;
     std::vector<std::string> _order;
     size_t _logSeen = 0;
     Config* _watch = nullptr;

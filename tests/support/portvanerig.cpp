@@ -20,6 +20,7 @@ PortvaneRig::~PortvaneRig()
     _daemon.Stop(SIGKILL, ToolkitBoundMs());
     for (Sim& sim : _sims)
         sim.process.reset();
+    _leaving.clear();
     _store.Stop(SIGTERM, ToolkitBoundMs());
 }
 
@@ -98,8 +99,14 @@ void PortvaneRig::Attach(const std::string& name)
 
 void PortvaneRig::Unplug(const std::string& name)
 {
-    if (Sim* sim = Find(name))
-        sim->process.reset();
+    Sim* sim = Find(name);
+    if (!sim || !sim->process)
+        return;
+    ChildProcess& process = *sim->process;
+    process.Signal(SIGTERM);
+    const auto linked = [this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; };
+    WaitUntil([&] { return !linked() || !process.Running(); }, ToolkitBoundMs());
+    _leaving.push_back(std::move(sim->process));
 }
 
 std::string SlotLeftLine(int slot)

@@ -78,7 +78,9 @@ public:
     // A converter the caller serves on the link <dir>/<name> (the daemon
     // takes it as it takes those plugged here).
     void Attach(const std::string& name);
-    // Ends the converter's program: its link goes.
+    // Ends the converter's program: returns once its link is gone (the
+    // port is closed); the program's exit, a sanitized one's leak check
+    // included, is waited for when the rig ends.
     void Unplug(const std::string& name);
     // One line to the converter's control pipe.
     bool Tell(const std::string& name, const std::string& line);
@@ -116,6 +118,8 @@ private:
     TempDir _dir;
     ChildProcess _store;
     std::deque<Sim> _sims;
+    // Unplugged converters' programs, not yet ended.
+    std::vector<std::unique_ptr<ChildProcess>> _leaving;
     ChildProcess _daemon;
     int _daemonStarts = 0;
 };
