@@ -86,9 +86,13 @@ bool PortvaneRig::Plug(const std::string& name, int type, const std::vector<std:
     argv.insert(argv.end(), options.begin(), options.end());
     sim->process.reset(new ChildProcess);
     ChildProcess& process = *sim->process;
-    const auto linked = [this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; };
     return process.Start(argv, _dir.File(name + ".log")) &&
-           WaitUntil([&] { return linked() || !process.Running(); }, ToolkitBoundMs()) && linked();
+           WaitUntil([&] { return Linked(name) || !process.Running(); }, ToolkitBoundMs()) && Linked(name);
+}
+
+bool PortvaneRig::Linked(const std::string& name) const
+{
+    return ::access(Link(name).c_str(), F_OK) == 0;
 }
 
 void PortvaneRig::Attach(const std::string& name)
@@ -104,8 +108,7 @@ void PortvaneRig::Unplug(const std::string& name)
         return;
     ChildProcess& process = *sim->process;
     process.Signal(SIGTERM);
-    const auto linked = [this, &name] { return ::access(Link(name).c_str(), F_OK) == 0; };
-    WaitUntil([&] { return !linked() || !process.Running(); }, ToolkitBoundMs());
+    WaitUntil([&] { return !Linked(name) || !process.Running(); }, ToolkitBoundMs());
     _leaving.push_back(std::move(sim->process));
 }
 

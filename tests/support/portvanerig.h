@@ -113,6 +113,8 @@ private:
         std::string serial;
     };
     Sim* Find(const std::string& name);
+    // The converter's link leads to its terminal.
+    bool Linked(const std::string& name) const;
     const Sim* Find(const std::string& name) const;
 
     TempDir _dir;
